@@ -1,0 +1,106 @@
+#include "engine/Debug.h"
+
+#include <cstdio>
+#include <map>
+#include <typeinfo>
+
+namespace eng {
+namespace {
+struct Sink {
+  std::FILE* file = nullptr;
+  bool console = true;
+  int nextId = 1;
+  std::map<int, Debug::Listener> listeners;
+};
+Sink& sink() {
+  static Sink s;
+  return s;
+}
+const char* Prefix(LogLevel l) {
+  switch (l) {
+    case LogLevel::Info: return "";
+    case LogLevel::Warning: return "[warning] ";
+    case LogLevel::Error: return "[error] ";
+    case LogLevel::Exception: return "[exception] ";
+  }
+  return "";
+}
+}  // namespace
+
+void Debug::Write(LogLevel level, std::string_view message) {
+  Sink& s = sink();
+  if (s.console) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
+  if (s.file) {
+    std::fprintf(s.file, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
+    std::fflush(s.file);
+  }
+  if (!s.listeners.empty()) {
+    std::string text(message);
+    auto copy = s.listeners;  // a listener may remove itself
+    for (auto& [id, l] : copy) l(level, text);
+  }
+}
+
+void Debug::Log(std::string_view m, const Node*) { Write(LogLevel::Info, m); }
+void Debug::LogWarning(std::string_view m, const Node*) { Write(LogLevel::Warning, m); }
+void Debug::LogError(std::string_view m, const Node*) { Write(LogLevel::Error, m); }
+void Debug::LogException(const std::exception& e) {
+  Write(LogLevel::Exception, Str(typeid(e).name(), ": ", e.what()));
+}
+void Debug::LogException(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    LogException(ex);
+  } catch (...) {
+    Write(LogLevel::Exception, "unknown exception");
+  }
+}
+void Debug::DrawLine(Vec3, Vec3, Color, float, bool) {}  // no scene view on the desktop
+void Debug::DrawRay(Vec3, Vec3, Color, float, bool) {}
+void Debug::Break() { Write(LogLevel::Warning, "Debug.Break"); }
+bool Debug::isDebugBuild() {
+#ifdef NDEBUG
+  return false;
+#else
+  return true;
+#endif
+}
+void Debug::Assert(bool condition) {
+  if (!condition) throw AssertionError{};
+}
+
+void Debug::OpenLogFile(const std::string& path) {
+  CloseLogFile();
+  sink().file = std::fopen(path.c_str(), "a");
+  if (!sink().file) Write(LogLevel::Warning, Str("cannot open log file ", path));
+}
+void Debug::CloseLogFile() {
+  if (sink().file) std::fclose(sink().file);
+  sink().file = nullptr;
+}
+void Debug::SetConsole(bool on) { sink().console = on; }
+
+int Debug::AddListener(Listener l) {
+  int id = sink().nextId++;
+  sink().listeners[id] = std::move(l);
+  return id;
+}
+void Debug::RemoveListener(int id) { sink().listeners.erase(id); }
+
+LogCapture::LogCapture() {
+  id_ = Debug::AddListener([this](LogLevel l, const std::string& t) { lines_.push_back({l, t}); });
+}
+LogCapture::~LogCapture() { Debug::RemoveListener(id_); }
+bool LogCapture::Contains(std::string_view f) const {
+  for (auto& l : lines_)
+    if (l.text.find(f) != std::string::npos) return true;
+  return false;
+}
+int LogCapture::Count(LogLevel level) const {
+  int n = 0;
+  for (auto& l : lines_) n += l.level == level;
+  return n;
+}
+
+}  // namespace eng

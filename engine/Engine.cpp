@@ -1,0 +1,339 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+
+#include "engine/Debug.h"
+
+namespace eng {
+
+void Guard(const char* what, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Debug::LogException(e);
+  } catch (...) {
+    Debug::LogError(Debug::Str(what, ": unknown exception"));
+  }
+}
+
+World& Engine::world() {
+  static World orphan;  // nodes made with no engine running go nowhere
+  return current_ ? current_->world_ : orphan;
+}
+
+Engine::Engine() {
+  if (current_) Debug::LogError("a second Engine was made while one runs");
+  current_ = this;
+  Time::Reset();
+}
+
+Engine::~Engine() {
+  DestroyAll(false);
+  for (auto& s : world_.routines)
+    if (s->top) {
+      s->top.destroy();
+      s->top = {};
+    }
+  world_.routines.clear();
+  world_.invokes.clear();
+  world_.graveyard.clear();
+  world_.registry.clear();
+  systems_.clear();
+  if (current_ == this) current_ = nullptr;
+  Time::Reset();
+}
+
+void Engine::DestroyAll(bool keepMarked) {
+  auto roots = world_.roots;
+  for (auto& r : roots) {
+    if (keepMarked && std::find(world_.keepOnLoad.begin(), world_.keepOnLoad.end(), r.get()) != world_.keepOnLoad.end())
+      continue;
+    Node::Destroy(r.get());
+  }
+}
+
+int Engine::AddSystem(Phase phase, std::function<void()> fn) {
+  systems_.push_back({nextSystem_, phase, std::move(fn)});
+  return nextSystem_++;
+}
+void Engine::RemoveSystem(int id) {
+  systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }), systems_.end());
+}
+
+void Engine::RegisterScene(const std::string& name, std::function<void()> builder) { scenes_[name] = std::move(builder); }
+void Engine::LoadScene(const std::string& name) { pendingScene_ = name; }
+void Engine::LoadSceneNow(const std::string& name) {
+  auto it = scenes_.find(name);
+  if (it == scenes_.end()) {
+    Debug::LogError(Debug::Str("Scene '", name, "' couldn't be loaded: it is not registered"));
+    return;
+  }
+  DestroyAll(true);
+  activeScene_ = name;
+  Guard("scene", it->second);
+}
+
+void Engine::SetPaused(bool p) {
+  if (p == paused_) return;
+  paused_ = p;
+  Node::ForEachLive([p](Node* n) {
+    if (n->activeInHierarchy()) Guard("OnApplicationPause", [n, p] { n->OnApplicationPause(p); });
+    return true;
+  });
+}
+void Engine::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  Node::ForEachLive([](Node* n) {
+    if (n->activeInHierarchy()) Guard("OnApplicationQuit", [n] { n->OnApplicationQuit(); });
+    return true;
+  });
+}
+
+size_t Engine::liveNodeCount() const {
+  size_t n = 0;
+  for (auto& w : world_.registry)
+    if (auto p = w.lock(); p && !p->IsDestroyed()) ++n;
+  return n;
+}
+size_t Engine::liveRoutineCount() const {
+  size_t n = 0;
+  for (auto& s : world_.routines) n += !s->done;
+  return n;
+}
+
+void Engine::Step(Ticks realTicks) {
+  Time::Advance(realTicks);
+  if (!pendingScene_.empty()) {
+    std::string s = std::move(pendingScene_);
+    pendingScene_.clear();
+    LoadSceneNow(s);
+  }
+  auto runPhase = [this](Phase ph) {
+    std::vector<std::function<void()>> fns;
+    for (auto& s : systems_)
+      if (s.phase == ph) fns.push_back(s.fn);
+    for (auto& f : fns) Guard("system", f);
+  };
+  runPhase(Phase::Input);
+  RunUpdates(false);
+  RunRoutines(false);
+  RunInvokes();
+  runPhase(Phase::Tween);
+  RunUpdates(true);
+  RunRoutines(true);
+  runPhase(Phase::Draw);
+  world_.graveyard.clear();
+}
+
+bool Engine::StepUntil(const std::function<bool()>& pred, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (pred()) return true;
+    Step();
+  }
+  return pred();
+}
+
+void Engine::RunUpdates(bool late) {
+  auto& reg = world_.registry;
+  size_t n = reg.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto p = reg[i].lock();
+    if (!p) {
+      ++world_.deadInRegistry;
+      continue;
+    }
+    Node* node = p.get();
+    if (node->IsDestroyed() || !node->activeInHierarchy()) continue;
+    if (!late) {
+      if (!node->started_) {
+        node->started_ = true;
+        Guard("Start", [node] { node->Start(); });
+        if (!node->activeInHierarchy()) continue;
+      }
+      Guard("Update", [node] { node->Update(); });
+    } else if (node->started_) {
+      Guard("LateUpdate", [node] { node->LateUpdate(); });
+    }
+  }
+  if (late && world_.deadInRegistry > 256) {
+    reg.erase(std::remove_if(reg.begin(), reg.end(), [](auto& w) { return w.expired(); }), reg.end());
+    world_.deadInRegistry = 0;
+  }
+}
+
+void Engine::Resume(const std::shared_ptr<RoutineState>& s) {
+  if (!s->top || s->done) return;
+  s->running = true;
+  s->wait = WaitKind::None;
+  s->until = nullptr;
+  s->leaf.resume();
+  s->running = false;
+  if (s->done || s->stopped) {
+    if (s->top) s->top.destroy();
+    s->top = {};
+    s->done = true;
+  }
+}
+
+void Engine::RunRoutines(bool eof) {
+  inEndOfFrame_ = eof;
+  auto& list = world_.routines;
+  size_t n = list.size();
+  int64_t frame = Time::frameCount();
+  for (size_t i = 0; i < n; ++i) {
+    auto s = list[i];
+    if (s->done || s->stopped || s->running) continue;
+    bool due = false;
+    switch (s->wait) {
+      case WaitKind::NextFrame: due = !eof && frame >= s->readyFrame; break;
+      case WaitKind::GameTime: due = !eof && frame >= s->readyFrame && Time::gameTicks() >= s->readyTicks; break;
+      case WaitKind::RealTime: due = !eof && frame >= s->readyFrame && Time::realTicks() >= s->readyTicks; break;
+      case WaitKind::EndOfFrame: due = eof && frame >= s->readyFrame; break;
+      case WaitKind::Until:
+        if (!eof && frame >= s->readyFrame) {
+          try {
+            due = s->until && s->until();
+          } catch (...) {
+            Debug::LogException(std::current_exception());
+            s->stopped = true;
+            if (s->top) s->top.destroy();
+            s->top = {};
+            s->done = true;
+          }
+        }
+        break;
+      case WaitKind::None: break;
+    }
+    if (due) Resume(s);
+  }
+  inEndOfFrame_ = false;
+  if (eof) list.erase(std::remove_if(list.begin(), list.end(), [](auto& s) { return s->done; }), list.end());
+}
+
+void Engine::RunInvokes() {
+  auto& list = world_.invokes;
+  size_t n = list.size();
+  Ticks now = Time::gameTicks();
+  int64_t frame = Time::frameCount();
+  bool anyDone = false;
+  for (size_t i = 0; i < n; ++i) {
+    auto e = list[i];
+    if (e->cancelled) { anyDone = true; continue; }
+    auto owner = e->owner.lock();
+    if (!owner || owner->IsDestroyed()) { e->cancelled = true; anyDone = true; continue; }
+    if (e->createdFrame >= frame || now < e->due || !owner->activeInHierarchy()) continue;
+    if (e->repeat < 0)
+      e->cancelled = true;
+    else
+      e->due += e->repeat;
+    Guard("Invoke", e->fn);
+  }
+  if (anyDone || list.size() > 64)
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& e) { return e->cancelled; }), list.end());
+}
+
+// ---- routines ----
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (h_) h_.destroy();
+    h_ = o.h_;
+    o.h_ = {};
+  }
+  return *this;
+}
+Routine::~Routine() {
+  if (h_) h_.destroy();
+}
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+  auto& p = h.promise();
+  if (p.state && p.state->stopped) return std::noop_coroutine();
+  if (p.continuation) return p.continuation;
+  if (p.state) p.state->done = true;
+  return std::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+  Debug::LogException(std::current_exception());
+  if (state) state->stopped = true;
+}
+
+void detail::WaitAwaiter::Arm(RoutineState* s, std::coroutine_handle<> h) {
+  if (!s) return;
+  int64_t frame = Time::frameCount();
+  s->leaf = h;
+  s->wait = kind;
+  s->readyFrame = frame + 1;
+  switch (kind) {
+    case WaitKind::GameTime: s->readyTicks = Time::gameTicks() + ticks; break;
+    case WaitKind::RealTime: s->readyTicks = Time::realTicks() + ticks; break;
+    case WaitKind::Until: s->until = std::move(until); break;
+    case WaitKind::EndOfFrame:
+      if (Engine::Get() && !Engine::Get()->inEndOfFrame_) s->readyFrame = frame;
+      break;
+    default: break;
+  }
+}
+
+detail::WaitAwaiter WaitFor(RoutineHandle other) {
+  return Until([other] { return !other.IsRunning(); });
+}
+
+bool RoutineHandle::IsRunning() const {
+  auto s = s_.lock();
+  return s && !s->done && !s->stopped;
+}
+uint64_t RoutineHandle::id() const {
+  auto s = s_.lock();
+  return s ? s->id : 0;
+}
+
+RoutineHandle Node::StartRoutine(Routine r) {
+  if (!r.valid()) return {};
+  if (destroyed_ || !activeInHierarchy()) {
+    Debug::LogWarning(Debug::Str("Coroutine couldn't be started because the the game object '", name_, "' is inactive!"));
+    return {};
+  }
+  World& w = Engine::world();
+  auto s = std::make_shared<RoutineState>();
+  s->id = w.nextRoutineId++;
+  s->owner = this;
+  s->top = r.release();
+  s->top.promise().state = s.get();
+  s->leaf = s->top;
+  w.routines.push_back(s);
+  if (Engine::Get()) Engine::Get()->Resume(s);
+  return RoutineHandle(s);
+}
+
+void Node::StopRoutine(const RoutineHandle& h) {
+  auto s = h.lock();
+  if (!s || s->owner != this || s->done) return;
+  s->stopped = true;
+  if (!s->running) {
+    if (s->top) s->top.destroy();
+    s->top = {};
+    s->done = true;
+  }
+}
+
+void Node::StopAllRoutines() {
+  for (auto& s : Engine::world().routines)
+    if (s->owner == this && !s->done) {
+      s->stopped = true;
+      if (!s->running) {
+        if (s->top) s->top.destroy();
+        s->top = {};
+        s->done = true;
+      }
+    }
+}
+
+int Node::runningRoutineCount() const {
+  int n = 0;
+  for (auto& s : Engine::world().routines) n += s->owner == this && !s->done && !s->stopped;
+  return n;
+}
+
+}  // namespace eng

@@ -1,0 +1,112 @@
+#pragma once
+// The frame. One Engine exists while the game (or a test) runs; Step() runs one
+// frame in this fixed order:
+//   1. clock advance and a pending scene load
+//   2. input systems (pointer, keys)
+//   3. Update of active nodes, in creation order (Start first, once)
+//   4. routines whose waits are due, oldest first; then due delayed calls
+//   5. tween systems (their callbacks fire here)
+//   6. LateUpdate of active nodes
+//   7. end-of-frame routines
+//   8. draw systems
+//   9. memory of destroyed nodes is freed
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/Time.h"
+
+namespace eng {
+
+enum class Phase { Input, Tween, Draw };
+
+struct InvokeEntry {
+  std::weak_ptr<Node> owner;
+  Node* ownerRaw = nullptr;
+  std::string name;
+  Ticks due = 0;
+  Ticks repeat = -1;  // < 0: once
+  std::function<void()> fn;
+  int64_t createdFrame = 0;
+  bool cancelled = false;
+};
+
+// What the scene tree shares; owned by the Engine.
+struct World {
+  std::vector<std::shared_ptr<Node>> roots;
+  std::vector<std::weak_ptr<Node>> registry;  // every node, creation order
+  std::vector<std::shared_ptr<RoutineState>> routines;
+  std::vector<std::shared_ptr<InvokeEntry>> invokes;
+  std::vector<std::shared_ptr<Node>> graveyard;
+  std::vector<Node*> keepOnLoad;
+  uint64_t nextSerial = 1;
+  uint64_t nextRoutineId = 1;
+  int deadInRegistry = 0;
+};
+
+class Engine {
+ public:
+  Engine();   // resets the clock; at most one at a time
+  ~Engine();  // destroys every node
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Get() { return current_; }
+  static World& world();
+
+  // Runs one frame; `realTicks` is the real time it stands for (headless: one frame).
+  void Step(Ticks realTicks = kTicksPerFrame);
+  void StepFrames(int n) { for (int i = 0; i < n; ++i) Step(); }
+  // Steps until the predicate holds or `maxFrames` ran; true if it held.
+  bool StepUntil(const std::function<bool()>& pred, int maxFrames);
+
+  // Systems: engine parts (tweens, input, drawing) hooked into a phase.
+  int AddSystem(Phase phase, std::function<void()> fn);
+  void RemoveSystem(int id);
+
+  // Scenes are made by builders registered by name; a load replaces every
+  // node (but those kept with DontDestroyOnLoad) at the start of the next frame.
+  void RegisterScene(const std::string& name, std::function<void()> builder);
+  void LoadScene(const std::string& name);
+  void LoadSceneNow(const std::string& name);
+  const std::string& activeScene() const { return activeScene_; }
+
+  // Application focus and quit, as the window reports them.
+  void SetPaused(bool paused);
+  bool paused() const { return paused_; }
+  void Quit();
+  bool quitRequested() const { return quit_; }
+
+  size_t liveNodeCount() const;
+  size_t liveRoutineCount() const;
+
+ private:
+  void RunUpdates(bool late);
+  void RunRoutines(bool endOfFrame);
+  void RunInvokes();
+  void Resume(const std::shared_ptr<RoutineState>& s);
+  void DestroyAll(bool keepMarked);
+
+  static inline Engine* current_ = nullptr;
+  World world_;
+  struct System { int id; Phase phase; std::function<void()> fn; };
+  std::vector<System> systems_;
+  int nextSystem_ = 1;
+  std::map<std::string, std::function<void()>> scenes_;
+  std::string pendingScene_, activeScene_;
+  bool paused_ = false, quit_ = false;
+  bool inEndOfFrame_ = false;
+
+  friend class Node;
+  friend struct detail::WaitAwaiter;
+  friend struct Routine::promise_type;
+  friend class RoutineRunner;
+};
+
+// Runs an exception-guarded call: a throw is logged and ends only that call.
+void Guard(const char* what, const std::function<void()>& fn);
+
+}  // namespace eng

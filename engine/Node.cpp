@@ -1,0 +1,263 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+
+namespace eng {
+namespace {
+Vec3 Rotate(Vec3 v, float deg) {
+  if (deg == 0) return v;
+  float r = deg * kPi / 180.f, c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_ptr<Node>& out) {
+  auto it = std::find_if(list.begin(), list.end(), [n](auto& p) { return p.get() == n; });
+  if (it != list.end()) {
+    out = std::move(*it);
+    list.erase(it);
+  }
+}
+}  // namespace
+
+Node::Node(std::string name) : name_(std::move(name)) {}
+Node::~Node() = default;
+
+void Node::Attach(const std::shared_ptr<Node>& n, Node* parent) {
+  World& w = Engine::world();
+  n->serial_ = w.nextSerial++;
+  w.registry.push_back(n);
+  if (parent && !parent->destroyed_) {
+    n->parent_ = parent;
+    parent->children_.push_back(n);
+  } else {
+    w.roots.push_back(n);
+  }
+  if (n->activeInHierarchy()) n->BecameActive();
+}
+
+bool Node::activeInHierarchy() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->activeSelf_ || n->destroyed_) return false;
+  return true;
+}
+
+void Node::BecameActive() {
+  if (!awoken_) {
+    awoken_ = true;
+    Guard("Awake", [this] { Awake(); });
+  }
+  if (destroyed_ || !activeInHierarchy()) return;
+  if (!enabledCalled_) {
+    enabledCalled_ = true;
+    Guard("OnEnable", [this] { OnEnable(); });
+  }
+  auto kids = children_;
+  for (auto& c : kids)
+    if (c->parent_ == this && c->activeInHierarchy()) c->BecameActive();
+}
+
+void Node::BecameInactive() {
+  if (enabledCalled_) {
+    enabledCalled_ = false;
+    EndOwnedWork();
+    Guard("OnDisable", [this] { OnDisable(); });
+  }
+  auto kids = children_;
+  for (auto& c : kids)
+    if (c->parent_ == this) c->BecameInactive();
+}
+
+void Node::SetActive(bool on) {
+  if (activeSelf_ == on || destroyed_) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = on;
+  bool now = activeInHierarchy();
+  if (was == now) return;
+  if (now)
+    BecameActive();
+  else
+    BecameInactive();
+}
+
+void Node::EndOwnedWork() {
+  ++generation_;
+  StopAllRoutines();
+  CancelInvoke();
+}
+
+void Node::Destroy(Node* n) {
+  if (!n || n->destroyed_) return;
+  n->BecameInactive();
+  n->DestroyTree();
+  World& w = Engine::world();
+  std::shared_ptr<Node> keep;
+  if (n->parent_)
+    EraseChild(n->parent_->children_, n, keep);
+  else
+    EraseChild(w.roots, n, keep);
+  n->parent_ = nullptr;
+  w.keepOnLoad.erase(std::remove(w.keepOnLoad.begin(), w.keepOnLoad.end(), n), w.keepOnLoad.end());
+  if (keep) w.graveyard.push_back(std::move(keep));
+}
+
+void Node::DestroyTree() {
+  destroyed_ = true;
+  EndOwnedWork();
+  if (awoken_) Guard("OnDestroy", [this] { OnDestroy(); });
+  auto kids = children_;
+  for (auto& c : kids) c->DestroyTree();
+}
+
+void Node::DontDestroyOnLoad(Node* n) {
+  if (!n) return;
+  if (n->parent_) n->SetParent(nullptr);
+  Engine::world().keepOnLoad.push_back(n);
+}
+
+void Node::SetParent(Node* np, bool worldStays) {
+  if (destroyed_ || np == parent_) return;
+  for (Node* a = np; a; a = a->parent_)
+    if (a == this) {
+      Debug::LogError(Debug::Str("SetParent: '", name_, "' cannot go under its own descendant"));
+      return;
+    }
+  Vec3 wp = position(), ws = lossyScale();
+  float wr = rotation();
+  bool was = activeInHierarchy();
+  World& w = Engine::world();
+  std::shared_ptr<Node> self;
+  if (parent_)
+    EraseChild(parent_->children_, this, self);
+  else
+    EraseChild(w.roots, this, self);
+  if (!self) self = shared_from_this();
+  parent_ = np;
+  if (np)
+    np->children_.push_back(self);
+  else
+    w.roots.push_back(self);
+  if (worldStays) {
+    if (np) {
+      localPos_ = np->InverseTransformPoint(wp);
+      Vec3 ps = np->lossyScale();
+      localScale_ = {ps.x ? ws.x / ps.x : ws.x, ps.y ? ws.y / ps.y : ws.y, ps.z ? ws.z / ps.z : ws.z};
+      localRot_ = wr - np->rotation();
+    } else {
+      localPos_ = wp;
+      localScale_ = ws;
+      localRot_ = wr;
+    }
+  }
+  bool now = activeInHierarchy();
+  if (was != now) now ? BecameActive() : BecameInactive();
+}
+
+Node* Node::FindChild(std::string_view n) const {
+  for (auto& c : children_)
+    if (c->name_ == n) return c.get();
+  return nullptr;
+}
+Node* Node::FindDescendant(std::string_view n) const {
+  for (auto& c : children_) {
+    if (c->name_ == n) return c.get();
+    if (Node* d = c->FindDescendant(n)) return d;
+  }
+  return nullptr;
+}
+bool Node::IsChildOf(const Node* a) const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n == a) return true;
+  return false;
+}
+int Node::siblingIndex() const {
+  auto& list = parent_ ? parent_->children_ : Engine::world().roots;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return int(i);
+  return -1;
+}
+void Node::SetAsLastSibling() {
+  auto& list = parent_ ? parent_->children_ : Engine::world().roots;
+  int i = siblingIndex();
+  if (i < 0) return;
+  auto p = list[i];
+  list.erase(list.begin() + i);
+  list.push_back(p);
+}
+void Node::SetAsFirstSibling() {
+  auto& list = parent_ ? parent_->children_ : Engine::world().roots;
+  int i = siblingIndex();
+  if (i < 0) return;
+  auto p = list[i];
+  list.erase(list.begin() + i);
+  list.insert(list.begin(), p);
+}
+
+Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPos_) : localPos_; }
+void Node::setPosition(Vec3 w) { localPos_ = parent_ ? parent_->InverseTransformPoint(w) : w; }
+Vec3 Node::lossyScale() const { return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_; }
+float Node::rotation() const { return parent_ ? parent_->rotation() + localRot_ : localRot_; }
+Vec3 Node::TransformPoint(Vec3 l) const { return position() + Rotate(Vec3::Scale(lossyScale(), l), rotation()); }
+Vec3 Node::InverseTransformPoint(Vec3 w) const {
+  Vec3 d = Rotate(w - position(), -rotation());
+  Vec3 s = lossyScale();
+  return {s.x ? d.x / s.x : d.x, s.y ? d.y / s.y : d.y, s.z ? d.z / s.z : d.z};
+}
+
+void Node::ForEachLive(const std::function<bool(Node*)>& fn) {
+  World& w = Engine::world();
+  for (size_t i = 0; i < w.registry.size(); ++i) {
+    auto p = w.registry[i].lock();
+    if (p && !p->destroyed_ && !fn(p.get())) return;
+  }
+}
+
+Node* Node::Find(std::string_view name) {
+  Node* found = nullptr;
+  ForEachLive([&](Node* n) {
+    if (n->name_ == name && n->activeInHierarchy()) {
+      found = n;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+// ---- delayed calls ----
+void Node::Invoke(std::string name, double seconds, std::function<void()> fn) {
+  InvokeRepeating(std::move(name), seconds, -1, std::move(fn));
+}
+void Node::InvokeRepeating(std::string name, double seconds, double rate, std::function<void()> fn) {
+  auto e = std::make_shared<InvokeEntry>();
+  e->owner = weak_from_this();
+  e->ownerRaw = this;
+  e->name = std::move(name);
+  e->due = Time::gameTicks() + std::max<Ticks>(0, SecondsToTicks(seconds));
+  e->repeat = rate < 0 ? -1 : std::max<Ticks>(1, SecondsToTicks(rate));
+  e->fn = std::move(fn);
+  e->createdFrame = Time::frameCount();
+  Engine::world().invokes.push_back(std::move(e));
+}
+void Node::CancelInvoke(std::string_view name) {
+  for (auto& e : Engine::world().invokes)
+    if (e->ownerRaw == this && e->name == name) e->cancelled = true;
+}
+void Node::CancelInvoke() {
+  for (auto& e : Engine::world().invokes)
+    if (e->ownerRaw == this) e->cancelled = true;
+}
+bool Node::IsInvoking(std::string_view name) const {
+  for (auto& e : Engine::world().invokes)
+    if (e->ownerRaw == this && !e->cancelled && e->name == name) return true;
+  return false;
+}
+bool Node::IsInvoking() const {
+  for (auto& e : Engine::world().invokes)
+    if (e->ownerRaw == this && !e->cancelled) return true;
+  return false;
+}
+
+}  // namespace eng

@@ -1,0 +1,208 @@
+#pragma once
+// Scene objects. A Node is both the object of the scene tree and its behaviour:
+// game classes derive from it and override the lifecycle calls, which run in
+// the usual order: Awake and OnEnable when it first becomes active, Start before
+// its first Update, Update/LateUpdate every frame while active, OnDisable when it
+// stops being active, OnDestroy once. Disabling or destroying a node ends its
+// routines, delayed calls and tweens, so nothing acts on its next use.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Routine.h"
+
+namespace eng {
+
+class Node;
+
+// A reference that knows when its node is gone (destroyed); it never dangles.
+template <class T = Node> class Handle {
+ public:
+  Handle() = default;
+  Handle(std::nullptr_t) {}
+  Handle(T* n);
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+  Handle(const Handle<U>& o) : p_(o.weak()) {}
+  T* get() const;
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Handle& o) const { return get() == o.get(); }
+  bool operator==(const T* o) const { return get() == o; }
+  const std::weak_ptr<Node>& weak() const { return p_; }
+  void reset() { p_.reset(); }
+
+ private:
+  std::weak_ptr<Node> p_;
+};
+
+class Node : public std::enable_shared_from_this<Node> {
+ public:
+  explicit Node(std::string name = "Node");
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Makes a node of type T under `parent` (nullptr: a scene root). If it ends up
+  // active, Awake and OnEnable run before this returns.
+  template <class T = Node, class... A> static T* Create(std::string name, Node* parent, A&&... args) {
+    auto p = std::make_shared<T>(std::forward<A>(args)...);
+    p->name_ = std::move(name);
+    Attach(p, parent);
+    return p.get();
+  }
+  template <class T = Node, class... A> T* AddChild(std::string name, A&&... args) {
+    return Create<T>(std::move(name), this, std::forward<A>(args)...);
+  }
+  // Runs OnDisable (if active) and OnDestroy on the node and its subtree at once
+  // and takes it out of the scene; the memory goes at the end of the frame.
+  static void Destroy(Node* n);
+  // Keeps a root node when another scene is loaded.
+  static void DontDestroyOnLoad(Node* n);
+
+  // --- lifecycle ---
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+  // --- identity and tree ---
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  uint64_t serial() const { return serial_; }
+  Node* parent() const { return parent_; }
+  const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
+  int childCount() const { return int(children_.size()); }
+  Node* child(int i) const { return children_.at(i).get(); }
+  // Moves the node under another parent (nullptr: scene root), by default keeping
+  // where it stands in the world.
+  void SetParent(Node* newParent, bool worldPositionStays = true);
+  Node* FindChild(std::string_view name) const;       // direct children
+  Node* FindDescendant(std::string_view name) const;  // depth first
+  bool IsChildOf(const Node* ancestor) const;
+  bool IsDestroyed() const { return destroyed_; }
+  void SetAsLastSibling();
+  void SetAsFirstSibling();
+  int siblingIndex() const;
+
+  template <class T> T* GetComponent() { return dynamic_cast<T*>(this); }
+  template <class T> T* GetComponentInChildren(bool includeInactive = false);
+  template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false);
+  template <class T> T* GetComponentInParent();
+
+  // --- activity ---
+  void SetActive(bool on);
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  bool started() const { return started_; }
+  // Changes on every disable and destroy: work bound to one use of the node
+  // (tweens) remembers it and stops when it changes.
+  uint64_t lifeGeneration() const { return generation_; }
+
+  // --- transform (z is depth: smaller is nearer) ---
+  Vec3 localPosition() const { return localPos_; }
+  void setLocalPosition(Vec3 p) { localPos_ = p; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+  float localRotation() const { return localRot_; }  // degrees about z, counter-clockwise
+  void setLocalRotation(float deg) { localRot_ = deg; }
+  Vec3 position() const;  // world
+  void setPosition(Vec3 world);
+  Vec3 lossyScale() const;
+  float rotation() const;  // world
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+
+  // --- routines ---
+  RoutineHandle StartRoutine(Routine r);
+  void StopRoutine(const RoutineHandle& h);
+  void StopAllRoutines();
+  int runningRoutineCount() const;
+
+  // --- delayed calls by name ---
+  void Invoke(std::string name, double seconds, std::function<void()> fn);
+  void InvokeRepeating(std::string name, double seconds, double repeatRate, std::function<void()> fn);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+  bool IsInvoking() const;
+
+  // Every live node of the scene whose type is T, in creation order.
+  template <class T> static T* FindObjectOfType(bool includeInactive = false);
+  static Node* Find(std::string_view name);
+
+ private:
+  friend class Engine;
+  friend struct World;
+  static void Attach(const std::shared_ptr<Node>& n, Node* parent);
+  void BecameActive();
+  void BecameInactive();
+  void DestroyTree();
+  void EndOwnedWork();
+  static void ForEachLive(const std::function<bool(Node*)>& fn);
+
+  std::string name_;
+  uint64_t serial_ = 0;
+  Node* parent_ = nullptr;
+  std::vector<std::shared_ptr<Node>> children_;
+  bool activeSelf_ = true;
+  bool awoken_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool started_ = false;
+  bool destroyed_ = false;
+  uint64_t generation_ = 1;
+  Vec3 localPos_{};
+  Vec3 localScale_{1, 1, 1};
+  float localRot_ = 0;
+};
+
+// ---- templates ----
+template <class T> Handle<T>::Handle(T* n) {
+  if (n) p_ = static_cast<Node*>(n)->weak_from_this();
+}
+template <class T> T* Handle<T>::get() const {
+  auto s = p_.lock();
+  if (!s || s->IsDestroyed()) return nullptr;
+  return static_cast<T*>(s.get());
+}
+
+template <class T> T* Node::GetComponentInChildren(bool includeInactive) {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (auto* t = dynamic_cast<T*>(this)) return t;
+  for (auto& c : children_)
+    if (auto* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+template <class T> void Node::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) {
+  if (!includeInactive && !activeInHierarchy()) return;
+  if (auto* t = dynamic_cast<T*>(this)) out.push_back(t);
+  for (auto& c : children_) c->GetComponentsInChildren<T>(out, includeInactive);
+}
+template <class T> T* Node::GetComponentInParent() {
+  for (Node* n = this; n; n = n->parent_)
+    if (auto* t = dynamic_cast<T*>(n)) return t;
+  return nullptr;
+}
+template <class T> T* Node::FindObjectOfType(bool includeInactive) {
+  T* found = nullptr;
+  ForEachLive([&](Node* n) {
+    if (auto* t = dynamic_cast<T*>(n); t && (includeInactive || n->activeInHierarchy())) {
+      found = t;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+}  // namespace eng

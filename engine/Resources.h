@@ -1,0 +1,37 @@
+#pragma once
+// Resources read by path from the resource root, and the player's data folder.
+// A resource path has no extension ("Data/LevelDatas/1", "Table/Text"): the
+// file found is the first of path, path.txt, path.json, path.bytes.
+#include <optional>
+#include <string>
+
+namespace eng {
+
+class Resources {
+ public:
+  // The resource root: --res, else the one next to the executable, else the
+  // source tree the build came from.
+  static void SetRoot(std::string dir);
+  static const std::string& Root();
+  static std::optional<std::string> FindFile(const std::string& path);
+  static std::optional<std::string> LoadText(const std::string& path);
+  static bool Exists(const std::string& path) { return FindFile(path).has_value(); }
+};
+
+class Paths {
+ public:
+  // The player's data folder: --data-dir, else $XDG_DATA_HOME/pralinor, else
+  // ~/.local/share/pralinor. Made on first use.
+  static void SetDataDir(std::string dir);
+  static const std::string& DataDir();
+  // $XDG_CONFIG_HOME/pralinor (or ~/.config/pralinor); not made.
+  static std::string ConfigDir();
+};
+
+// Whole-file helpers; ReadFile answers nullopt when the file is missing.
+std::optional<std::string> ReadFile(const std::string& path);
+// Writes through a unique temporary file in the same folder, fsync, rename and
+// an fsync of the folder, so the file is either the old or the new one.
+bool WriteFileAtomic(const std::string& path, const std::string& contents);
+
+}  // namespace eng

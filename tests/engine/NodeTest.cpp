@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+
+using namespace eng;
+
+namespace {
+std::vector<std::string> g_log;
+
+struct Probe : Node {
+  void Awake() override { g_log.push_back(name() + ".Awake"); }
+  void OnEnable() override { g_log.push_back(name() + ".OnEnable"); }
+  void Start() override { g_log.push_back(name() + ".Start"); }
+  void Update() override { g_log.push_back(name() + ".Update"); }
+  void LateUpdate() override { g_log.push_back(name() + ".LateUpdate"); }
+  void OnDisable() override { g_log.push_back(name() + ".OnDisable"); }
+  void OnDestroy() override { g_log.push_back(name() + ".OnDestroy"); }
+};
+
+struct Fixture : ::testing::Test {
+  Engine engine;
+  void SetUp() override { g_log.clear(); }
+};
+using NodeLifecycle = Fixture;
+}  // namespace
+
+TEST_F(NodeLifecycle, RunsCallsInTheUsualOrder) {
+  auto* a = Node::Create<Probe>("a", nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  g_log.clear();
+  engine.Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.Update", "a.LateUpdate"}));
+  g_log.clear();
+  a->SetActive(false);
+  engine.Step();
+  a->SetActive(true);
+  Node::Destroy(a);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(NodeLifecycle, InactiveParentDefersAwakeUntilActivation) {
+  auto* p = Node::Create<Node>("p", nullptr);
+  p->SetActive(false);
+  p->AddChild<Probe>("c");
+  EXPECT_TRUE(g_log.empty());
+  p->SetActive(true);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+}
+
+TEST_F(NodeLifecycle, UpdatesRunInCreationOrderAndHandlesSeeDestruction) {
+  auto* b = Node::Create<Probe>("b", nullptr);
+  auto* a = Node::Create<Probe>("a", nullptr);
+  Handle<Probe> hb(b);
+  engine.Step();
+  g_log.clear();
+  engine.Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b.Update", "a.Update", "b.LateUpdate", "a.LateUpdate"}));
+  Node::Destroy(b);
+  EXPECT_FALSE(hb);
+  engine.Step();
+  EXPECT_FALSE(hb);
+  (void)a;
+}
+
+TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {
+  auto* p = Node::Create<Node>("p", nullptr);
+  p->setLocalPosition({10, 0, 0});
+  p->setLocalScale({2, 2, 1});
+  auto* c = Node::Create<Probe>("c", nullptr);
+  c->setLocalPosition({12, 4, 0});
+  c->SetParent(p);
+  EXPECT_FLOAT_EQ(c->localPosition().x, 1);
+  EXPECT_FLOAT_EQ(c->localPosition().y, 2);
+  EXPECT_FLOAT_EQ(c->position().x, 12);
+  g_log.clear();
+  p->SetActive(false);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"c.OnDisable"}));
+  c->SetParent(nullptr);
+  EXPECT_TRUE(c->activeInHierarchy());
+}
+
+TEST_F(NodeLifecycle, AnExceptionEndsOnlyThatCall) {
+  struct Thrower : Node {
+    int updates = 0;
+    void Update() override {
+      ++updates;
+      throw std::runtime_error("boom");
+    }
+  };
+  LogCapture cap;
+  auto* t = Node::Create<Thrower>("t", nullptr);
+  auto* p = Node::Create<Probe>("p", nullptr);
+  engine.StepFrames(2);
+  EXPECT_EQ(t->updates, 2);
+  EXPECT_TRUE(cap.Contains("boom"));
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.Update"), 2);
+  (void)p;
+}
+
+TEST_F(NodeLifecycle, SceneLoadReplacesAllButKeptRoots) {
+  engine.RegisterScene("s2", [] { Node::Create<Probe>("fresh", nullptr); });
+  auto* kept = Node::Create<Node>("kept", nullptr);
+  Node::DontDestroyOnLoad(kept);
+  Handle<Node> gone(Node::Create<Probe>("old", nullptr));
+  engine.LoadScene("s2");
+  EXPECT_TRUE(gone);  // loads happen at the next frame
+  engine.Step();
+  EXPECT_FALSE(gone);
+  EXPECT_NE(Node::Find("kept"), nullptr);
+  EXPECT_NE(Node::Find("fresh"), nullptr);
+  EXPECT_EQ(engine.activeScene(), "s2");
+}
