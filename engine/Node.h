@@ -139,6 +139,7 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // Every live node of the scene whose type is T, in creation order.
   template <class T> static T* FindObjectOfType(bool includeInactive = false);
+  template <class T> static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
   static Node* Find(std::string_view name);
 
  private:
@@ -203,6 +204,15 @@ template <class T> T* Node::FindObjectOfType(bool includeInactive) {
     return true;
   });
   return found;
+}
+
+template <class T> std::vector<T*> Node::FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> all;
+  ForEachLive([&](Node* n) {
+    if (auto* t = dynamic_cast<T*>(n); t && (includeInactive || n->activeInHierarchy())) all.push_back(t);
+    return true;
+  });
+  return all;
 }
 
 }  // namespace eng
