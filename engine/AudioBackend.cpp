@@ -1,0 +1,236 @@
+#include "engine/AudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine/Audio.h"
+#include "engine/Debug.h"
+
+namespace eng {
+namespace {
+
+constexpr int kChunkFrames = 1024;
+
+bool MixerOpen() {
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  return Mix_QuerySpec(&freq, &format, &channels) != 0;
+}
+
+int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+
+class MixerBackend final : public AudioBackend {
+ public:
+  ~MixerBackend() override {
+    for (auto& [id, v] : voices_) Clear(v);
+    voices_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void Start(int source, std::shared_ptr<const AudioClip> pcm, bool loop, float volume) override {
+    Voice& v = VoiceOf(source);
+    Clear(v);
+    if (!pcm || pcm->frames() == 0) return;
+    v.pcm = std::move(pcm);
+    const auto& s = v.pcm->samples();
+    // The chunk points into the clip's samples, which the voice keeps alive.
+    v.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(s.data())),
+                                static_cast<Uint32>(s.size() * sizeof(int16_t)));
+    if (!v.chunk) {
+      Debug::LogWarning(Debug::Str("sound ", v.pcm->name(), " not played: ", Mix_GetError()));
+      v.pcm.reset();
+      return;
+    }
+    Mix_Volume(v.channel, MixVolume(volume));
+    if (Mix_PlayChannel(v.channel, v.chunk, loop ? -1 : 0) < 0)
+      Debug::LogWarning(Debug::Str("sound ", v.pcm->name(), " not played: ", Mix_GetError()));
+  }
+  void Stop(int source) override {
+    if (auto it = voices_.find(source); it != voices_.end()) Clear(it->second);
+  }
+  void Pause(int source) override {
+    if (auto it = voices_.find(source); it != voices_.end()) Mix_Pause(it->second.channel);
+  }
+  void Resume(int source) override {
+    if (auto it = voices_.find(source); it != voices_.end()) Mix_Resume(it->second.channel);
+  }
+  void SetVolume(int source, float volume) override {
+    if (auto it = voices_.find(source); it != voices_.end()) Mix_Volume(it->second.channel, MixVolume(volume));
+  }
+  void EndAfter(int source, double seconds) override {
+    auto it = voices_.find(source);
+    if (it == voices_.end() || !it->second.chunk) return;
+    Mix_ExpireChannel(it->second.channel, std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  }
+  bool Sounding(int source) const override {
+    auto it = voices_.find(source);
+    return it != voices_.end() && it->second.chunk && Mix_Playing(it->second.channel) != 0;
+  }
+  void Release(int source) override {
+    auto it = voices_.find(source);
+    if (it == voices_.end()) return;
+    Clear(it->second);
+    free_.push_back(it->second.channel);
+    voices_.erase(it);
+  }
+  bool recording() const override { return false; }
+
+ private:
+  struct Voice {
+    int channel = 0;
+    Mix_Chunk* chunk = nullptr;
+    std::shared_ptr<const AudioClip> pcm;
+  };
+  Voice& VoiceOf(int source) {
+    auto it = voices_.find(source);
+    if (it != voices_.end()) return it->second;
+    int ch;
+    if (!free_.empty()) {
+      ch = free_.back();
+      free_.pop_back();
+    } else {
+      if (used_ == allocated_) {
+        allocated_ = std::max(32, allocated_ * 2);
+        Mix_AllocateChannels(allocated_);
+      }
+      ch = used_++;
+    }
+    Voice& v = voices_[source];
+    v.channel = ch;
+    return v;
+  }
+  static void Clear(Voice& v) {
+    Mix_HaltChannel(v.channel);
+    if (v.chunk) Mix_FreeChunk(v.chunk);  // a quick-loaded chunk leaves the samples alone
+    v.chunk = nullptr;
+    v.pcm.reset();
+  }
+
+  std::map<int, Voice> voices_;
+  std::vector<int> free_;
+  int allocated_ = 0, used_ = 0;
+};
+
+class RecordingBackend final : public AudioBackend {
+ public:
+  void Start(int, std::shared_ptr<const AudioClip>, bool, float) override {}
+  void Stop(int) override {}
+  void Pause(int) override {}
+  void Resume(int) override {}
+  void SetVolume(int, float) override {}
+  void EndAfter(int, double) override {}
+  bool Sounding(int) const override { return true; }
+  void Release(int) override {}
+  bool recording() const override { return true; }
+};
+
+bool OpenMixer() {
+  return Mix_OpenAudioDevice(AudioClip::kFrequency, AUDIO_S16SYS, AudioClip::kChannels, kChunkFrames, nullptr, 0) == 0;
+}
+
+bool g_decoderOpen = false;  // a mixer of our own on the dummy driver, for decoding only
+
+std::optional<std::vector<int16_t>> DecodeWav(const std::string& path, std::string& error) {
+  SDL_AudioSpec spec;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+    error = SDL_GetError();
+    return std::nullopt;
+  }
+  std::optional<std::vector<int16_t>> out;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, AudioClip::kChannels,
+                        AudioClip::kFrequency) < 0) {
+    error = SDL_GetError();
+  } else {
+    std::vector<Uint8> work(size_t(len) * size_t(std::max(cvt.len_mult, 1)));
+    std::copy_n(buf, len, work.begin());
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(len);
+    if (SDL_ConvertAudio(&cvt) == 0) {
+      std::vector<int16_t> pcm(size_t(cvt.len_cvt) / sizeof(int16_t));
+      std::memcpy(pcm.data(), work.data(), pcm.size() * sizeof(int16_t));
+      pcm.resize(pcm.size() - pcm.size() % AudioClip::kChannels);
+      out = std::move(pcm);
+    } else {
+      error = SDL_GetError();
+    }
+  }
+  SDL_FreeWAV(buf);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeMixerBackend() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Debug::Log(Debug::Str("no sound device (", SDL_GetError(), "); sounds are recorded, not heard"));
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (!OpenMixer()) {
+    Debug::Log(Debug::Str("no sound device (", Mix_GetError(), "); sounds are recorded, not heard"));
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<MixerBackend>();
+}
+
+std::unique_ptr<AudioBackend> MakeRecordingBackend() { return std::make_unique<RecordingBackend>(); }
+
+std::optional<std::vector<int16_t>> DecodeSoundFile(const std::string& path, std::string& error) {
+  auto dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".wav") return DecodeWav(path, error);
+
+  if (!MixerOpen()) {
+    // Decoding must never reach a real device in a headless run.
+    const bool pickDummy = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+    if (pickDummy) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (pickDummy) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!up) {
+      error = Debug::Str("no decoder (", SDL_GetError(), ")");
+      return std::nullopt;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (!OpenMixer()) {
+      error = Debug::Str("no decoder (", Mix_GetError(), ")");
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return std::nullopt;
+    }
+    g_decoderOpen = true;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (!chunk) {
+    error = Mix_GetError();
+    return std::nullopt;
+  }
+  std::vector<int16_t> pcm(chunk->alen / sizeof(int16_t));
+  std::copy_n(reinterpret_cast<const int16_t*>(chunk->abuf), pcm.size(), pcm.begin());
+  pcm.resize(pcm.size() - pcm.size() % AudioClip::kChannels);
+  Mix_FreeChunk(chunk);
+  return pcm;
+}
+
+void CloseDecoder() {
+  if (!g_decoderOpen) return;
+  g_decoderOpen = false;
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace eng

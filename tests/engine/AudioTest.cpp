@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Resources.h"
+#include "engine/Synth.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+// Every clip name the game plays, with composed ones.
+const char* const kGameClips[] = {
+    "popup", "play_click", "button_click", "bomb", "tm", "line", "line_ready", "coin", "defense_destroy", "buy",
+    "reward", "icecream_grows", "icecream_removed", "crossbomb", "ch_2", "bear_jump", "bear_goal", "bear_destroy",
+    "water_collect", "w_crush", "timebomb_ticking", "timebomb_explode", "timebomb_destroy", "star_c",
+    "spiral_destroy", "shuffle", "rain", "object_down", "mcolor", "lightning", "jellymon_jump", "jellymon_eat",
+    "ice_crush", "highscore", "ghost_sound", "drop", "create_bonus", "cre_candy2", "cracker_destroy",
+    "chameleon_changed", "cage_destroy", "butterfly_ready", "bread_destroy", "bottle_destroy", "bonus_time",
+    "blockchange", "swish", "5move_reminder", "5m", "intro_bgm", "play_bgm1", "play_bgm2", "clear_bgm", "combo1",
+    "combo2", "combo3", "combo4", "star1", "star2", "star3", "compose_oh_yes", "compose_cool", "compose_amazing",
+    "compose_nice", "compose_wow", "compose_awesome"};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Frames after which a clip started now has ended.
+int FramesFor(double seconds) {
+  const auto ticks = static_cast<Ticks>(std::llround(seconds * kTicksPerSecond));
+  return static_cast<int>((ticks + kTicksPerFrame - 1) / kTicksPerFrame);
+}
+
+struct AudioFixture : ::testing::Test {
+  Engine engine;
+  void SetUp() override { ASSERT_EQ(Audio::Init(Audio::Backend::Recording), Audio::Backend::Recording); }
+  void TearDown() override { Audio::Shutdown(); }
+  AudioSource* Source(const std::string& name, const char* clip) {
+    auto* s = Node::Create<AudioSource>(name, nullptr);
+    s->setClip(clip);
+    return s;
+  }
+};
+using RecordingAudio = AudioFixture;
+
+// A 16-bit mono PCM wave file.
+void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& samples) {
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * 2));
+  u16(2);
+  u16(16);
+  f.write("data", 4);
+  u32(bytes);
+  f.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+}  // namespace
+
+TEST(AudioSynth, EveryNameSoundsItsOwnAndTheSameEachTime) {
+  std::vector<std::vector<int16_t>> made;
+  for (const char* name : kGameClips) {
+    auto pcm = Synth::Make(name);
+    ASSERT_EQ(pcm, Synth::Make(name)) << name;
+    ASSERT_EQ(pcm.size() % 2, 0u);
+    const double seconds = double(pcm.size() / 2) / Synth::kRate;
+    if (EndsWith(name, "bgm")) EXPECT_GT(seconds, 2.0) << name;
+    else EXPECT_LT(seconds, 0.6) << name;
+    int peak = 0;
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 2000) << name << " is silent";
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_NE(made[i], pcm) << name << " sounds like " << kGameClips[i];
+    made.push_back(std::move(pcm));
+  }
+}
+
+TEST(AudioSynth, PitchScalesTheLength) {
+  const auto clip = std::make_shared<const AudioClip>("bomb", Synth::Make("bomb"), true);
+  struct Case { float pitch; double factor; };
+  for (const Case c : {Case{2.f, 0.5}, Case{0.5f, 2.0}, Case{1.5f, 1 / 1.5}, Case{1.f, 1.0}}) {
+    const auto pitched = clip->AtPitch(c.pitch);
+    EXPECT_NEAR(pitched->length(), clip->length() * c.factor, 1.0 / AudioClip::kFrequency) << c.pitch;
+    EXPECT_EQ(pitched, clip->AtPitch(c.pitch)) << "made once per pitch";
+  }
+  EXPECT_EQ(clip->AtPitch(1.f), clip);
+  EXPECT_EQ(clip->AtPitch(-3.f)->length(), clip->AtPitch(AudioClip::kMinPitch)->length());
+}
+
+TEST_F(RecordingAudio, OneShotEndsAfterItsLength) {
+  AudioSource* s = Source("AuidoSource0", "bomb");
+  ASSERT_TRUE(s->clip()->synthesized());
+  const int frames = FramesFor(s->length());
+  s->Play();
+  EXPECT_TRUE(s->isPlaying());
+  engine.StepFrames(frames - 1);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_GT(s->time(), 0.0);
+  engine.Step();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.0);
+}
+
+TEST_F(RecordingAudio, PitchShortensPlayback) {
+  AudioSource* s = Source("a", "line");
+  const double normal = s->length();
+  s->setPitch(2.f);
+  EXPECT_NEAR(s->length(), normal / 2, 1e-4);
+  s->Play();
+  engine.StepFrames(FramesFor(normal / 2));
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(Audio::Recorded().back().pitch, 2.f);
+}
+
+TEST_F(RecordingAudio, LoopKeepsPlayingUntilTurnedOff) {
+  AudioSource* s = Source("music", "play_bgm1");
+  s->setLoop(true);
+  s->Play();
+  const double len = s->length();
+  engine.StepFrames(FramesFor(len * 2.5));
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), len * 0.5, 0.02);
+  // Off mid-round: it finishes this round (the third) and stops.
+  s->setLoop(false);
+  const int left = FramesFor(len * 3) - FramesFor(len * 2.5);
+  engine.StepFrames(left - 1);
+  EXPECT_TRUE(s->isPlaying());
+  engine.Step();
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(RecordingAudio, StopRecordsAndStopsOnlyThatSource) {
+  AudioSource* a = Source("AuidoSource0", "bomb");
+  AudioSource* b = Source("AuidoSource1", "popup");
+  b->setLoop(true);
+  b->setVolume(0.5f);
+  a->Play();
+  engine.Step();
+  b->Play();
+  a->Stop();
+  EXPECT_FALSE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+
+  const auto& r = Audio::Recorded();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].event, AudioEvent::Play);
+  EXPECT_EQ(r[0].source, a->id());
+  EXPECT_EQ(r[0].clip, "bomb");
+  EXPECT_EQ(r[1].event, AudioEvent::Play);
+  EXPECT_EQ(r[1].source, b->id());
+  EXPECT_EQ(r[1].sourceName, "AuidoSource1");
+  EXPECT_TRUE(r[1].loop);
+  EXPECT_EQ(r[1].volume, 0.5f);
+  EXPECT_EQ(r[1].frame, r[0].frame + 1);
+  EXPECT_EQ(r[2].event, AudioEvent::Stop);
+  EXPECT_EQ(r[2].source, a->id());
+
+  b->setVolume(3.f);
+  EXPECT_EQ(b->volume(), 1.f);
+  b->setVolume(-1.f);
+  EXPECT_EQ(b->volume(), 0.f);
+}
+
+TEST_F(RecordingAudio, PauseHoldsThePlace) {
+  AudioSource* s = Source("a", "bonus_time");
+  const int frames = FramesFor(s->length());
+  s->Play();
+  engine.StepFrames(frames / 2);
+  const double at = s->time();
+  s->Pause();
+  EXPECT_FALSE(s->isPlaying());
+  engine.StepFrames(frames * 3);
+  EXPECT_EQ(s->time(), at);
+  s->UnPause();
+  EXPECT_TRUE(s->isPlaying());
+  engine.StepFrames(frames - frames / 2 - 1);
+  EXPECT_TRUE(s->isPlaying());
+  engine.StepFrames(2);
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(RecordingAudio, InactiveOrDisabledSourcesAreSilent) {
+  AudioSource* s = Source("a", "coin");
+  s->SetActive(false);
+  LogCapture log;
+  s->Play();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(Audio::Recorded().empty());
+
+  s->SetActive(true);
+  s->setLoop(true);
+  s->Play();
+  s->SetActive(false);  // a pooled channel put away stops sounding
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(Audio::Recorded().back().event, AudioEvent::Stop);
+  AudioSource* none = Node::Create<AudioSource>("none", nullptr);
+  none->Play();  // no clip: a warning, no crash
+  EXPECT_FALSE(none->isPlaying());
+}
+
+TEST(AudioLifecycle, PlayBeforeInitOrAfterShutdownIsIgnoredWithOneLine) {
+  Engine engine;
+  Audio::Shutdown();
+  auto* s = Node::Create<AudioSource>("a", nullptr);
+  s->setClip("bomb");
+  LogCapture log;
+  s->Play();
+  s->Play();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+
+  Audio::Init(Audio::Backend::Recording);
+  s->setLoop(true);
+  s->Play();
+  EXPECT_TRUE(s->isPlaying());
+  Audio::Shutdown();  // sources outlive the backend
+  EXPECT_FALSE(s->isPlaying());
+  Audio::Shutdown();
+  Node::Destroy(s);
+}
+
+TEST(AudioFiles, ReadsWaveFilesAndStandsInForBrokenOnes) {
+  char tmpl[] = "/tmp/pralinor_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  const std::string oldRoot = Resources::Root();
+  fs::create_directories(root + "/Sound");
+  std::vector<int16_t> tone(11025);  // half a second at 22050 Hz
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(double(i) * 0.1));
+  WriteWav(root + "/Sound/beep.wav", 22050, tone);
+  std::ofstream(root + "/Sound/broken.wav") << "RIFF not really";
+  std::ofstream(root + "/Sound/broken2.ogg") << "OggS not really";
+  Resources::SetRoot(root);
+  Audio::Init(Audio::Backend::Recording);
+
+  const auto beep = Audio::GetClip("beep");
+  EXPECT_FALSE(beep->synthesized());
+  EXPECT_NEAR(beep->length(), 0.5, 0.01);
+  EXPECT_EQ(Audio::GetClip("beep"), beep);
+  for (const char* name : {"broken", "broken2"}) {
+    LogCapture log;
+    EXPECT_TRUE(Audio::GetClip(name)->synthesized()) << name;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1) << name;
+  }
+  EXPECT_EQ(Audio::ClipFile("../Sound/beep"), "");
+  EXPECT_TRUE(Audio::GetClip("../beep")->synthesized());
+
+  Audio::Shutdown();
+  Resources::SetRoot(oldRoot);
+  fs::remove_all(root);
+}
+
+TEST(AudioMixer, PlaysOnADeviceAndFallsBackWithoutOne) {
+  const char* old = getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  Engine engine;
+
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  {
+    LogCapture log;
+    EXPECT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Recording);
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Mixer);
+  auto* a = Node::Create<AudioSource>("a", nullptr);
+  auto* b = Node::Create<AudioSource>("b", nullptr);
+  a->setClip("clear_bgm");
+  b->setClip("intro_bgm");
+  a->setLoop(true);
+  b->setLoop(true);
+  a->Play();
+  b->Play();
+  a->setVolume(0.3f);
+  EXPECT_TRUE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+  a->Stop();
+  EXPECT_FALSE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+  EXPECT_TRUE(Audio::Recorded().empty());
+  Node::Destroy(b);
+  Audio::Shutdown();
+
+  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+}
