@@ -1,0 +1,28 @@
+#pragma once
+// The standard easing curves. Every curve maps 0 to 0 and 1 to 1 exactly, so a
+// tween lands on its end value to the bit.
+#include <string_view>
+
+namespace eng {
+
+enum class Ease {
+  Linear,
+  InQuad, OutQuad, InOutQuad,
+  InCubic, OutCubic, InOutCubic,
+  InQuart, OutQuart, InOutQuart,
+  InQuint, OutQuint, InOutQuint,
+  InSine, OutSine, InOutSine,
+  InExpo, OutExpo, InOutExpo,
+  InCirc, OutCirc, InOutCirc,
+  InBack, OutBack, InOutBack,
+  InElastic, OutElastic, InOutElastic,
+  InBounce, OutBounce, InOutBounce,
+};
+
+// What a tween uses when no ease is set.
+constexpr Ease kDefaultEase = Ease::OutQuad;
+
+// t is clamped to 0..1; Back and Elastic may leave 0..1 in between.
+float EaseEval(Ease e, float t);
+
+}  // namespace eng

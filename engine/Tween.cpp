@@ -1,0 +1,914 @@
+#include "engine/Tween.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/Time.h"
+
+namespace eng {
+namespace detail {
+
+// Every kind of tweened value fits in four floats (a float, a Vec3, a Color).
+struct V4 {
+  float v[4] = {0, 0, 0, 0};
+};
+static V4 Add(const V4& a, const V4& b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+static V4 Sub(const V4& a, const V4& b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+static V4 Mul(const V4& a, float s) { return {{a.v[0] * s, a.v[1] * s, a.v[2] * s, a.v[3] * s}}; }
+static V4 Of(float f) { return {{f, 0, 0, 0}}; }
+static V4 Of(Vec3 p) { return {{p.x, p.y, p.z, 0}}; }
+static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
+static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
+static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
+
+class TweenCore {
+ public:
+  struct Item {
+    Ticks at = 0, len = 0;
+    std::shared_ptr<TweenCore> tween;  // or a callback
+    std::function<void()> cb;
+  };
+
+  bool sequence = false;
+  Ticks duration = 0;  // one loop
+  Ticks delay = 0, delayDone = 0;
+  int loops = 1;  // < 0: for ever
+  LoopType loopType = LoopType::Restart;
+  Ease ease = kDefaultEase;
+  bool realTime = false, relative = false, paused = false;
+  int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
+  TweenCore* parent = nullptr;  // the sequence that plays it
+
+  // play state
+  bool done = false;     // ended: top-level only
+  bool aborted = false;  // ended silently
+  bool began = false;    // OnStart fired in this play
+  bool finished = false; // inside a sequence: reached its end in this play
+  bool forceLast = false;
+  bool pendingComplete = false, pendingRestart = false, releasePending = false;
+  int busy = 0;
+  Ticks pos = 0;  // delay excluded
+  int64_t completed = 0;  // loops played
+
+  // target
+  bool hasTarget = false;
+  Handle<Node> target;
+  Node* targetRaw = nullptr;
+  uint64_t generation = 0;
+
+  std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+
+  // value tweens
+  std::function<V4()> get;
+  std::function<void(const V4&)> set;
+  V4 given, start, end;
+  bool captured = false;
+
+  // sequences
+  std::vector<Item> items;
+  Ticks lastAt = 0;
+  Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
+
+  TweenCore* Root() {
+    TweenCore* r = this;
+    while (r->parent) r = r->parent;
+    return r;
+  }
+  bool Stopped() { return Root()->done; }
+  bool Finite() const { return loops > 0; }
+  Ticks Total() const { return Finite() ? duration * loops : std::numeric_limits<Ticks>::max(); }
+
+  void SetTarget(Node* n) {
+    hasTarget = n != nullptr;
+    target = Handle<Node>(n);
+    targetRaw = n;
+    generation = n ? n->lifeGeneration() : 0;
+  }
+  bool TargetOk() const {
+    if (!hasTarget) return true;
+    Node* n = target.get();
+    return n && n->lifeGeneration() == generation;
+  }
+  bool TargetsOk() const {
+    if (!TargetOk()) return false;
+    for (auto& it : items)
+      if (it.tween && !it.tween->TargetsOk()) return false;
+    return true;
+  }
+  bool Animates(const Node* n) const {
+    if (hasTarget && targetRaw == n && target.get() == n) return true;
+    for (auto& it : items)
+      if (it.tween && it.tween->Animates(n)) return true;
+    return false;
+  }
+
+  // Runs a callback; a throw is logged and ends the whole (outermost) tween silently.
+  // False when the tween ended meanwhile.
+  bool Fire(const std::function<void()>& fn) {
+    if (fn) {
+      auto copy = fn;  // the callback may replace itself
+      try {
+        copy();
+      } catch (...) {
+        Debug::LogException(std::current_exception());
+        Root()->Abort();
+      }
+    }
+    return !Stopped();
+  }
+
+  // Ends without a callback: the target went, or a callback failed.
+  void Abort() {
+    TweenCore* r = Root();
+    if (r->aborted) return;
+    r->done = r->aborted = true;
+    r->ReleaseSoon();
+  }
+  // Ends by completing: OnComplete, then OnKill.
+  void Finish() {
+    done = true;
+    Fire(onComplete);
+    if (!aborted) FireKill();
+    ReleaseSoon();
+  }
+  void FireKill() {
+    for (auto& it : items)
+      if (it.tween && !Root()->aborted) it.tween->FireKill();
+    if (!Root()->aborted) Fire(onKill);
+  }
+  // Callbacks may hold handles to their own tween; dropping them breaks the cycle.
+  void ReleaseSoon() {
+    if (busy > 0) releasePending = true;
+    else Release();
+  }
+  void Release() {
+    releasePending = false;
+    onStart = onUpdate = onStepComplete = onComplete = onKill = nullptr;
+    get = nullptr;
+    set = nullptr;
+    for (auto& it : items) {
+      it.cb = nullptr;
+      if (it.tween) it.tween->Release();
+    }
+  }
+
+  // Every entry from outside (frame, control calls) goes through here: it
+  // catches a throwing getter or setter and runs what a callback asked for
+  // while the tween was busy.
+  template <class F> void Drive(F&& fn) {
+    ++busy;
+    try {
+      fn();
+    } catch (...) {
+      Debug::LogException(std::current_exception());
+      Abort();
+    }
+    --busy;
+    if (busy == 0) AfterDrive();
+  }
+  void AfterDrive();
+
+  // ---- playing ----
+  bool Begin() {
+    if (!captured) {
+      if (!sequence) {
+        if (!TargetOk()) return Abort(), false;
+        V4 cur = get();
+        start = cur;
+        end = relative ? Add(cur, given) : given;
+      }
+      captured = true;
+    }
+    if (!began) {
+      began = true;
+      if (!Fire(onStart)) return false;
+    }
+    return !Stopped();
+  }
+
+  bool Set(const V4& v) {
+    if (!TargetOk()) return Abort(), false;
+    set(v);
+    return !Stopped();
+  }
+
+  V4 ValueAt(int64_t k, Ticks local) const {
+    double p = duration > 0 ? static_cast<double>(local) / static_cast<double>(duration) : 0.0;
+    if (loopType == LoopType::Yoyo && (k & 1)) p = 1 - p;
+    float e = p <= 0 ? 0.f : p >= 1 ? 1.f : EaseEval(ease, static_cast<float>(p));
+    V4 a = start, b = end;
+    if (loopType == LoopType::Incremental && k > 0) {
+      V4 change = Sub(end, start);
+      a = Add(start, Mul(change, static_cast<float>(k)));
+      b = Add(start, Mul(change, static_cast<float>(k + 1)));
+    }
+    if (e == 0) return a;
+    if (e == 1) return b;
+    return Add(a, Mul(Sub(b, a), e));
+  }
+
+  int64_t LoopOf(Ticks p) const {
+    if (duration <= 0) return 0;
+    int64_t k = p / duration;
+    if (Finite() && k >= loops) k = loops - 1;
+    return k;
+  }
+
+  // Ends one play: on its own the tween is over; inside a sequence it waits there.
+  void EndPlay() {
+    if (parent) {
+      finished = true;
+      Fire(onComplete);
+    } else {
+      Finish();
+    }
+  }
+
+  bool IsLast() const { return (Finite() && completed >= loops) || forceLast; }
+
+  // Moves to position `goal` (delay excluded), firing what it passes on the way.
+  void Goto(Ticks goal) {
+    if (Stopped() || !Begin()) return;
+    if (goal < 0) goal = 0;
+    if (goal > Total()) goal = Total();
+    if (finished && goal >= pos) return;
+    if (sequence)
+      GotoSequence(goal);
+    else
+      GotoValue(goal);
+  }
+
+  void GotoValue(Ticks goal) {
+    if (duration <= 0) {
+      if (!Set(end) || !Fire(onUpdate)) return;
+      completed = Finite() ? loops : 1;
+      if (!Fire(onStepComplete)) return;
+      EndPlay();
+      return;
+    }
+    if (goal < pos) {  // back: only when a sequence plays back
+      pos = goal;
+      completed = LoopOf(goal);
+      finished = false;
+      if (Set(ValueAt(completed, goal - Ticks(completed) * duration))) Fire(onUpdate);
+      return;
+    }
+    for (;;) {
+      Ticks boundary = (Ticks(completed) + 1) * duration;
+      if (goal < boundary) {
+        pos = goal;
+        if (!Set(ValueAt(completed, goal - Ticks(completed) * duration))) return;
+        break;
+      }
+      pos = boundary;
+      if (!Set(ValueAt(completed, duration))) return;
+      ++completed;
+      bool last = IsLast();
+      if (last && !Fire(onUpdate)) return;
+      if (!Fire(onStepComplete)) return;
+      if (last) return EndPlay();
+    }
+    Fire(onUpdate);
+  }
+
+  Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
+
+  void GotoSequence(Ticks goal) {
+    if (duration <= 0) {
+      if (!Render(head, 0)) return;
+      head = 0;
+      completed = Finite() ? loops : 1;
+      if (!Fire(onUpdate) || !Fire(onStepComplete)) return;
+      EndPlay();
+      return;
+    }
+    if (goal < pos) {  // back: a yoyo of the sequence around this one
+      int64_t k = LoopOf(goal);
+      Ticks local = TimelineAt(k, goal - Ticks(k) * duration);
+      if (!Render(head, local)) return;
+      head = local;
+      pos = goal;
+      completed = k;
+      finished = false;
+      Fire(onUpdate);
+      return;
+    }
+    for (;;) {
+      Ticks loopStart = Ticks(completed) * duration, boundary = loopStart + duration;
+      Ticks to = std::min(goal, boundary);
+      Ticks local = TimelineAt(completed, to - loopStart);
+      if (!Render(head, local)) return;
+      head = local;
+      pos = to;
+      if (to < boundary) break;
+      ++completed;
+      bool last = IsLast();
+      if (last && !Fire(onUpdate)) return;
+      if (!Fire(onStepComplete)) return;
+      if (last) return EndPlay();
+      if (loopType != LoopType::Yoyo) {
+        if (!RewindChildren()) return;
+        head = -1;
+      }
+    }
+    Fire(onUpdate);
+  }
+
+  // Plays the timeline from a to b (either way): callbacks fire when the head
+  // passes them, child tweens follow; several things due in one frame happen in
+  // the order of their times, and at one time in the order they were added.
+  bool Render(Ticks a, Ticks b) {
+    if (a == b) return true;
+    bool fwd = b > a;
+    Ticks lo = std::min(a, b), hi = std::max(a, b);
+    std::vector<Ticks> stops;
+    for (auto& it : items)
+      for (Ticks t : {it.at, it.at + it.len})
+        if (t > lo && t < hi) stops.push_back(t);
+    if (fwd)
+      std::sort(stops.begin(), stops.end());
+    else
+      std::sort(stops.begin(), stops.end(), std::greater<>());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    stops.push_back(b);
+    Ticks prev = a;
+    size_t n = items.size();
+    for (Ticks stop : stops) {
+      for (size_t j = 0; j < n; ++j) {
+        Item& it = items[fwd ? j : n - 1 - j];
+        Ticks s = it.at, e = it.at + it.len;
+        if (!it.tween) {
+          bool passed = fwd ? (prev < s && s <= stop) : (stop <= s && s < prev);
+          if (passed && !Fire(it.cb)) return false;
+          continue;
+        }
+        bool touches = fwd ? (s <= stop && e > prev) : (it.tween->began && s < prev && e >= stop);
+        if (!touches) continue;
+        it.tween->Goto(std::clamp<Ticks>(stop - s, 0, it.len));
+        if (Stopped()) return false;
+      }
+      prev = stop;
+    }
+    return true;
+  }
+
+  // Back to the start of the timeline, latest first so the earliest start value
+  // is what stays; fires nothing.
+  bool RewindChildren() {
+    for (size_t j = items.size(); j-- > 0;) {
+      auto& t = items[j].tween;
+      if (t && !t->Rewind()) return false;
+    }
+    return true;
+  }
+  bool Rewind() {
+    if (!began && !captured) return true;
+    if (sequence && !RewindChildren()) return false;
+    pos = 0;
+    completed = 0;
+    head = -1;
+    began = finished = false;
+    if (!sequence && captured) return Set(ValueAt(0, 0));
+    return !Stopped();
+  }
+
+  void DoRestart() {
+    if (!Rewind()) return;
+    delayDone = 0;
+    paused = false;
+    forceLast = false;
+    skipFrame = Time::frameCount();
+  }
+
+  void DoComplete() {
+    delayDone = delay;
+    if (Finite()) {
+      Goto(Total());
+    } else {
+      forceLast = true;
+      Goto((Ticks(completed) + 1) * duration);
+    }
+    if (!done) Finish();  // e.g. a sequence that was already at the very end
+  }
+
+  void DoPending() {
+    if (!done && pendingRestart) {
+      pendingRestart = false;
+      DoRestart();
+    }
+    if (!done && pendingComplete) {
+      pendingComplete = false;
+      DoComplete();
+    }
+  }
+
+  void Tick(int64_t frame) {
+    Drive([&] {
+      if (!TargetsOk()) return Abort();
+      Ticks dt = skipFrame == frame ? 0 : realTime ? Time::unscaledDeltaTicks() : Time::deltaTicks();
+      if (delayDone < delay) {
+        delayDone += dt;
+        if (delayDone < delay) return;
+        dt = delayDone - delay;
+        delayDone = delay;
+      }
+      Goto(pos + dt);
+    });
+  }
+};
+
+void TweenCore::AfterDrive() {
+  if (!done && (pendingRestart || pendingComplete)) Drive([this] { DoPending(); });
+  else if (releasePending) Release();
+}
+
+}  // namespace detail
+
+using detail::TweenCore;
+using detail::V4;
+
+namespace {
+
+struct TweenWorld {
+  std::vector<std::shared_ptr<TweenCore>> list;  // top-level, creation order
+
+  TweenWorld() { list.reserve(4000); }
+  ~TweenWorld() {
+    for (auto& c : list) c->Release();
+  }
+  void Update() {
+    int64_t frame = Time::frameCount();
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+      std::shared_ptr<TweenCore> c = list[i];
+      if (c->done || c->parent || c->paused) continue;
+      c->Tick(frame);
+    }
+    std::erase_if(list, [](const std::shared_ptr<TweenCore>& c) { return c->done || c->parent; });
+  }
+};
+
+// One tween world per Engine. The engine's tween system owns it, so it goes when
+// the engine goes; the next engine finds it expired and starts a fresh one.
+std::weak_ptr<TweenWorld> gWorld;
+Engine* gEngine = nullptr;
+
+TweenWorld& Tweens() {
+  Engine* e = Engine::Get();
+  if (!e) {
+    static TweenWorld idle;  // never updated
+    static bool warned = false;
+    if (!warned) {
+      warned = true;
+      Debug::LogError("Tween: made with no Engine running; it will not play");
+    }
+    return idle;
+  }
+  auto w = gWorld.lock();
+  if (!w || gEngine != e) {
+    w = std::make_shared<TweenWorld>();
+    gWorld = w;
+    gEngine = e;
+    e->AddSystem(Phase::Tween, [w] { w->Update(); });
+  }
+  return *w;
+}
+
+Ticks ToTicks(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return SecondsToTicks(std::min(seconds, 1e9));
+}
+
+std::shared_ptr<TweenCore> NewCore(bool sequence) {
+  auto c = std::make_shared<TweenCore>();
+  c->sequence = sequence;
+  if (sequence) c->ease = Ease::Linear;
+  c->skipFrame = Time::frameCount();
+  Tweens().list.push_back(c);
+  return c;
+}
+
+TweenRef MakeValue(const char* kind, Node* target, std::function<V4()> get, std::function<void(const V4&)> set,
+                   V4 to, double seconds) {
+  if (!target) {
+    Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
+    return {};
+  }
+  auto c = NewCore(false);
+  c->SetTarget(target);
+  c->get = std::move(get);
+  c->set = std::move(set);
+  c->given = to;
+  c->duration = ToTicks(seconds);
+  return TweenRef(c);
+}
+
+TweenRef MakeAxis(const char* kind, Node* n, float to, double seconds, int axis, bool world) {
+  return MakeValue(kind, n,
+      [n, axis, world] {
+        Vec3 p = world ? n->position() : n->localPosition();
+        return detail::Of(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+      },
+      [n, axis, world](const V4& v) {
+        Vec3 p = world ? n->position() : n->localPosition();
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v.v[0];
+        world ? n->setPosition(p) : n->setLocalPosition(p);
+      },
+      detail::Of(to), seconds);
+}
+
+TweenRef MakeScaleAxis(Node* n, float to, double seconds, int axis) {
+  return MakeValue("Scale", n,
+      [n, axis] { Vec3 s = n->localScale(); return detail::Of(axis == 0 ? s.x : s.y); },
+      [n, axis](const V4& v) {
+        Vec3 s = n->localScale();
+        (axis == 0 ? s.x : s.y) = v.v[0];
+        n->setLocalScale(s);
+      },
+      detail::Of(to), seconds);
+}
+
+// Settings that only make sense before a tween runs, or on top-level tweens.
+bool Editable(const std::shared_ptr<TweenCore>& c, const char* what) {
+  if (!c || c->done) return false;
+  if (c->began) {
+    Debug::LogWarning(Debug::Str("Tween.", what, ": the tween has already started"));
+    return false;
+  }
+  return true;
+}
+// The place and length of a tween in a sequence are fixed when it is put there.
+bool NotPlaced(const std::shared_ptr<TweenCore>& c, const char* what) {
+  if (!c->parent) return true;
+  Debug::LogWarning(Debug::Str("Tween.", what, ": set it before putting the tween into a sequence"));
+  return false;
+}
+bool TopLevel(const std::shared_ptr<TweenCore>& c, const char* what) {
+  if (!c || c->done) return false;
+  if (c->parent) {
+    Debug::LogWarning(Debug::Str("Tween.", what, ": a tween inside a sequence is run by the sequence"));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- TweenRef: settings ----
+TweenRef& TweenRef::SetDelay(double seconds) {
+  if (Editable(c_, "SetDelay") && NotPlaced(c_, "SetDelay")) c_->delay = ToTicks(seconds);
+  return *this;
+}
+TweenRef& TweenRef::SetEase(Ease e) {
+  if (c_ && !c_->sequence) c_->ease = e;
+  return *this;
+}
+TweenRef& TweenRef::SetLoops(int loops, LoopType type) {
+  if (!Editable(c_, "SetLoops") || !NotPlaced(c_, "SetLoops")) return *this;
+  c_->loops = loops == 0 ? 1 : loops < 0 ? -1 : loops;
+  c_->loopType = type;
+  return *this;
+}
+TweenRef& TweenRef::SetRelative(bool relative) {
+  if (Editable(c_, "SetRelative")) c_->relative = relative;
+  return *this;
+}
+TweenRef& TweenRef::SetUpdate(bool realTime) {
+  if (c_) c_->realTime = realTime;
+  return *this;
+}
+TweenRef& TweenRef::SetTarget(Node* node) {
+  if (c_ && !c_->done) c_->SetTarget(node);
+  return *this;
+}
+
+namespace {
+// Jumps the target to the start value now; the end value is fixed now too.
+void ApplyFrom(const std::shared_ptr<TweenCore>& c, const V4* explicitStart) {
+  if (!Editable(c, "From")) return;
+  if (c->sequence) {
+    Debug::LogWarning("Tween.From: a sequence has no value of its own");
+    return;
+  }
+  c->Drive([&] {
+    if (!c->TargetOk()) return c->Abort();
+    V4 cur = c->get();
+    if (explicitStart) {
+      c->start = *explicitStart;
+      c->end = c->relative ? detail::Add(cur, c->given) : c->given;
+    } else {
+      c->start = c->relative ? detail::Add(cur, c->given) : c->given;
+      c->end = cur;
+    }
+    c->captured = true;
+    c->Set(c->start);
+  });
+}
+}  // namespace
+
+TweenRef& TweenRef::From() {
+  ApplyFrom(c_, nullptr);
+  return *this;
+}
+TweenRef& TweenRef::From(float s) {
+  V4 v = detail::Of(s);
+  ApplyFrom(c_, &v);
+  return *this;
+}
+TweenRef& TweenRef::From(Vec3 s) {
+  V4 v = detail::Of(s);
+  ApplyFrom(c_, &v);
+  return *this;
+}
+TweenRef& TweenRef::From(Color s) {
+  V4 v = detail::Of(s);
+  ApplyFrom(c_, &v);
+  return *this;
+}
+
+TweenRef& TweenRef::OnStart(std::function<void()> fn) {
+  if (c_ && !c_->done) c_->onStart = std::move(fn);
+  return *this;
+}
+TweenRef& TweenRef::OnUpdate(std::function<void()> fn) {
+  if (c_ && !c_->done) c_->onUpdate = std::move(fn);
+  return *this;
+}
+TweenRef& TweenRef::OnStepComplete(std::function<void()> fn) {
+  if (c_ && !c_->done) c_->onStepComplete = std::move(fn);
+  return *this;
+}
+TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
+  if (c_ && !c_->done) c_->onComplete = std::move(fn);
+  return *this;
+}
+TweenRef& TweenRef::OnKill(std::function<void()> fn) {
+  if (c_ && !c_->done) c_->onKill = std::move(fn);
+  return *this;
+}
+
+// ---- sequences ----
+namespace {
+bool Buildable(const std::shared_ptr<TweenCore>& s, const char* what) {
+  if (!s || s->done) return false;
+  if (!s->sequence) {
+    Debug::LogError(Debug::Str("Tween.", what, ": not a sequence"));
+    return false;
+  }
+  if (s->began || s->parent) {
+    Debug::LogError(Debug::Str("Tween.", what, ": a sequence can only be built before it starts and on its own"));
+    return false;
+  }
+  return true;
+}
+
+void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, const char* what) {
+  if (!Buildable(s, what)) return;
+  auto c = t.core();
+  if (!c || c->done || c == s || c->parent || c->began) {
+    Debug::LogError(Debug::Str("Tween.", what, ": the tween must be a fresh one of its own"));
+    return;
+  }
+  if (!c->Finite()) {
+    Debug::LogWarning(Debug::Str("Tween.", what, ": a tween inside a sequence cannot loop for ever; it plays once"));
+    c->loops = 1;
+  }
+  s->lastAt = at;
+  at += c->delay;
+  c->delay = c->delayDone = 0;
+  c->parent = s.get();
+  c->paused = false;
+  Ticks len = c->Total();
+  s->items.push_back({at, len, c, nullptr});
+  s->duration = std::max(s->duration, at + len);
+}
+}  // namespace
+
+TweenRef& TweenRef::Append(const TweenRef& t) {
+  if (c_) Place(c_, c_->duration, t, "Append");
+  return *this;
+}
+TweenRef& TweenRef::Insert(double atSeconds, const TweenRef& t) {
+  if (c_) Place(c_, ToTicks(atSeconds), t, "Insert");
+  return *this;
+}
+TweenRef& TweenRef::Join(const TweenRef& t) {
+  if (c_) Place(c_, c_->lastAt, t, "Join");
+  return *this;
+}
+TweenRef& TweenRef::AppendInterval(double seconds) {
+  if (Buildable(c_, "AppendInterval")) c_->duration += ToTicks(seconds);
+  return *this;
+}
+TweenRef& TweenRef::PrependInterval(double seconds) {
+  if (!Buildable(c_, "PrependInterval")) return *this;
+  Ticks d = ToTicks(seconds);
+  for (auto& it : c_->items) it.at += d;
+  c_->duration += d;
+  c_->lastAt += d;
+  return *this;
+}
+TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
+  if (Buildable(c_, "AppendCallback")) c_->items.push_back({c_->duration, 0, nullptr, std::move(fn)});
+  return *this;
+}
+TweenRef& TweenRef::InsertCallback(double atSeconds, std::function<void()> fn) {
+  if (!Buildable(c_, "InsertCallback")) return *this;
+  Ticks at = ToTicks(atSeconds);
+  c_->items.push_back({at, 0, nullptr, std::move(fn)});
+  c_->duration = std::max(c_->duration, at);
+  return *this;
+}
+
+// ---- control ----
+void TweenRef::Pause() {
+  if (!TopLevel(c_, "Pause") || c_->paused) return;
+  c_->paused = true;
+}
+void TweenRef::Play() {
+  if (!TopLevel(c_, "Play") || !c_->paused) return;
+  c_->paused = false;  // paused time is counted in whole frames
+}
+void TweenRef::Restart() {
+  if (!TopLevel(c_, "Restart")) return;
+  if (c_->busy > 0) {
+    c_->pendingRestart = true;
+    return;
+  }
+  auto c = c_;
+  c->Drive([&] { c->DoRestart(); });
+}
+void TweenRef::Complete() {
+  if (!TopLevel(c_, "Complete")) return;
+  if (c_->busy > 0) {
+    c_->pendingComplete = true;
+    return;
+  }
+  auto c = c_;
+  c->Drive([&] {
+    if (!c->TargetsOk()) return c->Abort();
+    c->DoComplete();
+  });
+}
+void TweenRef::Kill(bool complete) {
+  if (!TopLevel(c_, "Kill")) return;
+  if (complete) return Complete();
+  auto c = c_;
+  c->Drive([&] {
+    if (!c->TargetsOk()) return c->Abort();
+    c->done = true;
+    c->FireKill();
+    c->ReleaseSoon();
+  });
+}
+
+bool TweenRef::IsActive() const { return c_ && !c_->Stopped(); }
+bool TweenRef::IsPlaying() const { return IsActive() && !c_->Root()->paused; }
+double TweenRef::Elapsed(bool includeLoops) const {
+  if (!c_) return 0;
+  Ticks p = c_->pos;
+  if (!includeLoops && c_->duration > 0) p -= Ticks(c_->LoopOf(p)) * c_->duration;
+  return TicksToSeconds(p);
+}
+double TweenRef::Duration(bool includeLoops) const {
+  if (!c_) return 0;
+  if (includeLoops && !c_->Finite()) return std::numeric_limits<double>::infinity();
+  return TicksToSeconds(includeLoops ? c_->Total() : c_->duration);
+}
+int TweenRef::CompletedLoops() const { return c_ ? static_cast<int>(std::min<int64_t>(c_->completed, INT32_MAX)) : 0; }
+bool TweenRef::IsSequence() const { return c_ && c_->sequence; }
+
+// ---- factories ----
+TweenRef Tween::Move(Node* n, Vec3 to, double s) {
+  return MakeValue("Move", n, [n] { return detail::Of(n->position()); },
+                   [n](const V4& v) { n->setPosition(detail::ToVec3(v)); }, detail::Of(to), s);
+}
+TweenRef Tween::MoveX(Node* n, float to, double s) { return MakeAxis("MoveX", n, to, s, 0, true); }
+TweenRef Tween::MoveY(Node* n, float to, double s) { return MakeAxis("MoveY", n, to, s, 1, true); }
+TweenRef Tween::MoveZ(Node* n, float to, double s) { return MakeAxis("MoveZ", n, to, s, 2, true); }
+TweenRef Tween::LocalMove(Node* n, Vec3 to, double s) {
+  return MakeValue("LocalMove", n, [n] { return detail::Of(n->localPosition()); },
+                   [n](const V4& v) { n->setLocalPosition(detail::ToVec3(v)); }, detail::Of(to), s);
+}
+TweenRef Tween::LocalMoveX(Node* n, float to, double s) { return MakeAxis("LocalMoveX", n, to, s, 0, false); }
+TweenRef Tween::LocalMoveY(Node* n, float to, double s) { return MakeAxis("LocalMoveY", n, to, s, 1, false); }
+TweenRef Tween::LocalMoveZ(Node* n, float to, double s) { return MakeAxis("LocalMoveZ", n, to, s, 2, false); }
+TweenRef Tween::Scale(Node* n, Vec3 to, double s) {
+  return MakeValue("Scale", n, [n] { return detail::Of(n->localScale()); },
+                   [n](const V4& v) { n->setLocalScale(detail::ToVec3(v)); }, detail::Of(to), s);
+}
+TweenRef Tween::Scale(Node* n, float to, double s) { return Scale(n, Vec3(to, to, to), s); }
+TweenRef Tween::ScaleX(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 0); }
+TweenRef Tween::ScaleY(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 1); }
+TweenRef Tween::Rotate(Node* n, float to, double s) {
+  return MakeValue("Rotate", n, [n] { return detail::Of(n->localRotation()); },
+                   [n](const V4& v) { n->setLocalRotation(v.v[0]); }, detail::Of(to), s);
+}
+
+namespace {
+TweenRef MakeColored(const char* kind, Colored* c, std::function<V4()> get, std::function<void(const V4&)> set,
+                     V4 to, double s) {
+  if (!c) {
+    Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
+    return {};
+  }
+  if (auto* n = dynamic_cast<Node*>(c)) return MakeValue(kind, n, std::move(get), std::move(set), to, s);
+  auto core = NewCore(false);  // not a node: lives as long as its owner keeps it alive
+  core->get = std::move(get);
+  core->set = std::move(set);
+  core->given = to;
+  core->duration = ToTicks(s);
+  return TweenRef(core);
+}
+}  // namespace
+
+TweenRef Tween::Tint(Colored* c, Color to, double s) {
+  return MakeColored("Tint", c, [c] { return detail::Of(c->color()); },
+                     [c](const V4& v) { c->setColor(detail::ToColor(v)); }, detail::Of(to), s);
+}
+TweenRef Tween::Fade(Colored* c, float to, double s) {
+  return MakeColored("Fade", c, [c] { return detail::Of(c->alpha()); }, [c](const V4& v) { c->setAlpha(v.v[0]); },
+                     detail::Of(to), s);
+}
+
+namespace {
+template <class T> TweenRef MakeTo(std::function<T()> get, std::function<void(T)> set, T to, double s) {
+  if (!get || !set) {
+    Debug::LogError("Tween.To: no getter or setter");
+    return {};
+  }
+  auto c = NewCore(false);
+  c->get = [get = std::move(get)] { return detail::Of(get()); };
+  if constexpr (std::is_same_v<T, float>)
+    c->set = [set = std::move(set)](const V4& v) { set(v.v[0]); };
+  else if constexpr (std::is_same_v<T, Vec3>)
+    c->set = [set = std::move(set)](const V4& v) { set(detail::ToVec3(v)); };
+  else
+    c->set = [set = std::move(set)](const V4& v) { set(detail::ToColor(v)); };
+  c->given = detail::Of(to);
+  c->duration = ToTicks(s);
+  return TweenRef(c);
+}
+}  // namespace
+
+TweenRef Tween::To(std::function<float()> get, std::function<void(float)> set, float to, double s) {
+  return MakeTo<float>(std::move(get), std::move(set), to, s);
+}
+TweenRef Tween::To(std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 to, double s) {
+  return MakeTo<Vec3>(std::move(get), std::move(set), to, s);
+}
+TweenRef Tween::To(std::function<Color()> get, std::function<void(Color)> set, Color to, double s) {
+  return MakeTo<Color>(std::move(get), std::move(set), to, s);
+}
+TweenRef Tween::Sequence() { return TweenRef(NewCore(true)); }
+
+// ---- by target ----
+namespace {
+template <class F> int ForEachTopLevel(F&& fn) {
+  auto& list = Tweens().list;
+  int count = 0;
+  size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    std::shared_ptr<TweenCore> c = list[i];
+    if (c->done || c->parent) continue;
+    count += fn(c) ? 1 : 0;
+  }
+  return count;
+}
+}  // namespace
+
+int Tween::Kill(Node* target, bool complete) {
+  if (!target) return 0;
+  return ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
+    if (!c->Animates(target)) return false;
+    if (!c->TargetsOk()) {  // left over from an earlier use of the node: goes quietly
+      c->Abort();
+      return false;
+    }
+    TweenRef(c).Kill(complete);
+    return true;
+  });
+}
+int Tween::KillAll(bool complete) {
+  return ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
+    TweenRef(c).Kill(complete);
+    return true;
+  });
+}
+bool Tween::IsTweening(Node* target) {
+  return target && ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
+           return c->Animates(target) && c->TargetsOk();
+         }) > 0;
+}
+int Tween::ActiveCount() {
+  return ForEachTopLevel([](const std::shared_ptr<TweenCore>&) { return true; });
+}
+void Tween::SetCapacity(int tweens, int sequences) {
+  Tweens().list.reserve(static_cast<size_t>(std::max(0, tweens) + std::max(0, sequences)));
+}
+
+}  // namespace eng

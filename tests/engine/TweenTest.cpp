@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Tween.h"
+
+using namespace eng;
+
+namespace {
+
+// Runs a hook in its Update, to make tweens at a chosen point of a frame.
+struct Hook : Node {
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
+};
+
+struct Tinted : Node, Colored {
+  Color c = Color::white();
+  Color color() const override { return c; }
+  void setColor(Color v) override { c = v; }
+};
+
+struct TweenFixture : ::testing::Test {
+  Engine engine;
+  Node* node = Node::Create("n", nullptr);
+  std::vector<std::string> log;
+  std::function<void()> Mark(std::string what) {
+    return [this, what] { log.push_back(what + "@" + std::to_string(Time::frameCount())); };
+  }
+};
+using Tweens = TweenFixture;
+
+}  // namespace
+
+// ---- easings ----
+TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
+  for (int e = int(Ease::Linear); e <= int(Ease::InOutBounce); ++e) {
+    EXPECT_EQ(EaseEval(Ease(e), 0.f), 0.f) << e;
+    EXPECT_EQ(EaseEval(Ease(e), 1.f), 1.f) << e;
+    EXPECT_EQ(EaseEval(Ease(e), -2.f), 0.f) << e;
+    EXPECT_EQ(EaseEval(Ease(e), 3.f), 1.f) << e;
+  }
+}
+
+TEST(Easing, KnownValues) {
+  struct Case { Ease e; float t, want; };
+  const Case cases[] = {
+      {Ease::Linear, 0.3f, 0.3f},          {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutQuad, 0.5f, 0.75f},        {Ease::InOutQuad, 0.25f, 0.125f},
+      {Ease::InOutQuad, 0.75f, 0.875f},    {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},      {Ease::InOutCubic, 0.75f, 0.9375f},
+      {Ease::InQuart, 0.5f, 0.0625f},      {Ease::OutQuint, 0.5f, 0.96875f},
+      {Ease::OutSine, 0.5f, 0.70710678f},  {Ease::InOutSine, 0.5f, 0.5f},
+      {Ease::OutExpo, 0.5f, 0.96875f},     {Ease::InCirc, 0.6f, 0.2f},
+      {Ease::OutBounce, 1 / 2.75f, 1.f},   {Ease::InOutBack, 0.5f, 0.5f},
+      {Ease::InOutElastic, 0.5f, 0.5f},
+  };
+  for (auto& c : cases) EXPECT_NEAR(EaseEval(c.e, c.t), c.want, 1e-5f) << int(c.e) << " at " << c.t;
+}
+
+TEST(Easing, BackOvershootsAndElasticRings) {
+  EXPECT_GT(EaseEval(Ease::OutBack, 0.6f), 1.05f);
+  EXPECT_LT(EaseEval(Ease::InBack, 0.3f), 0.f);
+  EXPECT_GT(EaseEval(Ease::OutElastic, 0.1f), 1.f);
+}
+
+// ---- timing ----
+struct FrameCase {
+  const char* name;
+  float scale;
+  bool realTime;
+  int makeAtFrame;     // made in a node's Update of this frame (0: before the first frame)
+  bool inTweenPhase;   // made by a tween callback instead, in the tween phase of that frame
+  int endFrame;
+};
+class TweenFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(TweenFrames, MoveLandsExactlyOnItsFrame) {
+  const FrameCase& p = GetParam();
+  Engine engine;
+  auto* n = Node::Create("n", nullptr);
+  auto* hook = Node::Create<Hook>("hook", nullptr);
+  Time::setTimeScale(p.scale);
+  int doneAt = -1, completions = 0;
+  const Vec3 to{0.7f, -2.1f, 0.3f};
+  auto make = [&] {
+    Tween::Move(n, to, 1.0).OnComplete([&] {
+      doneAt = int(Time::frameCount());
+      ++completions;
+    }).SetUpdate(p.realTime);
+  };
+  if (p.makeAtFrame == 0) {
+    make();
+  } else if (p.inTweenPhase) {
+    Tween::To([] { return 0.f; }, [](float) {}, 1.f, TicksToSeconds(p.makeAtFrame * kTicksPerFrame) * p.scale)
+        .OnComplete(make);
+  } else {
+    hook->onUpdate = [&] {
+      if (Time::frameCount() == p.makeAtFrame) make();
+    };
+  }
+  engine.StepFrames(p.endFrame - 1);
+  EXPECT_NE(n->position(), to);
+  EXPECT_EQ(doneAt, -1);
+  engine.Step();
+  EXPECT_EQ(n->position(), to);  // exact, not near
+  EXPECT_EQ(doneAt, p.endFrame);
+  engine.StepFrames(30);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(Tween::ActiveCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tweens, TweenFrames,
+    ::testing::Values(FrameCase{"scale1", 1, false, 0, false, 60}, FrameCase{"scale3", 3, false, 0, false, 20},
+                      FrameCase{"half", 0.5f, false, 0, false, 120}, FrameCase{"real3", 3, true, 0, false, 60},
+                      FrameCase{"realStopped", 0, true, 0, false, 60},
+                      FrameCase{"madeInUpdate", 1, false, 10, false, 70},
+                      FrameCase{"madeInTweenPhase", 1, false, 10, true, 70},
+                      FrameCase{"madeInTweenPhaseScale3", 3, false, 10, true, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tweens, DelayPostponesTheStartAndStartValuesAreReadThen) {
+  node->setLocalPosition({1, 0, 0});
+  Tween::LocalMoveX(node, 5, 0.5).SetDelay(0.5).SetEase(Ease::Linear).OnStart(Mark("start")).OnComplete(Mark("done"));
+  engine.StepFrames(10);
+  node->setLocalPosition({3, 0, 0});  // moved during the delay: the tween starts from here
+  engine.StepFrames(35);
+  EXPECT_FLOAT_EQ(node->localPosition().x, 3 + 2 * 15 / 30.f);
+  engine.StepFrames(15);
+  EXPECT_EQ(log, (std::vector<std::string>{"start@30", "done@60"}));
+  EXPECT_EQ(node->localPosition().x, 5);
+}
+
+// ---- kinds of tween, absolute, relative and from ----
+struct KindCase {
+  const char* name;
+  std::function<TweenRef(Node*, Tinted*)> make;
+  std::function<float(Node*, Tinted*)> read;
+  float before, after;
+};
+class TweenKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(TweenKinds, ReachesItsEndValue) {
+  Engine engine;
+  auto* parent = Node::Create("p", nullptr);
+  parent->setLocalPosition({10, 20, 0});
+  auto* n = parent->AddChild("n");
+  n->setLocalPosition({1, 2, 3});
+  n->setLocalScale({2, 2, 2});
+  n->setLocalRotation(30);
+  auto* t = Node::Create<Tinted>("t", nullptr);
+  t->c = {1, 0.5f, 0, 1};
+  auto tw = GetParam().make(n, t);
+  EXPECT_FLOAT_EQ(GetParam().read(n, t), GetParam().before);
+  engine.StepFrames(60);
+  EXPECT_FLOAT_EQ(GetParam().read(n, t), GetParam().after);
+  EXPECT_FALSE(tw.IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tweens, TweenKinds,
+    ::testing::Values(
+        KindCase{"moveWorld", [](Node* n, Tinted*) { return Tween::Move(n, {15, 0, 0}, 1); },
+                 [](Node* n, Tinted*) { return n->localPosition().x; }, 1, 5},
+        KindCase{"moveY", [](Node* n, Tinted*) { return Tween::MoveY(n, 0, 1); },
+                 [](Node* n, Tinted*) { return n->localPosition().y * 100 + n->localPosition().x; }, 201, -1999},
+        KindCase{"localMoveRelative", [](Node* n, Tinted*) { return Tween::LocalMove(n, {1, 1, 0}, 1).SetRelative(); },
+                 [](Node* n, Tinted*) { return n->localPosition().x + n->localPosition().y; }, 3, 5},
+        KindCase{"localMoveZ", [](Node* n, Tinted*) { return Tween::LocalMoveZ(n, -1, 1); },
+                 [](Node* n, Tinted*) { return n->localPosition().z; }, 3, -1},
+        KindCase{"fromGoesBackToTheCurrentValue", [](Node* n, Tinted*) { return Tween::LocalMoveX(n, 9, 1).From(); },
+                 [](Node* n, Tinted*) { return n->localPosition().x; }, 9, 1},
+        KindCase{"fromRelative",
+                 [](Node* n, Tinted*) { return Tween::LocalMoveX(n, 4, 1).SetRelative().From(); },
+                 [](Node* n, Tinted*) { return n->localPosition().x; }, 5, 1},
+        KindCase{"fromExplicitStart", [](Node* n, Tinted*) { return Tween::LocalMoveX(n, 7, 1).From(-3.f); },
+                 [](Node* n, Tinted*) { return n->localPosition().x; }, -3, 7},
+        KindCase{"scaleUniform", [](Node* n, Tinted*) { return Tween::Scale(n, 0.5f, 1); },
+                 [](Node* n, Tinted*) { return n->localScale().x + n->localScale().z; }, 4, 1},
+        KindCase{"scaleY", [](Node* n, Tinted*) { return Tween::ScaleY(n, 3, 1); },
+                 [](Node* n, Tinted*) { return n->localScale().y * 10 + n->localScale().x; }, 22, 32},
+        KindCase{"rotateRelative", [](Node* n, Tinted*) { return Tween::Rotate(n, 90, 1).SetRelative(); },
+                 [](Node* n, Tinted*) { return n->localRotation(); }, 30, 120},
+        KindCase{"tint", [](Node*, Tinted* t) { return Tween::Tint(t, {0, 1, 0, 0.5f}, 1); },
+                 [](Node*, Tinted* t) { return t->c.r + t->c.g * 10 + t->c.a * 100; }, 106, 60},
+        KindCase{"fade", [](Node*, Tinted* t) { return Tween::Fade(t, 0, 1); },
+                 [](Node*, Tinted* t) { return t->c.a + t->c.g; }, 1.5f, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tweens, GenericToDrivesAValueThroughItsSetter) {
+  float volume = 1;
+  Tween::To([&] { return volume; }, [&](float v) { volume = v; }, 0.f, 0.5).SetEase(Ease::Linear);
+  engine.StepFrames(15);
+  EXPECT_FLOAT_EQ(volume, 0.5f);
+  engine.StepFrames(15);
+  EXPECT_EQ(volume, 0.f);
+}
+
+// ---- loops ----
+struct LoopCase {
+  const char* name;
+  LoopType type;
+  bool inSequence;
+  float at30, at60, at90, at120;
+};
+class TweenLoops : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(TweenLoops, ValuesAlongTwoLoops) {
+  const LoopCase& p = GetParam();
+  Engine engine;
+  auto* n = Node::Create("n", nullptr);
+  int steps = 0, done = 0;
+  auto move = Tween::LocalMoveX(n, 10, 1).SetEase(Ease::Linear);
+  TweenRef t = move;
+  if (p.inSequence) t = Tween::Sequence().Append(move);
+  t.SetLoops(2, p.type).OnStepComplete([&] { ++steps; }).OnComplete([&] { ++done; });
+  std::vector<float> seen;
+  for (int i = 0; i < 4; ++i) {
+    engine.StepFrames(30);
+    seen.push_back(n->localPosition().x);
+  }
+  EXPECT_EQ(seen, (std::vector<float>{p.at30, p.at60, p.at90, p.at120}));
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(done, 1);
+  engine.StepFrames(30);
+  EXPECT_EQ(n->localPosition().x, p.at120);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tweens, TweenLoops,
+    ::testing::Values(LoopCase{"yoyo", LoopType::Yoyo, false, 5, 10, 5, 0},
+                      LoopCase{"restart", LoopType::Restart, false, 5, 0, 5, 10},
+                      LoopCase{"incremental", LoopType::Incremental, false, 5, 10, 15, 20},
+                      LoopCase{"yoyoSequence", LoopType::Yoyo, true, 5, 10, 5, 0},
+                      LoopCase{"restartSequence", LoopType::Restart, true, 5, 0, 5, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tweens, InfiniteLoopsRunUntilKilled) {
+  int steps = 0, seqSteps = 0, ticks = 0;
+  auto t = Tween::Scale(node, 2.f, 0.5).SetLoops(-1, LoopType::Yoyo).OnStepComplete([&] { ++steps; });
+  auto s = Tween::Sequence().AppendInterval(1).AppendCallback([&] { ++ticks; }).SetLoops(-1).OnStepComplete([&] {
+    ++seqSteps;
+  });
+  t.OnComplete(Mark("complete")).OnKill(Mark("kill"));
+  engine.StepFrames(600);
+  EXPECT_TRUE(t.IsActive());
+  EXPECT_EQ(steps, 20);
+  EXPECT_EQ(ticks, 10);
+  EXPECT_EQ(seqSteps, 10);
+  EXPECT_TRUE(std::isinf(t.Duration()));
+  t.Kill();
+  s.Kill();
+  EXPECT_EQ(log, (std::vector<std::string>{"kill@600"}));
+  engine.StepFrames(60);
+  EXPECT_EQ(steps, 20);
+  EXPECT_EQ(ticks, 10);
+  EXPECT_EQ(Tween::ActiveCount(), 0);
+}
+
+// ---- sequences ----
+TEST_F(Tweens, SequenceFiresEverythingInOrderOnItsFrame) {
+  auto* b = Node::Create("b", nullptr);
+  auto s = Tween::Sequence();
+  s.Append(Tween::LocalMoveX(node, 1, 0.5).OnComplete(Mark("a")))           // 0 .. 0.5
+      .Join(Tween::LocalMoveX(b, 1, 0.25).OnStart(Mark("bStart")).OnComplete(Mark("b")))  // 0 .. 0.25
+      .AppendCallback(Mark("afterA"))                                         // 0.5
+      .InsertCallback(0.2, Mark("at0.2"))
+      .AppendInterval(0.5)
+      .Insert(0.6, Tween::LocalMoveY(node, 1, 0.1).SetDelay(0.1).OnStart(Mark("cStart")))  // 0.7 .. 0.8
+      .AppendCallback(Mark("end"))                                            // 1.0
+      .PrependInterval(0.1)                                                   // everything 6 frames later
+      .OnStart(Mark("seqStart"))
+      .OnComplete(Mark("seqDone"));
+  EXPECT_DOUBLE_EQ(s.Duration(), 1.1);
+  engine.StepFrames(80);
+  EXPECT_EQ(log, (std::vector<std::string>{"seqStart@1", "bStart@6", "at0.2@18", "b@21", "a@36", "afterA@36",
+                                           "cStart@48", "end@66", "seqDone@66"}));
+  EXPECT_EQ(node->localPosition(), Vec3(1, 1, 0));
+}
+
+TEST_F(Tweens, ChainedTweensStartFromWhereThePreviousEnded) {
+  // The landing squash: three steps on the scale, each from the one before.
+  auto s = Tween::Sequence();
+  s.Append(Tween::Scale(node, Vec3(1.1f, 0.8f, 0), 0.1).SetEase(Ease::Linear))
+      .Append(Tween::Scale(node, Vec3(0.9f, 1.1f, 0), 0.1).SetEase(Ease::Linear))
+      .Append(Tween::Scale(node, Vec3(1, 1, 0), 0.1).SetEase(Ease::Linear))
+      .SetLoops(2);
+  engine.StepFrames(9);
+  EXPECT_FLOAT_EQ(node->localScale().y, 0.95f);
+  engine.StepFrames(9);  // frame 18 = end of the first loop: the second begins from the first's start
+  EXPECT_EQ(node->localScale(), Vec3(1, 1, 1));
+  engine.StepFrames(3);
+  EXPECT_FLOAT_EQ(node->localScale().y, 1.0f - 0.2f * 3 / 6);
+  engine.StepFrames(15);
+  EXPECT_EQ(node->localScale(), Vec3(1, 1, 0));
+}
+
+struct KillCase {
+  const char* name;
+  bool complete;
+  std::vector<std::string> log;
+  float x;
+};
+class SequenceKill : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(SequenceKill, CompletingFiresWhatIsLeftInOrder) {
+  Engine engine;
+  auto* n = Node::Create("n", nullptr);
+  std::vector<std::string> log;
+  auto mark = [&](std::string s) { return [&log, s] { log.push_back(s); }; };
+  auto s = Tween::Sequence();
+  s.AppendCallback(mark("first"))
+      .Append(Tween::LocalMoveX(n, 4, 0.5).OnComplete(mark("moved")))
+      .AppendCallback(mark("middle"))
+      .Append(Tween::LocalMoveX(n, 8, 0.5))
+      .InsertCallback(0.9, mark("late"))
+      .OnComplete(mark("complete"))
+      .OnKill(mark("kill"))
+      .SetLoops(3);
+  engine.StepFrames(10);
+  float before = n->localPosition().x;
+  s.Kill(GetParam().complete);
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(log, GetParam().log);
+  EXPECT_EQ(n->localPosition().x, GetParam().x < 0 ? before : GetParam().x);
+  engine.StepFrames(200);
+  EXPECT_EQ(log, GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tweens, SequenceKill,
+    ::testing::Values(KillCase{"withoutCompleting", false, {"first", "kill"}, -1},
+                      KillCase{"completing", true,
+                               {"first", "moved", "middle", "late",                    // rest of loop 1
+                                "first", "moved", "middle", "late",                    // loop 2
+                                "first", "moved", "middle", "late", "complete", "kill"},  // loop 3
+                               8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tweens, CompleteJumpsToTheEndOfTheLastLoop) {
+  auto t = Tween::LocalMoveX(node, 10, 1).SetLoops(3, LoopType::Yoyo).OnStepComplete(Mark("step")).OnComplete(
+      Mark("done"));
+  engine.StepFrames(5);
+  t.Complete();
+  EXPECT_EQ(node->localPosition().x, 10);  // three loops of a yoyo end at the end value
+  EXPECT_EQ(log, (std::vector<std::string>{"step@5", "step@5", "step@5", "done@5"}));
+  EXPECT_FALSE(t.IsActive());
+}
+
+TEST_F(Tweens, PauseHoldsAndRestartGoesBack) {
+  auto t = Tween::LocalMoveX(node, 6, 1).SetEase(Ease::Linear);
+  engine.StepFrames(30);
+  t.Pause();
+  engine.StepFrames(30);
+  EXPECT_FLOAT_EQ(node->localPosition().x, 3);
+  EXPECT_FALSE(t.IsPlaying());
+  t.Play();
+  engine.StepFrames(10);
+  EXPECT_FLOAT_EQ(node->localPosition().x, 4);
+  t.Restart();
+  EXPECT_EQ(node->localPosition().x, 0);
+  engine.StepFrames(59);
+  EXPECT_TRUE(t.IsActive());
+  engine.Step();
+  EXPECT_EQ(node->localPosition().x, 6);
+  EXPECT_FALSE(t.IsActive());
+}
+
+// ---- lifetime ----
+enum class Loss { Disable, DisableParent, Destroy, DestroyParent };
+std::string LossName(const ::testing::TestParamInfo<Loss>& info) {
+  const char* names[] = {"disable", "disableParent", "destroy", "destroyParent"};
+  return names[int(info.param)];
+}
+class TweenOwner : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(TweenOwner, LosingTheNodeEndsItsTweensSilently) {
+  Engine engine;
+  auto* parent = Node::Create("parent", nullptr);
+  auto* n = parent->AddChild("n");
+  int callbacks = 0;
+  auto count = [&] { ++callbacks; };
+  auto t = Tween::LocalMoveX(n, 10, 1).OnComplete(count).OnKill(count);
+  auto s = Tween::Sequence();
+  s.Append(Tween::Scale(n, 2.f, 1)).AppendCallback(count).OnComplete(count).OnKill(count);
+  auto other = Tween::LocalMoveX(parent, 1, 0.5);  // the parent's own tween
+  engine.StepFrames(30);
+  Handle<Node> h(n);
+  const Vec3 scaleAtLoss = n->localScale();
+  switch (GetParam()) {
+    case Loss::Disable: n->SetActive(false); break;
+    case Loss::DisableParent: parent->SetActive(false); break;
+    case Loss::Destroy: Node::Destroy(n); break;
+    case Loss::DestroyParent: Node::Destroy(parent); break;
+  }
+  engine.Step();
+  EXPECT_FALSE(t.IsActive());
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(callbacks, 0);
+  if (h) {  // reused: the old tweens never move it again
+    parent->SetActive(true);
+    n->SetActive(true);
+    n->setLocalPosition({-1, 0, 0});
+    engine.StepFrames(90);
+    EXPECT_EQ(n->localPosition().x, -1);
+    EXPECT_EQ(n->localScale(), scaleAtLoss);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(Tween::Kill(n), 0);
+  }
+  engine.StepFrames(90);
+  EXPECT_EQ(callbacks, 0);
+  bool parentKept = GetParam() == Loss::Disable || GetParam() == Loss::Destroy;
+  EXPECT_EQ(Tween::ActiveCount(), 0);
+  if (parentKept) {
+    EXPECT_EQ(parent->localPosition().x, 1);
+  }
+  (void)other;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tweens, TweenOwner,
+                         ::testing::Values(Loss::Disable, Loss::DisableParent, Loss::Destroy, Loss::DestroyParent),
+                         LossName);
+
+TEST_F(Tweens, KillByTargetEndsItsTweensAndSequencesOnly) {
+  auto* other = Node::Create("other", nullptr);
+  Tween::LocalMoveX(node, 1, 1).OnKill(Mark("mine"));
+  Tween::Sequence().AppendInterval(0.2).Append(Tween::Scale(node, 2.f, 1)).OnComplete(Mark("seqDone"));
+  auto keep = Tween::LocalMoveX(other, 1, 1);
+  engine.StepFrames(5);
+  EXPECT_TRUE(Tween::IsTweening(node));
+  EXPECT_EQ(Tween::ActiveCount(), 3);
+  EXPECT_EQ(Tween::Kill(node, true), 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"mine@5", "seqDone@5"}));
+  EXPECT_EQ(node->localScale(), Vec3(2, 2, 2));
+  EXPECT_EQ(node->localPosition().x, 1);
+  EXPECT_FALSE(Tween::IsTweening(node));
+  EXPECT_TRUE(keep.IsActive());
+  EXPECT_EQ(Tween::ActiveCount(), 1);
+}
+
+TEST_F(Tweens, AThrowingCallbackEndsOnlyItsTween) {
+  LogCapture logs;
+  auto bad = Tween::LocalMoveX(node, 1, 1).OnUpdate([] { throw std::runtime_error("update failed"); }).OnKill(
+      Mark("badKill"));
+  auto* other = Node::Create("other", nullptr);
+  auto good = Tween::LocalMoveX(other, 1, 0.5).OnComplete(Mark("good"));
+  engine.StepFrames(40);
+  EXPECT_FALSE(bad.IsActive());
+  EXPECT_TRUE(logs.Contains("update failed"));
+  EXPECT_EQ(log, (std::vector<std::string>{"good@30"}));
+}
+
+TEST_F(Tweens, CallbacksMayKillOrCompleteTheirOwnTween) {
+  auto t = Tween::LocalMoveX(node, 10, 1).SetEase(Ease::Linear);
+  t.OnUpdate([&] {
+    if (Time::frameCount() == 30) t.Complete();
+  }).OnComplete(Mark("done"));
+  auto s = Tween::Sequence();
+  s.InsertCallback(0.25, [&] { s.Kill(); }).InsertCallback(0.5, Mark("never")).OnKill(Mark("seqKill"));
+  auto self = Tween::LocalMoveY(node, 1, 0.1);
+  self.OnComplete([self] { EXPECT_FALSE(self.IsActive()); });  // holds its own handle: freed once it ends
+  engine.StepFrames(60);
+  EXPECT_EQ(log, (std::vector<std::string>{"seqKill@15", "done@30"}));
+  EXPECT_EQ(node->localPosition().x, 10);
+}
+
+TEST(TweenWorld, EachEngineStartsAFreshOne) {
+  int ran = 0;
+  {
+    Engine first;
+    auto* n = Node::Create("n", nullptr);
+    Tween::LocalMoveX(n, 1, 10).OnKill([&] { ++ran; });
+    Tween::To([] { return 0.f; }, [](float) {}, 1.f, 10);
+    first.StepFrames(2);
+    EXPECT_EQ(Tween::ActiveCount(), 2);
+  }
+  Engine second;
+  EXPECT_EQ(Tween::ActiveCount(), 0);
+  auto* n = Node::Create("n", nullptr);
+  Tween::LocalMoveX(n, 1, 0.5).OnComplete([&] { ran += 10; });
+  second.StepFrames(30);
+  EXPECT_EQ(ran, 10);
+}
