@@ -1,0 +1,78 @@
+#include "engine/App.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "engine/Debug.h"
+
+namespace eng {
+
+App::App(AppOptions o) : opts_(std::move(o)) {
+  engine_ = std::make_unique<Engine>();
+  RenderOptions ro;
+  ro.headless = opts_.headless;
+  ro.width = opts_.width;
+  ro.height = opts_.height;
+  ro.title = opts_.title;
+  ro.drawEveryFrame = !opts_.headless || opts_.drawHeadlessFrames;
+  renderer_ = std::make_unique<Renderer>(ro);
+  input_ = std::make_unique<Input>();
+  if (!opts_.headless && renderer_->ok()) {
+    input_->onTextInput = [](bool on) {
+      if (on) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    };
+    SDL_StopTextInput();  // on by default in SDL2; only a focused field wants it
+  }
+}
+
+App::~App() {
+  // Scene first (its nodes may hold textures' users), then the systems.
+  input_.reset();
+  engine_.reset();
+  renderer_.reset();
+}
+
+void App::PumpEvents() {
+  SDL_Event e;
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(renderer_->window(), &winW, &winH);
+  float scale = winW > 0 ? float(renderer_->outputWidth()) / float(winW) : 1.f;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      renderer_->SyncOutputSize();
+      continue;
+    }
+    input_->Feed(e, scale);
+  }
+}
+
+int App::Run() {
+  if (!ok()) return 1;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 frameCounts = freq / kFramesPerSecond;
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!engine_->quitRequested() && (opts_.frames < 0 || framesRun_ < opts_.frames)) {
+    if (opts_.headless) {
+      engine_->Step(kTicksPerFrame);
+    } else {
+      PumpEvents();
+      Uint64 now = SDL_GetPerformanceCounter();
+      Ticks real = framesRun_ == 0 ? kTicksPerFrame : Ticks((now - last) * Uint64(kTicksPerSecond) / freq);
+      last = now;
+      engine_->Step(std::clamp<Ticks>(real, 1, kTicksPerFrame * kMaxFramesPerStep));
+      // Cap at 60 a second: sleep most of what is left, then spin the rest.
+      Uint64 due = now + frameCounts;
+      for (Uint64 t = SDL_GetPerformanceCounter(); t < due; t = SDL_GetPerformanceCounter()) {
+        Uint64 msLeft = (due - t) * 1000 / freq;
+        if (msLeft > 1) SDL_Delay(Uint32(msLeft - 1));
+      }
+    }
+    ++framesRun_;
+  }
+  if (!opts_.screenshot.empty() && !renderer_->SaveScreenshot(opts_.screenshot)) return 1;
+  return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,36 @@
+#pragma once
+// Sprite atlases: folders of pictures under <resource root>/Art/<Atlas>/, one
+// file per sprite, <sprite>.svg (preferred) or <sprite>.png. SVG pictures are
+// rasterised once per size bucket, so a sprite stays sharp at the size it is
+// drawn; textures are cached by (atlas, sprite, bucket) in the renderer.
+#include <string>
+
+#include "engine/Math.h"
+
+struct SDL_Surface;
+
+namespace eng {
+
+class Renderer;
+struct Texture;
+
+class Atlas {
+ public:
+  // The picture's file, or "" when the atlas has no such sprite.
+  static std::string FindFile(const std::string& atlas, const std::string& sprite);
+  static bool Has(const std::string& atlas, const std::string& sprite) { return !FindFile(atlas, sprite).empty(); }
+  // The picture's own size in pixels; {0, 0} when missing or unreadable.
+  static Vec2 NaturalSize(const std::string& atlas, const std::string& sprite);
+  // The size a picture wanted at `pixels` (its larger side) is rasterised at.
+  static int SizeBucket(int pixels);
+  // A new surface with the picture, its larger side about `pixels` for SVG
+  // (PNG at its own size); nullptr when missing or broken (logged once).
+  static SDL_Surface* LoadSurface(const std::string& atlas, const std::string& sprite, int pixels);
+  // The texture of the current renderer, or nullptr when missing: the caller
+  // draws the placeholder (Renderer::NoteMissing logs it once).
+  static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels);
+  // Forgets file look-ups and sizes (after art changed on disk; tests).
+  static void ClearCache();
+};
+
+}  // namespace eng

@@ -1,0 +1,163 @@
+#include "engine/Font.h"
+
+#include <SDL2/SDL_ttf.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "engine/Debug.h"
+#include "engine/Resources.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+struct State {
+  std::map<std::string, std::string> registered;
+  std::map<std::string, std::string> resolved;
+  std::map<std::string, TTF_Font*> open;  // "file|px|outline"
+  std::set<std::string> failed;
+  bool ttf = false;
+  ~State() { CloseAll(); }
+  void CloseAll() {
+    for (auto& [k, f] : open)
+      if (f) TTF_CloseFont(f);
+    open.clear();
+  }
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool InitTtf() {
+  State& s = S();
+  if (!s.ttf) {
+    if (TTF_Init() != 0) {
+      if (s.failed.insert("<init>").second) Debug::LogError(Debug::Str("cannot start SDL_ttf: ", TTF_GetError()));
+      return false;
+    }
+    s.ttf = true;
+  }
+  return true;
+}
+
+// System fonts for scripts DejaVu Sans does not cover (or covers poorly).
+std::string ScriptFallback(const char* script) {
+  static const std::map<std::string, std::string> files = {
+      {"Hang", "/usr/share/fonts/truetype/nanum/NanumGothic.ttf"},
+      {"Hani", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+      {"Hira", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+      {"Kana", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+      {"Deva", "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"},
+      {"Thai", "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf"},
+      {"Arab", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"},
+      {"Hebr", "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"},
+  };
+  auto it = files.find(script);
+  std::error_code ec;
+  if (it != files.end() && fs::is_regular_file(it->second, ec)) return it->second;
+  return Fonts::kFallbackFile;
+}
+
+// One code point from UTF-8 at i (advancing i); U+FFFD for a broken sequence.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  char32_t cp = b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  return cp;
+}
+
+}  // namespace
+
+const char* Fonts::DetectScript(const std::string& utf8, bool* rtl) {
+  struct Range { char32_t lo, hi; const char* script; bool rtl; };
+  static constexpr Range ranges[] = {
+      {0x0590, 0x05FF, "Hebr", true},  {0x0600, 0x06FF, "Arab", true},  {0x0750, 0x077F, "Arab", true},
+      {0xFB50, 0xFDFF, "Arab", true},  {0xFE70, 0xFEFF, "Arab", true},  {0x0900, 0x097F, "Deva", false},
+      {0x0E00, 0x0E7F, "Thai", false}, {0x1100, 0x11FF, "Hang", false}, {0x3130, 0x318F, "Hang", false},
+      {0xAC00, 0xD7AF, "Hang", false}, {0x3040, 0x309F, "Hira", false}, {0x30A0, 0x30FF, "Kana", false},
+      {0x4E00, 0x9FFF, "Hani", false},
+  };
+  if (rtl) *rtl = false;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = NextCodePoint(utf8, i);
+    for (const Range& r : ranges)
+      if (cp >= r.lo && cp <= r.hi) {
+        if (rtl) *rtl = r.rtl;
+        return r.script;
+      }
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp < 0x0590)) return "Latn";
+  }
+  return "Latn";
+}
+
+void Fonts::Register(const std::string& name, const std::string& filePath) {
+  S().registered[name] = filePath;
+  S().resolved.erase(name);
+}
+
+std::string Fonts::Resolve(const std::string& name) {
+  State& s = S();
+  if (auto it = s.resolved.find(name); it != s.resolved.end()) return it->second;
+  std::string file;
+  if (auto it = s.registered.find(name); it != s.registered.end()) {
+    file = it->second;
+  } else if (!name.empty() && name.find("..") == std::string::npos && name[0] != '/') {
+    std::error_code ec;
+    for (const char* ext : {".ttf", ".otf", ""}) {
+      fs::path p = fs::path(Resources::Root()) / (name + ext);
+      if (fs::is_regular_file(p, ec)) {
+        file = p.string();
+        break;
+      }
+    }
+  }
+  if (file.empty()) {
+    Debug::LogWarning(Debug::Str("Font '", name, "' is unknown: using DejaVu Sans"));
+    file = kFallbackFile;
+  }
+  s.resolved[name] = file;
+  return file;
+}
+
+TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const char* script) {
+  if (pixelSize <= 0 || !InitTtf()) return nullptr;
+  std::string file = Resolve(name);
+  if (file == kFallbackFile && script) file = ScriptFallback(script);
+  std::string key = Debug::Str(file, "|", pixelSize, "|", outline);
+  State& s = S();
+  if (auto it = s.open.find(key); it != s.open.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
+  if (!f && file != kFallbackFile) {
+    if (s.failed.insert(file).second)
+      Debug::LogError(Debug::Str("cannot open the font ", file, ": ", TTF_GetError(), "; using DejaVu Sans"));
+    f = TTF_OpenFont(kFallbackFile, pixelSize);
+  }
+  if (!f) {
+    if (s.failed.insert(kFallbackFile).second) Debug::LogError(Debug::Str("cannot open any font: ", TTF_GetError()));
+  } else if (outline > 0) {
+    TTF_SetFontOutline(f, outline);
+  }
+  s.open[key] = f;
+  return f;
+}
+
+void Fonts::Reset() {
+  State& s = S();
+  s.CloseAll();
+  s.registered.clear();
+  s.resolved.clear();
+  s.failed.clear();
+}
+
+}  // namespace eng

@@ -1,0 +1,382 @@
+#include "engine/Input.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/UIInput.h"
+#include "engine/UIPanel.h"
+
+namespace eng {
+namespace {
+enum What { kPress, kEnter, kExit, kRelease };
+
+bool InViewport(Vec2 s) {
+  Rect vp = Screen::viewport();
+  return s.x >= vp.x && s.y >= vp.y && s.x < vp.x + vp.w && s.y < vp.y + vp.h;
+}
+}  // namespace
+
+// ---- colliders ----
+void Collider2D::SetBox(Vec2 size, Vec2 center) {
+  shape_ = Shape::Box;
+  size_ = size;
+  center_ = center;
+}
+
+void Collider2D::SetCircle(float radius, Vec2 center) {
+  shape_ = Shape::Circle;
+  radius_ = radius;
+  center_ = center;
+}
+
+bool Collider2D::Contains(Vec2 p) const {
+  Vec3 l = InverseTransformPoint(Vec3(p));
+  float dx = l.x - center_.x, dy = l.y - center_.y;
+  if (shape_ == Shape::Circle) return dx * dx + dy * dy <= radius_ * radius_;
+  return std::fabs(dx) <= size_.x / 2 && std::fabs(dy) <= size_.y / 2;
+}
+
+PointerHandler* Collider2D::receiver() {
+  if (auto* h = dynamic_cast<PointerHandler*>(this)) return h;
+  return dynamic_cast<PointerHandler*>(parent());
+}
+
+// ---- input ----
+Input::Input() {
+  if (current_) Debug::LogError("a second Input was made while one exists");
+  current_ = this;
+  pointerOn_ = true;
+  if (Engine* e = Engine::Get()) {
+    engine_ = e;
+    systemId_ = e->AddSystem(Phase::Input, [this] { Process(); });
+  }
+}
+
+Input::~Input() {
+  if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
+  if (current_ == this) current_ = nullptr;
+}
+
+UIInput* Input::focus() const { return focus_.get(); }
+
+void Input::Queue(Event e) {
+  if (!current_) {
+    Debug::LogWarning("input event dropped: no Input is running");
+    return;
+  }
+  current_->queue_.push_back(std::move(e));
+}
+
+Vec2 Input::ToScreen(Vec2 pos, PointerSpace space) {
+  switch (space) {
+    case PointerSpace::Interface: return Camera::ui().WorldToScreenPoint(Vec3(pos)).xy();
+    case PointerSpace::World: return Camera::board().WorldToScreenPoint(Vec3(pos)).xy();
+    case PointerSpace::Screen: break;
+  }
+  return pos;
+}
+
+void Input::InjectPress(Vec2 pos, PointerSpace space) { Queue(Event(Type::Press, ToScreen(pos, space))); }
+void Input::InjectMove(Vec2 pos, PointerSpace space) { Queue(Event(Type::Move, ToScreen(pos, space))); }
+void Input::InjectRelease(Vec2 pos, PointerSpace space) { Queue(Event(Type::Release, ToScreen(pos, space))); }
+void Input::InjectWheel(float steps, Vec2 pos, PointerSpace space) {
+  Event e{Type::Wheel, ToScreen(pos, space)};
+  e.wheel = steps;
+  Queue(std::move(e));
+}
+void Input::InjectKey(Key key) {
+  Event e{Type::Key};
+  e.key = key;
+  Queue(std::move(e));
+}
+void Input::InjectText(const std::string& utf8) {
+  Event e{Type::Text};
+  e.text = utf8;
+  Queue(std::move(e));
+}
+void Input::InjectFocus(bool focused) {
+  Event e{Type::Focus};
+  e.flag = focused;
+  Queue(std::move(e));
+}
+void Input::InjectQuit() { Queue(Event(Type::Quit)); }
+
+void Input::SetPointerEnabled(bool on) { pointerOn_ = on; }
+bool Input::pointerEnabled() { return pointerOn_; }
+
+void Input::Feed(const SDL_Event& e, float scale) {
+  auto at = [scale](int x, int y) { return Vec2{float(x) * scale, float(y) * scale}; };
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) queue_.emplace_back(Type::Press, at(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) queue_.emplace_back(Type::Release, at(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION: queue_.emplace_back(Type::Move, at(e.motion.x, e.motion.y)); break;
+    case SDL_MOUSEWHEEL: {
+      Event w{Type::Wheel, pointer_};
+      w.wheel = e.wheel.preciseY;
+      queue_.push_back(std::move(w));
+      break;
+    }
+    case SDL_KEYDOWN: {
+      Key k = Key::Other;
+      switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: k = e.key.repeat ? Key::Other : Key::Back; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: k = Key::Enter; break;
+        case SDLK_BACKSPACE: k = Key::Backspace; break;
+        case SDLK_DELETE: k = Key::Delete; break;
+        case SDLK_LEFT: k = Key::Left; break;
+        case SDLK_RIGHT: k = Key::Right; break;
+        case SDLK_HOME: k = Key::Home; break;
+        case SDLK_END: k = Key::End; break;
+        default: break;
+      }
+      if (k != Key::Other) {
+        Event ke{Type::Key};
+        ke.key = k;
+        queue_.push_back(std::move(ke));
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      Event t{Type::Text};
+      t.text = e.text.text;
+      queue_.push_back(std::move(t));
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        Event f{Type::Focus};
+        f.flag = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        queue_.push_back(std::move(f));
+      } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        queue_.emplace_back(Type::Quit);
+      }
+      break;
+    case SDL_QUIT: queue_.emplace_back(Type::Quit); break;
+    default: break;
+  }
+}
+
+void Input::Process() {
+  // Handlers may queue more (the bot taps from a callback): those wait a frame.
+  std::vector<Event> events;
+  events.swap(queue_);
+  for (Event& e : events) {
+    switch (e.type) {
+      case Type::Press:
+        if (pointerOn_) HandlePress(e.screen);
+        break;
+      case Type::Move:
+        if (pointerOn_ || down_) HandleMove(e.screen);
+        break;
+      case Type::Release: HandleRelease(e.screen); break;
+      case Type::Wheel:
+        if (pointerOn_) HandleWheel(e.screen, e.wheel);
+        break;
+      case Type::Key: HandleKey(e.key); break;
+      case Type::Text:
+        if (UIInput* f = focus_.get()) Guard("text input", [&] { f->OnText(e.text); });
+        break;
+      case Type::Focus:
+        if (Engine* en = Engine::Get()) en->SetPaused(!e.flag);
+        break;
+      case Type::Quit:
+        if (Engine* en = Engine::Get()) en->Quit();
+        break;
+    }
+  }
+}
+
+Collider2D* Input::HitTest(Vec2 s) {
+  if (!InViewport(s)) return nullptr;
+  Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  Vec2 world = Camera::board().ScreenToWorldPoint(Vec3(s)).xy();
+  struct Hit {
+    Collider2D* c = nullptr;
+    LayerInfo layer;
+    float z = 0;
+  } bestUi, bestBoard;
+  WalkScene([&](Node* n, const LayerInfo& layer) {
+    auto* c = dynamic_cast<Collider2D*>(n);
+    if (!c || !c->enabled()) return;
+    if (layer.clipped && !layer.clip.Contains(s)) return;
+    if (!c->Contains(layer.ui ? ui : world)) return;
+    float z = c->position().z;
+    // Walk order is tree order, so ">=" lets later nodes win ties.
+    if (layer.ui) {
+      bool above = !bestUi.c || layer.panelDepth > bestUi.layer.panelDepth ||
+                   (layer.panelDepth == bestUi.layer.panelDepth &&
+                    (c->depth() > bestUi.c->depth() || (c->depth() == bestUi.c->depth() && z <= bestUi.z)));
+      if (above) bestUi = {c, layer, z};
+    } else if (!bestBoard.c || z <= bestBoard.z) {
+      bestBoard = {c, layer, z};
+    }
+  });
+  return bestUi.c ? bestUi.c : bestBoard.c;
+}
+
+PointerEvent Input::MakeEvent(Vec2 s, Collider2D* target, Collider2D* under) const {
+  PointerEvent e;
+  e.screen = s;
+  e.ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  e.world = Camera::board().ScreenToWorldPoint(Vec3(s)).xy();
+  e.target = target;
+  e.under = under;
+  e.scrolled = scrolling_;
+  return e;
+}
+
+void Input::Deliver(Collider2D* c, int what, const PointerEvent& e) {
+  if (!c) return;
+  Handle<Collider2D> h(c);
+  auto alive = [&h] { return h && h->activeInHierarchy() && h->enabled(); };
+  if (!alive()) return;
+  const std::function<void(const PointerEvent&)>* fn = what == kPress   ? &c->onPointerPress
+                                                       : what == kEnter ? &c->onPointerEnter
+                                                       : what == kExit  ? &c->onPointerExit
+                                                                        : &c->onPointerRelease;
+  if (*fn) {
+    auto copy = *fn;  // the handler may replace itself
+    Guard("pointer handler", [&] { copy(e); });
+  }
+  if (!alive()) return;
+  if (PointerHandler* r = c->receiver()) {
+    Guard("pointer handler", [&] {
+      switch (what) {
+        case kPress: r->OnPointerPress(e); break;
+        case kEnter: r->OnPointerEnter(e); break;
+        case kExit: r->OnPointerExit(e); break;
+        default: r->OnPointerRelease(e); break;
+      }
+    });
+  }
+}
+
+void Input::HandlePress(Vec2 s) {
+  if (down_) HandleRelease(pointer_);  // a release we never saw
+  pointer_ = pressAt_ = s;
+  lastUi_ = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  down_ = true;
+  scrolling_ = false;
+  Collider2D* hit = HitTest(s);
+  pressed_ = hit;
+  under_ = hit;
+  scroll_ = nullptr;
+  scrollNode_ = nullptr;
+  for (Node* n = hit; n; n = n->parent())
+    if (auto* st = dynamic_cast<ScrollTarget*>(n)) {
+      scroll_ = st;
+      scrollNode_ = n;
+      break;
+    }
+  if (UIInput* f = focus_.get(); f && !(hit && (hit == f || hit->IsChildOf(f)))) SetFocus(nullptr);
+  if (hit) Deliver(hit, kPress, MakeEvent(s, hit, hit));
+}
+
+void Input::HandleMove(Vec2 s) {
+  pointer_ = s;
+  Collider2D* hit = HitTest(s);
+  if (!down_) {
+    if (hit != hover_.get()) {
+      if (Collider2D* old = hover_.get())
+        if (auto* r = old->receiver()) Guard("hover", [r] { r->OnPointerHover(false); });
+      hover_ = hit;
+      if (hit && hit->enabled())
+        if (auto* r = hit->receiver()) Guard("hover", [r] { r->OnPointerHover(true); });
+    }
+    return;
+  }
+  Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  if (scroll_ && scrollNode_ && scrollNode_->activeInHierarchy()) {
+    if (!scrolling_) {
+      Vec2 from = Camera::ui().ScreenToWorldPoint(Vec3(pressAt_)).xy();
+      if ((ui - from).Length() >= kDragThreshold) {
+        scrolling_ = true;
+        lastUi_ = from;
+      }
+    }
+    if (scrolling_) {
+      Vec2 d = ui - lastUi_;
+      ScrollTarget* st = scroll_;
+      Guard("scroll", [st, d] { st->OnScrollDrag(d); });
+    }
+  }
+  lastUi_ = ui;
+  if (hit != under_.get()) {
+    Collider2D* old = under_.get();
+    under_ = hit;
+    if (old) Deliver(old, kExit, MakeEvent(s, old, hit));
+    if (hit) Deliver(hit, kEnter, MakeEvent(s, hit, hit));
+  }
+}
+
+void Input::HandleRelease(Vec2 s) {
+  if (!down_) return;
+  pointer_ = s;
+  Collider2D* hit = HitTest(s);
+  Collider2D* target = pressed_.get();
+  PointerEvent e = MakeEvent(s, target, hit);
+  down_ = false;
+  scrolling_ = false;
+  pressed_ = nullptr;
+  under_ = nullptr;
+  if (scroll_ && scrollNode_) {
+    ScrollTarget* st = scroll_;
+    Guard("scroll", [st] { st->OnScrollEnd(); });
+  }
+  scroll_ = nullptr;
+  scrollNode_ = nullptr;
+  if (target) Deliver(target, kRelease, e);
+}
+
+void Input::HandleWheel(Vec2 s, float steps) {
+  for (Node* n = HitTest(s); n; n = n->parent())
+    if (auto* st = dynamic_cast<ScrollTarget*>(n)) {
+      Guard("scroll", [st, steps] { st->OnScrollWheel(steps); });
+      return;
+    }
+}
+
+void Input::HandleKey(Key k) {
+  if (k == Key::Back) {
+    // Newest first: the last to subscribe (a popup on top) answers first.
+    auto listeners = back_;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+      bool taken = false;
+      Guard("back key", [&] { taken = it->fn(); });
+      if (taken) return;
+    }
+    return;
+  }
+  if (UIInput* f = focus_.get()) Guard("key", [f, k] { f->OnKey(k); });
+}
+
+int Input::AddBackListener(std::function<bool()> fn) {
+  back_.push_back({nextBack_, std::move(fn)});
+  return nextBack_++;
+}
+
+void Input::RemoveBackListener(int id) {
+  back_.erase(std::remove_if(back_.begin(), back_.end(), [id](const Back& b) { return b.id == id; }), back_.end());
+}
+
+void Input::SetFocus(UIInput* field) {
+  UIInput* old = focus_.get();
+  if (old == field) return;
+  focus_ = field;
+  if (old) Guard("focus", [old] { old->OnFocus(false); });
+  if (field) Guard("focus", [field] { field->OnFocus(true); });
+  if (onTextInput && bool(old) != bool(field)) onTextInput(field != nullptr);
+}
+
+}  // namespace eng

@@ -1,0 +1,86 @@
+#pragma once
+// Text drawn with a font by name. `fontSize` is in local units (virtual units
+// on the interface, world units on the board); the text is rasterised at the
+// pixel size it is shown at, so it stays sharp when scaled. The node's
+// position is the left edge, centre or right edge of the text (by alignment),
+// vertically centred.
+#include <cstdint>
+#include <string>
+
+#include "engine/Render.h"
+
+namespace eng {
+
+class Label : public Drawable {
+ public:
+  enum class Align { Left, Center, Right };
+  // Past maxWidth: wrap onto more lines, or shrink to fit one line.
+  enum class Overflow { Wrap, Shrink };
+
+  Label() = default;
+  Label(std::string text, std::string font, float fontSize)
+      : text_(std::move(text)), font_(std::move(font)), fontSize_(fontSize) {}
+
+  const std::string& text() const { return text_; }
+  void setText(std::string t) { text_ = std::move(t); }
+  const std::string& font() const { return font_; }
+  void setFont(std::string f) { font_ = std::move(f); }
+  float fontSize() const { return fontSize_; }
+  void setFontSize(float s) { fontSize_ = s; }
+  Align alignment() const { return align_; }
+  void setAlignment(Align a) { align_ = a; }
+  float maxWidth() const { return maxWidth_; }
+  void setMaxWidth(float w, Overflow o = Overflow::Wrap) {
+    maxWidth_ = w;
+    overflow_ = o;
+  }
+
+  // Top-to-bottom colours, multiplied with the label colour.
+  void SetGradient(Color top, Color bottom) {
+    gradient_ = true;
+    top_ = top;
+    bottom_ = bottom;
+  }
+  void ClearGradient() { gradient_ = false; }
+  bool hasGradient() const { return gradient_; }
+  // An outline `width` local units wide.
+  void SetOutline(Color c, float width) {
+    outlineColor_ = c;
+    outline_ = width;
+  }
+  void ClearOutline() { outline_ = 0; }
+
+  // The text block's size in local units, measured with the font.
+  Vec2 printedSize() const;
+
+  void Draw(DrawContext& ctx) override;
+
+ private:
+  // Rasterises at `px` pixels a font unit; null when there is nothing to show.
+  SDL_Surface* Rasterise(int px, int wrapPx) const;
+  int FitPixels(int px, float pxPerUnit) const;
+
+  std::string text_, font_;
+  float fontSize_ = 32;
+  Align align_ = Align::Center;
+  float maxWidth_ = 0;
+  Overflow overflow_ = Overflow::Wrap;
+  bool gradient_ = false;
+  Color top_ = Color::white(), bottom_ = Color::white();
+  float outline_ = 0;
+  Color outlineColor_ = Color::black();
+};
+
+using UILabel = Label;
+
+enum class NumberFormat {
+  Plain,            // 1234567
+  Thousands,        // 1,234,567
+  Signed,           // +12, -12
+  SignedThousands,  // +1,234
+};
+std::string FormatNumber(int64_t value, NumberFormat format = NumberFormat::Thousands);
+// "mm:ss", or "h:mm:ss" from an hour on; negative counts as 0.
+std::string FormatDuration(int64_t seconds);
+
+}  // namespace eng

@@ -1,0 +1,313 @@
+#include "engine/Render.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+
+namespace eng {
+
+uint8_t ColorByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f)); }
+
+// ---- texture cache ----
+TextureCache::~TextureCache() { Clear(); }
+
+const Texture& TextureCache::Get(const std::string& key, const std::function<SDL_Surface*()>& make) {
+  auto it = map_.find(key);
+  if (it != map_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.t;
+  }
+  Entry e;
+  e.lastUsed = frame_;
+  if (SDL_Surface* s = make ? make() : nullptr) {
+    e.t.tex = SDL_CreateTextureFromSurface(r_, s);
+    if (e.t.tex) {
+      SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
+      e.t.w = s->w;
+      e.t.h = s->h;
+    } else {
+      Debug::LogError(Debug::Str("cannot make a texture for ", key, ": ", SDL_GetError()));
+    }
+    SDL_FreeSurface(s);
+  }
+  return map_.emplace(key, e).first->second.t;
+}
+
+void TextureCache::Trim(int64_t frame) {
+  frame_ = frame;
+  constexpr size_t kSoftLimit = 512;
+  constexpr int64_t kUnusedFrames = 300;
+  if (map_.size() <= kSoftLimit) return;
+  for (auto it = map_.begin(); it != map_.end();) {
+    if (it->second.lastUsed < frame - kUnusedFrames) {
+      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      it = map_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TextureCache::Clear() {
+  for (auto& [k, e] : map_)
+    if (e.t.tex) SDL_DestroyTexture(e.t.tex);
+  map_.clear();
+}
+
+// ---- drawables ----
+float DrawContext::PixelsPerLocalUnit(const Node* n) const {
+  return camera.pixelsPerUnit() * std::fabs(n->lossyScale().y);
+}
+
+Vec2 DrawContext::ToScreen(const Node* n, Vec2 local) const {
+  return camera.WorldToScreenPoint(n->TransformPoint(Vec3(local))).xy();
+}
+
+Color Drawable::Tint(const DrawContext& ctx) const {
+  Color c = color_;
+  c.a *= ctx.layer.alpha;
+  return c;
+}
+
+void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<LocalVertex>& v,
+                         const std::vector<int>& idx, bool tintRgb) const {
+  if (v.empty() || idx.empty()) return;
+  Color tint = Tint(ctx);
+  if (!tintRgb) tint = {1, 1, 1, tint.a};
+  if (tint.a <= 0) return;
+  // The node's world transform once, as Node::TransformPoint composes it.
+  Vec3 p = position(), s = lossyScale();
+  float rad = rotation() * kPi / 180.f, c = std::cos(rad), sn = std::sin(rad);
+  std::vector<Vertex> out;
+  out.reserve(v.size());
+  for (const LocalVertex& lv : v) {
+    float x = lv.pos.x * s.x, y = lv.pos.y * s.y;
+    Vec3 w{p.x + x * c - y * sn, p.y + x * sn + y * c, p.z};
+    Vec3 sp = ctx.camera.WorldToScreenPoint(w);
+    out.push_back({sp.xy(),
+                   {tint.r * lv.color.r, tint.g * lv.color.g, tint.b * lv.color.b, tint.a * lv.color.a},
+                   lv.uv});
+  }
+  ctx.renderer.DrawGeometry(tex, out, idx);
+}
+
+// ---- renderer ----
+Renderer::Renderer(RenderOptions o) : opts_(std::move(o)) {
+  if (current_) Debug::LogError("a second Renderer was made while one exists");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  int w = std::max(1, opts_.width), h = std::max(1, opts_.height);
+  if (opts_.headless) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+      videoInit_ = true;
+      Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (opts_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+      window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (window_) {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      }
+    }
+  }
+  if (!sdl_) {
+    Debug::LogError(Debug::Str("cannot make the renderer: ", SDL_GetError()));
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  cache_ = std::make_unique<TextureCache>(sdl_);
+  current_ = this;
+  SyncOutputSize();
+  if (Engine* e = Engine::Get()) {
+    engine_ = e;
+    systemId_ = e->AddSystem(Phase::Draw, [this] {
+      if (!opts_.drawEveryFrame) return;
+      Render();
+      Present();
+    });
+  }
+}
+
+Renderer::~Renderer() {
+  if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
+  cache_.reset();
+  if (placeholder_) SDL_DestroyTexture(placeholder_);
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (current_ == this) current_ = nullptr;
+}
+
+void Renderer::SyncOutputSize() {
+  if (!sdl_) return;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(sdl_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  outW_ = w;
+  outH_ = h;
+  Screen::SetSize(w, h);
+}
+
+void Renderer::SetOutputSize(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (window_) {
+    SDL_SetWindowSize(window_, w, h);
+    SyncOutputSize();
+    return;
+  }
+  if (!surface_) return;
+  // A software renderer is bound to its surface: make both anew.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  cache_.reset();
+  if (placeholder_) SDL_DestroyTexture(placeholder_);
+  placeholder_ = nullptr;
+  SDL_DestroyRenderer(sdl_);
+  SDL_FreeSurface(surface_);
+  surface_ = s;
+  sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!sdl_) {
+    Debug::LogError(Debug::Str("cannot make the renderer: ", SDL_GetError()));
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  cache_ = std::make_unique<TextureCache>(sdl_);
+  SyncOutputSize();
+}
+
+void Renderer::ApplyClip(const LayerInfo& layer) {
+  Rect vp = Screen::viewport();
+  float x0 = vp.x, y0 = vp.y, x1 = vp.x + vp.w, y1 = vp.y + vp.h;
+  if (layer.clipped) {
+    x0 = std::max(x0, layer.clip.x);
+    y0 = std::max(y0, layer.clip.y);
+    x1 = std::min(x1, layer.clip.x + layer.clip.w);
+    y1 = std::min(y1, layer.clip.y + layer.clip.h);
+  }
+  SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), 0, 0};
+  r.w = std::max(0, int(std::ceil(x1)) - r.x);
+  r.h = std::max(0, int(std::ceil(y1)) - r.y);
+  SDL_RenderSetClipRect(sdl_, &r);
+}
+
+void Renderer::Render() {
+  if (!sdl_) return;
+  ++frame_;
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_);
+  Rect vp = Screen::viewport();
+  SDL_Rect vr{int(vp.x), int(vp.y), int(vp.w), int(vp.h)};
+  const Color& bg = opts_.background;
+  SDL_SetRenderDrawColor(sdl_, ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b), 255);
+  SDL_RenderFillRect(sdl_, &vr);
+
+  struct Item {
+    Drawable* d;
+    LayerInfo layer;
+    float z;
+  };
+  std::vector<Item> board, ui;
+  WalkScene([&](Node* n, const LayerInfo& layer) {
+    if (auto* d = dynamic_cast<Drawable*>(n)) (layer.ui ? ui : board).push_back({d, layer, d->position().z});
+  });
+  // Far first; equal depth keeps tree order so later siblings land on top.
+  std::stable_sort(board.begin(), board.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
+  std::stable_sort(ui.begin(), ui.end(), [](const Item& a, const Item& b) {
+    if (a.layer.panelDepth != b.layer.panelDepth) return a.layer.panelDepth < b.layer.panelDepth;
+    if (a.d->depth() != b.d->depth()) return a.d->depth() < b.d->depth();
+    return a.z > b.z;
+  });
+  drawn_ = 0;
+  auto drawAll = [&](std::vector<Item>& items, const Camera& cam) {
+    for (Item& it : items) {
+      if (it.layer.clipped && (it.layer.clip.w <= 0 || it.layer.clip.h <= 0)) continue;
+      ApplyClip(it.layer);
+      DrawContext ctx{*this, cam, it.layer};
+      try {
+        it.d->Draw(ctx);
+        ++drawn_;
+      } catch (const std::exception& e) {
+        Debug::LogException(e);
+      }
+    }
+  };
+  drawAll(board, Camera::board());
+  drawAll(ui, Camera::ui());
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  cache_->Trim(frame_);
+}
+
+void Renderer::Present() {
+  if (sdl_ && window_) SDL_RenderPresent(sdl_);
+}
+
+void Renderer::DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) {
+  if (!sdl_ || v.empty()) return;
+  std::vector<SDL_Vertex> sv;
+  sv.reserve(v.size());
+  for (const Vertex& x : v)
+    sv.push_back({{x.pos.x, x.pos.y},
+                  {ColorByte(x.color.r), ColorByte(x.color.g), ColorByte(x.color.b), ColorByte(x.color.a)},
+                  {x.uv.x, x.uv.y}});
+  SDL_RenderGeometry(sdl_, tex, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
+}
+
+SDL_Texture* Renderer::Placeholder() {
+  if (placeholder_ || !sdl_) return placeholder_;
+  constexpr int kSize = 32, kCheck = 8, kBorder = 2;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      bool border = x < kBorder || y < kBorder || x >= kSize - kBorder || y >= kSize - kBorder;
+      bool magenta = ((x / kCheck) + (y / kCheck)) % 2 == 0;
+      px[y * (s->pitch / 4) + x] = border ? 0xFFFFFFFFu : magenta ? 0xFFFF00FFu : 0xFF000000u;
+    }
+  placeholder_ = SDL_CreateTextureFromSurface(sdl_, s);
+  SDL_FreeSurface(s);
+  if (placeholder_) {
+    SDL_SetTextureBlendMode(placeholder_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
+  }
+  return placeholder_;
+}
+
+bool Renderer::NoteMissing(const std::string& name) {
+  if (std::find(missingSeen_.begin(), missingSeen_.end(), name) != missingSeen_.end()) return false;
+  missingSeen_.push_back(name);
+  Debug::LogWarning(Debug::Str("Sprite '", name, "' is missing: drawing the placeholder"));
+  return true;
+}
+
+Color Renderer::ReadPixel(int x, int y) {
+  if (!sdl_) return Color::clear();
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_Rect r{x, y, 1, 1};
+  Uint32 px = 0;
+  if (SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return Color::clear();
+  return {float((px >> 16) & 255) / 255.f, float((px >> 8) & 255) / 255.f, float(px & 255) / 255.f,
+          float(px >> 24) / 255.f};
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+  if (!sdl_) return false;
+  Render();
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  ok = ok && IMG_SavePNG(shot, path.c_str()) == 0;
+  if (!ok) Debug::LogError(Debug::Str("cannot write the screenshot ", path, ": ", SDL_GetError()));
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace eng

@@ -1,0 +1,181 @@
+#pragma once
+// Drawing on SDL2: the renderer (a window, or an offscreen software surface),
+// the base of every drawable and the texture cache.
+//
+// A frame draws the whole scene: bars black, the viewport in the background
+// colour, then board drawables and interface drawables in the order told in
+// engine/UIPanel.h. A drawable is drawn when it is active in the hierarchy.
+//
+// Headless (`headless = true`) needs no video driver: an SDL software renderer
+// draws into a plain surface. The draw system runs in Phase::Draw of the Engine
+// that exists when the renderer is made.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Colored.h"
+#include "engine/Node.h"
+#include "engine/UIPanel.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace eng {
+
+class Renderer;
+
+struct Texture {
+  SDL_Texture* tex = nullptr;  // null: the picture could not be made
+  int w = 0, h = 0;
+};
+
+// Textures by key, made on first use; entries not used for a while go when
+// the cache grows large.
+class TextureCache {
+ public:
+  explicit TextureCache(SDL_Renderer* r) : r_(r) {}
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+  // `make` returns a surface (freed here) or nullptr; a failure is remembered.
+  const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
+  bool Contains(const std::string& key) const { return map_.count(key) != 0; }
+  void Trim(int64_t frame);
+  void Clear();
+  size_t size() const { return map_.size(); }
+
+ private:
+  struct Entry { Texture t; int64_t lastUsed = 0; };
+  SDL_Renderer* r_;
+  std::unordered_map<std::string, Entry> map_;
+  int64_t frame_ = 0;
+};
+
+// One vertex in screen pixels.
+struct Vertex {
+  Vec2 pos;
+  Color color;
+  Vec2 uv;
+};
+// One vertex in a drawable's local units.
+struct LocalVertex {
+  Vec2 pos;
+  Vec2 uv;
+  Color color = Color::white();
+};
+
+struct DrawContext {
+  Renderer& renderer;
+  const Camera& camera;
+  const LayerInfo& layer;
+  // Screen pixels per local unit of `n` (vertical), taking its scale into account.
+  float PixelsPerLocalUnit(const Node* n) const;
+  Vec2 ToScreen(const Node* n, Vec2 local) const;
+};
+
+// Base of sprites, labels, meshes, particles: a node with a tint.
+class Drawable : public Node, public Colored {
+ public:
+  Color color() const override { return color_; }
+  void setColor(Color c) override { color_ = c; }
+  // Order among interface drawables of one panel (higher draws on top).
+  int depth() const { return depth_; }
+  void setDepth(int d) { depth_ = d; }
+
+  virtual void Draw(DrawContext& ctx) = 0;
+
+ protected:
+  // Transforms local vertices to the screen and draws them tinted by this
+  // drawable's colour (only its alpha when `tintRgb` is false: the texture
+  // has the colour baked in) and the panel alpha.
+  void DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<LocalVertex>& v, const std::vector<int>& idx,
+                 bool tintRgb = true) const;
+  Color Tint(const DrawContext& ctx) const;
+
+ private:
+  Color color_ = Color::white();
+  int depth_ = 0;
+};
+
+struct RenderOptions {
+  bool headless = true;
+  int width = Screen::kDefaultWidth;
+  int height = Screen::kDefaultHeight;
+  std::string title = "Pralinor";
+  bool resizable = true;
+  Color background = Color::FromRGBA(0x2b1f3dff);
+  // Off: the draw system skips frames and only SaveScreenshot/Render draw
+  // (fast headless runs that only want the last picture).
+  bool drawEveryFrame = true;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderOptions o = {});
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  static Renderer* Get() { return current_; }
+  bool ok() const { return sdl_ != nullptr; }
+  bool headless() const { return opts_.headless; }
+
+  // Draws the scene into the target; Present() shows it in the window.
+  void Render();
+  void Present();
+  // Renders the scene now and writes the picture as PNG; false on failure.
+  bool SaveScreenshot(const std::string& path);
+  // Reads one pixel of the target back (tests).
+  Color ReadPixel(int x, int y);
+  // Headless: a new surface of that size. Windowed: resizes the window.
+  void SetOutputSize(int w, int h);
+  // Takes the output size from the window (after a resize event).
+  void SyncOutputSize();
+  int outputWidth() const { return outW_; }
+  int outputHeight() const { return outH_; }
+  void SetBackground(Color c) { opts_.background = c; }
+  void SetDrawEveryFrame(bool on) { opts_.drawEveryFrame = on; }
+
+  SDL_Renderer* sdl() const { return sdl_; }
+  SDL_Window* window() const { return window_; }
+  TextureCache& textures() { return *cache_; }
+  // The missing-picture texture (magenta and black checks with a border).
+  SDL_Texture* Placeholder();
+  // Logs a missing picture the first time its name is seen; true if it did.
+  bool NoteMissing(const std::string& name);
+
+  // Screen-space triangles; the tint is already in the vertices.
+  void DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx);
+
+  // Count of drawables drawn by the last Render().
+  int drawnLastFrame() const { return drawn_; }
+
+ private:
+  void ApplyClip(const LayerInfo& layer);
+
+  static inline Renderer* current_ = nullptr;
+  RenderOptions opts_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<TextureCache> cache_;
+  SDL_Texture* placeholder_ = nullptr;
+  std::vector<std::string> missingSeen_;
+  int outW_ = 0, outH_ = 0;
+  int systemId_ = 0;
+  void* engine_ = nullptr;  // the Engine the draw system was added to
+  bool videoInit_ = false;
+  int drawn_ = 0;
+  int64_t frame_ = 0;
+};
+
+// SDL colour bytes from a Color (clamped).
+uint8_t ColorByte(float v);
+
+}  // namespace eng

@@ -1,0 +1,123 @@
+#include "engine/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Atlas.h"
+
+namespace eng {
+namespace {
+constexpr float kBoardPixelsPerUnit = 100.f;
+
+void Quad(std::vector<int>& idx, int a, int b, int c, int d) {
+  idx.insert(idx.end(), {a, b, c, a, c, d});
+}
+}  // namespace
+
+Vec2 Sprite::drawSize() const {
+  if (size_.x > 0 && size_.y > 0) return size_;
+  Vec2 n = Atlas::NaturalSize(atlas_, sprite_);
+  if (n.x <= 0 || n.y <= 0) return size_.x > 0 ? Vec2{size_.x, size_.x} : size_.y > 0 ? Vec2{size_.y, size_.y} : Vec2{1, 1};
+  if (size_.x > 0) return {size_.x, size_.x * n.y / n.x};
+  if (size_.y > 0) return {size_.y * n.x / n.y, size_.y};
+  float perPixel = IsInterfaceNode(this) ? 1.f : 1.f / kBoardPixelsPerUnit;
+  return n * perPixel;
+}
+
+Rect Sprite::localRect() const {
+  Vec2 s = drawSize();
+  return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+}
+
+void Sprite::BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, bool slicedDraw) const {
+  Rect r = localRect();
+  if (r.w <= 0 || r.h <= 0 || fill_ <= 0) return;
+  auto uvOf = [&](Vec2 p) {
+    float u = (p.x - r.x) / r.w, t = 1.f - (p.y - r.y) / r.h;
+    return Vec2{flipX_ ? 1.f - u : u, flipY_ ? 1.f - t : t};
+  };
+  auto add = [&](Vec2 p) {
+    v.push_back({p, uvOf(p)});
+    return int(v.size()) - 1;
+  };
+
+  if (slicedDraw && fill_ >= 1) {
+    float bx = std::min(border_, r.w / 2), by = std::min(border_, r.h / 2);
+    float xs[4] = {r.x, r.x + bx, r.x + r.w - bx, r.x + r.w};
+    float ys[4] = {r.y, r.y + by, r.y + r.h - by, r.y + r.h};
+    float us[4] = {0, slice_, 1 - slice_, 1};
+    float vs[4] = {1, 1 - slice_, slice_, 0};
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        float u = flipX_ ? 1 - us[i] : us[i], t = flipY_ ? 1 - vs[j] : vs[j];
+        v.push_back({{xs[i], ys[j]}, {u, t}});
+      }
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) Quad(idx, j * 4 + i, j * 4 + i + 1, (j + 1) * 4 + i + 1, (j + 1) * 4 + i);
+    return;
+  }
+
+  if (fill_ >= 1 || method_ != FillMethod::Radial360) {
+    float x0 = r.x, x1 = r.x + r.w, y0 = r.y, y1 = r.y + r.h;
+    if (fill_ < 1) {
+      if (method_ == FillMethod::Horizontal) {
+        if (origin_ == FillOrigin::Right) x0 = x1 - r.w * fill_;
+        else x1 = x0 + r.w * fill_;
+      } else {
+        if (origin_ == FillOrigin::Top) y0 = y1 - r.h * fill_;
+        else y1 = y0 + r.h * fill_;
+      }
+    }
+    int a = add({x0, y0}), b = add({x1, y0}), c = add({x1, y1}), d = add({x0, y1});
+    Quad(idx, a, b, c, d);
+    return;
+  }
+
+  // Radial: a fan from the centre over the swept part of the rectangle, worked
+  // out on the unit square so corners sit at 45 degrees.
+  float start = origin_ == FillOrigin::Top ? 90.f : origin_ == FillOrigin::Right ? 0.f
+              : origin_ == FillOrigin::Bottom ? 270.f : 180.f;
+  float sweep = 360.f * fill_, dir = clockwise_ ? -1.f : 1.f;
+  std::vector<float> ts{0.f};
+  for (float corner : {45.f, 135.f, 225.f, 315.f}) {
+    float t = std::fmod((corner - start) * dir + 720.f, 360.f);
+    if (t > 0 && t < sweep) ts.push_back(t);
+  }
+  std::sort(ts.begin(), ts.end());
+  ts.push_back(sweep);
+  auto onEdge = [&](float t) {
+    float a = (start + dir * t) * kPi / 180.f, c = std::cos(a), s = std::sin(a);
+    float m = std::max(std::fabs(c), std::fabs(s));
+    return Vec2{r.x + (c / m + 1) / 2 * r.w, r.y + (s / m + 1) / 2 * r.h};
+  };
+  int centre = add({r.x + r.w / 2, r.y + r.h / 2});
+  int prev = add(onEdge(ts[0]));
+  for (size_t i = 1; i < ts.size(); ++i) {
+    int cur = add(onEdge(ts[i]));
+    idx.insert(idx.end(), {centre, prev, cur});
+    prev = cur;
+  }
+}
+
+void Sprite::Draw(DrawContext& ctx) {
+  if (sprite_.empty()) return;
+  std::vector<LocalVertex> v;
+  std::vector<int> idx;
+  Rect r = localRect();
+  Vec3 sc = lossyScale();
+  float ppu = ctx.camera.pixelsPerUnit() * std::max(std::fabs(sc.x), std::fabs(sc.y));
+  float border = std::min({border_, r.w / 2, r.h / 2});
+  int px = sliced() && slice_ > 0 ? int(std::ceil(border * ppu / slice_)) : int(std::ceil(std::max(r.w, r.h) * ppu));
+  if (px <= 0) return;
+  const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px);
+  if (!t) {
+    ctx.renderer.NoteMissing(atlas_ + "/" + sprite_);
+    BuildGeometry(v, idx, false);
+    DrawLocal(ctx, ctx.renderer.Placeholder(), v, idx);
+    return;
+  }
+  BuildGeometry(v, idx, sliced());
+  DrawLocal(ctx, t->tex, v, idx);
+}
+
+}  // namespace eng

@@ -1,0 +1,84 @@
+#pragma once
+// A picture from an atlas, drawn as a rectangle of `size` local units around
+// its pivot. Size {0, 0} means the picture's own size (one virtual unit a
+// pixel on the interface, 100 pixels a world unit on the board).
+#include <string>
+
+#include "engine/Render.h"
+
+namespace eng {
+
+class Sprite : public Drawable {
+ public:
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+  // Where the fill starts: Left/Right for horizontal, Bottom/Top for vertical,
+  // the direction the sweep starts from for radial.
+  enum class FillOrigin { Left, Right, Bottom, Top };
+
+  Sprite() = default;
+  Sprite(std::string atlas, std::string sprite, Vec2 size = {})
+      : atlas_(std::move(atlas)), sprite_(std::move(sprite)), size_(size) {}
+
+  void Set(std::string atlas, std::string sprite) {
+    atlas_ = std::move(atlas);
+    sprite_ = std::move(sprite);
+  }
+  const std::string& atlas() const { return atlas_; }
+  void setAtlas(std::string a) { atlas_ = std::move(a); }
+  const std::string& spriteName() const { return sprite_; }
+  void setSpriteName(std::string s) { sprite_ = std::move(s); }
+
+  Vec2 size() const { return size_; }
+  void setSize(Vec2 s) { size_ = s; }
+  // The size drawn: `size`, or the picture's own size in this layer's units.
+  Vec2 drawSize() const;
+  void MakePixelPerfect() { size_ = {}; size_ = drawSize(); }
+  Vec2 pivot() const { return pivot_; }
+  void setPivot(Vec2 p) { pivot_ = p; }
+  bool flipX() const { return flipX_; }
+  bool flipY() const { return flipY_; }
+  void setFlip(bool x, bool y) { flipX_ = x; flipY_ = y; }
+
+  float fillAmount() const { return fill_; }
+  void setFillAmount(float f) { fill_ = Clamp01(f); }
+  FillMethod fillMethod() const { return method_; }
+  void setFillMethod(FillMethod m, FillOrigin origin, bool clockwise = true) {
+    method_ = m;
+    origin_ = origin;
+    clockwise_ = clockwise;
+  }
+
+  // Nine-slice drawing: corners of `border` local units stay square, edges
+  // and centre stretch; the picture's corners are `sliceFraction` of its sides.
+  void SetSliced(float border, float sliceFraction = 1.f / 3.f) {
+    border_ = border;
+    slice_ = Clamp(sliceFraction, 0.f, 0.5f);
+  }
+  void ClearSliced() { border_ = 0; }
+  bool sliced() const { return border_ > 0; }
+
+  // The drawn rectangle in local units.
+  Rect localRect() const;
+
+  void Draw(DrawContext& ctx) override;
+
+ protected:
+  // Local vertices of the picture (or of the placeholder).
+  void BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, bool slicedDraw) const;
+
+ private:
+  std::string atlas_, sprite_;
+  Vec2 size_{};
+  Vec2 pivot_{0.5f, 0.5f};
+  bool flipX_ = false, flipY_ = false;
+  float fill_ = 1;
+  FillMethod method_ = FillMethod::Horizontal;
+  FillOrigin origin_ = FillOrigin::Left;
+  bool clockwise_ = true;
+  float border_ = 0, slice_ = 1.f / 3.f;
+};
+
+// Interface names for the same drawables (under a UIPanel).
+using UISprite = Sprite;
+
+}  // namespace eng

@@ -1,0 +1,288 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/UIPanel.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+// A collider that writes what it hears as "name:event" ("name:release@under").
+class Probe : public Collider2D, public PointerHandler {
+ public:
+  void OnPointerPress(const PointerEvent&) override { gLog.push_back(name() + ":press"); }
+  void OnPointerEnter(const PointerEvent&) override { gLog.push_back(name() + ":enter"); }
+  void OnPointerExit(const PointerEvent&) override { gLog.push_back(name() + ":exit"); }
+  void OnPointerRelease(const PointerEvent& e) override {
+    gLog.push_back(name() + ":release@" + (e.under ? e.under->name() : "none"));
+  }
+};
+
+// A node that hears the events of its collider child.
+class Piece : public Node, public PointerHandler {
+ public:
+  void OnPointerPress(const PointerEvent& e) override { gLog.push_back(name() + ":press via " + e.target->name()); }
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLog.clear();
+    Screen::Reset();
+    Camera::ResetAll();
+    engine_ = std::make_unique<Engine>();
+    input_ = std::make_unique<Input>();
+    ui_ = Node::Create<UIRoot>("UIRoot", nullptr);
+  }
+  void TearDown() override {
+    input_.reset();
+    engine_.reset();
+    Screen::Reset();
+  }
+  Probe* OnBoard(const char* name, Vec2 at, float z = 0) {
+    auto* p = Node::Create<Probe>(name, nullptr);
+    p->setLocalPosition({at.x, at.y, z});
+    p->SetBox({0.7f, 0.7f});
+    return p;
+  }
+  Probe* OnUi(const char* name, Node* parent, Vec2 at, Vec2 size, int depth = 0, float z = 0) {
+    auto* p = parent->AddChild<Probe>(name);
+    p->setLocalPosition({at.x, at.y, z});
+    p->SetBox(size);
+    p->setDepth(depth);
+    return p;
+  }
+  static std::string Joined() {
+    std::string s;
+    for (auto& l : gLog) s += (s.empty() ? "" : " ") + l;
+    return s;
+  }
+
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Input> input_;
+  UIRoot* ui_ = nullptr;
+};
+
+TEST_F(InputTest, DragAcrossNeighboursSendsEnterAndReleasesToThePressedOne) {
+  OnBoard("A", {0, 0});
+  OnBoard("B", {0.72f, 0});
+  using P = PointerSpace;
+  Input::InjectPress({0, 0}, P::World);
+  Input::InjectMove({0.1f, 0}, P::World);   // still on A: nothing
+  Input::InjectMove({0.72f, 0}, P::World);  // onto B
+  Input::InjectMove({0, 0.05f}, P::World);  // back onto A
+  Input::InjectMove({3, 3}, P::World);      // onto nothing
+  Input::InjectRelease({0.7f, 0}, P::World);
+  EXPECT_TRUE(gLog.empty()) << "events wait for the input phase";
+  engine_->Step();
+  EXPECT_EQ(Joined(), "A:press A:exit B:enter B:exit A:enter A:exit A:release@B");
+  EXPECT_EQ(input_->pressed(), nullptr);
+}
+
+TEST_F(InputTest, ReleaseGoesToThePressedObjectEvenOffEverything) {
+  OnBoard("A", {0, 0});
+  Input::InjectPress({0, 0}, PointerSpace::World);
+  Input::InjectRelease({5, 5}, PointerSpace::World);
+  Input::InjectRelease({0, 0}, PointerSpace::World);  // a second release: nobody is pressed
+  engine_->Step();
+  EXPECT_EQ(Joined(), "A:press A:release@none");
+}
+
+struct TopCase {
+  const char* what;
+  int panelA, panelB, depthA, depthB;
+  float zA, zB;
+  const char* winner;
+};
+void PrintTo(const TopCase& c, std::ostream* os) { *os << c.what; }
+
+class InputTopmostTest : public InputTest, public ::testing::WithParamInterface<TopCase> {};
+
+TEST_P(InputTopmostTest, TopmostInterfaceColliderWins) {
+  const TopCase& c = GetParam();
+  auto* pa = ui_->AddChild<UIPanel>("PA");
+  pa->setDepth(c.panelA);
+  auto* pb = ui_->AddChild<UIPanel>("PB");
+  pb->setDepth(c.panelB);
+  OnUi("A", pa, {0, 0}, {200, 200}, c.depthA, c.zA);
+  OnUi("B", pb, {50, 0}, {200, 200}, c.depthB, c.zB);
+  OnBoard("Board", {0, 0});  // under both: the interface comes first
+  Input::InjectTap({40, 0}, PointerSpace::Interface);
+  engine_->Step();
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_EQ(gLog[0], std::string(c.winner) + ":press");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputTopmostTest,
+                         ::testing::Values(TopCase{"higher panel", 2, 1, 0, 0, 0, 0, "A"},
+                                           TopCase{"higher panel beats depth", 1, 2, 9, 0, 0, 0, "B"},
+                                           TopCase{"same panel depth, higher collider depth", 1, 1, 5, 1, 0, 0, "A"},
+                                           TopCase{"all equal but z: nearer", 1, 1, 0, 0, -1, 0, "A"},
+                                           TopCase{"all equal: later in the tree", 1, 1, 0, 0, 0, 0, "B"}));
+
+TEST_F(InputTest, BoardCollidersByNearestZThenTreeOrder) {
+  OnBoard("Far", {0, 0}, 1);
+  OnBoard("Near", {0, 0}, -1);
+  OnBoard("Mid", {0, 0}, 0);
+  Input::InjectTap({0, 0}, PointerSpace::World);
+  engine_->Step();
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_EQ(gLog[0], "Near:press");
+}
+
+TEST_F(InputTest, DisabledAndInactiveCollidersGetNothingAndLetThePressThrough) {
+  Probe* below = OnUi("Below", ui_, {0, 0}, {300, 300}, 0);
+  Probe* off = OnUi("Off", ui_, {0, 0}, {300, 300}, 5);
+  Probe* hidden = OnUi("Hidden", ui_, {0, 0}, {300, 300}, 6);
+  off->setEnabled(false);
+  hidden->SetActive(false);
+  Input::InjectTap({0, 0}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Below:press Below:release@Below");
+  // Disabled between press and release: the release is dropped.
+  gLog.clear();
+  Input::InjectPress({0, 0}, PointerSpace::Interface);
+  engine_->Step();
+  below->setEnabled(false);
+  Input::InjectRelease({0, 0}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Below:press");
+}
+
+TEST_F(InputTest, ParentHandlerHearsItsColliderAndCallbacksRunToo) {
+  auto* piece = Node::Create<Piece>("Piece", nullptr);
+  auto* hit = piece->AddChild<Collider2D>("Hit");
+  hit->SetCircle(0.4f);
+  int callbacks = 0;
+  hit->onPointerPress = [&callbacks](const PointerEvent& e) {
+    ++callbacks;
+    EXPECT_NEAR(e.world.x, 0.3f, 1e-3f);
+  };
+  Input::InjectTap({0.3f, 0}, PointerSpace::World);    // inside the circle
+  Input::InjectTap({0.35f, 0.35f}, PointerSpace::World);  // inside its box, outside the circle
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Piece:press via Hit");
+  EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(InputTest, HandlerThatThrowsIsLoggedAndTheFrameGoesOn) {
+  auto* c = Node::Create<Collider2D>("Bad", nullptr);
+  c->onPointerPress = [](const PointerEvent&) { throw std::runtime_error("boom"); };
+  int released = 0;
+  c->onPointerRelease = [&released](const PointerEvent&) { ++released; };
+  LogCapture log;
+  Input::InjectTap({0, 0}, PointerSpace::World);
+  engine_->Step();
+  EXPECT_TRUE(log.Contains("boom"));
+  EXPECT_EQ(released, 1);
+}
+
+TEST_F(InputTest, InterfacePointsMapThroughBarsAndBarsHitNothing) {
+  Screen::SetSize(1000, 960);  // bars left and right
+  OnUi("Corner", ui_, {-310, 590}, {100, 100});
+  Input::InjectTap({-310, 590}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Corner:press Corner:release@Corner");
+  gLog.clear();
+  OnUi("Wide", ui_, {0, 0}, {5000, 5000}, -1);
+  Input::InjectTap({10, 480});  // a bar, in screen pixels
+  engine_->Step();
+  EXPECT_TRUE(gLog.empty()) << Joined();
+}
+
+TEST_F(InputTest, BackKeyAsksNewestListenerFirstUntilOneTakesIt) {
+  std::string order;
+  int a = input_->AddBackListener([&] { order += "a"; return true; });
+  input_->AddBackListener([&] { order += "b"; return false; });
+  int c = input_->AddBackListener([&] { order += "c"; return false; });
+  Input::InjectKey(Key::Back);
+  engine_->Step();
+  EXPECT_EQ(order, "cba");
+  input_->RemoveBackListener(c);
+  input_->RemoveBackListener(a);
+  Input::InjectKey(Key::Back);
+  engine_->Step();
+  EXPECT_EQ(order, "cbab");
+}
+
+TEST_F(InputTest, FocusPausesAndCloseQuits) {
+  struct Watcher : Node {
+    std::string seen;
+    void OnApplicationPause(bool p) override { seen += p ? "P" : "R"; }
+    void OnApplicationQuit() override { seen += "Q"; }
+  };
+  auto* w = Node::Create<Watcher>("W", nullptr);
+  Input::InjectFocus(false);
+  engine_->Step();
+  EXPECT_TRUE(engine_->paused());
+  Input::InjectFocus(true);
+  Input::InjectQuit();
+  engine_->Step();
+  EXPECT_FALSE(engine_->paused());
+  EXPECT_TRUE(engine_->quitRequested());
+  EXPECT_EQ(w->seen, "PRQ");
+}
+
+TEST_F(InputTest, PointerOffDropsNewPressesButFinishesOneUnderWay) {
+  OnBoard("A", {0, 0});
+  Input::InjectPress({0, 0}, PointerSpace::World);
+  engine_->Step();
+  Input::SetPointerEnabled(false);
+  Input::InjectRelease({0, 0}, PointerSpace::World);
+  Input::InjectTap({0, 0}, PointerSpace::World);
+  engine_->Step();
+  Input::SetPointerEnabled(true);
+  EXPECT_EQ(Joined(), "A:press A:release@A");
+}
+
+TEST_F(InputTest, SdlEventsBecomeTheSameEvents) {
+  OnBoard("A", {0, 0});
+  int backs = 0;
+  input_->AddBackListener([&backs] { return ++backs > 0; });
+  auto mouse = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    return e;
+  };
+  // Window coordinates at half the output size: the scale doubles them.
+  input_->Feed(mouse(SDL_MOUSEBUTTONDOWN, 135, 240), 2);
+  input_->Feed(mouse(SDL_MOUSEMOTION, 0, 0), 2);
+  input_->Feed(mouse(SDL_MOUSEBUTTONUP, 0, 0), 2);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  input_->Feed(key);
+  key.key.repeat = 1;  // a held key asks once
+  input_->Feed(key);
+  SDL_Event win{};
+  win.type = SDL_WINDOWEVENT;
+  win.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  input_->Feed(win);
+  win.window.event = SDL_WINDOWEVENT_CLOSE;
+  input_->Feed(win);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "A:press A:exit A:release@none");
+  EXPECT_EQ(backs, 1);
+  EXPECT_TRUE(engine_->paused());
+  EXPECT_TRUE(engine_->quitRequested());
+}
+
+}  // namespace

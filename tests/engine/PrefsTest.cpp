@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "pralinor-prefs-XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string file = dir / "prefs.json";
+  void TearDown() override { PlayerPrefs::OpenInMemory(); }
+};
+
+TEST_F(PrefsTest, ValuesSurviveReopenOnlyAfterSave) {
+  PlayerPrefs::Open(file);
+  PlayerPrefs::SetString("name", "Zoë|\"quoted\"\n");
+  PlayerPrefs::SetInt("gold", -2147483647 - 1);
+  PlayerPrefs::SetFloat("volume", 0.25f);
+  PlayerPrefs::SetInt("gone", 1);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::DeleteKey("gone");
+  PlayerPrefs::SetInt("unsaved", 7);  // dropped by the reopen below
+
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::GetString("name"), "Zoë|\"quoted\"\n");
+  EXPECT_EQ(PlayerPrefs::GetInt("gold"), -2147483647 - 1);
+  EXPECT_EQ(PlayerPrefs::GetFloat("volume"), 0.25f);
+  EXPECT_TRUE(PlayerPrefs::HasKey("gone"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("unsaved"));
+
+  PlayerPrefs::DeleteKey("gone");
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(file);
+  EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+  PlayerPrefs::DeleteAll();
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(file);
+  EXPECT_FALSE(PlayerPrefs::HasKey("name"));
+}
+
+TEST_F(PrefsTest, AKeyOfAnotherTypeReadsAsTheDefault) {
+  PlayerPrefs::OpenInMemory();
+  PlayerPrefs::SetString("s", "12");
+  PlayerPrefs::SetInt("i", 12);
+  PlayerPrefs::SetFloat("f", 1.0f);
+  EXPECT_EQ(PlayerPrefs::GetInt("s", -1), -1);
+  EXPECT_EQ(PlayerPrefs::GetString("i", "d"), "d");
+  EXPECT_EQ(PlayerPrefs::GetFloat("i", -1.0f), -1.0f);
+  EXPECT_EQ(PlayerPrefs::GetInt("f", -1), -1);
+  EXPECT_EQ(PlayerPrefs::GetInt("missing", 5), 5);
+}
+
+TEST_F(PrefsTest, InMemoryModeWritesNothing) {
+  PlayerPrefs::OpenInMemory();
+  PlayerPrefs::SetInt("a", 1);
+  EXPECT_TRUE(PlayerPrefs::Save());
+  EXPECT_TRUE(FilesIn(dir.path).empty());
+  EXPECT_EQ(PlayerPrefs::FilePath(), "");
+}
+
+TEST_F(PrefsTest, AFailedSaveKeepsTheEntriesAndSaysSo) {
+  ASSERT_TRUE(WriteFileAtomic(dir / "blocker", "x"));
+  PlayerPrefs::Open(dir / "blocker/prefs.json");  // its folder is a file
+  PlayerPrefs::SetInt("gold", 5);
+  LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::Save());
+  EXPECT_EQ(PlayerPrefs::GetInt("gold"), 5);
+  EXPECT_GE(log.Count(LogLevel::Error), 1);
+}
+
+// A file that does not read: one line, a copy beside it, an empty store, and
+// the next save writes a good file.
+TEST_F(PrefsTest, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::vector<std::string> broken = {
+      "",                        // empty
+      "{\"gold\": 12, \"na",     // truncated
+      "[1, 2, 3]",               // not an object
+      "\x01\x02garbage\xff",     // not text
+      "{\"a\":1}{\"b\":2}",      // trailing data
+  };
+  for (const auto& bytes : broken) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    TempDir d;
+    std::string f = d / "prefs.json";
+    ASSERT_TRUE(WriteFileAtomic(f, bytes));
+    LogCapture log;
+    PlayerPrefs::Open(f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("gold"));
+
+    std::vector<std::string> names = FilesIn(d.path);
+    ASSERT_EQ(names.size(), 2u);
+    std::string copy = names[0] == "prefs.json" ? names[1] : names[0];
+    EXPECT_EQ(copy.rfind("prefs.json.corrupt-", 0), 0u) << copy;
+    EXPECT_EQ(ReadFile(d / copy), bytes);
+
+    log.Clear();
+    PlayerPrefs::Open(f);  // the next start finds an empty store, and no second copy
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(FilesIn(d.path).size(), 2u);
+
+    PlayerPrefs::SetInt("gold", 3);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Open(f);
+    EXPECT_EQ(PlayerPrefs::GetInt("gold"), 3);
+  }
+}
+
+TEST_F(PrefsTest, EntriesOfUnknownTypesAreSkippedNotTheWholeFile) {
+  ASSERT_TRUE(WriteFileAtomic(file, R"({"gold": 4, "list": [1], "flag": true, "big": 99999999999})"));
+  LogCapture log;
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::GetInt("gold"), 4);
+  EXPECT_FALSE(PlayerPrefs::HasKey("list"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("big"));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// A save killed at any moment leaves the old or the new file, whole, and the
+// next open sweeps away the temporary file it may have left.
+TEST_F(PrefsTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
+  auto blob = [](int n) { return std::string(size_t(20000 + (n % 7) * 9000), char('a' + n % 26)); };
+  PlayerPrefs::Open(file);
+  PlayerPrefs::SetInt("n", 0);
+  PlayerPrefs::SetString("blob", blob(0));
+  ASSERT_TRUE(PlayerPrefs::Save());
+
+  int lastSeen = 0;
+  const int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      PlayerPrefs::Open(file);
+      for (int n = PlayerPrefs::GetInt("n") + 1; n < 1000000; ++n) {
+        PlayerPrefs::SetInt("n", n);
+        PlayerPrefs::SetString("blob", blob(n));
+        PlayerPrefs::Save();
+        if (write(ready[1], "s", 1) != 1) _exit(1);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    // Time one save, then kill at a moment that sweeps across the next ones.
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto cycle = std::chrono::steady_clock::now() - t0;
+    std::this_thread::sleep_for(cycle * (round + 0.5) / kRounds);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+
+    auto text = ReadFile(file);
+    ASSERT_TRUE(text) << "round " << round;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << "round " << round;
+    int n = j.at("n").get<int>();
+    EXPECT_GE(n, lastSeen);
+    EXPECT_EQ(j.at("blob").get<std::string>(), blob(n)) << "round " << round;
+    lastSeen = n;
+
+    LogCapture log;
+    PlayerPrefs::Open(file);
+    EXPECT_EQ(log.lines().size(), 0u);
+    EXPECT_EQ(FilesIn(dir.path), std::vector<std::string>{"prefs.json"}) << "round " << round;
+  }
+  EXPECT_GT(lastSeen, 0);  // the children did get some saves through
+}
+
+// ---- settings ---------------------------------------------------------------
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  TempDir res, config;
+  std::string oldConfig;
+  void SetUp() override {
+    if (const char* c = getenv("XDG_CONFIG_HOME")) oldConfig = c;
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    Resources::SetRoot(res.path);
+  }
+  void TearDown() override {
+    if (oldConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    Resources::SetRoot("");
+    Settings::Reload();
+  }
+  void Write(const std::string& path, const std::string& text) { ASSERT_TRUE(WriteFileAtomic(path, text)); }
+};
+
+TEST_F(SettingsTest, TheUserFileOverridesKeyByKey) {
+  Write(res / "Config/settings.json", R"({"host": "a.example", "port": 123, "keep": "base", "n": "42"})");
+  Write(config / "pralinor/settings.json", R"({"host": "b.example", "port": 9})");
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetString("host"), "b.example");
+  EXPECT_EQ(Settings::GetInt("port"), 9);
+  EXPECT_EQ(Settings::GetString("keep"), "base");
+  EXPECT_EQ(Settings::GetInt("n"), 42);
+  EXPECT_EQ(Settings::GetInt("host", -1), -1);
+  EXPECT_EQ(Settings::GetString("missing", "def"), "def");
+  EXPECT_FALSE(Settings::Has("missing"));
+}
+
+TEST_F(SettingsTest, ABrokenUserFileIsIgnoredWithoutLoggingValues) {
+  Write(res / "Config/settings.json", R"({"password": "s3cr3t-value"})");
+  Write(config / "pralinor/settings.json", R"({"password": "0ther-s3cr3t", )");
+  LogCapture log;
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetString("password"), "s3cr3t-value");
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_FALSE(log.Contains("s3cr3t"));
+}
+
+TEST_F(SettingsTest, TheShippedFileHoldsTheStoreSecretsInTheirForms) {
+  Resources::SetRoot("");
+  Settings::Reload();
+  std::string keyPass = Settings::GetString("prefs.keySaltPassword");
+  std::string cipherPass = Settings::GetString("prefs.cipherPassword");
+  std::string salt = Settings::GetString("prefs.salt");
+  EXPECT_EQ(keyPass.size(), 30u);
+  EXPECT_EQ(keyPass.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+  EXPECT_EQ(cipherPass.size(), 38u);
+  EXPECT_EQ(salt.size(), 16u);
+  EXPECT_EQ(salt.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_FALSE(Settings::GetString("time.server").empty());
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/App.h"
+#include "engine/Atlas.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/FrameAnim.h"
+#include "engine/Label.h"
+#include "engine/Mesh.h"
+#include "engine/Particles.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Resources.h"
+#include "engine/Sprite.h"
+#include "engine/UIPanel.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+// 'r', 'g', 'b', 'k' (black), 'm' (magenta), 'w' (white) or '?'.
+char Kind(Color c) {
+  auto hi = [](float v) { return v > 0.6f; };
+  auto lo = [](float v) { return v < 0.3f; };
+  if (hi(c.r) && hi(c.g) && hi(c.b)) return 'w';
+  if (hi(c.r) && lo(c.g) && hi(c.b)) return 'm';
+  if (hi(c.r) && lo(c.g) && lo(c.b)) return 'r';
+  if (lo(c.r) && hi(c.g) && lo(c.b)) return 'g';
+  if (lo(c.r) && lo(c.g) && hi(c.b)) return 'b';
+  if (c.r < 0.15f && c.g < 0.15f && c.b < 0.15f) return 'k';
+  return '?';
+}
+
+// A resource root of its own with a "Test" atlas of solid squares.
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::Reset();
+    Camera::ResetAll();
+    oldRoot_ = Resources::Root();
+    dir_ = fs::temp_directory_path() / ("pralinor-render-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "Art/Test");
+    for (auto [name, rgb] : {std::pair{"red", "#ff0000"}, {"green", "#00ff00"}, {"blue", "#0000ff"}}) {
+      std::ofstream(dir_ / "Art/Test" / (std::string(name) + ".svg"))
+          << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+          << "<rect x='0' y='0' width='64' height='64' fill='" << rgb << "'/></svg>";
+    }
+    std::ofstream(dir_ / "Art/Test/broken.png") << "not a picture";
+    Resources::SetRoot(dir_.string());
+    Atlas::ClearCache();
+    engine_ = std::make_unique<Engine>();
+    RenderOptions o;
+    o.background = Color::black();
+    renderer_ = std::make_unique<Renderer>(o);
+    ASSERT_TRUE(renderer_->ok());
+  }
+  void TearDown() override {
+    renderer_.reset();
+    engine_.reset();
+    Resources::SetRoot(oldRoot_);
+    Atlas::ClearCache();
+    Screen::Reset();
+    Camera::ResetAll();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  Color PixelAtWorld(Vec2 w) {
+    Vec3 s = Camera::board().WorldToScreenPoint(Vec3(w));
+    return renderer_->ReadPixel(int(s.x), int(s.y));
+  }
+  Color PixelAtUi(Vec2 u) {
+    Vec3 s = Camera::ui().WorldToScreenPoint(Vec3(u));
+    return renderer_->ReadPixel(int(s.x), int(s.y));
+  }
+  Sprite* BoardSprite(const char* name, Vec3 at, float size = 1) {
+    auto* s = Node::Create<Sprite>(name, nullptr, "Test", name, Vec2{size, size});
+    s->setLocalPosition(at);
+    return s;
+  }
+
+  std::string oldRoot_;
+  fs::path dir_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+// ---- depth order ----
+struct DepthCase {
+  const char* what;
+  bool redUi, blueUi;
+  float redZ, blueZ;
+  int redPanel, bluePanel;
+  int redDepth, blueDepth;
+  char expect;  // what shows where both overlap (red is made first)
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.what; }
+
+class RenderDepthTest : public RenderTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(RenderDepthTest, NearerOrHigherCoversTheOther) {
+  const DepthCase& c = GetParam();
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto place = [&](const char* name, bool ui, float z, int panelDepth, int depth) {
+    Sprite* s;
+    if (ui) {
+      auto* panel = root->AddChild<UIPanel>("Panel");
+      panel->setDepth(panelDepth);
+      s = panel->AddChild<Sprite>(name, "Test", name, Vec2{100, 100});
+    } else {
+      s = Node::Create<Sprite>(name, nullptr, "Test", name, Vec2{1, 1});
+    }
+    s->setLocalPosition({0, 0, z});
+    s->setDepth(depth);
+  };
+  place("red", c.redUi, c.redZ, c.redPanel, c.redDepth);
+  place("blue", c.blueUi, c.blueZ, c.bluePanel, c.blueDepth);
+  renderer_->Render();
+  EXPECT_EQ(Kind(renderer_->ReadPixel(270, 480)), c.expect) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderDepthTest,
+    ::testing::Values(DepthCase{"board: smaller z is nearer", false, false, 0, 1, 0, 0, 0, 0, 'r'},
+                      DepthCase{"board: the later far one stays behind", false, false, 1, 0, 0, 0, 0, 0, 'b'},
+                      DepthCase{"board: equal z, later on top", false, false, 0, 0, 0, 0, 0, 0, 'b'},
+                      DepthCase{"interface over board whatever z", true, false, 5, -5, 0, 0, 0, 0, 'r'},
+                      DepthCase{"higher panel depth on top", true, true, 0, 0, 2, 1, 0, 0, 'r'},
+                      DepthCase{"higher widget depth in a panel", true, true, 0, 0, 1, 1, 3, 1, 'r'},
+                      DepthCase{"panel depth beats widget depth", true, true, 0, 0, 1, 2, 9, 0, 'b'},
+                      DepthCase{"same depths: nearer z", true, true, -1, 0, 1, 1, 0, 0, 'r'}));
+
+TEST_F(RenderTest, InactiveNodesAndBarsDrawNothing) {
+  Screen::SetSize(540, 960);
+  auto* parent = Node::Create<Node>("Parent", nullptr);
+  auto* s = parent->AddChild<Sprite>("red", "Test", "red", Vec2{1, 1});
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r');
+  parent->SetActive(false);
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'k');
+  parent->SetActive(true);
+  // A sprite wider than the viewport stays out of the bars.
+  renderer_->SetOutputSize(1000, 960);
+  s->setSize({100, 1});
+  renderer_->Render();
+  EXPECT_EQ(Kind(renderer_->ReadPixel(500, 480)), 'r');
+  EXPECT_EQ(Kind(renderer_->ReadPixel(5, 480)), 'k');
+  EXPECT_EQ(Kind(renderer_->ReadPixel(995, 480)), 'k');
+}
+
+// ---- missing pictures ----
+TEST_F(RenderTest, MissingPictureDrawsThePlaceholderAndLogsOncePerName) {
+  LogCapture log;
+  BoardSprite("nope", {-2, 0}, 2);
+  BoardSprite("nope", {2, 0}, 2);
+  BoardSprite("broken", {0, 3}, 1);
+  BoardSprite("red", {0, -3}, 1);
+  Node::Create<Sprite>("empty", nullptr, "Test", "", Vec2{1, 1});
+  for (int i = 0; i < 3; ++i) renderer_->Render();
+  int missing = 0;
+  for (auto& l : log.lines()) missing += l.text.find("is missing") != std::string::npos;
+  EXPECT_EQ(missing, 2) << "one line for Test/nope, one for Test/broken";
+  EXPECT_TRUE(log.Contains("Test/nope"));
+  EXPECT_TRUE(log.Contains("cannot read the picture"));
+  // Magenta and black checks inside the placeholder's square.
+  std::string seen;
+  for (float x = -2.8f; x <= -1.2f; x += 0.1f) seen += Kind(PixelAtWorld({x, 0.3f}));
+  EXPECT_NE(seen.find('m'), std::string::npos) << seen;
+  EXPECT_NE(seen.find('k'), std::string::npos) << seen;
+  EXPECT_EQ(Kind(PixelAtWorld({0, -3})), 'r');
+}
+
+// ---- fill amount ----
+struct FillCase {
+  Sprite::FillMethod method;
+  Sprite::FillOrigin origin;
+  bool clockwise;
+  float amount;
+  const char* quadrants;  // TL TR BL BR: 'r' filled, 'k' empty
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << "method " << int(c.method) << " origin " << int(c.origin) << (c.clockwise ? " cw " : " ccw ") << c.amount;
+}
+
+class RenderFillTest : public RenderTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(RenderFillTest, FillsTheRightPart) {
+  const FillCase& c = GetParam();
+  Sprite* s = BoardSprite("red", {0, 0}, 2);
+  s->setFillMethod(c.method, c.origin, c.clockwise);
+  s->setFillAmount(c.amount);
+  renderer_->Render();
+  std::string got;
+  for (Vec2 p : {Vec2{-0.5f, 0.5f}, Vec2{0.5f, 0.5f}, Vec2{-0.5f, -0.5f}, Vec2{0.5f, -0.5f}}) got += Kind(PixelAtWorld(p));
+  EXPECT_EQ(got, c.quadrants);
+}
+
+using FM = Sprite::FillMethod;
+using FO = Sprite::FillOrigin;
+INSTANTIATE_TEST_SUITE_P(Cases, RenderFillTest,
+                         ::testing::Values(FillCase{FM::Horizontal, FO::Left, true, 0.5f, "rkrk"},
+                                           FillCase{FM::Horizontal, FO::Right, true, 0.5f, "krkr"},
+                                           FillCase{FM::Vertical, FO::Bottom, true, 0.5f, "kkrr"},
+                                           FillCase{FM::Vertical, FO::Top, true, 0.5f, "rrkk"},
+                                           FillCase{FM::Horizontal, FO::Left, true, 0.f, "kkkk"},
+                                           FillCase{FM::Radial360, FO::Top, true, 0.25f, "krkk"},
+                                           FillCase{FM::Radial360, FO::Top, false, 0.25f, "rkkk"},
+                                           FillCase{FM::Radial360, FO::Bottom, true, 0.5f, "rkrk"},
+                                           FillCase{FM::Radial360, FO::Right, true, 0.75f, "rkrr"},
+                                           FillCase{FM::Radial360, FO::Left, true, 1.f, "rrrr"}));
+
+// ---- clipping, labels, meshes ----
+TEST_F(RenderTest, ClippedPanelHidesWhatLiesOutside) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* panel = root->AddChild<UIPanel>("Clip");
+  panel->SetClip({100, 100});
+  panel->AddChild<Sprite>("red", "Test", "red", Vec2{400, 400});
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtUi({0, 0})), 'r');
+  EXPECT_EQ(Kind(PixelAtUi({40, -40})), 'r');
+  EXPECT_EQ(Kind(PixelAtUi({150, 0})), 'k');
+  EXPECT_EQ(Kind(PixelAtUi({0, -150})), 'k');
+}
+
+TEST_F(RenderTest, LabelDrawsItsTextAndMeasuresIt) {
+  LogCapture log;
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* a = root->AddChild<Label>("A", "WWWW", "No/SuchFont", 80.f);
+  auto* b = root->AddChild<Label>("B", "W", "No/SuchFont", 80.f);
+  b->setLocalPosition({0, 300, 0});
+  renderer_->Render();
+  int bright = 0;
+  for (float x = -100; x <= 100; x += 4) bright += Kind(PixelAtUi({x, 0})) == 'w';
+  EXPECT_GT(bright, 5);
+  Vec2 wide = a->printedSize(), narrow = b->printedSize();
+  EXPECT_GT(narrow.x, 0);
+  EXPECT_GT(wide.x, narrow.x * 2.5f);
+  EXPECT_NEAR(wide.y, narrow.y, 1.f);
+  // Wrapping at a narrow width stacks the words.
+  a->setText("WW WW WW");
+  a->setMaxWidth(120);
+  EXPECT_GT(a->printedSize().y, narrow.y * 2);
+  // Shrinking keeps one line inside the width.
+  a->setMaxWidth(120, Label::Overflow::Shrink);
+  EXPECT_LE(a->printedSize().x, 121.f);
+  int unknown = 0;
+  for (auto& l : log.lines()) unknown += l.text.find("is unknown") != std::string::npos;
+  EXPECT_EQ(unknown, 1);
+}
+
+TEST_F(RenderTest, MeshDrawsVertexColoursAndRefusesBadTriangles) {
+  auto* m = Node::Create<Mesh>("Mesh", nullptr);
+  Color g = Color(0, 1, 0);
+  EXPECT_TRUE(m->SetGeometry({{{-1, -1}, {}, g}, {{1, -1}, {}, g}, {{0, 1}, {}, g}}, {0, 1, 2}));
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, -0.3f})), 'g');
+  EXPECT_EQ(Kind(PixelAtWorld({0.9f, 0.9f})), 'k');
+  LogCapture log;
+  EXPECT_FALSE(m->SetGeometry({{{0, 0}, {}}, {{1, 0}, {}}}, {0, 1, 2}));
+  EXPECT_FALSE(m->SetGeometry({{{0, 0}, {}}, {{1, 0}, {}}, {{1, 1}, {}}}, {0, 1}));
+  EXPECT_EQ(log.Count(LogLevel::Error), 2);
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, -0.3f})), 'k');
+}
+
+// ---- screenshots ----
+TEST_F(RenderTest, ScreenshotIsAPngOfTheOutputSize) {
+  BoardSprite("red", {0, 0}, 2);
+  for (auto [w, h] : {std::pair{540, 960}, {800, 600}}) {
+    renderer_->SetOutputSize(w, h);
+    fs::path png = dir_ / ("shot-" + std::to_string(w) + ".png");
+    ASSERT_TRUE(renderer_->SaveScreenshot(png.string()));
+    ASSERT_GT(fs::file_size(png), 100u);
+    SDL_Surface* s = IMG_Load(png.string().c_str());
+    ASSERT_NE(s, nullptr);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_EQ(argb->w, w);
+    EXPECT_EQ(argb->h, h);
+    uint32_t centre = static_cast<uint32_t*>(argb->pixels)[(h / 2) * (argb->pitch / 4) + w / 2];
+    EXPECT_EQ(centre & 0xFFFFFF, 0xFF0000u);
+    SDL_FreeSurface(argb);
+  }
+  LogCapture log;
+  EXPECT_FALSE(renderer_->SaveScreenshot((dir_ / "no/such/folder/x.png").string()));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+// ---- particles and frame animations ----
+TEST_F(RenderTest, ParticlesRepeatForASeedAndEnd) {
+  auto run = [&](uint64_t seed) {
+    Random::SeedAll(seed);
+    auto* p = Node::Create<ParticleBundle>("Fx", nullptr);
+    p->settings.burst = 30;
+    p->settings.sizeStart = p->settings.sizeEnd = 0.3f;
+    p->settings.colorStart = p->settings.colorEnd = Color(0, 1, 0);
+    int finished = 0;
+    p->onFinished = [&finished] { ++finished; };
+    p->Play();
+    engine_->StepFrames(10);
+    EXPECT_EQ(p->particleCount(), 30);
+    fs::path png = dir_ / ("fx-" + std::to_string(seed) + "-" + std::to_string(Time::frameCount()) + ".png");
+    EXPECT_TRUE(renderer_->SaveScreenshot(png.string()));
+    engine_->StepFrames(70);  // past the longest lifetime
+    EXPECT_FALSE(p->IsAlive());
+    EXPECT_EQ(finished, 1);
+    Node::Destroy(p);
+    return *ReadFile(png.string());
+  };
+  std::string a = run(5);
+  engine_ = nullptr;
+  renderer_ = nullptr;
+  engine_ = std::make_unique<Engine>();
+  RenderOptions o;
+  o.background = Color::black();
+  renderer_ = std::make_unique<Renderer>(o);
+  std::string b = run(5);
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(RenderTest, FrameAnimationStepsAtItsRateAndEnds) {
+  auto* anim = Node::Create<FrameAnim>("Anim", nullptr);
+  anim->setAtlas("Test");
+  anim->SetFrames({"red", "green", "blue"}, 10, false);  // 6 engine frames each
+  int done = 0;
+  anim->onFinished = [&done] { ++done; };
+  anim->Play();
+  std::string shown;
+  for (int i = 0; i < 4; ++i) {
+    shown += anim->spriteName()[0];
+    engine_->StepFrames(6);
+  }
+  EXPECT_EQ(shown, "rgbb");
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(anim->isPlaying());
+  anim->setLoop(true);
+  anim->Play();
+  engine_->StepFrames(18);
+  EXPECT_EQ(anim->spriteName(), "red");
+}
+
+// ---- the headless driver ----
+TEST(RenderAppTest, HeadlessRunStepsItsFramesAndWritesTheScreenshot) {
+  fs::path dir = fs::temp_directory_path() / ("pralinor-app-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (auto [shot, want] : {std::pair{dir / "a.png", 0}, {dir / "missing/dir/b.png", 1}}) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 7;
+    o.screenshot = shot.string();
+    App app(o);
+    ASSERT_TRUE(app.ok());
+    int drawn = 0;
+    app.engine().AddSystem(Phase::Draw, [&drawn] { ++drawn; });
+    Node::Create<Sprite>("s", nullptr, "Common", "piece_red", Vec2{1, 1});
+    EXPECT_EQ(app.Run(), want);
+    EXPECT_EQ(app.framesRun(), 7);
+    EXPECT_EQ(Time::frameCount(), 7);
+    EXPECT_EQ(Time::realTicks(), 7 * kTicksPerFrame) << "every headless frame is exactly one frame of time";
+    EXPECT_EQ(drawn, 7);
+    EXPECT_EQ(app.renderer().drawnLastFrame(), 1) << "the screenshot drew the scene";
+    EXPECT_EQ(fs::exists(shot), want == 0);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
