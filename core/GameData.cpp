@@ -1,0 +1,443 @@
+#include "core/GameData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/ClockTicks.h"
+#include "core/DataManager.h"
+#include "core/Pralinor_DateTimeManager.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "engine/Debug.h"
+
+using SPP = SecurityPlayerPrefs;
+
+// ---- SSD -------------------------------------------------------------------
+
+void SSD::Init() {
+  BestScore = 0;
+  BestStartCnt = 0;
+  FailCount = 0;
+}
+
+void SSD::Copy(const SSD& o) { *this = o; }
+
+namespace {
+
+template <class T> void ReadField(const nlohmann::json& j, const char* name, T& out) {
+  auto it = j.find(name);
+  if (it == j.end()) return;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!it->is_boolean()) throw std::invalid_argument(std::string(name) + " is not a boolean");
+    out = it->get<bool>();
+  } else if constexpr (std::is_same_v<T, int>) {
+    if (!it->is_number_integer()) throw std::invalid_argument(std::string(name) + " is not an integer");
+    out = it->get<int>();
+  } else {
+    out = it->get<T>();
+  }
+}
+
+// The local ticks of a stored date-time as UTC "yyyy-MM-ddTHH:mm:ssZ".
+std::string LocalTicksToIsoUtc(int64_t ticks) {
+  DateParts d = ClockTicks::ToDate(ticks);
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+
+bool ReadInt(std::string_view s, size_t pos, size_t len, int& out) {
+  if (pos + len > s.size()) return false;
+  auto [end, ec] = std::from_chars(s.data() + pos, s.data() + pos + len, out);
+  return ec == std::errc() && end == s.data() + pos + len;
+}
+
+// "yyyy-MM-ddTHH:mm:ss" with an optional fraction and "Z" (UTC) → local ticks.
+std::optional<int64_t> IsoUtcToLocalTicks(std::string_view s) {
+  DateParts d;
+  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return std::nullopt;
+  if (!ReadInt(s, 0, 4, d.year) || !ReadInt(s, 5, 2, d.month) || !ReadInt(s, 8, 2, d.day) ||
+      !ReadInt(s, 11, 2, d.hour) || !ReadInt(s, 14, 2, d.minute) || !ReadInt(s, 17, 2, d.second))
+    return std::nullopt;
+  size_t i = 19;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  }
+  if (i < s.size() && s[i] == 'Z') ++i;
+  if (i != s.size() || !ClockTicks::FromDate(d)) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
+  std::time_t t = timegm(&tm);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return ClockTicks::FromDate(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                        local.tm_min, local.tm_sec, 0});
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t p = text.find(sep, start);
+    parts.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) return parts;
+    start = p + 1;
+  }
+}
+
+// One digit per stage; a star count outside 0..9 would shift every later stage.
+char StarDigit(int stars) { return static_cast<char>('0' + std::clamp(stars, 0, 9)); }
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const SSD& s) {
+  j = nlohmann::ordered_json{{"BestScore", s.BestScore},       {"BestStartCnt", s.BestStartCnt},
+                     {"FailCount", s.FailCount},       {"TotalPlayCnt", s.TotalPlayCnt},
+                     {"TotalClearCnt", s.TotalClearCnt}, {"TotalFailCnt", s.TotalFailCnt}};
+}
+
+void from_json(const nlohmann::json& j, SSD& s) {
+  if (!j.is_object()) throw std::invalid_argument("the stage record is not an object");
+  SSD out;
+  ReadField(j, "BestScore", out.BestScore);
+  ReadField(j, "BestStartCnt", out.BestStartCnt);
+  ReadField(j, "FailCount", out.FailCount);
+  ReadField(j, "TotalPlayCnt", out.TotalPlayCnt);
+  ReadField(j, "TotalClearCnt", out.TotalClearCnt);
+  ReadField(j, "TotalFailCnt", out.TotalFailCnt);
+  s = out;
+}
+
+// ---- GameData --------------------------------------------------------------
+
+GameData::Hooks& GameData::hooks() {
+  static Hooks h;
+  return h;
+}
+
+int GameData::BoosterSlotsToRead() {
+  int n = hooks().cashItemCount ? hooks().cashItemCount() : kBoosterCount;
+  return std::min(n, kBoosterCount);
+}
+
+void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
+  // 1. Stars.
+  if (!beforeCloudSave) {
+    std::string digits = SPP::GetString("BestStartData", "");
+    int bad = 0;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (digits[i] < '0' || digits[i] > '9') { ++bad; continue; }
+      SetBestStarCount(int(i) + 1, digits[i] - '0', true);
+    }
+    if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: BestStartData holds ", bad, " non-digits; skipped"));
+  } else {
+    int stages = hooks().worldStageCount ? hooks().worldStageCount() : [] {
+      auto w = DataManager::LoadWorld();
+      return w ? w->StageCount() : 0;
+    }();
+    std::string digits;
+    for (int s = 1; s <= stages; ++s) digits += StarDigit(SSD_GetData(s).BestStartCnt);
+    BestStartData = digits;
+  }
+
+  // 2. The plain fields.
+  MyGold = SPP::GetInt("MyGold", 0);
+  MyStar = SPP::GetInt("MyStar", 0);
+  GamePlayFirst = SPP::GetInt("GamePalyFirst", 1) == 1;
+  LoginChk = hooks().isSignedIn ? hooks().isSignedIn() : false;
+  HotTimeDay = SPP::GetInt("HotTimeDay", 0);
+  HotTimeHour1 = SPP::GetInt("HotTimeHour1", 0) == 1;
+  HotTimeHour2 = SPP::GetInt("HotTimeHour2", 0) == 1;
+  HotTimeHour3 = SPP::GetInt("HotTimeHour3", 0) == 1;
+  RateRecodeChk = SPP::GetInt("raterecodechk", 0) == 1;
+  RateStageIndex = SPP::GetInt("ratestageindex", 24);
+  BeforeSuperSale = SPP::GetInt("beforesupersale", 0) == 1;
+  NowMissionLevel = SPP::GetInt("nowmissionlevel", 0);
+  NowClearStageIndex = SPP::GetInt("GPGSclearstageindex", 0);
+  NowMyStarIndex = SPP::GetInt("GPGSmystarindex", 0);
+  NowComboIndex = SPP::GetInt("GPGScomboindex", 0);
+  NowClearPointIndex = SPP::GetInt("GPGSclearpoint", 0);
+  MyBestScore = SPP::GetInt("GPGSmybestscore", 0);
+  Bg_Snd = SPP::GetInt("isBGM", 1) == 1;
+  Effect_Snd = SPP::GetInt("isEffect", 1) == 1;
+  Notification = SPP::GetInt("notification", 1);
+  OpenedLevel = SPP::GetInt("CurrentStage", 0);
+  FreeRewardnowindex = SPP::GetInt("FreeRewardnowindex", 0);
+  sharechk = SPP::GetInt("sharechk", 0) == 1;
+
+  // 3. Boosters; a first run starts with two of each.
+  if (GamePlayFirst)
+    for (int i = 0; i < kBoosterCount; ++i) SPP::SetInt("MyItem" + std::to_string(i), 2);
+  MyItemCnt.clear();
+  for (int i = 0; i < kBoosterCount; ++i) MyItemCnt.push_back(SPP::GetInt("MyItem" + std::to_string(i), 0));
+
+  // 4. Booster slot locks.
+  CashItemCover.fill(false);
+  int n = BoosterSlotsToRead();
+  for (int i = 0; i < n; ++i) CashItemCover[size_t(i)] = SPP::GetBool("ItemCovers" + std::to_string(i), true);
+
+  // 5. Lists and the latest day.
+  LoadDailyGiftTimes();
+  Pralinor_DateTimeManager::Instance()->LoadLatestDay();
+  LoadClearedSpecialStages();
+}
+
+void GameData::SaveData_PlayerPrefs() {
+  // 1. Each stage record keeps only its best stars.
+  for (size_t i = 0; i < BestStartData.size(); ++i) {
+    char c = BestStartData[i];
+    int stars = c >= '0' && c <= '9' ? c - '0' : 0;
+    SSD record;
+    record.BestStartCnt = stars;
+    SetBestStarCount(int(i) + 1, stars, true);
+    SSD_Save(int(i) + 1, record);
+  }
+
+  // 2. The plain fields, bools as 0 and 1.
+  auto b = [](bool v) { return v ? 1 : 0; };
+  SPP::SetString("BestStartData", BestStartData);
+  SPP::SetInt("MyGold", MyGold);
+  SPP::SetInt("MyStar", MyStar);
+  SPP::SetInt("GamePalyFirst", b(GamePlayFirst));
+  SPP::SetInt("Login", b(LoginChk));
+  SPP::SetInt("HotTimeDay", HotTimeDay);
+  SPP::SetInt("HotTimeHour1", b(HotTimeHour1));
+  SPP::SetInt("HotTimeHour2", b(HotTimeHour2));
+  SPP::SetInt("HotTimeHour3", b(HotTimeHour3));
+  SPP::SetInt("raterecodechk", b(RateRecodeChk));
+  SPP::SetInt("ratestageindex", RateStageIndex);
+  SPP::SetInt("beforesupersale", b(BeforeSuperSale));
+  SPP::SetInt("nowmissionlevel", NowMissionLevel);
+  SPP::SetInt("GPGSclearstageindex", NowClearStageIndex);
+  SPP::SetInt("GPGSmystarindex", NowMyStarIndex);
+  SPP::SetInt("GPGScomboindex", NowComboIndex);
+  SPP::SetInt("GPGSclearpoint", NowClearPointIndex);
+  SPP::SetInt("GPGSmybestscore", MyBestScore);
+  SPP::SetInt("isBGM", b(Bg_Snd));
+  SPP::SetInt("notification", Notification);
+  SPP::SetInt("isEffect", b(Effect_Snd));
+  SPP::SetInt("CurrentStage", OpenedLevel);
+  SPP::SetInt("FreeRewardnowindex", FreeRewardnowindex);
+  SPP::SetInt("sharechk", b(sharechk));
+
+  // 3. and 4. Boosters and their slot locks.
+  for (int i = 0; i < kBoosterCount; ++i)
+    SPP::SetInt("MyItem" + std::to_string(i), size_t(i) < MyItemCnt.size() ? MyItemCnt[size_t(i)] : 0);
+  int n = BoosterSlotsToRead();
+  for (int i = 0; i < n; ++i) SPP::SetBool("ItemCovers" + std::to_string(i), CashItemCover[size_t(i)]);
+
+  // 5. Lists, the latest day, then to storage.
+  SaveDailyGiftTimes();
+  Pralinor_DateTimeManager::Instance()->SaveLatestDay();
+  SaveClearedSpecialStages();
+  if (!SPP::Save()) eng::Debug::LogError("GameData.SaveData_PlayerPrefs: the store could not be written");
+}
+
+int GameData::GetBestStarCount(int stage) {
+  auto it = BestStars.find(stage);
+  if (it == BestStars.end()) it = BestStars.emplace(stage, SSD_GetData(stage).BestStartCnt).first;
+  return it->second;
+}
+
+void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
+  auto it = BestStars.find(stage);
+  if (it == BestStars.end()) BestStars.emplace(stage, stars);
+  else if (stars > it->second) it->second = stars;
+  if (fromDigitString) return;
+
+  int opened = hooks().openedLevel ? hooks().openedLevel() : SPP::GetInt("CurrentStage", 0);
+  std::string digits;
+  for (int s = 1; s <= opened + 1; ++s) digits += StarDigit(GetBestStarCount(s));
+  BestStartData = digits;
+  SPP::SetString("BestStartData", digits);
+}
+
+void GameData::SaveDailyGiftTimes() {
+  std::string text;
+  for (size_t i = 0; i < DailyGiftTimes.size(); ++i) {
+    if (i > 0) text += '|';
+    text += ClockTicks::Format(DailyGiftTimes[i]);
+  }
+  SPP::SetString("DailyGiftTimes", text);
+}
+
+void GameData::LoadDailyGiftTimes() {
+  std::string text = SPP::GetString("DailyGiftTimes", "");
+  if (text.empty()) return;
+  DailyGiftTimes.clear();
+  int bad = 0;
+  for (const auto& part : Split(text, '|')) {
+    if (auto t = ClockTicks::Parse(part)) DailyGiftTimes.push_back(*t);
+    else ++bad;
+  }
+  if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: DailyGiftTimes holds ", bad, " unreadable dates; skipped"));
+}
+
+void GameData::SaveClearedSpecialStages() {
+  std::string text;
+  for (size_t i = 0; i < ClearedSpecialStages.size(); ++i) {
+    if (i > 0) text += '|';
+    text += std::to_string(ClearedSpecialStages[i]);
+  }
+  SPP::SetString("ClearedSpecialStages", text);
+}
+
+void GameData::LoadClearedSpecialStages() {
+  std::string text = SPP::GetString("ClearedSpecialStages", "");
+  if (text.empty()) return;
+  ClearedSpecialStages.clear();
+  int bad = 0;
+  for (const auto& part : Split(text, '|')) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    if (ec == std::errc() && end == part.data() + part.size() && !part.empty()) ClearedSpecialStages.push_back(v);
+    else ++bad;
+  }
+  if (bad > 0)
+    eng::Debug::LogWarning(eng::Debug::Str("GameData: ClearedSpecialStages holds ", bad, " unreadable numbers; skipped"));
+}
+
+void GameData::WarnMissionStage(int stage, const char* op) {
+  if (stage > 10000) eng::Debug::LogError(eng::Debug::Str(op, " : 미션스테이지는 세이브데이타에 접근하지 않도록 해주세요!"));
+}
+
+SSD GameData::SSD_GetData(int stage) {
+  WarnMissionStage(stage, "GetData");
+  return DataManager::LoadFromPlayerPrefs<SSD>(sd_key + std::to_string(stage)).value_or(SSD{});
+}
+
+std::optional<SSD> GameData::SSD_Load(int stage) {
+  WarnMissionStage(stage, "Load");
+  return DataManager::LoadFromPlayerPrefs<SSD>(sd_key + std::to_string(stage));
+}
+
+void GameData::SSD_Save(int stage, const SSD& data) {
+  WarnMissionStage(stage, "Save");
+  DataManager::SaveToPlayerPrefs(sd_key + std::to_string(stage), data);
+}
+
+int GameData::SSD_TotalPlayCnt_Plus(int stage) {
+  SSD s = SSD_GetData(stage);
+  ++s.TotalPlayCnt;
+  SSD_Save(stage, s);
+  return s.TotalPlayCnt;
+}
+
+int GameData::SSD_TotalClearCnt_Plus(int stage) {
+  SSD s = SSD_GetData(stage);
+  ++s.TotalClearCnt;
+  SSD_Save(stage, s);
+  return s.TotalClearCnt;
+}
+
+int GameData::SSD_TotalFailCnt_Plus(int stage) {
+  SSD s = SSD_GetData(stage);
+  ++s.TotalFailCnt;
+  SSD_Save(stage, s);
+  return s.TotalFailCnt;
+}
+
+// ---- cloud payload ---------------------------------------------------------
+
+void to_json(nlohmann::ordered_json& o, const GameData& g) {
+  o = nlohmann::ordered_json::object();
+  o["BestStartData"] = g.BestStartData;
+  o["MyGold"] = g.MyGold;
+  o["MyStar"] = g.MyStar;
+  o["GamePlayFirst"] = g.GamePlayFirst;
+  o["MyItemCnt"] = g.MyItemCnt;
+  o["LoginChk"] = g.LoginChk;
+  o["HotTimeDay"] = g.HotTimeDay;
+  o["HotTimeHour1"] = g.HotTimeHour1;
+  o["HotTimeHour2"] = g.HotTimeHour2;
+  o["HotTimeHour3"] = g.HotTimeHour3;
+  o["RateRecodeChk"] = g.RateRecodeChk;
+  o["RateStageIndex"] = g.RateStageIndex;
+  o["BeforeSuperSale"] = g.BeforeSuperSale;
+  o["NowMissionLevel"] = g.NowMissionLevel;
+  o["NowClearStageIndex"] = g.NowClearStageIndex;
+  o["NowMyStarIndex"] = g.NowMyStarIndex;
+  o["NowComboIndex"] = g.NowComboIndex;
+  o["NowClearPointIndex"] = g.NowClearPointIndex;
+  o["MyBestScore"] = g.MyBestScore;
+  o["Bg_Snd"] = g.Bg_Snd;
+  o["Effect_Snd"] = g.Effect_Snd;
+  o["Notification"] = g.Notification;
+  o["OpenedLevel"] = g.OpenedLevel;
+  o["FreeRewardnowindex"] = g.FreeRewardnowindex;
+  o["sharechk"] = g.sharechk;
+  o["CashItemCover"] = g.CashItemCover;
+  nlohmann::ordered_json times = nlohmann::ordered_json::array();
+  for (int64_t t : g.DailyGiftTimes) times.push_back(LocalTicksToIsoUtc(t));
+  o["DailyGiftTimes"] = std::move(times);
+  o["ClearedSpecialStages"] = g.ClearedSpecialStages;
+}
+
+void from_json(const nlohmann::json& j, GameData& g) {
+  if (!j.is_object()) throw std::invalid_argument("the save record is not an object");
+  GameData out;
+  ReadField(j, "BestStartData", out.BestStartData);
+  ReadField(j, "MyGold", out.MyGold);
+  ReadField(j, "MyStar", out.MyStar);
+  ReadField(j, "GamePlayFirst", out.GamePlayFirst);
+  ReadField(j, "MyItemCnt", out.MyItemCnt);
+  ReadField(j, "LoginChk", out.LoginChk);
+  ReadField(j, "HotTimeDay", out.HotTimeDay);
+  ReadField(j, "HotTimeHour1", out.HotTimeHour1);
+  ReadField(j, "HotTimeHour2", out.HotTimeHour2);
+  ReadField(j, "HotTimeHour3", out.HotTimeHour3);
+  ReadField(j, "RateRecodeChk", out.RateRecodeChk);
+  ReadField(j, "RateStageIndex", out.RateStageIndex);
+  ReadField(j, "BeforeSuperSale", out.BeforeSuperSale);
+  ReadField(j, "NowMissionLevel", out.NowMissionLevel);
+  ReadField(j, "NowClearStageIndex", out.NowClearStageIndex);
+  ReadField(j, "NowMyStarIndex", out.NowMyStarIndex);
+  ReadField(j, "NowComboIndex", out.NowComboIndex);
+  ReadField(j, "NowClearPointIndex", out.NowClearPointIndex);
+  ReadField(j, "MyBestScore", out.MyBestScore);
+  ReadField(j, "Bg_Snd", out.Bg_Snd);
+  ReadField(j, "Effect_Snd", out.Effect_Snd);
+  ReadField(j, "Notification", out.Notification);
+  ReadField(j, "OpenedLevel", out.OpenedLevel);
+  ReadField(j, "FreeRewardnowindex", out.FreeRewardnowindex);
+  ReadField(j, "sharechk", out.sharechk);
+  if (auto it = j.find("CashItemCover"); it != j.end()) {
+    auto covers = it->get<std::vector<bool>>();
+    for (size_t i = 0; i < covers.size() && i < out.CashItemCover.size(); ++i) out.CashItemCover[i] = covers[i];
+  }
+  if (auto it = j.find("DailyGiftTimes"); it != j.end()) {
+    for (const auto& t : it->get<std::vector<std::string>>()) {
+      auto ticks = IsoUtcToLocalTicks(t);
+      if (!ticks) throw std::invalid_argument("DailyGiftTimes holds an unreadable date");
+      out.DailyGiftTimes.push_back(*ticks);
+    }
+  }
+  ReadField(j, "ClearedSpecialStages", out.ClearedSpecialStages);
+  g = std::move(out);
+}
+
+std::string GameData::ToCloudJson() const { return DataManager::Serialize(*this); }
+
+std::optional<GameData> GameData::FromCloudJson(const std::string& text) {
+  return DataManager::FromJsonText<GameData>(text, "GameData.FromCloudJson() .error :");
+}

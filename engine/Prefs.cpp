@@ -1,0 +1,180 @@
+#include "engine/Prefs.h"
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+#include "engine/Resources.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+using Value = std::variant<std::string, int, float>;
+
+struct Store {
+  bool opened = false;
+  bool inMemory = false;
+  bool dirty = false;
+  std::string path;
+  std::map<std::string, Value> entries;
+};
+
+Store& S() {
+  static Store s;
+  return s;
+}
+
+Store& Ready() {
+  Store& s = S();
+  if (!s.opened) PlayerPrefs::OpenDefault();
+  return s;
+}
+
+std::string CorruptCopyPath(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+  std::string base = path + ".corrupt-" + stamp;
+  std::string p = base;
+  std::error_code ec;
+  for (int i = 1; fs::exists(p, ec) && i < 1000; ++i) p = base + "-" + std::to_string(i);
+  return p;
+}
+
+// Temp files of a save that was killed before its rename.
+void RemoveStaleTemps(const std::string& path) {
+  fs::path target(path);
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string prefix = "." + target.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+      fs::remove(it->path(), ec);
+  }
+}
+
+bool Parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) { why = "not valid JSON"; return false; }
+  if (!j.is_object()) { why = "not a JSON object"; return false; }
+  int skipped = 0;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_string()) out[it.key()] = v.get<std::string>();
+    else if (v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX)
+      out[it.key()] = v.get<int>();
+    else if (v.is_number_float()) out[it.key()] = v.get<float>();
+    else ++skipped;
+  }
+  if (skipped > 0)
+    Debug::LogWarning(Debug::Str("PlayerPrefs: ", skipped, " entries of an unknown type skipped"));
+  return true;
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const std::string& path) {
+  Store& s = S();
+  s = Store{};
+  s.opened = true;
+  s.path = path;
+  RemoveStaleTemps(path);
+  auto text = ReadFile(path);
+  if (!text) return;
+  std::map<std::string, Value> entries;
+  std::string why;
+  if (Parse(*text, entries, why)) {
+    s.entries = std::move(entries);
+    return;
+  }
+  std::string copy = CorruptCopyPath(path);
+  bool kept = WriteFileAtomic(copy, *text);
+  // With the copy safe, an empty store replaces the file so that the next
+  // start does not copy it again.
+  if (kept) WriteFileAtomic(path, "{}");
+  Debug::LogError(Debug::Str("PlayerPrefs: ", path, " is ", why, "; starting empty",
+                             kept ? ", the old file is kept as " + copy : std::string(", could not keep a copy")));
+}
+
+void PlayerPrefs::OpenDefault() { Open((fs::path(Paths::DataDir()) / "prefs.json").string()); }
+
+void PlayerPrefs::OpenInMemory() {
+  Store& s = S();
+  s = Store{};
+  s.opened = true;
+  s.inMemory = true;
+}
+
+const std::string& PlayerPrefs::FilePath() { return Ready().path; }
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+  Store& s = Ready();
+  s.entries[key] = value;
+  s.dirty = true;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+  Store& s = Ready();
+  s.entries[key] = value;
+  s.dirty = true;
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+  if (!std::isfinite(value)) {  // JSON has no form for it
+    Debug::LogWarning(Debug::Str("PlayerPrefs: ", key, " not stored, the value is not a finite number"));
+    return;
+  }
+  Store& s = Ready();
+  s.entries[key] = value;
+  s.dirty = true;
+}
+
+namespace {
+template <class T> T Get(const std::string& key, const T& def) {
+  Store& s = Ready();
+  auto it = s.entries.find(key);
+  if (it == s.entries.end()) return def;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return def;
+}
+}  // namespace
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) { return Get(key, def); }
+int PlayerPrefs::GetInt(const std::string& key, int def) { return Get(key, def); }
+float PlayerPrefs::GetFloat(const std::string& key, float def) { return Get(key, def); }
+
+bool PlayerPrefs::HasKey(const std::string& key) { return Ready().entries.count(key) > 0; }
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  Store& s = Ready();
+  if (s.entries.erase(key)) s.dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+  Store& s = Ready();
+  if (!s.entries.empty()) s.dirty = true;
+  s.entries.clear();
+}
+
+bool PlayerPrefs::Save() {
+  Store& s = Ready();
+  if (s.inMemory || !s.dirty) return true;
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& [k, v] : s.entries) std::visit([&](const auto& x) { j[k] = x; }, v);
+  if (!WriteFileAtomic(s.path, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace))) return false;
+  s.dirty = false;
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#pragma once
+// The platform key-value preference store: strings, ints and floats under text
+// keys, kept in memory and written to one JSON file on an explicit Save().
+// A write goes through a temporary file and a rename, so the file on disk is
+// always either the old or the new contents.
+#include <string>
+
+namespace eng {
+
+class PlayerPrefs {
+ public:
+  // Binds the store to a file and loads it. A missing file is an empty store;
+  // a corrupt one is kept beside as "<path>.corrupt-<time>" and the store
+  // starts empty. Unsaved changes of the previous binding are dropped.
+  static void Open(const std::string& path);
+  // Binds the store to "prefs.json" in Paths::DataDir(); the first use of an
+  // unopened store does this by itself.
+  static void OpenDefault();
+  // An empty store that never touches the disk (tests).
+  static void OpenInMemory();
+  // The bound file; empty in memory mode.
+  static const std::string& FilePath();
+
+  static void SetString(const std::string& key, const std::string& value);
+  static void SetInt(const std::string& key, int value);
+  static void SetFloat(const std::string& key, float value);
+  // A key stored with another type reads as the default.
+  static std::string GetString(const std::string& key, const std::string& def = "");
+  static int GetInt(const std::string& key, int def = 0);
+  static float GetFloat(const std::string& key, float def = 0.0f);
+
+  static bool HasKey(const std::string& key);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+
+  // Writes the entries to the file now (nothing to do when unchanged or in
+  // memory mode); false when the write failed, the entries stay in memory.
+  static bool Save();
+};
+
+}  // namespace eng
