@@ -1,0 +1,211 @@
+#include "core/GameManager.h"
+
+#include <algorithm>
+
+#include "core/DataManager.h"
+#include "core/NetworkTime.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
+#include "core/TimeManager.h"
+#include "core/UILoading.h"
+#include "engine/Debug.h"
+#include "engine/Device.h"
+#include "engine/Tween.h"
+
+using eng::Debug;
+
+void GameLinks::Reset() {
+  LevelManagerInit = nullptr;
+  HighestLevel = nullptr;
+  LastLevel = nullptr;
+  SetPlayingLevel = nullptr;
+  StartLevel = nullptr;
+  LevelIdle = nullptr;
+  LevelCleared = nullptr;
+  LevelInPlay = nullptr;
+  IsTutorial = nullptr;
+  TutorialSkip = nullptr;
+  IsGardenOpen = nullptr;
+  IsRewardShowAd = nullptr;
+  CompareAchivenment = nullptr;
+  IsOnline = nullptr;
+  GetLanguage = nullptr;
+  GetAtlas = nullptr;
+}
+
+void GameManager::Awake() {
+  Instance = eng::Handle<GameManager>(this);
+  eng::Tween::SetCapacity(3000, 1000);
+  // Frames are capped at 60 with vertical sync off by the window itself.
+  UICamera = &eng::Camera::ui();
+  MatchCamera = &eng::Camera::board();
+  gameData_ = ::GameData();
+  IsTouch = true;
+}
+
+void GameManager::Start() {
+  ChangeGameState(GAMESTATE::Main);
+  StartRoutine(PrepareGameRoutine());
+}
+
+void GameManager::OnApplicationQuit() { SetAndSaveAlreadyReachedWorldMap(); }
+
+eng::Routine GameManager::PrepareGameRoutine() {
+  for (int step = 0; step <= 7; ++step) {
+    if (step > 0) co_await eng::NextFrame();
+    RunLoadingStep(step);
+    loadingStep_ = step + 1;
+    if (UILoading* ui = UILoading::Instance.get()) ui->UpdateProgress();
+  }
+  // Step 8: the time check has already ended, so this only costs the frame.
+  co_await eng::NextFrame();
+  loadingStep_ = 9;
+  co_await eng::Until([] { return true; });
+  if (eng::Node* map = worldMap.get()) map->SetActive(true);
+  loadingStep_ = 10;
+  if (UILoading* ui = UILoading::Instance.get()) ui->LoadingEnd();
+}
+
+void GameManager::RunLoadingStep(int step) {
+  TableDataManager* tables = TableDataManager::Instance();
+  switch (step) {
+    case 0:
+      if (UILoading* ui = UILoading::Instance.get()) ui->Init();
+      break;
+    case 1:
+      worldData_ = DataManager::LoadWorld().value_or(::WorldData());
+      break;
+    case 2:
+      LoadMyData();
+      break;
+    case 3:
+      if (gameData_.GamePlayFirst) {
+        tables->LocalTextSetting(GameLinks::GetLanguage ? GameLinks::GetLanguage() : eng::Device::GetLanguage());
+      } else if (SecurityPlayerPrefs::HasKey("CurrenLanguage")) {
+        // A first run whose device language matched no column stored nothing and
+        // showed the table's default; later runs keep showing that.
+        const int stored = SecurityPlayerPrefs::GetInt("CurrenLanguage", 0);
+        if (IsValidLanguage(stored)) tables->currentLanguage = static_cast<Language>(stored);
+      }
+      tables->Load_LocalizingTable();
+      break;
+    case 5:
+      tables->LoadShopDatas();
+      tables->LoadInGamePriceDatas();
+      tables->LoadAchivementDatas();
+      tables->LoadWorldMapAdRewardDatas();
+      tables->LoadFlyingBoxDatas();
+      tables->LoadDailyGiftDatas();
+      tables->LoadSpecialLevelDatas();
+      tables->LoadGardenPlantDatas();
+      break;
+    case 6:
+      ChangeGameState(GAMESTATE::Main);
+      break;
+    case 7:
+      GetCurrentTime();
+      break;
+    default:  // 4: nothing
+      break;
+  }
+}
+
+void GameManager::LoadMyData() {
+  IsAlreadyReachedWorldMap = SecurityPlayerPrefs::GetBool(IS_ALREADY_REACHED_WORLDMAP, false);
+  CheckAndSetCheatData();
+  gameData_.LoadData_PlayerPrefs(false);
+  IsShowSpecialPopup = SecurityPlayerPrefs::GetInt("SpecialPopchk", 0) == 1;
+  // The record keeps GamePlayFirst for the rest of this run; only the store moves on.
+  if (gameData_.GamePlayFirst) SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+  TimeManager::Instance()->RunDayChecks(gameData_.BeforeSuperSale, gameData_.NowMissionLevel);
+  // The first run is over as far as the store is concerned, whatever happens next.
+  SecurityPlayerPrefs::Save();
+}
+
+void GameManager::CheckAndSetCheatData() {
+  if (!isTest) return;
+  int last = GameLinks::LastLevel ? GameLinks::LastLevel() : 0;
+  int top = std::min(last, openStage);
+  SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+  for (int stage = 1; stage <= top; ++stage) {
+    SSD rec = gameData_.SSD_GetData(stage);
+    rec.BestScore = 9999;
+    rec.BestStartCnt = 3;
+    gameData_.SSD_Save(stage, rec);
+    gameData_.SetBestStarCount(stage, 3, false);
+  }
+  SecurityPlayerPrefs::SetInt("CurrentStage", top);
+  SecurityPlayerPrefs::SetInt("MyStar", 3 * top);
+  SecurityPlayerPrefs::SetInt("MyGold", 9999999);
+  static constexpr int kSlotUnlockStage[] = {8, 18, 30};
+  for (int slot = 0; slot < 3; ++slot)
+    if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(slot), false);
+}
+
+int64_t GameManager::GetServerTime() { return NetworkTime::GetServerTime(); }
+
+void GameManager::GetCurrentTime() {
+  bool online = GameLinks::IsOnline ? GameLinks::IsOnline() : eng::Device::IsOnline();
+  if (!online) return;
+  int64_t t = GetServerTime();
+  if (t == 0) return;
+  TimeManager::Instance()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
+                                           gameData_.HotTimeHour3);
+}
+
+void GameManager::ChangeGameState(GAMESTATE state) {
+  const bool cameraOn = state != GAMESTATE::InGame;
+  const bool mapShown = state == GAMESTATE::WorldMap;
+  if (eng::Node* cam = WorldCamera.get()) cam->SetActive(cameraOn);
+  if (eng::Node* map = worldMap.get()) map->SetActive(mapShown);
+  ChangeUI(state);
+}
+
+void GameManager::ChangeUI(GAMESTATE state) {
+  UIBase* current = crruntUI_.get();
+  if (current && current->GameState == state) return;
+  if (current) current->OnEnd();
+  crruntUI_.reset();  // a state without a root leaves none current
+  for (auto& h : uiRoot) {
+    UIBase* root = h.get();
+    if (!root) continue;
+    if (root->GameState == state) {
+      root->SetActive(true);
+      crruntUI_ = h;
+    } else {
+      root->SetActive(false);
+    }
+  }
+  if (UIBase* now = crruntUI_.get()) now->OnStart();
+}
+
+GAMESTATE GameManager::GetGameState() const {
+  UIBase* ui = crruntUI_.get();
+  return ui ? ui->GameState : GAMESTATE::Main;
+}
+
+void GameManager::StartGame(int stage) { StartRoutine(StartGameRoutine(stage)); }
+
+eng::Routine GameManager::StartGameRoutine(int stage) {
+  co_await eng::NextFrame();
+  if (GameLinks::SetPlayingLevel) GameLinks::SetPlayingLevel(stage - 1);
+  if (GameLinks::StartLevel) GameLinks::StartLevel(stage);
+}
+
+void GameManager::SetRewardIndexToNext() {
+  const int rows = static_cast<int>(TableDataManager::Instance()->worldMapAdRewardDatas.size());
+  gameData_.FreeRewardnowindex += 1;
+  if (gameData_.FreeRewardnowindex >= rows) gameData_.FreeRewardnowindex = 0;
+  SecurityPlayerPrefs::SetInt("FreeRewardnowindex", gameData_.FreeRewardnowindex);
+}
+
+void GameManager::SetAndSaveAlreadyReachedWorldMap() {
+  if (IsAlreadyReachedWorldMap) return;
+  IsAlreadyReachedWorldMap = true;
+  SecurityPlayerPrefs::SetBool(IS_ALREADY_REACHED_WORLDMAP, true);
+  SecurityPlayerPrefs::Save();
+}
+
+void GameManager::CompareAchivenment(int type, int value) {
+  if (GameLinks::CompareAchivenment) GameLinks::CompareAchivenment(type, value);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The one manager of the game scene: it owns the save record and the world
+// data, runs the staged loading behind the loading screen, switches the three
+// screen states and starts levels on request.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/GameData.h"
+#include "core/UIBase.h"
+#include "core/WorldData.h"
+#include "engine/Camera.h"
+#include "engine/Node.h"
+
+// The world map's sprite atlases, by place in its atlas list.
+enum class AtlasNames : int { UI = 0, Game = 1, Max = 2 };
+
+// What the frame asks of the parts of the game that sit above it (stage list,
+// level driver, tutorial, garden, ads, host). Each of those plugs in here when
+// its scene object comes up; until one does, its answer is the harmless
+// default named beside it.
+struct GameLinks {
+  // Stage list.
+  static inline std::function<void()> LevelManagerInit;       // nothing
+  static inline std::function<int()> HighestLevel;            // 0 (0-based index)
+  static inline std::function<int()> LastLevel;               // 0 stages
+  static inline std::function<void(int)> SetPlayingLevel;     // nothing (0-based index)
+  // Level driver.
+  static inline std::function<void(int)> StartLevel;          // nothing (stage number)
+  static inline std::function<bool()> LevelIdle;              // false: step Wait, no swap running
+  static inline std::function<bool()> LevelCleared;           // false: level state GameClear
+  static inline std::function<bool()> LevelInPlay;            // false: level state Playing or Shuffle
+  // Tutorial driver.
+  static inline std::function<bool()> IsTutorial;             // false
+  static inline std::function<void()> TutorialSkip;           // nothing
+  // Garden.
+  static inline std::function<bool()> IsGardenOpen;           // false
+  // Ads, achievements and the host.
+  static inline std::function<bool()> IsRewardShowAd;         // false
+  static inline std::function<void(int, int)> CompareAchivenment;  // nothing
+  static inline std::function<bool()> IsOnline;               // the desktop's answer
+  static inline std::function<std::string()> GetLanguage;     // the desktop's answer
+  // World-map atlases for popup images, by atlas name.
+  static inline std::function<std::string(AtlasNames)> GetAtlas;  // "" (none)
+
+  static bool Ask(const std::function<bool()>& f) { return f ? f() : false; }
+  // Every link back to its default.
+  static void Reset();
+};
+
+class GameManager : public eng::Node {
+ public:
+  static inline eng::Handle<GameManager> Instance;
+  static constexpr const char* IS_ALREADY_REACHED_WORLDMAP = "IsAlreadyReachedWorldMap";
+
+  eng::Camera* UICamera = nullptr;
+  eng::Camera* MatchCamera = nullptr;
+  // The world-map camera: what it shows sits under this object, which is
+  // active exactly while the camera is on.
+  eng::Handle<eng::Node> WorldCamera;
+  eng::Handle<eng::Node> worldMap;       // the world-map scenery
+  std::vector<eng::Handle<UIBase>> uiRoot;  // one screen root per state
+  bool isTest = false;                   // developer test mode
+  int openStage = 0;                     // its highest stage
+
+  // Global flags (plain access).
+  bool IsTouch = true;
+  bool IsNewDailyGift = false;
+  bool IsShowSpecialPopup = false;
+  bool IsClearNewStage = false;
+  bool IsAchivementLogin = false;
+  bool IsLeadBoardLogin = false;
+  bool IsAlreadyReachedWorldMap = false;
+  bool IsQuit = false;
+  bool IsResume = false;
+  bool IsGameContinueFree = false;
+  bool IsFreeMove = false;
+  bool IsShowRate = false;
+  bool IsShowRatePopup = false;
+  bool IsAdsReward = false;
+
+  ::GameData& GameData() { return gameData_; }
+  void SetGameData(::GameData data) { gameData_ = std::move(data); }
+  ::WorldData& WorldData() { return worldData_; }
+  void SetWorldData(::WorldData data) { worldData_ = std::move(data); }
+  UIBase* CrruntUI() const { return crruntUI_.get(); }
+  void SetCrruntUI(UIBase* ui) { crruntUI_ = eng::Handle<UIBase>(ui); }
+
+  void Awake() override;
+  void Start() override;
+  void OnApplicationQuit() override;
+
+  void ChangeGameState(GAMESTATE state);
+  GAMESTATE GetGameState() const;
+  // Starts the level of a stage (1-based) on the next frame; callers switch to
+  // InGame first.
+  void StartGame(int stage);
+  void SetRewardIndexToNext();
+  void SetAndSaveAlreadyReachedWorldMap();
+  void CompareAchivenment(int type, int value);
+
+  // Loading step 2: the save record and the day checks.
+  void LoadMyData();
+  // Developer test mode: opens every stage up to openStage before the record is read.
+  void CheckAndSetCheatData();
+  // Loading step 7: the network time and the hot-time windows.
+  void GetCurrentTime();
+  // UTC clock ticks from the time server, 0 when there is none.
+  int64_t GetServerTime();
+
+  // Loading steps done so far (0 to 10), for tests and the headless runner.
+  int loadingStep() const { return loadingStep_; }
+  bool loadingDone() const { return loadingStep_ >= 10; }
+
+ private:
+  eng::Routine PrepareGameRoutine();
+  eng::Routine StartGameRoutine(int stage);
+  void RunLoadingStep(int step);
+  void ChangeUI(GAMESTATE state);
+
+  ::GameData gameData_;
+  ::WorldData worldData_;
+  eng::Handle<UIBase> crruntUI_;
+  int loadingStep_ = 0;
+};

@@ -1,0 +1,90 @@
+#include "core/OneButtonPopup.h"
+
+#include <cmath>
+
+#include "core/TableDataManager.h"
+#include "engine/Atlas.h"
+
+void OneButtonPopup::ResetSettings() {
+  TitleIndex = 0;
+  NoticeIndex = 0;
+  Count = 0;
+  ImageName.clear();
+  OKButtonAction = nullptr;
+  OKButtonTextIdx = 0;
+  isBackButtonWithoutCallback = false;
+}
+
+std::string OneButtonPopup::Text(int index) { return TableDataManager::Instance()->GetLocalizeText(index); }
+
+std::string OneButtonPopup::BGSpriteName() const {
+  eng::Sprite* bg = bgImageSprite.get();
+  return bg ? bg->spriteName() : std::string();
+}
+
+void OneButtonPopup::BindLayout() {
+  using DialogLayout::Find;
+  TitleText = Find<eng::Label>(this, "TitleText");
+  NoticeText = Find<eng::Label>(this, "NoticeText");
+  CountText = Find<eng::Label>(this, "CountText");
+  OKButtonLabel = Find<eng::Label>(this, "OKButtonLabel");
+  ImageSprite = Find<eng::Sprite>(this, "ImageSprite");
+  bgImageSprite = Find<eng::Sprite>(this, "bgImageSprite");
+  OKButton = Find<eng::UIButton>(this, "OKButton");
+  if (eng::UIButton* b = OKButton.get()) b->onClick = [this] { OnOKClickButton(); };
+}
+
+void OneButtonPopup::OnInit() {
+  if (eng::Label* t = TitleText.get()) t->setText(Text(TitleIndex));
+  if (eng::Label* n = NoticeText.get()) n->setText(NoticeIndex < 0 ? std::string() : Text(NoticeIndex));
+  if (eng::Label* c = CountText.get()) c->setText(Count < 0 ? std::string() : "+" + std::to_string(Count));
+  SetImage();
+  if (eng::Label* ok = OKButtonLabel.get()) {
+    ok->setText(Text(oriOKButtonTextIdx));
+    if (OKButtonTextIdx > 0) ok->setText(Text(OKButtonTextIdx));
+  }
+  OKButtonTextIdx = 0;
+}
+
+void OneButtonPopup::SetImage() {
+  eng::Sprite* img = ImageSprite.get();
+  if (!img) return;
+  img->setSpriteName(ImageName);
+  if (!eng::Atlas::Has(img->atlas(), ImageName)) {
+    // Look in the world map's other atlases, wrapping from the last to the first.
+    int atlas = static_cast<int>(currentAtlasName);
+    const int count = static_cast<int>(AtlasNames::Max);
+    for (int tries = 0; tries < 2; ++tries) {
+      atlas = (atlas + 1) % count;
+      const std::string name = GameLinks::GetAtlas ? GameLinks::GetAtlas(static_cast<AtlasNames>(atlas)) : "";
+      if (!name.empty()) {
+        img->setAtlas(name);
+        currentAtlasName = static_cast<AtlasNames>(atlas);
+      }
+      if (eng::Atlas::Has(img->atlas(), ImageName)) break;
+    }
+  }
+  img->setSize({});
+  img->MakePixelPerfect();
+  img->setLocalPosition({0, 0, img->localPosition().z});
+  const eng::Vec2 natural = img->size();
+  float height = static_cast<float>(kImageWidth);
+  if (natural.x > 0 && natural.y > 0) height = std::trunc(static_cast<float>(kImageWidth) / (natural.x / natural.y));
+  img->setSize({static_cast<float>(kImageWidth), height});
+}
+
+void OneButtonPopup::OnOKClickButton() {
+  auto action = std::move(OKButtonAction);
+  OKButtonAction = nullptr;
+  if (action) action();
+  Close();
+}
+
+void OneButtonPopup::BackButtonClick() {
+  if (!isBackButtonWithoutCallback) {
+    OnOKClickButton();
+    return;
+  }
+  OKButtonAction = nullptr;
+  Close();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The three scenes the game runs through: the lead-in, the logo and consent
+// scene "1.Main" and the game scene "2.Game". A scene load replaces every
+// object; only class-wide values survive it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Label.h"
+#include "engine/Mesh.h"
+#include "engine/Node.h"
+#include "engine/Routine.h"
+#include "engine/UIPanel.h"
+
+class DialogManager;
+class GameManager;
+class UIBase;
+
+namespace Scenes {
+
+inline constexpr const char* kLeadIn = "0.Intro";
+inline constexpr const char* kMain = "1.Main";
+inline constexpr const char* kGame = "2.Game";
+
+// What the game scene's builder hands the parts of the game above the core,
+// which add their own objects to it.
+struct GameScene {
+  eng::Node* root = nullptr;          // holder of the managers
+  eng::UIRoot* uiRoot = nullptr;      // the interface root; screens and popups go under it
+  eng::Node* worldCamera = nullptr;   // on while the world-map camera is
+  eng::Node* worldMap = nullptr;      // the world-map scenery
+  GameManager* gameManager = nullptr;
+  DialogManager* dialogManager = nullptr;
+  // Enters a screen root in the game manager's list (one per screen state).
+  void AddScreenRoot(UIBase* screen) const;
+};
+using GamePart = std::function<void(GameScene&)>;
+
+// Parts run in the order added, every time the game scene is built.
+void AddGamePart(GamePart part);
+void ClearGameParts();
+
+void BuildLeadIn();
+void BuildMain();
+// Builds the game scene; the returned view stays valid until the next load.
+GameScene BuildGame();
+
+// Registers the three scenes with the engine.
+void Register(eng::Engine& engine);
+
+}  // namespace Scenes
+
+// The lead-in: the movie "play.mp4" when it can be played, otherwise a short
+// title card on white; "1.Main" follows after 2 s of real time.
+class GoogleLogo : public eng::Node {
+ public:
+  static constexpr double kSeconds = 2.0;
+  static constexpr const char* kMovie = "play.mp4";
+
+  double Starttime = 0;  // real seconds since start-up, at the lead-in's start
+
+  // Whether the movie file exists and this build can decode it.
+  static bool CanPlayMovie();
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void ShowTitleCard();
+  bool loading_ = false;
+};
+
+// "1.Main": two logos, then the one-time consent to the privacy policy and
+// the terms, then "2.Game".
+class LogoManager : public eng::Node {
+ public:
+  static constexpr double kFirstLogoSeconds = 0.9;
+  static constexpr double kSecondLogoSeconds = 1.0;
+  static constexpr const char* kAgreedKey = "agreedprivacy";
+  // The build settings holding the two links.
+  static constexpr const char* kPrivacyLinkSetting = "links.privacyPolicy";
+  static constexpr const char* kTermsLinkSetting = "links.termsOfService";
+
+  eng::Handle<eng::Node> googlelogo, companylogo, privacyPrefab;
+  std::string privacyPolicyLink, termsOfServiceLink;
+
+  // The screen height that goes with a width: width × 16 / 9, whole pixels.
+  static int ResolutionHeight(int width) { return width * 16 / 9; }
+
+  void Awake() override;
+  void Start() override;
+
+  void agreetoPrivacy();
+  void disagreetoPrivacy();
+  void OpenPrivacy();
+  void OpenTerms();
+  void PrivacyPolicyPopup();
+
+ private:
+  eng::Routine CompanylogoStart();
+};

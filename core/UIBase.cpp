@@ -1,0 +1,3 @@
+#include "core/UIBase.h"
+
+void UIBase::OnDestroy() { OnEnd(); }

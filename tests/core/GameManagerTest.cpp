@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameManager.h"
+#include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/SoundManager.h"
+#include "core/TableDataManager.h"
+#include "core/UILoading.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Prefs.h"
+#include "engine/Time.h"
+
+using eng::Node;
+
+namespace {
+
+class CountingRoot : public UIBase {
+ public:
+  int starts = 0, ends = 0;
+  void OnStart() override { ++starts; }
+  void OnEnd() override { ++ends; }
+};
+
+// One run of the game scene's frame: the loading screen, two empty screens and
+// the game manager, with the stage list and the level driver faked.
+struct GameRun {
+  explicit GameRun(int highestLevel = 0) {
+    GameLinks::Reset();
+    GameLinks::IsOnline = [] { return false; };
+    GameLinks::GetLanguage = [] { return std::string("en"); };
+    GameLinks::LevelManagerInit = [this] { ++levelInits; };
+    GameLinks::HighestLevel = [highestLevel] { return highestLevel; };
+    GameLinks::SetPlayingLevel = [this](int i) { playing.push_back(i); };
+    GameLinks::StartLevel = [this](int stage) { started.push_back({stage, eng::Time::frameCount()}); };
+    engine = std::make_unique<eng::Engine>();
+    Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
+    loading = UILoading::Create(ui);
+    map = ui->AddChild<CountingRoot>("Map");
+    map->GameState = GAMESTATE::WorldMap;
+    hud = ui->AddChild<CountingRoot>("Hud");
+    hud->GameState = GAMESTATE::InGame;
+    camera = Node::Create<Node>("WorldCamera", nullptr);
+    scenery = camera->AddChild<Node>("WorldMap");
+    gm = Node::Create<GameManager>("GameManager", nullptr);
+    gm->WorldCamera = eng::Handle<Node>(camera);
+    gm->worldMap = eng::Handle<Node>(scenery);
+    gm->uiRoot = {eng::Handle<UIBase>(loading), eng::Handle<UIBase>(), eng::Handle<UIBase>(map),
+                  eng::Handle<UIBase>(hud)};
+    SoundManager::Instance();
+    eng::Audio::ClearRecorded();
+  }
+  ~GameRun() {
+    engine.reset();
+    GameLinks::Reset();
+  }
+  // Steps until the loading screen has let go (bounded).
+  int FinishLoading() {
+    engine->StepUntil([this] { return loading->released(); }, 600);
+    return static_cast<int>(eng::Time::frameCount());
+  }
+  static int Plays(const std::string& clip) {
+    int n = 0;
+    for (const auto& e : eng::Audio::Recorded()) n += e.event == eng::AudioEvent::Play && e.clip == clip;
+    return n;
+  }
+
+  std::unique_ptr<eng::Engine> engine;
+  UILoading* loading = nullptr;
+  CountingRoot *map = nullptr, *hud = nullptr;
+  Node *camera = nullptr, *scenery = nullptr;
+  GameManager* gm = nullptr;
+  int levelInits = 0;
+  std::vector<int> playing;
+  std::vector<std::pair<int, int64_t>> started;  // stage, frame
+};
+
+class GameManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::PlayerPrefs::OpenInMemory();
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+  }
+  void TearDown() override {
+    eng::Time::setTimeScale(1);
+    eng::Audio::Shutdown();
+    eng::PlayerPrefs::OpenInMemory();
+  }
+};
+
+TEST_F(GameManagerTest, LoadingRunsOneStepPerFrameBehindTheBar) {
+  GameRun run;
+  eng::Sprite* bar = run.loading->LoadingBar.get();
+  for (int frame = 1; frame <= 8; ++frame) {
+    run.engine->Step();
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(run.gm->loadingStep(), frame);
+    EXPECT_FLOAT_EQ(bar->fillAmount(), frame / 8.f);
+    EXPECT_EQ(run.gm->GetGameState(), GAMESTATE::Main);
+    EXPECT_FALSE(run.loading->LoadingLabel->activeSelf());
+    EXPECT_FALSE(run.scenery->activeSelf());
+  }
+  EXPECT_TRUE(run.camera->activeSelf());
+  EXPECT_EQ(run.gm->CrruntUI(), run.loading);
+  EXPECT_FALSE(run.map->activeSelf());
+  run.engine->Step();  // step 8 only waits
+  EXPECT_FALSE(run.scenery->activeSelf());
+  EXPECT_FALSE(run.loading->isLoadingEnd);
+  run.engine->Step();  // step 9: the scenery behind the loading screen
+  EXPECT_TRUE(run.gm->loadingDone());
+  EXPECT_TRUE(run.loading->isLoadingEnd);
+  EXPECT_TRUE(run.scenery->activeSelf());
+  EXPECT_EQ(run.gm->GetGameState(), GAMESTATE::Main);
+  EXPECT_FLOAT_EQ(bar->fillAmount(), 1.f);
+  EXPECT_EQ(run.loading->currentStep, 8);
+}
+
+TEST_F(GameManagerTest, TheBarStaysForASecondWhicheverEndsLast) {
+  struct Case { float timeScale; bool timeEndsFirst; };
+  for (Case c : {Case{1.f, false}, Case{10.f, true}}) {
+    SCOPED_TRACE(c.timeScale);
+    eng::PlayerPrefs::OpenInMemory();
+    GameRun run;
+    eng::Time::setTimeScale(c.timeScale);
+    int timeEnd = -1, loadEnd = -1;
+    for (int f = 1; f <= 200 && !run.loading->released(); ++f) {
+      run.engine->Step();
+      if (timeEnd < 0 && run.loading->isLoadingTimeEnd) timeEnd = f;
+      if (loadEnd < 0 && run.loading->isLoadingEnd) loadEnd = f;
+    }
+    ASSERT_TRUE(run.loading->released());
+    EXPECT_EQ(loadEnd, 10);
+    EXPECT_EQ(timeEnd < loadEnd, c.timeEndsFirst);
+    EXPECT_EQ(eng::Time::frameCount(), std::max(timeEnd, loadEnd));  // released the moment the second one ends
+    EXPECT_FALSE(run.loading->LoadingBar->activeSelf());
+    EXPECT_TRUE(run.loading->LightEffect->activeSelf());
+    run.engine->StepFrames(120);
+    EXPECT_EQ(GameRun::Plays("intro_bgm"), 1);
+    EXPECT_EQ(GameRun::Plays("play_click"), 1);
+    EXPECT_EQ(run.levelInits, 1);
+    EXPECT_EQ(run.hud->starts, 1);  // a fresh record: the first screen comes once
+    EXPECT_EQ(run.started.size(), 1u);
+  }
+}
+
+TEST_F(GameManagerTest, AFirstRunOpensStageOneAndTheNextRunTheWorldMap) {
+  {
+    GameRun run;
+    const int released = run.FinishLoading();
+    EXPECT_EQ(run.gm->GetGameState(), GAMESTATE::InGame);
+    EXPECT_TRUE(run.gm->GameData().GamePlayFirst);  // the record keeps it for this run
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("GamePalyFirst", 1), 0);
+    EXPECT_FALSE(run.camera->activeSelf());
+    EXPECT_FALSE(run.scenery->activeSelf());
+    EXPECT_TRUE(run.started.empty());
+    run.engine->Step();
+    ASSERT_EQ(run.started.size(), 1u);
+    EXPECT_EQ(run.started[0].first, 1);
+    EXPECT_EQ(run.started[0].second, released + 1);  // one frame later
+    EXPECT_EQ(run.playing, std::vector<int>{0});
+    EXPECT_EQ(run.map->starts, 0);
+  }
+  {
+    GameRun run(4);
+    run.FinishLoading();
+    run.engine->StepFrames(5);
+    EXPECT_EQ(run.gm->GetGameState(), GAMESTATE::WorldMap);
+    EXPECT_FALSE(run.gm->GameData().GamePlayFirst);
+    EXPECT_TRUE(run.started.empty());
+    EXPECT_EQ(run.map->starts, 1);
+    EXPECT_TRUE(run.scenery->activeSelf());
+    EXPECT_FALSE(run.loading->activeSelf());
+  }
+}
+
+TEST_F(GameManagerTest, AskingForTheShownStateOnlyReappliesCameraAndScenery) {
+  SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+  GameRun run;
+  run.FinishLoading();
+  ASSERT_EQ(run.gm->GetGameState(), GAMESTATE::WorldMap);
+  run.scenery->SetActive(false);
+  run.camera->SetActive(false);
+  run.gm->ChangeGameState(GAMESTATE::WorldMap);
+  EXPECT_TRUE(run.scenery->activeSelf());
+  EXPECT_TRUE(run.camera->activeSelf());
+  EXPECT_EQ(run.map->starts, 1);
+  EXPECT_EQ(run.map->ends, 0);
+  run.gm->ChangeGameState(GAMESTATE::InGame);
+  EXPECT_EQ(run.map->ends, 1);
+  EXPECT_EQ(run.hud->starts, 1);
+  EXPECT_FALSE(run.map->activeSelf());
+  EXPECT_FALSE(run.camera->activeSelf());
+  EXPECT_FALSE(run.scenery->activeSelf());
+  run.gm->ChangeGameState(GAMESTATE::InGame);
+  EXPECT_EQ(run.hud->starts, 1);
+  EXPECT_EQ(run.hud->ends, 0);
+}
+
+TEST_F(GameManagerTest, StoredFlagsAndTheRewardCursor) {
+  SecurityPlayerPrefs::SetInt("SpecialPopchk", 1);
+  SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false);
+  GameRun run;
+  run.gm->LoadMyData();
+  EXPECT_TRUE(run.gm->IsShowSpecialPopup);
+  EXPECT_FALSE(run.gm->IsAlreadyReachedWorldMap);
+  run.engine->Quit();
+  EXPECT_TRUE(run.gm->IsAlreadyReachedWorldMap);
+  EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false));
+
+  TableDataManager::Instance()->worldMapAdRewardDatas.resize(3);
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i) {
+    run.gm->SetRewardIndexToNext();
+    seen.push_back(SecurityPlayerPrefs::GetInt("FreeRewardnowindex", -1));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(GameManagerTest, TestModeOpensStagesBeforeTheRecordIsRead) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    eng::PlayerPrefs::OpenInMemory();
+    GameRun run;
+    GameLinks::LastLevel = [] { return 300; };
+    run.gm->isTest = on;
+    run.gm->openStage = 20;
+    run.gm->LoadMyData();
+    const GameData& g = run.gm->GameData();
+    EXPECT_EQ(g.OpenedLevel, on ? 20 : 0);
+    EXPECT_EQ(g.MyGold, on ? 9999999 : 0);
+    EXPECT_EQ(g.MyStar, on ? 60 : 0);
+    EXPECT_FALSE(g.GamePlayFirst && on);
+    EXPECT_EQ(g.CashItemCover[0], !on);  // unlocked at stage 8
+    EXPECT_EQ(g.CashItemCover[1], !on);  // at 18
+    EXPECT_TRUE(g.CashItemCover[2]);     // at 30: still locked
+    EXPECT_EQ(run.gm->GameData().SSD_GetData(20).BestScore, on ? 9999 : 0);
+    EXPECT_EQ(run.gm->GameData().SSD_GetData(21).BestScore, 0);
+  }
+}
+
+TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
+  EXPECT_EQ(LogoManager::ResolutionHeight(1080), 1920);
+  EXPECT_EQ(LogoManager::ResolutionHeight(1000), 1777);
+  auto sceneAfter = [](eng::Engine& e, double seconds) {
+    e.StepFrames(static_cast<int>(seconds * eng::kFramesPerSecond));
+    return e.activeScene();
+  };
+  auto consentShown = [] {
+    Node* p = Node::Find("PrivacyPopup");
+    return p && p->activeSelf();
+  };
+  {
+    eng::Engine e;
+    Scenes::Register(e);
+    e.LoadSceneNow(Scenes::kLeadIn);
+    EXPECT_EQ(sceneAfter(e, 1.95), Scenes::kLeadIn);
+    ASSERT_TRUE(e.StepUntil([&e] { return e.activeScene() == Scenes::kMain; }, 10));  // after 2 s of real time
+    EXPECT_FALSE(consentShown());
+    EXPECT_EQ(sceneAfter(e, 1.85), Scenes::kMain);
+    EXPECT_FALSE(consentShown());
+    sceneAfter(e, 0.1);  // 0.9 s + 1.0 s of logos
+    ASSERT_TRUE(consentShown());
+    Node::FindObjectOfType<LogoManager>()->disagreetoPrivacy();
+    EXPECT_EQ(sceneAfter(e, 1), Scenes::kMain);
+    EXPECT_TRUE(consentShown());
+    EXPECT_EQ(eng::PlayerPrefs::GetInt(LogoManager::kAgreedKey, -1), 0);
+    Node::FindObjectOfType<LogoManager>()->agreetoPrivacy();
+    EXPECT_EQ(sceneAfter(e, 0.02), Scenes::kGame);
+    EXPECT_NE(GameManager::Instance.get(), nullptr);
+  }
+  {
+    eng::Engine e;  // a later start: the logos, then the game at once
+    Scenes::Register(e);
+    e.LoadSceneNow(Scenes::kMain);
+    EXPECT_EQ(sceneAfter(e, 1.85), Scenes::kMain);
+    EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
+    EXPECT_FALSE(consentShown());
+  }
+}
+
+}  // namespace

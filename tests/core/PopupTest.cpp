@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/ButtonAniManager.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/NoticePop.h"
+#include "core/PopAni.h"
+#include "core/TableDataManager.h"
+#include "core/TwoButtonPopup.h"
+#include "engine/Atlas.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+
+using eng::Node;
+
+namespace {
+
+class PopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::PlayerPrefs::OpenInMemory();
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    TwoButtonPopup::ResetSettings();
+    engine_ = std::make_unique<eng::Engine>();
+    input_ = std::make_unique<eng::Input>();
+    TableDataManager* tables = TableDataManager::Instance();
+    tables->currentLanguage = Language::EN;
+    tables->Load_LocalizingTable();
+    Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
+    dm_ = Node::Create<DialogManager>("DialogManager", nullptr);
+    dm_->m_dialogRoot = eng::Handle<Node>(ui->AddChild<Node>("DialogRoot"));
+  }
+  void TearDown() override {
+    input_.reset();
+    engine_.reset();
+    TwoButtonPopup::ResetSettings();
+    GameLinks::Reset();
+    eng::Audio::Shutdown();
+  }
+  template <class T> T* Open(DialogIds id) {
+    T* d = dm_->Open<T>(id);
+    EXPECT_NE(d, nullptr);
+    return d;
+  }
+  static std::string Text(const eng::Handle<eng::Label>& l) { return l ? l->text() : "<no label>"; }
+  void Tap(Node* button) {
+    eng::Vec3 p = button->position();
+    eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+    engine_->Step();
+  }
+  // Lets a closing popup finish its animation.
+  void Settle() { engine_->StepFrames(30); }
+
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<eng::Input> input_;
+  DialogManager* dm_ = nullptr;
+};
+
+TEST_F(PopupTest, OneButtonSettingsCarryOverAndTheButtonTextIsUsedOnce) {
+  OneButtonPopup::TitleIndex = 35;
+  OneButtonPopup::NoticeIndex = 36;
+  OneButtonPopup::Count = 0;
+  OneButtonPopup::OKButtonTextIdx = 358;
+  auto* p = Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  EXPECT_EQ(Text(p->TitleText), "Quit Game");
+  EXPECT_EQ(Text(p->NoticeText), "Do you really want to quit the game?");
+  EXPECT_EQ(Text(p->CountText), "+0");
+  EXPECT_EQ(Text(p->OKButtonLabel), "Watch Video");
+  EXPECT_EQ(p->BGSpriteName(), "panel");
+  p->Close();
+  Settle();
+
+  OneButtonPopup::TitleIndex = 190;  // an opener that sets only the title and the action
+  int ok = 0;
+  OneButtonPopup::OKButtonAction = [&ok] { ++ok; };
+  EXPECT_EQ(Open<OneButtonPopup>(DialogIds::OneButtonPopup), p);
+  EXPECT_EQ(Text(p->TitleText), "Notice");
+  EXPECT_EQ(Text(p->NoticeText), "Do you really want to quit the game?");
+  EXPECT_EQ(Text(p->CountText), "+0");
+  EXPECT_EQ(Text(p->OKButtonLabel), "OK");
+  Tap(p->OKButton.get());
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(OneButtonPopup::OKButtonAction);
+  EXPECT_TRUE(p->closePending());
+  Settle();
+  EXPECT_FALSE(p->activeSelf());
+
+  OneButtonPopup::NoticeIndex = -1;
+  OneButtonPopup::Count = -1;
+  Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  EXPECT_EQ(Text(p->NoticeText), "");
+  EXPECT_EQ(Text(p->CountText), "");
+}
+
+TEST_F(PopupTest, TheBackKeyFollowsTheCallbackRule) {
+  struct Case { DialogIds id; bool withoutCallback; int okRuns, closeRuns; };
+  const Case cases[] = {
+      {DialogIds::OneButtonPopup, false, 1, 0},
+      {DialogIds::OneButtonPopup, true, 0, 0},
+      {DialogIds::TwoButtonPopup, false, 0, 1},
+      {DialogIds::TwoButtonPopup, true, 0, 0},
+      {DialogIds::TwoButtonPopup_OnlyText, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(DialogIdName(c.id)) + (c.withoutCallback ? " without callback" : ""));
+    int okRuns = 0, closeRuns = 0;
+    bool shownWhenClosing = true;
+    OneButtonPopup::isBackButtonWithoutCallback = c.withoutCallback;
+    OneButtonPopup::OKButtonAction = [&okRuns] { ++okRuns; };
+    TwoButtonPopup::CloseButtonAction = [&] {
+      ++closeRuns;
+      shownWhenClosing = dm_->GetDialog(c.id)->closePending();
+    };
+    BaseDialog* d = dm_->Open(c.id);
+    ASSERT_NE(d, nullptr);
+    dm_->OnBackKey();
+    Settle();
+    EXPECT_FALSE(d->activeSelf());
+    EXPECT_EQ(okRuns, c.okRuns);
+    EXPECT_EQ(closeRuns, c.closeRuns);
+    EXPECT_TRUE(shownWhenClosing);  // the close action runs once the close has begun
+    // No action of this question is left behind for the next opener.
+    EXPECT_FALSE(OneButtonPopup::OKButtonAction);
+    if (c.id != DialogIds::OneButtonPopup) {
+      EXPECT_FALSE(TwoButtonPopup::CloseButtonAction);
+    }
+    TwoButtonPopup::CloseButtonAction = nullptr;
+  }
+}
+
+TEST_F(PopupTest, TwoButtonCloseLabelDefaultsAndTheButtonsAreWired) {
+  TwoButtonPopup::CloseButtonTextIdx = 45;
+  auto* p = Open<TwoButtonPopup>(DialogIds::TwoButtonPopup);
+  EXPECT_EQ(Text(p->closeButtonLabel), "Give Up");
+  int closes = 0;
+  TwoButtonPopup::CloseButtonAction = [&closes] { ++closes; };
+  Tap(p->CloseButton.get());
+  EXPECT_EQ(closes, 1);
+  Settle();
+  EXPECT_FALSE(p->activeSelf());
+  Open<TwoButtonPopup>(DialogIds::TwoButtonPopup);
+  EXPECT_EQ(Text(p->closeButtonLabel), "Close");  // text 359 when none is asked for
+  EXPECT_NE(dm_->Open(DialogIds::TwoButtonPopup_OnlyText), p);  // its own template, the same class
+}
+
+TEST_F(PopupTest, TheNoticeClosesThenRunsItsKeptAction) {
+  auto* n = Open<NoticePop>(DialogIds::NoticePopup);
+  int runs = 0;
+  bool closingFirst = false;
+  n->notice_setting("Could not save your progress. Error code: 1011", [&] {
+    ++runs;
+    closingFirst = n->closePending();
+  });
+  EXPECT_EQ(Text(n->title_txt), "Notice");
+  EXPECT_EQ(Text(n->buttonLabel), "OK");
+  EXPECT_EQ(Text(n->notice_txt), "Could not save your progress. Error code: 1011");
+  Tap(n->button.get());
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(closingFirst);
+  Settle();
+  Open<NoticePop>(DialogIds::NoticePopup);
+  Tap(n->exitButton.get());
+  Settle();
+  EXPECT_FALSE(n->activeSelf());
+  EXPECT_EQ(runs, 1);  // the close mark only closes
+  Open<NoticePop>(DialogIds::NoticePopup);
+  n->ButtonClick();
+  EXPECT_EQ(runs, 2);  // the action was kept
+}
+
+TEST_F(PopupTest, EachPopAnimationResetsItsParameterAndAnswersEverySubscriberOnce) {
+  struct Case { const char* type; const char* param; };
+  for (Case c : {Case{"Banner_Pop", "TO_BOTTOM"}, Case{"Child_Pop", "TO_TOP"}, Case{"Parent_Pop", "TO_BOTTOM"}}) {
+    SCOPED_TRACE(c.type);
+    Node* holder = Node::Create<eng::UIPanel>("holder", nullptr);
+    auto* ani = dynamic_cast<PopAniBase*>(AddPopAni(holder, {{"type", c.type}, {"length", 0.2}}));
+    ASSERT_NE(ani, nullptr);
+    EXPECT_EQ(ani->closeParam(), c.param);
+    int a = 0, b = 0;
+    ani->AddEndAniCall([&a] { ++a; });
+    int tokenB = ani->AddEndAniCall([&b] { ++b; });
+    ani->CloseAni();
+    EXPECT_TRUE(ani->GetBool(c.param));
+    ani->RemoveEndAniCall(tokenB);
+    engine_->StepFrames(14);
+    EXPECT_FALSE(ani->GetBool(c.param));
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(ani->subscriberCount(), 0);
+    EXPECT_NE(holder->localPosition(), eng::Vec3());  // it slid away
+    engine_->StepFrames(30);
+    EXPECT_EQ(a, 1);
+    Node::Destroy(holder);
+  }
+  EXPECT_EQ(AddPopAni(Node::Create<Node>("x", nullptr), {{"type", "Spin_Pop"}}), nullptr);
+}
+
+TEST_F(PopupTest, TheImageIsLookedUpInTheWorldMapAtlases) {
+  namespace fs = std::filesystem;
+  const fs::path res = fs::temp_directory_path() / ("popup_res_" + std::to_string(::getpid()));
+  fs::create_directories(res / "Art" / "Game");
+  fs::create_directories(res / "UI");
+  fs::copy_file(fs::path(eng::Resources::Root()) / "UI" / "OneButtonPopup.json", res / "UI" / "OneButtonPopup.json");
+  std::ofstream(res / "Art" / "Game" / "icon.svg")
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100"/></svg>)";
+  const std::string oldRoot = eng::Resources::Root();
+  eng::Resources::SetRoot(res.string());
+  eng::Atlas::ClearCache();
+  GameLinks::GetAtlas = [](AtlasNames n) { return std::string(n == AtlasNames::UI ? "UI" : "Game"); };
+
+  OneButtonPopup::ImageName = "icon";
+  auto* p = Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  ASSERT_TRUE(p->ImageSprite);
+  EXPECT_EQ(p->ImageSprite->atlas(), "Game");
+  EXPECT_EQ(p->currentAtlasName, AtlasNames::Game);
+  EXPECT_EQ(p->ImageSprite->size(), (eng::Vec2{115, 57}));
+  EXPECT_EQ(p->ImageSprite->localPosition().x, 0);
+
+  OneButtonPopup::ImageName = "nowhere";
+  Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  EXPECT_EQ(p->ImageSprite->spriteName(), "nowhere");
+  EXPECT_EQ(p->ImageSprite->atlas(), "Game");  // two tries: UI, then Game again
+  EXPECT_EQ(p->ImageSprite->size(), (eng::Vec2{115, 115}));
+
+  eng::Resources::SetRoot(oldRoot);
+  eng::Atlas::ClearCache();
+  fs::remove_all(res);
+}
+
+TEST_F(PopupTest, AnimatedButtonsPickTheirIdleAndPopInOnShowing) {
+  Node* hold = Node::Create<Node>("hold", nullptr);
+  hold->SetActive(false);
+  auto* gm = hold->AddChild<GameManager>("GameManager");  // never loads: only its flag is read
+  GameManager::Instance = eng::Handle<GameManager>(gm);
+  struct Case { bool def, special, pop, specialPopup; const char* state; bool popParam; };
+  const Case cases[] = {
+      {true, false, false, false, ButtonAniManager::kButton, false},
+      {false, true, false, false, ButtonAniManager::kButtonSpecial, false},
+      {false, true, true, false, ButtonAniManager::kButtonPop, true},
+      {false, true, true, true, ButtonAniManager::kButton, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    gm->IsShowSpecialPopup = c.specialPopup;
+    Node* button = Node::Create<Node>("button", nullptr);
+    button->SetActive(false);
+    auto* ani = button->AddChild<ButtonAniManager>("ButtonAni");
+    ani->AddStandardStates(0.5, 0.2);
+    ani->default_ani = c.def;
+    ani->button_pop = c.pop;
+    ani->set_special_ani(c.special);
+    button->SetActive(true);
+    EXPECT_EQ(ani->currentState(), c.state);
+    EXPECT_EQ(ani->GetBool(ButtonAniManager::kPopParam), c.popParam);
+    if (c.popParam) {
+      engine_->StepFrames(15);  // the pop-in ends: from now on the plain idle
+      EXPECT_FALSE(ani->button_pop);
+      EXPECT_FALSE(ani->default_ani);
+      EXPECT_EQ(ani->currentState(), ButtonAniManager::kButtonSpecial);
+    }
+    ani->SetPressAni();
+    EXPECT_EQ(ani->currentState(), ButtonAniManager::kButtonPress);
+    button->SetActive(false);
+    button->SetActive(true);  // a press left over is ended on the next showing
+    EXPECT_FALSE(ani->GetBool(ButtonAniManager::kPressParam));
+    Node::Destroy(button);
+  }
+}
+
+}  // namespace
