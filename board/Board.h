@@ -1,0 +1,207 @@
+#pragma once
+// One cell of the 9 by 9 grid. It holds at most one piece, a background layer,
+// a stack of further layers, its own gravity (the sides it takes pieces from),
+// side marks set by its layers and the transient flags through which the
+// explosion, refill and match steps coordinate. The 81 cells are made once per
+// game scene and re-initialised at every level start.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/BoardTypes.h"
+#include "engine/Node.h"
+
+class Item;
+class ItemManager;
+class LevelData;
+class MatchManagerBase;
+class Panel;
+class Panel_ConveyerBelt;
+class Panel_MagicPotion;
+class Panel_Syrup;
+
+class Board : public eng::Node {
+ public:
+  // --- fields ---
+  ItemType NextItemType = ItemType::None;
+  MatchManagerBase* matchManager = nullptr;
+  ItemManager* itemManager = nullptr;
+  const LevelData* levelData = nullptr;
+  int X = 0;
+  int Y = 0;
+  // Piece and layers are owned by the cell and go back to the pool through it.
+  Item* item = nullptr;
+  Panel* defaultPanel = nullptr;
+  std::vector<Panel*> Panels;  // bottom first
+  bool IsGeneratorEmpty = false;
+  bool IsGeneratorMissionCandy = false;
+  bool IsGeneratorSpiral = false;
+  bool IsGeneratorTimeBomb = false;
+  bool IsGeneratorMissionCandySpiral = false;
+  bool IsGeneratorMissionCandyTimeBomb = false;
+  bool IsGeneratorSpiralTimeBomb = false;
+  bool IsGeneratorSyrup = false;
+  bool IsGeneratorSyrupMissionCandy = false;
+  bool IsGeneratorSyrupTimeBomb = false;
+  bool IsPortalBlue = false;
+  Board* PortalPinkBoard = nullptr;
+  bool IsPortalPink = false;
+  Board* PortalBlueBoard = nullptr;
+  bool IsConveyerBeltBoard = false;
+  bool IsGiantPastryBoard = false;
+  bool IsMagicPotionBoard = false;
+  bool IsJamBoard = false;
+  bool IsMatchExplode = false;
+  bool IsItemExploding = false;
+  bool IsPanelExploding = false;
+  int PanelExplodingCount = 0;
+  bool IsPlayingDropAnim = false;
+  bool CanMatch = false;
+  Item* ConveyerItem = nullptr;
+  bool IsListDrop = false;
+  int seleteDropIndex = 0;
+  std::vector<DROP_DIR> PossibleDropDirs;
+  Board* dropBoard = nullptr;
+  bool isNowItemExist = false;
+  bool canDropFromTop = true;
+  Board* sideBoard = nullptr;
+  SQR_DIR Side_Dir = SQR_DIR::TOPLEFT;
+  std::vector<Board*> aroundBoards;
+  bool IsShowScore = false;
+  int explosionScore = 0;
+  bool itemScoreDelay = false;
+  bool panelScoreDelay = false;
+
+  // --- class-wide lists of the level in play (emptied at every level start) ---
+  static inline std::vector<eng::Handle<Board>> colorChangerBoards;
+  static inline std::vector<eng::Handle<Panel_Syrup>> syrupPanels;
+  static inline std::vector<eng::Handle<Panel_MagicPotion>> magicPotionPanels;
+  static inline std::vector<eng::Handle<Panel>> missionCandyGoalPanels;
+  static inline std::vector<eng::Handle<Panel>> jellyBearStartPanels;
+  static inline std::vector<eng::Handle<Panel_ConveyerBelt>> conveyerBeltPanels;
+  static inline int warpCount = 0;
+  static inline std::vector<eng::Handle<Panel>> warpPanels;
+  static inline bool isTutorialSeed = false;
+  static inline std::vector<ColorType> tutorialSeeds;
+
+  void Start() override;
+
+  // --- position and identity ---
+  int Index() const { return X + MatchDefine::MaxX * Y; }
+  eng::Vec3 GetPosition() const { return position(); }
+  bool Equals(const Board* o) const { return o && o->X == X && o->Y == Y; }
+
+  // --- neighbours (null off the grid) ---
+  Board* Top() const { return At(X, Y - 1); }
+  Board* Bottom() const { return At(X, Y + 1); }
+  Board* Left() const { return At(X - 1, Y); }
+  Board* Right() const { return At(X + 1, Y); }
+  Board* TopLeft() const { return At(X - 1, Y - 1); }
+  Board* TopRight() const { return At(X + 1, Y - 1); }
+  Board* BottomLeft() const { return At(X - 1, Y + 1); }
+  Board* BottomRight() const { return At(X + 1, Y + 1); }
+  Board* operator[](DROP_DIR d) const;
+  Board* operator[](SQR_DIR d) const;
+  // 0 Top, 1 Bottom, 2 Right, 3 Left.
+  Board* operator[](int i) const;
+
+  // --- gravity ---
+  DROP_DIR DropDir() const;
+  void SetDropDir(DROP_DIR d);
+  Board* Drop() const { return (*this)[DropDir()]; }
+  Board* RealDrop() const { return IsPortalPink ? PortalBlueBoard : Drop(); }
+  Board* DropLeft() const;
+  Board* DropRight() const;
+  std::vector<Board*> Drops() const;
+  std::vector<Board*> GetDropReferences() const;
+  std::vector<Board*> GetGravityReferences() const;
+
+  // --- regions ---
+  std::vector<Board*> GetBoardDir(SQR_DIR dir, int limit) const;
+  std::vector<Board*> GetBoardAround(int range, bool onlyBoundary) const;
+  std::vector<Board*> GetBoardAround2X2(int range, bool onlyBoundary) const;
+
+  // --- piece tests (false without a piece) ---
+  bool IsItemExist() const { return item != nullptr; }
+  bool IsItemMatchable() const;
+  bool IsItemSwitchable() const;
+  bool IsItemDropable() const;
+  bool IsItemExplodable() const;
+  bool IsItemCanActivatedByExplosion() const;
+  bool IsItemHasNextItem() const;
+
+  // --- layer tests over the stack ---
+  bool IsPanelCanHasItem() const;
+  bool IsPanelCanGoOut() const;
+  bool IsPanelMatchable() const;
+  bool IsPanelSwitchable() const;
+  bool IsPanelCanItemExplode() const;
+  bool IsPanelCanExplode() const;
+  bool IsPanelDestroyable() const;
+  bool IsPanelCanActivatedByExplosion() const;
+  bool IsPanelCanHasMissionPanel() const;
+  bool IsPanelFixed() const;
+  bool IsPanelCage() const;
+  bool IsPanelNeverMission() const;
+  bool IsPanelCanExplodeAndDestroyable() const;
+  bool IsNowPanelCanExplode() const;
+
+  // --- combined tests of now ---
+  bool IsNowItemEmpty() const;
+  bool IsNowItemMatchable() const;
+  bool IsNowItemExplodable() const;
+  bool IsNowPanelCanExplodeAndDestroyable() const;
+  bool IsNowBoardExploable() const;
+  bool IsNowItemSwitchable() const;
+  bool IsNowMatchSwitchable() const;
+  bool IsNowItemDrop() const;
+  bool IsItemCanDrop() const;
+  // A cell whose stack holds a hole layer.
+  bool IsHole() const;
+
+  // --- lifecycle ---
+  void Init(int x, int y, const LevelData* level);
+
+  // --- contents ---
+  void SetDefaultPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
+  Panel* GenPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
+  Panel* GenSpecialPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
+  Panel* GetPanel(PanelType kind) const;
+  template <class T> T* GetPanel() const {
+    for (Panel* p : Panels)
+      if (auto* t = dynamic_cast<T*>(p)) return t;
+    return nullptr;
+  }
+  Panel_ConveyerBelt* GetConveyerBeltPanel() const;
+  void DestroyPanel();
+  void DestroyPanel(PanelType kind);
+  void DestroyPanel(Panel* layer);
+  static void ClearSpecialBoardLists();
+  static void DestroySpecialPanels();
+  eng::Vec3 GetDropPanelPostion(PanelType kind) const;
+  void SetDropRotation(eng::Node* n) const;
+  // The unit vector toward the source side, and one cell back from it.
+  eng::Vec3 GetDropVector() const;
+  eng::Vec3 GetWarpDropVector() const;
+
+  Item* GenItem(ItemType kind, ColorType c, int value, bool falling, bool score, bool copy);
+  Item* CreateItem(ItemType kind, ColorType c);
+  void DestroyItem();
+
+  // --- match search ---
+  void FindMatches_Dir_Recursive(ColorType c, std::vector<Board*>& out, SQR_DIR dir) const;
+  bool CheckSameColor(const Board* other) const;
+  std::vector<Board*> FindMatchesHorizontal() const;
+  std::vector<Board*> FindMatchesVertical() const;
+  std::vector<Board*> Find2X2Match() const;
+  std::vector<Board*> FindMatchesAround(int n) const;
+
+  // The drawing depth of a layer kind.
+  static float PanelDepth(PanelType kind);
+
+ private:
+  Board* At(int x, int y) const;
+  Panel* MakePanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
+  bool IsPartner(const Board* b, ColorType c) const;
+  void LinkPortal(Panel* p, PanelType kind, int value);
+};

@@ -1,0 +1,105 @@
+#pragma once
+// A piece on a cell. The kind decides the class; the kind's template sets the
+// capability flags, scores and pictures (applied once, when the pool makes the
+// object). Pieces are lent by the pool through the factory and never destroyed.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/BoardTypes.h"
+#include "engine/Node.h"
+
+class Board;
+class BoardPicture;
+class MatchManagerBase;
+struct ItemTemplate;
+
+class Item : public eng::Node {
+ public:
+  // --- template values ---
+  std::vector<std::string> sprites;  // one per colour (index colour - 1) for coloured kinds
+  int createdScore = 0;
+  int destoryedScore = 0;
+  float templateDestroyDelay = 0.25f;
+  bool IsMatchable = true;
+  bool IsSwitchable = true;
+  bool IsDropable = true;
+  bool IsExplodable = true;
+  bool CanActivatedByExplosion = false;
+  bool HasNextItem = false;
+
+  // --- per use ---
+  ItemType itemType = ItemType::None;
+  ColorType color = ColorType::None;
+  ItemType combineType = ItemType::None;
+  float destroyDelayTime = 0.25f;
+  // The cell holding the piece; the cell outlives its pieces (both belong to
+  // the board root), and Init sets it on every use.
+  Board* board = nullptr;
+  MatchManagerBase* matchManager = nullptr;
+  BoardPicture* SpriteRender = nullptr;
+  int AdditionalValue = 0;
+  bool IsPlayExplosionEffect = true;
+  bool IsPlayExplosionScore = true;
+  bool IsPlayExplosionSound = true;
+  bool IsPlayCreatedAnim = false;
+  bool IsExplodeArround = true;
+  int UsedPortalCount = 0;
+  bool IsFulfilledMission = false;
+  bool isPlayingDropAni = false;
+  int permissibleFrame = 0;
+
+  // --- one touch gesture at a time ---
+  static inline eng::Handle<Item> swapA;
+  static inline eng::Handle<Item> swapB;
+  static inline bool isStartSwitching = false;
+  static inline bool isSwitchingTouch = false;
+
+  ColorType Color() const { return color; }
+
+  // The pool's creation hook: copies the template and makes the picture child.
+  void ApplyTemplate(const ItemTemplate& t);
+
+  virtual int GetCreatedScore() { return createdScore; }
+  virtual int GetDestoryedScore(bool /*combo*/) { return destoryedScore; }
+  virtual void Init(Board* cell, ItemType type, ColorType c, int val, bool copy);
+  // A kind's explosion must call onEnd when its part is done.
+  virtual void Explode(std::function<void()> onEnd);
+  virtual void Take(std::function<void()> onEnd);
+  virtual bool CheckCombine(ItemType) { return false; }
+  virtual void CombineExplode(ItemType other, std::function<void()> onEnd);
+  virtual void FulfillMission() { IsFulfilledMission = true; }
+  // Back to the pool.
+  virtual void Destroy();
+  virtual void SetSprite(int index);
+
+  void SetVisible(bool on);
+  void SetColor(ColorType c);
+  void SetColorRandom() { SetColor(GetRandomColor(true)); }
+  // A spawn colour of the level; the rare colour (last of the spawn colours)
+  // only with its rate in ten, and never when not included.
+  ColorType GetRandomColor(bool isIncludeCrazyColor);
+  void SetOtherRandomColor();
+  ColorType GetOtherRandomColor(bool isIncludeCrazyColor);
+  void SetExplosionSound(bool on) { IsPlayExplosionSound = on; }
+  // True when `other` stands on one of the four straight neighbours of this piece's cell.
+  bool CheackNeighbor(const Item* other) const;
+
+  using ClickHandler = std::function<void(Item*)>;
+  static int AddOnClickHandler(ClickHandler h);
+  static void RemoveOnClickHandler(int id);
+  void CallOnClickHandler();
+
+  // The picture now shown ("" for none).
+  const std::string& spriteName() const { return spriteName_; }
+
+ private:
+  std::string spriteName_;
+  static inline std::vector<std::pair<int, ClickHandler>> onClicked_;
+  static inline int nextClickId_ = 1;
+};
+
+// Makes the scene object of a kind from its template (the pool's factory).
+eng::Node* MakeItemObject(const ItemTemplate& t, eng::Node* parent);
+// The kinds a level or the board can ask the factory for.
+const std::vector<ItemType>& AllItemKinds();

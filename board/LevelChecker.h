@@ -1,0 +1,18 @@
+#pragma once
+// Refuses a level that would crash or hang the game: lists of the wrong length,
+// cells with neither a background nor a hole, fewer than two colours, gravity
+// rings (portals included), belts without their other end, unpaired portals,
+// incomplete multi-cell layers and kinds without a template.
+#include <optional>
+#include <string>
+
+#include "board/LevelData.h"
+
+class TemplateTable;
+
+// The first fault found, as a short sentence; nullopt for a playable level.
+// Uses the running template table unless one is given.
+std::optional<std::string> FindLevelFault(const LevelData& level, const TemplateTable* templates = nullptr);
+
+// Logs "Level <name> refused: <fault>" and answers false for a faulty level.
+bool CheckLevelData(const LevelData& level, const std::string& levelName);

@@ -1,0 +1,300 @@
+#include "board/MatchManagerBase.h"
+
+#include <algorithm>
+
+#include "board/Board.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
+#include "board/PanelKinds.h"
+#include "board/Templates.h"
+#include "core/ObjectPool.h"
+#include "engine/Debug.h"
+
+using eng::Debug;
+
+namespace {
+constexpr int kW = MatchDefine::MaxX;
+constexpr int kH = MatchDefine::MaxY;
+// Deeper than any chain a 9 by 9 board can hold; only a gravity ring gets here.
+constexpr int kMaxChainDepth = MatchDefine::CellCount * 2;
+
+bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v.begin(), v.end(), b) != v.end(); }
+}  // namespace
+
+void MatchManagerBase::Awake() {
+  if (!Instance) Instance = eng::Handle<MatchManagerBase>(this);
+  if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
+}
+
+void MatchManagerBase::OnDestroy() {
+  if (Instance.get() == this) Instance.reset();
+}
+
+void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 /*position*/, ColorType /*color*/) { GameScore += score; }
+
+void MatchManagerBase::GetHudBand(float& topY, float& bottomY) const {
+  // with no HUD the visible board is centred on the camera
+  topY = 0.25f;
+  bottomY = 0.25f;
+}
+
+// ---- cells ----
+
+void MatchManagerBase::CreateBoard() {
+  if (!Boards.empty()) return;
+  ObjectPool* pool = ObjectPool::Instance.get();
+  if (!pool) {
+    Debug::LogError("MatchManager.CreateBoard: no object pool in the scene");
+    return;
+  }
+  if (!GameField) GameField = AddChild<eng::Node>("GameField");
+  if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
+  for (int i = 0; i < MatchDefine::CellCount; ++i) {
+    Board* b = pool->GetObject<Board>(boardPrefab, GameField);
+    if (!b) {
+      Debug::LogError("MatchManager.CreateBoard: the cell template made nothing");
+      Boards.clear();
+      return;
+    }
+    b->matchManager = this;
+    b->X = i % kW;
+    b->Y = i / kW;
+    Boards.push_back(b);
+  }
+}
+
+Board* MatchManagerBase::GetBoard(int x, int y) const {
+  if (x < 0 || x >= kW || y < 0 || y >= kH || Boards.size() != size_t(MatchDefine::CellCount)) return nullptr;
+  return Boards[size_t(x + kW * y)];
+}
+
+void MatchManagerBase::SetAppearColors(const LevelData& level) {
+  AppearColors.clear();
+  for (size_t i = 0; i < level.appearColor.size() && i < size_t(MatchDefine::MaxColor); ++i)
+    if (level.appearColor[i]) AppearColors.push_back(ColorType(int(i) + 1));
+}
+
+void MatchManagerBase::SetBoards(const LevelData& level) {
+  CreateBoard();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (Board* b = GetBoard(x, y)) b->Init(x, y, &level);
+  Board::ClearSpecialBoardLists();
+  Board::DestroySpecialPanels();
+  // what a level left behind must not reach the next one
+  Board::isTutorialSeed = false;
+  Board::tutorialSeeds.clear();
+  Panel_Chocolate::IsChocolateExploded = false;
+  Panel_GiantPastry::IsExploding = false;
+  Item::swapA.reset();
+  Item::swapB.reset();
+  Item::isStartSwitching = Item::isSwitchingTouch = false;
+}
+
+void MatchManagerBase::SetPanels(const LevelData& level) {
+  outlinePoints.clear();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Board* b = GetBoard(x, y);
+      const size_t i = size_t(x + kW * y);
+      if (!b || i >= level.panels.size()) continue;
+      for (const PanelData& d : level.panels[i].panelDatas) {
+        if (IsSpecialPanelKind(d.panelType)) {
+          b->GenSpecialPanel(d.panelType, d.grade, d.addValue, d.addStrValue);
+        } else if (IsBackgroundKind(d.panelType)) {
+          b->SetDefaultPanel(d.panelType, d.grade, d.addValue, d.addStrValue);
+          outlinePoints.emplace_back(x, y);
+        } else {
+          b->GenPanel(d.panelType, d.grade, d.addValue, d.addStrValue);
+        }
+      }
+    }
+  SetConveyerBelt();
+  SetBorderMesh(outlinePoints);
+  StartDrops.clear();
+  for (Board* b : Boards)
+    if (b->IsListDrop) StartDrops.push_back(b);
+  if (StartDrops.empty()) SetStartDrops();
+  headDrops.clear();
+  SetGravities();
+}
+
+void MatchManagerBase::SetConveyerBelt() {
+  for (const auto& hs : Board::conveyerBeltPanels) {
+    Panel_ConveyerBelt* start = hs.get();
+    if (!start || start->BeltData.Type != ConveyerBeltType::Start) continue;
+    for (const auto& he : Board::conveyerBeltPanels) {
+      Panel_ConveyerBelt* end = he.get();
+      if (end && end->BeltData.Type == ConveyerBeltType::End && end->BeltData.MoveIndex == start->BeltData.MoveIndex)
+        start->EndBoard = end->board;
+    }
+  }
+}
+
+void MatchManagerBase::SetStartDrops() {
+  for (Board* b : Boards) {
+    if (b->IsPanelFixed()) continue;
+    if (b->PossibleDropDirs.size() > 1) StartDrops.push_back(b);
+    Board* src = b->Drop();
+    if (src && !src->IsPanelFixed() && src->PossibleDropDirs.size() <= 1) continue;
+    for (Board* end : FindListDropBoards(b))
+      if (!Contains(StartDrops, end)) StartDrops.push_back(end);
+  }
+}
+
+bool MatchManagerBase::CheckSameDirection(const std::vector<DROP_DIR>& dirs, DROP_DIR d) {
+  return std::find(dirs.begin(), dirs.end(), d) != dirs.end();
+}
+
+std::vector<Board*> MatchManagerBase::FindListDropBoards(Board* cell) {
+  std::vector<Board*> out;
+  FindListDropBoards(cell, out, 0);
+  return out;
+}
+
+void MatchManagerBase::FindListDropBoards(Board* c, std::vector<Board*>& r, int depth) {
+  if (!c) return;
+  if (depth > kMaxChainDepth) {
+    Debug::LogError(Debug::Str("MatchManager.FindListDropBoards: gravity ring at (", c->X, ", ", c->Y, ")"));
+    return;
+  }
+  const size_t first = r.size();
+  if (!c->IsPanelFixed()) {
+    for (int i = 0; i < 4; ++i) {
+      Board* n = (*c)[i];
+      if (!n || n->IsPanelFixed()) continue;
+      if (n->PossibleDropDirs.size() > 1) {
+        if (CheckSameDirection(n->PossibleDropDirs, c->DropDir())) r.push_back(c);
+        continue;
+      }
+      if (n->Drop() != c) continue;
+      if (n->IsPortalPink && n->DropDir() != c->DropDir()) continue;
+      if (c->IsPortalBlue && c->DropDir() == n->DropDir()) continue;
+      if (n->IsPortalPink && !Contains(r, c)) r.push_back(c);
+      FindListDropBoards(n, r, depth + 1);
+    }
+  }
+  if (c->IsPortalBlue && c->PortalPinkBoard && !c->PortalPinkBoard->IsPanelFixed())
+    FindListDropBoards(c->PortalPinkBoard, r, depth + 1);
+  if (r.size() == first) r.push_back(c);
+}
+
+void MatchManagerBase::SetGravities() {
+  for (Board* b : Boards) {
+    bool head = true;
+    for (Board* s : b->Drops()) head = head && (!s || s->IsGeneratorEmpty);
+    if (head) headDrops.push_back(b);
+  }
+}
+
+// ---- starting pieces ----
+
+void MatchManagerBase::GenerateNewItems(const LevelData& level, bool /*falling*/) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Board* b = GetBoard(x, y);
+      const size_t i = size_t(x + kW * y);
+      if (!b || !b->IsNowItemEmpty() || i >= level.items.size() || i >= level.colors.size()) continue;
+      b->GenItem(level.items[i], level.colors[i], 0, false, false, false);
+    }
+}
+
+bool MatchManagerBase::MatchsCheckAndChange(const LevelData& level, int /*runLength*/) {
+  bool changed = false;
+  auto recolourIfPotion = [&](Board* cell, Board* src) {
+    if (!src || !src->item || !cell->IsMagicPotionBoard) return;
+    auto* potion = cell->GetPanel<Panel_MagicPotion>();
+    if (potion && src->item->color == potion->Color) {
+      src->item->SetOtherRandomColor();
+      changed = true;
+    }
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Board* b = GetBoard(x, y);
+      const size_t i = size_t(x + kW * y);
+      if (!b) continue;
+      // a colour fixed by the file stays, even in a line
+      if (i < level.colors.size() && level.colors[i] == ColorType::Rnd && b->item && !b->FindMatchesAround(2).empty()) {
+        b->item->SetOtherRandomColor();
+        changed = true;
+      }
+      if (b->PossibleDropDirs.size() == 1) {
+        recolourIfPotion(b, b->Drop());
+      } else if (b->PossibleDropDirs.size() > 1) {
+        for (Board* s : b->Drops()) recolourIfPotion(b, s);
+      }
+    }
+  return changed;
+}
+
+bool MatchManagerBase::RegenPasses(const LevelData& level) {
+  for (int pass = 0; pass < kMaxRegenPasses; ++pass)
+    if (!MatchsCheckAndChange(level, 2)) return true;
+  Debug::LogWarning(Debug::Str("MatchManager.RegenMatches: a line of starting pieces still stands after ",
+                               kMaxRegenPasses, " passes; the level starts with it"));
+  return false;
+}
+
+eng::Routine MatchManagerBase::RegenMatches(LevelData level, bool onlyFalling) {
+  GenerateNewItems(level, onlyFalling);
+  co_await eng::NextFrame();
+  RegenPasses(level);
+  StartShuffle();
+}
+
+bool MatchManagerBase::RegenMatchesNow(const LevelData& level) {
+  GenerateNewItems(level, false);
+  bool settled = RegenPasses(level);
+  StartShuffle();
+  return settled;
+}
+
+void MatchManagerBase::SetBoardsPosion() {
+  if (!GameField) return;
+  GameField->SetActive(true);
+  auto holeLine = [&](bool column, int k) {
+    for (int j = 0; j < (column ? kH : kW); ++j) {
+      Board* b = column ? GetBoard(k, j) : GetBoard(j, k);
+      if (!b || !b->IsHole()) return false;
+    }
+    return true;
+  };
+  auto count = [&](bool column, bool fromStart) {
+    const int n = column ? kW : kH;
+    int c = 0;
+    for (int k = 0; k < n; ++k) {
+      if (!holeLine(column, fromStart ? k : n - 1 - k)) break;
+      ++c;
+    }
+    return c == n ? 0 : c;
+  };
+  const int L = count(true, true), R = count(true, false), T = count(false, true), B = count(false, false);
+  EmptyTopBoardCount = T;
+  EmptyBottomBoardCount = B;
+  float topY = 0, bottomY = 0;
+  GetHudBand(topY, bottomY);
+  const float half = MatchDefine::BoardWidth * 0.5f, mid = MatchDefine::BoardWidth * 4;
+  GameField->setPosition({-mid + float(R - L) * half, (topY + bottomY) * 0.5f - 0.25f + mid + float(T - B) * half, 0});
+}
+
+bool MatchManagerBase::CheckDropEnd(int x, int /*y*/) const {
+  for (int y = 0; y < kH; ++y) {
+    Board* b = GetBoard(x, y);
+    if (!b || !b->item) return false;
+  }
+  return true;
+}
+
+void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
+  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  CurrentLevelData = level;
+  if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
+  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  SetAppearColors(CurrentLevelData);
+  SetBoards(CurrentLevelData);
+  SetPanels(CurrentLevelData);
+  if (regenNow) RegenMatchesNow(CurrentLevelData);
+  else StartRoutine(RegenMatches(CurrentLevelData, false));
+  SetBoardsPosion();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The board side of the level driver: the 81 cells under the board root, the
+// level in play, the spawn colours and the set-up that turns a level record
+// into the laid-out board. The level driver of the match engine derives from
+// it and adds the turn pipeline; what the board needs of it (bonus-time
+// colours, the shuffle, floating scores, the HUD bars) are the virtual hooks.
+#include <vector>
+
+#include "board/BoardTypes.h"
+#include "board/LevelData.h"
+#include "engine/Node.h"
+
+class Board;
+struct PoolTemplate;
+
+class MatchManagerBase : public eng::Node {
+ public:
+  static inline eng::Handle<MatchManagerBase> Instance;
+
+  // The board root; cells are its children, pieces are placed under it.
+  eng::Node* GameField = nullptr;
+  const PoolTemplate* boardPrefab = nullptr;
+  std::vector<Board*> Boards;      // index x + 9·y
+  std::vector<Board*> StartDrops;  // where every refill pass starts
+  std::vector<Board*> headDrops;   // heads of the gravity chains
+  int EmptyTopBoardCount = 0;
+  int EmptyBottomBoardCount = 0;
+  // The cells given to the outline, in set-up order (x, y).
+  std::vector<std::pair<int, int>> outlinePoints;
+
+  LevelData CurrentLevelData;
+  std::vector<ColorType> AppearColors;
+  int CrazyModeColorAppearRate = 0;
+  MatchState CurrentMatchState = MatchState::PrepareGame;
+  ProcessType CurrentStepType = ProcessType::Wait;
+  TouchState CurrentTouchState = TouchState::Switching;
+  bool IsAppearAdditionalColorItem = false;
+  int GameScore = 0;
+  int ComboCount = 1;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // --- hooks for the level driver ---
+  virtual void AddBonusTimeAdditionalColorItemAppearColor() {}
+  // Re-colours plain pieces when no move is possible; the turn engine's part.
+  virtual void StartShuffle() {}
+  // Adds to the level score and floats it over the position.
+  virtual void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
+  // The y of the HUD's lowest top point and highest bottom point as the board
+  // camera sees them; the board is centred between them (0.25 lower).
+  virtual void GetHudBand(float& topY, float& bottomY) const;
+  // The outline drawer's part; the points are the cells with a background.
+  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& points) { (void)points; }
+
+  // --- set-up ---
+  // Lends the 81 cells under GameField; once.
+  void CreateBoard();
+  Board* GetBoard(int x, int y) const;
+  // The spawn colours from the level's flags, in colour order.
+  void SetAppearColors(const LevelData& level);
+  void SetBoards(const LevelData& level);
+  void SetPanels(const LevelData& level);
+  void SetConveyerBelt();
+  void SetStartDrops();
+  std::vector<Board*> FindListDropBoards(Board* cell);
+  static bool CheckSameDirection(const std::vector<DROP_DIR>& dirs, DROP_DIR d);
+  void SetGravities();
+  // Puts the starting pieces, waits a frame, then re-colours until no line of
+  // random pieces is left (bounded) and asks for the start-of-level shuffle.
+  eng::Routine RegenMatches(LevelData level, bool onlyFalling);
+  // The same at once, for tools and headless previews; true when no line is left.
+  bool RegenMatchesNow(const LevelData& level);
+  void GenerateNewItems(const LevelData& level, bool falling);
+  bool MatchsCheckAndChange(const LevelData& level, int runLength);
+  void SetBoardsPosion();
+  bool CheckDropEnd(int x, int y) const;
+
+  // The board part of a level start: every pooled object back, the record kept
+  // (straight-down gravity filled in when it has none of its own), the piece
+  // factory prepared, the colours chosen and the board laid out. With
+  // `regenNow` the starting pieces are settled before it returns; otherwise the
+  // RegenMatches routine runs on over the next frames.
+  void LayOutLevel(const LevelData& level, bool regenNow);
+
+  // Passes of re-colouring before a level is left with a standing line.
+  static constexpr int kMaxRegenPasses = 200;
+
+ private:
+  bool RegenPasses(const LevelData& level);
+  void FindListDropBoards(Board* cell, std::vector<Board*>& out, int depth);
+};

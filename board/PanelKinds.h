@@ -1,0 +1,210 @@
+#pragma once
+// The classes of the layer kinds.
+#include "board/LevelData.h"
+#include "board/Panel.h"
+
+// Backgrounds: a checkerboard of the template's two pictures.
+class Panel_Default : public Panel {
+ public:
+  void SetSprite(int grade) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// A hole: no piece, no picture; pieces pass over it.
+class Panel_Empty : public Panel {
+ public:
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+class Panel_Fixed : public Panel {
+ public:
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// A blocker that loses one grade per hit, plays its break and reports a goal.
+class Panel_GradeBlocker : public Panel {
+ public:
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  void FulfillMission() override;
+
+ protected:
+  virtual void PlayBreak(int newGrade) = 0;
+  virtual MissionType ReportType() const { return MissionType::Normal; }
+  virtual MissionKind ReportKind() const = 0;
+};
+
+class Panel_IceBlock : public Panel_GradeBlocker {
+ protected:
+  void PlayBreak(int newGrade) override;
+  MissionKind ReportKind() const override { return MissionKind::IceBlock; }
+};
+
+class Panel_LicoriceCage : public Panel_GradeBlocker {
+ protected:
+  void PlayBreak(int newGrade) override;
+  MissionKind ReportKind() const override { return MissionKind::LicoriceCage; }
+};
+
+class Panel_Biscuit : public Panel_GradeBlocker {
+ protected:
+  void PlayBreak(int newGrade) override;
+  MissionType ReportType() const override { return MissionType::Biscuit; }
+  MissionKind ReportKind() const override { return MissionKind::Biscuit; }
+};
+
+class Panel_CupCake : public Panel_GradeBlocker {
+ protected:
+  void PlayBreak(int newGrade) override;
+  MissionKind ReportKind() const override { return MissionKind::CupCake; }
+};
+
+// Chocolate: counted while active; a hit keeps it from spreading after the move.
+class Panel_Chocolate : public Panel_GradeBlocker {
+ public:
+  static inline int ExistChocolateCount = 0;
+  static inline bool IsChocolateExploded = false;
+  void OnEnable() override { ++ExistChocolateCount; }
+  void OnDisable() override { --ExistChocolateCount; }
+
+ protected:
+  void PlayBreak(int newGrade) override;
+  MissionType ReportType() const override { return MissionType::Chocolate; }
+  MissionKind ReportKind() const override { return MissionKind::Chocolate; }
+};
+
+// Jam is never worn down (the cell passes over it); it reports when it appears.
+class Panel_Jam : public Panel {
+ public:
+  void Create() override;
+  void FulfillMission() override;
+};
+
+// The nine piece generators.
+class Panel_Generator : public Panel {
+ public:
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // Turns the handle picture, when there is one, once round.
+  void PlayAdditionalAction() override;
+};
+
+class Panel_GeneratorEmpty : public Panel {
+ public:
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+class Panel_ChocolateGenerator : public Panel {
+ public:
+  static constexpr float ROTATE_SPEED = 150.f;
+  static inline int ExistCount = 0;
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  void Update() override;
+  void OnEnable() override { ++ExistCount; }
+  void OnDisable() override { --ExistCount; }
+};
+
+class Panel_ColorChanger : public Panel {
+ public:
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// Portals take a hit without losing grade.
+class Panel_PortalBlue : public Panel {
+ public:
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(true, this); }
+};
+class Panel_PortalPink : public Panel {
+ public:
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(true, this); }
+};
+
+class Panel_MissionCandyGoal : public Panel {
+ public:
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// Where jelly bears appear; a mark with no behaviour of its own.
+class Panel_JellyBearStart : public Panel {
+ public:
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+};
+
+// A conveyor belt cell; the set-up links every start to the end of its chain.
+class Panel_ConveyerBelt : public Panel {
+ public:
+  static constexpr float MOVE_SPEED = 1.2f;
+  bool isStraight = true;
+  ConveyerBeltData BeltData;
+  Board* EndBoard = nullptr;
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// Colour-keyed layers: the grade is a colour (7: one of the level's colours).
+class Panel_RockCandy : public Panel {
+ public:
+  ColorType color = ColorType::None;
+  bool isExplode = false;
+  void SetSprite(int grade) override;
+  // Broken by a direct hit or by a match of its own colour beside it.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  void FulfillMission() override;
+};
+
+class Panel_MagicPotion : public Panel {
+ public:
+  ColorType Color = ColorType::None;
+  void SetSprite(int grade) override;
+  // The match step uses a potion directly; its swallowing comes with the turn engine.
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+// Worn only by juice bottles; never chosen by a hit.
+class Panel_Syrup : public Panel {
+ public:
+  bool isPlaying = false;
+  void FulfillMission() override;
+};
+
+class Panel_CandyBox : public Panel {
+ public:
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  void FulfillMission() override;
+  // Puts the piece drawn from the level's row of the candy-box table on the cell.
+  void CreateItem();
+};
+
+// Multi-cell layers. Each part knows the root part at the top-left of its block.
+class Panel_CandyTree : public Panel {
+ public:
+  int candyCount = 0;
+  bool isCreatingCandy = false;
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  void InitCandy();
+  // Growing and throwing candies comes with the turn engine.
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+class Panel_GiantPastry : public Panel {
+ public:
+  static inline bool IsExploding = false;
+  Panel_GiantPastry* RootPanel = nullptr;
+  int explodedCount = 0;
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  // The burst comes with the turn engine.
+  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+};
+
+class Panel_Artifact : public Panel {
+ public:
+  PanelType type = PanelType::Artifact1X2_A;
+  Panel_Artifact* rootPanel = nullptr;
+  void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  // The root's cell and the offsets of every part of the block.
+  static std::vector<std::pair<int, int>> PartOffsets(PanelType kind);
+  static std::pair<int, int> OffsetFromRoot(PanelType kind);
+};

@@ -1,0 +1,13 @@
+#include "effects/EffectManager.h"
+
+void EffectManager::Awake() {
+  Instance = eng::Handle<EffectManager>(this);
+  EffectRequests::Install(this);
+}
+
+void EffectManager::OnDestroy() {
+  if (Instance.get() == this) {
+    Instance.reset();
+    EffectRequests::Install(nullptr);
+  }
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "board/LevelData.h"
+#include "engine/Debug.h"
+
+namespace {
+
+std::optional<LevelData> Read(const std::string& text, std::string* err = nullptr) {
+  return LevelData::FromJson(text, err);
+}
+
+TEST(LevelData, AFileWithOnlyTheMoveLimitKeepsEveryDefault) {
+  auto d = Read(R"({"moveLimit": 12})");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->moveLimit, 12);
+  EXPECT_EQ(d->timeBombDropData.firstCount, 15);
+  EXPECT_EQ(d->chocolate_Interval, 1);
+  EXPECT_EQ(d->chocolateGenerator_Interval, 1);
+  EXPECT_EQ(d->candyTreeItem, std::vector<ItemType>(4, ItemType::Xbreaker));
+  EXPECT_EQ(d->candyTreeItemColor, std::vector<ColorType>(4, ColorType::Rnd));
+  EXPECT_EQ(d->defaultSpawnLine, SpawnLine(9, false));
+  ASSERT_TRUE(d->juiceBottleSpawnLineY);
+  EXPECT_EQ(*d->juiceBottleSpawnLineY, SpawnLine(9, true));
+  EXPECT_EQ(d->panels.size(), 81u);
+  EXPECT_EQ(d->items, std::vector<ItemType>(81, ItemType::Normal));
+  EXPECT_EQ(d->colors, std::vector<ColorType>(81, ColorType::None));
+  EXPECT_TRUE(d->DropDirs.empty());
+  EXPECT_FALSE(d->isUseGravity);
+}
+
+TEST(LevelData, ANestedRecordKeepsTheDefaultsOfKeysItLeavesOut) {
+  auto d = Read(R"({"timeBombDropData": {"maxExist": 3}})");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->timeBombDropData.maxExist, 3);
+  EXPECT_EQ(d->timeBombDropData.firstCount, 15);
+}
+
+TEST(LevelData, EnumerationsReadTheSameByNameOrNumber) {
+  struct Case {
+    const char* byName;
+    const char* byNumber;
+  } cases[] = {
+      {R"({"items": ["JellyBear"]})", R"({"items": [22]})"},
+      {R"({"colors": ["Rnd"]})", R"({"colors": [7]})"},
+      {R"({"panels": [{"panelDatas": [{"panelType": "PinkPortal"}]}]})",
+       R"({"panels": [{"panelDatas": [{"panelType": -31}]}]})"},
+      {R"({"DropDirs": [["List", "L"]]})", R"({"DropDirs": [[4, 2]]})"},
+      {R"({"missionDatas": [{"type": "Artifact", "kind": "XBrearker_Line"}]})",
+       R"({"missionDatas": [{"type": 7, "kind": 18}]})"},
+  };
+  for (const Case& c : cases) {
+    auto a = Read(c.byName), b = Read(c.byNumber);
+    ASSERT_TRUE(a && b) << c.byName;
+    EXPECT_EQ(*a, *b) << c.byName;
+  }
+}
+
+TEST(LevelData, RefusesWhatItCannotReadAndNamesTheKey) {
+  struct Case {
+    const char* text;
+    const char* key;
+  } cases[] = {
+      {"{\"moveLimit\": ", "not JSON"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"moveLimit": "ten"})", "moveLimit"},
+      {R"({"moveLimit": 1.5})", "moveLimit"},
+      {R"({"moveLimit": 9999999999})", "moveLimit"},
+      {R"({"isUseGravity": 1})", "isUseGravity"},
+      {R"({"items": ["Lava"]})", "items[0]"},
+      {R"({"colors": ["None", 9]})", "colors[1]"},
+      {R"({"panels": [{"panelDatas": [{"panelType": 5}]}]})", "panels[0].panelDatas[0].panelType"},
+      {R"({"panels": [{"panelDatas": [{"addStrValue": 3}]}]})", "addStrValue"},
+      {R"({"DropDirs": [["U", "Up"]]})", "DropDirs[0][1]"},
+      {R"({"spiralDropData": [1]})", "spiralDropData"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_FALSE(Read(c.text, &err)) << c.text;
+    EXPECT_NE(err.find(c.key), std::string::npos) << c.text << " -> " << err;
+  }
+}
+
+TEST(LevelData, NullListsReadAsEmptyAndNullRowLinesStayNull) {
+  auto d = Read(R"({"missionDatas": null, "panels": null, "defaultSpawnLineY": null})");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->missionDatas.empty());
+  EXPECT_TRUE(d->panels.empty());
+  EXPECT_FALSE(d->defaultSpawnLineY.has_value());
+}
+
+TEST(LevelData, WritesWhatItReadsBack) {
+  LevelData d;
+  d.missionDatas = {{MissionType::Normal, MissionKind::Red, 12}, {MissionType::Jam, MissionKind::Jam, 3}};
+  d.spiralDropData = {1, 2, 3, 4, 5};
+  d.surpriseBalloonType = SurpriseBalloonType::JellyBear;
+  d.panels[21].panelDatas = {{PanelType::Default_Full, -1, 0, std::nullopt},
+                             {PanelType::ConveyerBelt, -1, 0, std::string(R"({"Type":"Mid","MoveIndex":2})")},
+                             {PanelType::BluePortal, 0, 7, std::nullopt}};
+  d.items[21] = ItemType::MissonCandy3;
+  d.colors[21] = ColorType::ORANGE;
+  d.thirdScoreRate = 12345678901;
+  d.DropDirs = {{DROP_DIR::List, DROP_DIR::U}, {DROP_DIR::R}};
+  d.focus = {3, 80};
+  d.swirlyCandySpawnLineY.reset();
+  for (bool pretty : {false, true}) {
+    auto back = Read(d.ToJson(pretty));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, d);
+  }
+  // the starting piece of cell (3, 2) is entry 21
+  EXPECT_NE(d.ToJson().find("\"MissonCandy3\""), std::string::npos);
+}
+
+TEST(LevelData, SkipsALeadingByteOrderMark) {
+  auto d = Read("\xEF\xBB\xBF{\"moveLimit\": 3}");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->moveLimit, 3);
+}
+
+TEST(LevelData, SavingTurnsGravityOnExactlyWhenASideIsNotUp) {
+  LevelData d;
+  d.CreateGravity();
+  d.NormaliseForSave();
+  EXPECT_FALSE(d.isUseGravity);
+  EXPECT_FALSE(d.spiralSpawnLineY.has_value());
+  EXPECT_NE(d.ToJson().find("\"spiralSpawnLineY\":null"), std::string::npos);
+
+  LevelData g;
+  g.CreateGravity();
+  g.DropDirs[40] = {DROP_DIR::U, DROP_DIR::L};
+  g.NormaliseForSave();
+  EXPECT_TRUE(g.isUseGravity);
+  EXPECT_TRUE(g.spiralSpawnLineY.has_value());
+}
+
+TEST(LevelData, CreateGravityAppendsOneUpEntryPerCell) {
+  LevelData d;
+  d.CreateGravity();
+  ASSERT_EQ(d.DropDirs.size(), 81u);
+  for (const auto& e : d.DropDirs) EXPECT_EQ(e, std::vector<DROP_DIR>{DROP_DIR::U});
+}
+
+TEST(ConveyerBeltData, ReadsItsRecordFromText) {
+  auto b = ConveyerBeltData::FromJson(R"({"Type":"End","Dir_In":1,"Dir_Out":"Left","MoveIndex":4})");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->Type, ConveyerBeltType::End);
+  EXPECT_EQ(b->Dir_In, ConveyerBeltDir::Top);
+  EXPECT_EQ(b->Dir_Out, ConveyerBeltDir::Left);
+  EXPECT_EQ(b->MoveIndex, 4);
+  EXPECT_EQ(ConveyerBeltData::FromJson(b->ToJson()), b);
+  std::string err;
+  EXPECT_FALSE(ConveyerBeltData::FromJson(R"({"Type":"Side"})", &err));
+  EXPECT_NE(err.find("Type"), std::string::npos);
+}
+
+TEST(LevelData, AStageWithoutAResourceIsRefusedWithALogLine) {
+  eng::LogCapture log;
+  EXPECT_FALSE(LoadStage(99999));
+  EXPECT_TRUE(log.Contains("Level 99999 refused: no resource \"Data/LevelDatas/99999\""));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "BoardTestSupport.h"
+#include "board/BoardPreview.h"
+#include "board/EffectRequests.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Render.h"
+
+namespace {
+
+class Preview : public ::testing::Test {
+ protected:
+  std::unique_ptr<eng::Engine> engine;
+  void SetUp() override {
+    eng::Screen::Reset();
+    eng::Camera::ResetAll();
+    engine = std::make_unique<eng::Engine>();
+  }
+  void TearDown() override { engine.reset(); }
+};
+
+TEST_F(Preview, LaysTheLevelOutUnderTheRootAndRefusesABrokenOne) {
+  eng::Node* root = eng::Node::Create<eng::Node>("Preview", nullptr);
+  auto level = LoadLevelArgument("1");
+  ASSERT_TRUE(level);
+  EXPECT_EQ(LoadLevelArgument(FixturePath("walls")), LoadLevelFile(FixturePath("walls")));
+  eng::Node* field = BuildBoardPreview(*level, root);
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->IsChildOf(root));
+  EXPECT_EQ(MatchManagerBase::Instance->Boards.size(), 81u);
+  EXPECT_TRUE(MatchManagerBase::Instance->GetBoard(4, 4)->item);
+  LevelData broken = *level;
+  broken.appearColor.assign(6, false);
+  eng::LogCapture log;
+  EXPECT_FALSE(BuildBoardPreview(broken, root));
+  EXPECT_TRUE(log.Contains("Level preview refused: only 0 colour(s)"));
+}
+
+TEST_F(Preview, DrawsPiecesOnTheBoardAndNothingOverHoles) {
+  eng::Renderer renderer(eng::RenderOptions{});
+  ASSERT_TRUE(renderer.ok());
+  auto level = LoadLevelFile(FixturePath("holes"));
+  ASSERT_TRUE(level);
+  ASSERT_TRUE(BuildBoardPreview(*level, eng::Node::Create<eng::Node>("Preview", nullptr)));
+  engine->Step();
+  renderer.Render();
+  auto pixelAt = [&](int x, int y) {
+    Board* b = MatchManagerBase::Instance->GetBoard(x, y);
+    eng::Vec3 s = eng::Camera::board().WorldToScreenPoint(b->GetPosition());
+    return renderer.ReadPixel(int(s.x), int(s.y));
+  };
+  eng::Color background = eng::Color::FromRGBA(0x2b1f3dff);
+  auto same = [](eng::Color a, eng::Color b) {
+    return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
+  };
+  EXPECT_TRUE(same(pixelAt(0, 4), background));
+  EXPECT_TRUE(same(pixelAt(5, 4), background));
+  Board* piece = MatchManagerBase::Instance->GetBoard(4, 4);
+  ASSERT_TRUE(piece->item);
+  EXPECT_TRUE(same(pixelAt(4, 4), EffectRequests::Get().GetColor(piece->item->color)));
+}
+
+}  // namespace
