@@ -9,21 +9,45 @@
 #include <filesystem>
 
 #include "app/TestScene.h"
+#include "board/BoardPreview.h"
+#include "core/Scenes.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "ingame/UIInGame.h"
+#include "match/MatchManager.h"
+#include "meta/LevelManager.h"
+#include "meta/UIWorldMap.h"
 
 namespace {
 
 struct LaunchOptions {
   bool headless = false;
   int frames = -1;
-  std::string screenshot, dataDir, resDir, level, autoplay;
+  std::string screenshot, dataDir, resDir, level, autoplay, scene;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
+
+// Lays out one level on its own so its layout can be looked at.
+bool ShowLevel(eng::Engine& engine, const std::string& which) {
+  auto level = LoadLevelArgument(which);
+  if (!level) {
+    std::fprintf(stderr, "pralinor: level %s cannot be read (see the log)\n", which.c_str());
+    return false;
+  }
+  static LevelData shown;
+  shown = *level;
+  engine.RegisterScene("LevelPreview", [] { BuildBoardPreview(shown, eng::Node::Create<eng::Node>("Preview", nullptr)); });
+  engine.LoadSceneNow("LevelPreview");
+  if (!MatchManagerBase::Instance || !MatchManagerBase::Instance->GameField) {
+    std::fprintf(stderr, "pralinor: level %s was refused (see the log)\n", which.c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -39,11 +63,12 @@ int main(int argc, char** argv) {
   auto* seed = cli.add_option("--seed", opt.seed, "Seed of the random streams");
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
+  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
-  if (!opt.level.empty() || !opt.autoplay.empty()) {
-    std::fprintf(stderr, "%s: not available yet\n", opt.level.empty() ? "--autoplay" : "--level");
+  if (!opt.autoplay.empty()) {
+    std::fprintf(stderr, "--autoplay: not available yet\n");
     return 2;
   }
   if (!opt.resDir.empty()) eng::Resources::SetRoot(std::filesystem::absolute(opt.resDir).string());
@@ -65,9 +90,21 @@ int main(int argc, char** argv) {
     ao.screenshot = opt.screenshot;
     eng::App app(ao);
     if (app.ok()) {
-      app.engine().RegisterScene(kTestSceneName, BuildTestScene);
-      app.engine().LoadSceneNow(kTestSceneName);
-      rc = app.Run();
+      eng::Engine& engine = app.engine();
+      engine.RegisterScene(kTestSceneName, BuildTestScene);
+      Scenes::AddGamePart(&LevelManager::AddToGameScene);
+      Scenes::AddGamePart(&UIWorldMap::AddToGameScene);
+      Scenes::AddGamePart(&UIInGame::AddToGameScene);
+      Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      Scenes::Register(engine);
+      bool started = true;
+      if (!opt.level.empty()) {
+        started = ShowLevel(engine, opt.level);
+      } else {
+        engine.LoadSceneNow(opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
+        started = engine.activeScene() == (opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
+      }
+      rc = started ? app.Run() : 1;
       if (opt.headless) {
         std::printf("pralinor: %d frames headless at %dx%d, seed %llu", app.framesRun(),
                     app.renderer().outputWidth(), app.renderer().outputHeight(), (unsigned long long)s);
