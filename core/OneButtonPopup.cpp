@@ -1,5 +1,7 @@
 #include "core/OneButtonPopup.h"
 
+#include "engine/Debug.h"
+
 #include <cmath>
 
 #include "core/TableDataManager.h"
@@ -37,7 +39,7 @@ void OneButtonPopup::BindLayout() {
 void OneButtonPopup::OnInit() {
   if (eng::Label* t = TitleText.get()) t->setText(Text(TitleIndex));
   if (eng::Label* n = NoticeText.get()) n->setText(NoticeIndex < 0 ? std::string() : Text(NoticeIndex));
-  if (eng::Label* c = CountText.get()) c->setText(Count < 0 ? std::string() : "+" + std::to_string(Count));
+  if (eng::Label* c = CountText.get()) c->setText(Count < 0 ? std::string() : eng::Debug::Str("+", Count));
   SetImage();
   if (eng::Label* ok = OKButtonLabel.get()) {
     ok->setText(Text(oriOKButtonTextIdx));

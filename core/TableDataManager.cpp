@@ -55,7 +55,14 @@ std::vector<std::string_view> SplitColumns(std::string_view row) {
   return cols;
 }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
 
 int ParseInt(std::string_view cell) {
   std::string_view s = Trim(cell);
