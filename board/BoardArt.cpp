@@ -105,8 +105,10 @@ void ApplyItemLook(BoardPicture* p, ItemType t, ColorType c) {
   p->fallbackShape = shape;
   p->fallbackColor = col;
   p->fallbackSize = size;
-  if (t == ItemType::ColumnBreaker) p->setLocalRotation(90);
-  else if (t == ItemType::Xbreaker) p->setLocalRotation(45);
+  // the stand-in bar and cross show direction by turning; real art is drawn upright
+  const bool standIn = !eng::Atlas::Has(p->atlas(), p->spriteName());
+  if (standIn && t == ItemType::ColumnBreaker) p->setLocalRotation(90);
+  else if (standIn && t == ItemType::Xbreaker) p->setLocalRotation(45);
   else p->setLocalRotation(0);
 }
 
