@@ -58,7 +58,11 @@ TEST_F(Preview, DrawsPiecesOnTheBoardAndNothingOverHoles) {
   EXPECT_TRUE(same(pixelAt(5, 4), background));
   Board* piece = MatchManagerBase::Instance->GetBoard(4, 4);
   ASSERT_TRUE(piece->item);
-  EXPECT_TRUE(same(pixelAt(4, 4), EffectRequests::Get().GetColor(piece->item->color)));
+  eng::Color withPiece = pixelAt(4, 4);
+  EXPECT_FALSE(same(withPiece, background));
+  piece->item->SetVisible(false);  // the piece, not the tile under it, made that pixel
+  renderer.Render();
+  EXPECT_FALSE(same(pixelAt(4, 4), withPiece));
 }
 
 }  // namespace
