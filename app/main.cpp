@@ -8,14 +8,18 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/Autoplay.h"
 #include "app/TestScene.h"
 #include "board/BoardPreview.h"
+#include "board/ItemManager.h"
+#include "board/PanelManager.h"
 #include "core/Scenes.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 #include "meta/LevelManager.h"
@@ -31,21 +35,16 @@ struct LaunchOptions {
   bool seedGiven = false;
 };
 
-// Lays out one level on its own so its layout can be looked at.
+// One level played on its own in the window (or headless for a picture).
 bool ShowLevel(eng::Engine& engine, const std::string& which) {
-  auto level = LoadLevelArgument(which);
-  if (!level) {
-    std::fprintf(stderr, "pralinor: level %s cannot be read (see the log)\n", which.c_str());
+  if (!LoadLevelArgument(which)) {
+    std::fprintf(stderr, "pralinor: level %s cannot be played (see the log)\n", which.c_str());
     return false;
   }
-  static LevelData shown;
-  shown = *level;
-  engine.RegisterScene("LevelPreview", [] { BuildBoardPreview(shown, eng::Node::Create<eng::Node>("Preview", nullptr)); });
-  engine.LoadSceneNow("LevelPreview");
-  if (!MatchManagerBase::Instance || !MatchManagerBase::Instance->GameField) {
-    std::fprintf(stderr, "pralinor: level %s was refused (see the log)\n", which.c_str());
-    return false;
-  }
+  static std::string shown;
+  shown = which;
+  engine.RegisterScene("Level", [] { BuildPlayScene(shown); });
+  engine.LoadSceneNow("Level");
   return true;
 }
 
@@ -67,10 +66,6 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
-  if (!opt.autoplay.empty()) {
-    std::fprintf(stderr, "--autoplay: not available yet\n");
-    return 2;
-  }
   if (!opt.resDir.empty()) eng::Resources::SetRoot(std::filesystem::absolute(opt.resDir).string());
   if (!opt.dataDir.empty()) eng::Paths::SetDataDir(opt.dataDir);
   eng::Debug::OpenLogFile(eng::Paths::DataDir() + "/pralinor.log");
@@ -80,6 +75,14 @@ int main(int argc, char** argv) {
                    ? opt.seed
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
+  if (!opt.autoplay.empty()) {
+    // The bot runs headless with its own engines and prints a line per level.
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    int code = RunAutoplay(opt.autoplay, s);
+    eng::Audio::Shutdown();
+    eng::Debug::CloseLogFile();
+    return code;
+  }
   eng::Audio::Init(opt.headless ? eng::Audio::Backend::Recording : eng::Audio::Backend::Mixer);
 
   int rc = 1;
@@ -95,6 +98,11 @@ int main(int argc, char** argv) {
       Scenes::AddGamePart(&LevelManager::AddToGameScene);
       Scenes::AddGamePart(&UIWorldMap::AddToGameScene);
       Scenes::AddGamePart(&UIInGame::AddToGameScene);
+      Scenes::AddGamePart([](Scenes::GameScene& g) {
+        eng::Node::Create<PanelManager>("PanelManager", g.root);
+        eng::Node::Create<ItemManager>("ItemManager", g.root);
+      });
+      Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
       Scenes::Register(engine);
       bool started = true;

@@ -16,7 +16,26 @@
     }                                                    \
   };
 
-class Item_Normal : public Item {};
+// The rainbow's colour burst marks the plain pieces it is about to set off.
+class IRainbowExplodable {
+ public:
+  virtual ~IRainbowExplodable() = default;
+  virtual bool IsRainbowExplode() const = 0;
+  virtual void SetRainbowExplode(bool on) = 0;
+};
+
+class Item_Normal : public Item, public IRainbowExplodable {
+ public:
+  bool IsRainbowExplode() const override { return rainbowExplode_; }
+  void SetRainbowExplode(bool on) override { rainbowExplode_ = on; }
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override {
+    Item::Init(cell, type, c, val, copy);
+    rainbowExplode_ = false;
+  }
+
+ private:
+  bool rainbowExplode_ = false;
+};
 class Item_RowBreaker : public Item {};
 class Item_ColumnBreaker : public Item {};
 class Item_ButterFly : public Item {};

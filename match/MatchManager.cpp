@@ -1,15 +1,66 @@
 #include "match/MatchManager.h"
 
+#include <algorithm>
+
+#include "board/Board.h"
+#include "board/EffectRequests.h"
+#include "board/Item.h"
+#include "board/ItemKinds.h"
+#include "board/ItemManager.h"
+#include "board/LevelData.h"
+#include "board/Panel.h"
+#include "board/PanelKinds.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/ObjectPool.h"
 #include "core/Scenes.h"
+#include "core/SoundManager.h"
+#include "core/TableDataManager.h"
 #include "engine/Debug.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+#include "match/CellExplosion.h"
+#include "match/GravityDisplayer.h"
+#include "match/ItemActions.h"
+#include "match/LevelRequests.h"
+#include "match/PieceInput.h"
+#include "match/ProcessBase.h"
+
+using eng::Debug;
+
+namespace {
+void PlayClip(const char* clip) {
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+}
+}  // namespace
+
+// ---- the event ----
+
+int MatchEvent::Add(std::function<void()> fn) {
+  listeners_.emplace_back(next_, std::move(fn));
+  return next_++;
+}
+void MatchEvent::Remove(int id) {
+  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+void MatchEvent::Raise() {
+  auto copy = listeners_;  // a listener may leave while it runs
+  for (auto& [id, fn] : copy)
+    if (fn) fn();
+}
+
+// ---- lifecycle ----
+
+MatchManager::MatchManager() = default;
+MatchManager::~MatchManager() = default;
 
 void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
   eng::Node::Create<MatchManager>("MatchManager", scene.root);
 }
 
 void MatchManager::Awake() {
+  if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
   MatchManagerBase::Awake();
   GameLinks::StartLevel = [](int stage) {
     if (MatchManager* m = Get()) m->StartGame(stage);
@@ -28,10 +79,417 @@ void MatchManager::Awake() {
   };
 }
 
-void MatchManager::StartGame(int stage) {
+void MatchManager::OnDestroy() {
+  if (MatchManagerBase::Instance.get() == this) {
+    GameLinks::StartLevel = nullptr;
+    GameLinks::LevelIdle = GameLinks::LevelCleared = GameLinks::LevelInPlay = nullptr;
+  }
+  steps.clear();
+  CurrentStep = nullptr;
+  MatchManagerBase::OnDestroy();
+}
+
+void MatchManager::Update() {
+  if (CurrentStep) CurrentStep->UpdateProcess();
+}
+
+void MatchManager::OnApplicationPause(bool paused) {
+  if (paused) isCheckPlayTime = false;
+}
+
+void MatchManager::AddTouchColliders() {
+  for (size_t i = size_t(touchBound_); i < Boards.size(); ++i) {
+    PieceInput::Bind(Boards[i]);
+    GravityDisplayer::Attach(Boards[i]);
+  }
+  touchBound_ = int(Boards.size());
+}
+
+// ---- level start ----
+
+bool MatchManager::StartGame(int stage) {
   if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
   CurrentLevel = stage;
-  CurrentMatchState = MatchState::PrepareGame;
-  CurrentStepType = ProcessType::Wait;
-  eng::Debug::Log(eng::Debug::Str("StartGame : ", stage));
+  std::optional<LevelData> level = LoadStage(stage);
+  if (!level) {
+    // the log names the fault; the player goes back to the map
+    Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
+    EndLevelWork();
+    if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+    return false;
+  }
+  StartGame(*level);
+  return true;
 }
+
+void MatchManager::StartGame() { StartGame(CurrentLevel); }
+
+void MatchManager::EndLevelWork() {
+  ScreenRequests::Get().CloseLevelPopups();
+  StopAllRoutines();
+  CancelInvoke();
+  eng::Tween::Kill(this);
+  for (Board* b : Boards) {
+    eng::Tween::Kill(b);
+    b->StopAllRoutines();
+    if (auto* g = GravityDisplayer::Of(b)) g->Stop();
+  }
+  eng::Time::setTimeScale(1);
+  ProcessBase::isItemProcess = false;
+  Process_Match::isBrustMatched = false;
+  IsPlayingSpecialEffect = IsSwitching = IsFocus = isShwoHint = IsShowComboText = false;
+  HintItems.clear();
+  focusItems.clear();
+  Item::swapA.reset();
+  Item::swapB.reset();
+  Item::isStartSwitching = Item::isSwitchingTouch = false;
+  PieceInput::Reset();
+  CurrentStep = nullptr;
+  CurrentStepType = ProcessType::Wait;
+  GoalRequests::Get().SetFailType(FailType::None);
+}
+
+void MatchManager::StartGame(const LevelData& level) {
+  CreateBoard();
+  AddTouchColliders();
+  EndLevelWork();
+  // 1. everything pooled goes back (the cells stay)
+  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  // 2. level music
+  const bool second = eng::Random::Rules().Range(0, 2) == 1;
+  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
+  // 3. the record
+  CurrentLevelData = level;
+  if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
+  // 4. steps and fields
+  InitSteps();
+  InitFields();
+  // 5. factory, HUD, goals
+  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  ScreenRequests::Get().Init();
+  GoalRequests::Get().MissionSetting(CurrentLevelData);
+  // 6. the goal popup
+  ScreenRequests::Get().OpenMissionPopup(CurrentLevelData);
+  // 7, 8. colours and the assist
+  SetAppearColors(CurrentLevelData);
+  SetCrazyLevel();
+  // 9. the board
+  SetBoards(CurrentLevelData);
+  SetPanels(CurrentLevelData);
+  StartRoutine(RegenMatches(CurrentLevelData, false));
+  SetBoardsPosion();
+  // 10, 11
+  GravityDisplayer::ClearData();
+  ChangeMatchState(MatchState::PrepareGame);
+  // 13. special stage
+  isSpecialStage = false;
+  SpecialStageData.reset();
+  if (TableDataManager::Exists())
+    for (const SpecialLevelData& row : TableDataManager::Instance()->specialLevelDatas)
+      if (row.levelNum == CurrentLevel) {
+        isSpecialStage = true;
+        SpecialStageData = row;
+        break;
+      }
+  // 14.
+  isCheckPlayTime = true;
+  IsAppearAdditionalColorItem = false;
+  gameStartTime = eng::Time::realtimeSinceStartup();
+  shuffleCount = 0;
+}
+
+void MatchManager::InitSteps() {
+  steps.clear();
+  GoalRequests* g = &GoalRequests::Get();
+  auto put = [&](ProcessType t, std::unique_ptr<ProcessBase> p) { steps[t] = std::move(p); };
+  put(ProcessType::Wait, std::make_unique<Process_Wait>(this, g));
+  put(ProcessType::Shuffle, std::make_unique<Process_Shuffle>(this, g));
+  put(ProcessType::Match, std::make_unique<Process_Match>(this, g));
+  put(ProcessType::TimeBomb, std::make_unique<Process_TimeBomb>(this, g));
+  put(ProcessType::Chocolate, std::make_unique<Process_Chocolate>(this, g));
+  put(ProcessType::ConveyerBelt, std::make_unique<Process_ConveyerBelt>(this, g));
+  put(ProcessType::SwirlyCandy, std::make_unique<Process_SwirlyCandy>(this, g));
+  put(ProcessType::ColorChanger, std::make_unique<Process_ColorChanger>(this, g));
+  put(ProcessType::JellyBearMove, std::make_unique<Process_MoveJellyBear>(this, g));
+  put(ProcessType::JellyBearSpwan, std::make_unique<Process_SpawnJellyBear>(this, g));
+  put(ProcessType::Mission, std::make_unique<Process_Mission>(this, g));
+  put(ProcessType::Clear, std::make_unique<Process_Clear>(this, g));
+  put(ProcessType::Fail, std::make_unique<Process_Fail>(this, g));
+  for (auto& [t, s] : steps) s->Init();
+}
+
+void MatchManager::InitFields() {
+  ComboCount = 1;
+  countineFailCount = 0;
+  GameScore = 0;
+  ScreenRequests::Get().UpdateUIScore(0);
+  InitFocus();
+  InitHint();
+}
+
+// ---- states and steps ----
+
+void MatchManager::ChangeMatchState(MatchState state) {
+  CurrentMatchState = state;
+  switch (state) {
+    case MatchState::PrepareGame: break;
+    case MatchState::Playing: ChangeStep(ProcessType::Match); break;
+    case MatchState::Shuffle: StartRoutine(ShuffleRoutine()); break;
+    case MatchState::BonusTime: BonusTime(); break;
+    case MatchState::GameClear:
+      ScreenRequests::Get().HideSkipButton();
+      if (SoundManager* s = SoundManager::Instance()) s->StopBGM(true, 0.5f);
+      CheckAndOpenResultPopup();
+      SaveLevelFailCount(false);
+      AnalyseGameEnd(true);
+      CheckPlayTime();
+      break;
+    case MatchState::GameFail: {
+      ScreenRequests& screen = ScreenRequests::Get();
+      switch (GoalRequests::Get().GetFailType()) {
+        case FailType::ShufflingOver: screen.OpenGameOver(); break;
+        case FailType::TimeBombOver: screen.OpenGameContinue(5, countineFailCount + 1); break;
+        case FailType::Limit_Move:
+          screen.OpenGameContinue(std::min(countineFailCount, 2), countineFailCount + 1);
+          break;
+        case FailType::None: break;
+      }
+      countineFailCount += 1;
+      SaveLevelFailCount(true);
+      break;
+    }
+  }
+}
+
+void MatchManager::ChangeStep(ProcessType type) {
+  auto it = steps.find(type);
+  if (it == steps.end()) return;
+  CurrentStepType = type;
+  CurrentStep = it->second.get();
+  if (onStepChanged) onStepChanged(type);
+  CurrentStep->Play();
+}
+
+ProcessBase* MatchManager::GetStep(ProcessType type) const {
+  auto it = steps.find(type);
+  return it == steps.end() ? nullptr : it->second.get();
+}
+
+void MatchManager::EndGame() {
+  if (GameLinks::Ask(GameLinks::IsTutorial) && GameLinks::TutorialSkip) GameLinks::TutorialSkip();
+  if (GameField) GameField->SetActive(false);
+  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+}
+
+void MatchManager::CheckPlayTime() {
+  // the analytics report comes with the services; the measure is kept here
+  if (!isCheckPlayTime) return;
+  lastPlaySeconds = int(eng::Time::realtimeSinceStartup() - gameStartTime);
+}
+
+bool MatchManager::CheckAndStartTutorial() { return false; }
+
+std::vector<Board*> MatchManager::GetNormalItemBoards(int cnt) {
+  std::vector<Board*> candidates, out;
+  for (Board* b : Boards)
+    if (b->item && dynamic_cast<Item_Normal*>(b->item) && b->IsPanelCanHasItem() && b->IsPanelCanItemExplode() &&
+        !b->IsItemExploding && !b->IsPlayingDropAnim)
+      candidates.push_back(b);
+  auto& rnd = eng::Random::Rules();
+  std::vector<bool> taken(candidates.size(), false);
+  while (int(out.size()) < cnt && out.size() < candidates.size()) {
+    const size_t i = size_t(rnd.Range(0, int(candidates.size())));
+    if (taken[i]) continue;
+    taken[i] = true;
+    out.push_back(candidates[i]);
+  }
+  return out;
+}
+
+// ---- matching and score ----
+
+void MatchManager::MatchBrust(const std::vector<Board*>& cells) {
+  for (Board* b : cells) {
+    if (!b->IsMatchExplode) continue;
+    b->IsMatchExplode = false;
+    const ItemType t = b->item ? b->item->itemType : ItemType::None;
+    if (t == ItemType::RowBreaker || t == ItemType::ColumnBreaker || t == ItemType::Xbreaker) {
+      CellExplosion::Explode(b, false, 0.1f, false, true);
+    } else if (t == ItemType::CandyMon) {
+      // the candy mon's own match comes with it; until then it bursts like any piece
+      CellExplosion::Explode(b, false, 0, false, true);
+    } else {
+      CellExplosion::Explode(b, false, 0, false, true);
+    }
+  }
+}
+
+void MatchManager::AddComboCount(bool sound) {
+  if (sound) {
+    const std::string clip = "combo" + std::to_string(std::min(ComboCount, 4));
+    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  }
+  if (CurrentMatchState == MatchState::Playing) ComboCount += 1;
+}
+
+void MatchManager::ShowComboText() {
+  IsShowComboText = false;
+  if (CurrentMatchState == MatchState::Playing && ComboCount > 3) {
+    ScreenRequests::Get().ShowComboText(ComboCount);
+    IsShowComboText = true;
+    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(3, ComboCount);
+  }
+  ComboCount = 1;
+}
+
+void MatchManager::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
+  GameScore += score;
+  ScreenRequests& screen = ScreenRequests::Get();
+  screen.ShowScoreTextOnPanel(score, position, color);
+  screen.UpdateUIScore(GameScore);
+}
+
+// ---- the swap ----
+
+bool MatchManager::CanTouchBoard() const {
+  return CurrentMatchState == MatchState::Playing && CurrentStepType == ProcessType::Wait;
+}
+
+void MatchManager::Switching(Item* a, Item* b) {
+  if (!a || !b || IsSwitching) return;  // one swap at a time
+  Item::swapA = eng::Handle<Item>(a);
+  Item::swapB = eng::Handle<Item>(b);
+  StartRoutine(SwitchingRoutine(eng::Handle<Item>(a), eng::Handle<Item>(b)));
+}
+
+namespace {
+
+// One phase of the swap: positions follow a speed that grows by k per second
+// of the phase; recomputed once per frame and at the end of the frame.
+eng::Routine SwapPhase(eng::Handle<Item> a, eng::Vec3 a0, eng::Vec3 a1, eng::Handle<Item> b, eng::Vec3 b0, eng::Vec3 b1,
+                       float k, bool moveB, bool scaleA) {
+  const double startTime = eng::Time::time();
+  float speed = 7.f;
+  float distCovered = 0.f;
+  while (distCovered < 1.f) {
+    const float e = float(eng::Time::time() - startTime);
+    speed += e * k;
+    distCovered = e * speed;
+    const float f = std::min(distCovered, 1.f);
+    if (Item* A = a.get()) {
+      A->setPosition(eng::Lerp(a0, a1, f));
+      if (scaleA) {
+        const float s = std::max(1.5f - 0.5f * distCovered, 1.f);
+        A->setLocalScale({s, s, s});
+      }
+    }
+    if (moveB)
+      if (Item* B = b.get()) B->setPosition(eng::Lerp(b0, b1, f));
+    co_await eng::EndOfFrame();
+  }
+}
+
+constexpr eng::Vec3 Forward(float d) { return {0, 0, -d}; }
+
+}  // namespace
+
+eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<Item> hb) {
+  Item* A = ha.get();
+  Item* B = hb.get();
+  if (!A || !B || !A->board || !B->board) co_return;
+  Board* cellA = A->board;
+  Board* cellB = B->board;
+  if (!cellA->IsNowItemSwitchable() || !cellB->IsNowItemSwitchable()) co_return;
+  IsSwitching = true;
+  PlayClip("blockchange");
+  EffectRequests::Get().SwitchEffect(A);
+  EffectRequests::Get().SwitchEffect(B);
+  const eng::Vec3 StartPos_A = cellA->GetPosition();
+  const eng::Vec3 StartPos_B = cellB->GetPosition();
+  const bool checkCombine_A = ItemActions::CheckCombine(A, B->itemType);
+  const bool checkCombine_B = ItemActions::CheckCombine(B, A->itemType);
+  eng::Handle<Board> hcA(cellA), hcB(cellB);
+
+  auto consumedMove = [this] {
+    GoalRequests& goals = GoalRequests::Get();
+    goals.MoveLimitApply();
+    goals.MissionInterval();
+    if (ItemManager* im = ItemManager::Instance.get()) {
+      im->Donut_IntervalApply();
+      im->Spiral_IntervalApply();
+      im->TimeBomb_IntervalApply();
+      im->Mystery_IntervalApply();
+      im->Chameleon_IntervalApply();
+      im->Key_IntervalApply();
+    }
+    if (!OnSwitchCompleted.empty()) OnSwitchCompleted.Raise();
+    ProcessBase::isItemProcess = true;
+  };
+
+  if (checkCombine_A || checkCombine_B) {
+    B->setPosition(StartPos_B + eng::Vec3{0, 0, checkCombine_A ? 0.1f : -0.1f});
+    co_await SwapPhase(ha, StartPos_A + Forward(0.3f), StartPos_B, hb, {}, {}, 1.f, false, true);
+    A = ha.get();
+    B = hb.get();
+    if (!A || !B || !hcA || !hcB) {
+      IsSwitching = false;
+      co_return;
+    }
+    if (A->itemType == ItemType::CandyMon) A->setPosition(StartPos_A);
+    if (checkCombine_A) CellExplosion::CombineExplode(cellA, B->itemType);
+    else CellExplosion::CombineExplode(cellB, A->itemType);
+    if ((A = ha.get())) {
+      A->IsPlayExplosionEffect = false;
+      A->IsExplodeArround = false;
+    }
+    consumedMove();
+    if (CurrentMatchState == MatchState::Playing) ComboCount += 1;
+    ChangeStep(ProcessType::Match);
+    IsSwitching = false;
+    co_return;
+  }
+
+  cellA->item = B;
+  cellB->item = A;
+  const size_t matchesA = cellA->FindMatchesAround(2).size();
+  const size_t matchesB = cellB->FindMatchesAround(2).size();
+  co_await SwapPhase(ha, StartPos_A + Forward(0.3f), StartPos_B, hb, StartPos_B + Forward(0.2f), StartPos_A, 2.f, true,
+                     true);
+  A = ha.get();
+  B = hb.get();
+  if (!A || !B || !hcA || !hcB) {
+    IsSwitching = false;
+    co_return;
+  }
+  if (matchesA >= 1 || matchesB >= 1) {
+    A->board = cellB;
+    B->board = cellA;
+    cellA->CanMatch = cellB->CanMatch = true;
+    consumedMove();
+    ChangeStep(ProcessType::Match);
+    IsSwitching = false;
+    co_return;
+  }
+  // swap back: no move spent, nothing raised
+  PlayClip("popup");
+  cellA->item = A;
+  cellB->item = B;
+  co_await SwapPhase(ha, StartPos_B + Forward(0.3f), StartPos_A, hb, StartPos_A + Forward(0.2f), StartPos_B, 10.f, true,
+                     false);
+  IsSwitching = false;
+}
+
+// ---- end of level ----
+
+void MatchManager::BonusTime() {
+  // bonus pieces come later: a cleared level goes straight to its result
+  ChangeMatchState(MatchState::GameClear);
+}
+
+void MatchManager::CheckAndOpenResultPopup() { ScreenRequests::Get().OpenResult(); }
+
+void MatchManager::SaveLevelFailCount(bool /*failed*/) {}
+
+void MatchManager::AnalyseGameEnd(bool /*cleared*/) {}
+
+void MatchManager::SetCrazyLevel() { CrazyModeColorAppearRate = 0; }

@@ -1,19 +1,141 @@
 #pragma once
-// The level driver, for now only the start of a level and the states the
-// frame asks about; the turn pipeline comes with the match engine.
+// The level driver: runs one level in play. It owns the level record, the
+// spawn colours, the score and the cascade counter, the level state, the touch
+// state and one pipeline step per ProcessType, and hands every frame to the
+// current step. Starting a level ends everything the previous one left running.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "board/MatchManagerBase.h"
+#include "core/TableRows.h"
+#include "engine/Routine.h"
 
 namespace Scenes { struct GameScene; }
+class Item;
+class ProcessBase;
+
+// A static event without arguments; listeners are called in subscription order.
+class MatchEvent {
+ public:
+  int Add(std::function<void()> fn);
+  void Remove(int id);
+  void Raise();
+  bool empty() const { return listeners_.empty(); }
+  void Clear() { listeners_.clear(); }
+
+ private:
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int next_ = 1;
+};
 
 class MatchManager : public MatchManagerBase {
  public:
-  int CurrentLevel = 0;
-  bool IsSwitching = false;
+  // Raised after every consumed move.
+  static inline MatchEvent OnSwitchCompleted;
 
   static MatchManager* Get() { return dynamic_cast<MatchManager*>(MatchManagerBase::Instance.get()); }
   static void AddToGameScene(Scenes::GameScene& scene);
 
+  float bgmVolume = 1;
+  int countineFailCount = 0;
+  bool isCheckPlayTime = true;
+  double gameStartTime = 0;
+  int lastPlaySeconds = -1;  // the play time measured at the last clear
+  float appearAdditionalItemTime = 15;
+  std::map<ProcessType, std::unique_ptr<ProcessBase>> steps;
+  ProcessBase* CurrentStep = nullptr;
+  int CurrentLevel = 0;
+  bool IsPlayingSpecialEffect = false;
+  bool IsSwitching = false;
+  bool IsFocus = false;
+  bool isShwoHint = false;
+  bool IsShowComboText = false;
+  bool isSpecialStage = false;
+  std::optional<SpecialLevelData> SpecialStageData;
+  std::vector<eng::Handle<Item>> focusItems;
+  std::vector<eng::Handle<Item>> HintItems;
+  std::vector<Board*> hintBoards, Xboards, Yboards;
+  // Shuffles with animation in this level (the bot reports them).
+  int shuffleCount = 0;
+  // Told of every step change, before the step's Play (tests, the bot's watchdog).
+  std::function<void(ProcessType)> onStepChanged;
+
+  MatchManager();
+  ~MatchManager() override;
+
   void Awake() override;
-  // Starts the stage (1-based): every popup closes and its level is read.
-  void StartGame(int stage);
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
+  void OnDestroy() override;
+
+  // --- level ---
+  // Reads the stage's level file; false (logged) when there is none.
+  bool StartGame(int stage);
+  void StartGame(const LevelData& level);
+  void StartGame();
+  void ChangeMatchState(MatchState state);
+  void ChangeStep(ProcessType type);
+  ProcessBase* GetStep(ProcessType type) const;
+  void ChangeTouchState(TouchState state) { CurrentTouchState = state; }
+  void EndGame();
+  void CheckPlayTime();
+  bool CheckAndStartTutorial();
+  std::vector<Board*> GetNormalItemBoards(int cnt);
+
+  // --- matching and score ---
+  void MatchBrust(const std::vector<Board*>& cells);
+  void AddComboCount(bool sound);
+  void ShowComboText();
+  void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) override;
+
+  // --- the swap ---
+  // Begins the swap of the pressed piece `a` with its neighbour `b`.
+  void Switching(Item* a, Item* b);
+  // Whether a swap can begin now (the board takes touches and none is running).
+  bool CanTouchBoard() const;
+
+  // --- possible moves, shuffle, hint, focus, arrows ---
+  bool CheckShuffle();
+  std::vector<Board*> GetPossibleSwitchings(Board* cell);
+  bool IsPossibleMatch(Board* cell, ColorType c, SQR_DIR exception);
+  bool IsPossibleCombin(Board* a, Board* b);
+  void StartShuffle() override;
+  void ShowHint();
+  void InitHint();
+  std::vector<Board*> GetHintBoard();
+  std::vector<Board*> GetPossibleMatches(Board* cell, ColorType c, SQR_DIR exception);
+  void ShowFocus();
+  void InitFocus();
+  template <class T> bool IsContainedFocusItem() const {
+    for (const auto& h : focusItems)
+      if (h && dynamic_cast<T*>(h.get())) return true;
+    return false;
+  }
+  void ShowGravity();
+
+  // Re-colouring passes before a stuck board fails the level.
+  static constexpr int kMaxShufflePasses = 1000;
+
+  // --- end of level ---
+  void BonusTime();
+  void CheckAndOpenResultPopup();
+  void SaveLevelFailCount(bool failed);
+  void AnalyseGameEnd(bool cleared);
+  void SetCrazyLevel();
+
+ private:
+  void EndLevelWork();
+  void InitSteps();
+  void InitFields();
+  void AddTouchColliders();
+  eng::Routine SwitchingRoutine(eng::Handle<Item> a, eng::Handle<Item> b);
+  eng::Routine ShuffleRoutine();
+  eng::Routine HintWatcher();
+  eng::Routine FocusWatcher();
+  // One re-colouring pass over the plain pieces.
+  void RecolourPass();
+  int touchBound_ = 0;  // cells given a touch collider
 };

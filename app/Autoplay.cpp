@@ -1,0 +1,326 @@
+#include "app/Autoplay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "board/Board.h"
+#include "board/BoardPreview.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
+#include "board/LevelData.h"
+#include "board/PanelManager.h"
+#include "core/DialogManager.h"
+#include "core/ObjectPool.h"
+#include "core/SoundManager.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Label.h"
+#include "engine/Random.h"
+#include "engine/UIPanel.h"
+#include "ingame/MissionManager.h"
+#include "ingame/UIInGame.h"
+#include "match/LevelRequests.h"
+#include "match/MatchManager.h"
+
+namespace {
+
+const char* StepName(ProcessType t) {
+  static const char* names[] = {"Wait",         "Shuffle",     "Match",         "TimeBomb", "Chocolate",
+                                "ConveyerBelt", "SwirlyCandy", "ColorChanger",  "JellyBearMove",
+                                "JellyBearSpwan", "Mission",   "Clear",         "Fail"};
+  const int i = int(t);
+  return i >= 0 && i < int(std::size(names)) ? names[i] : "?";
+}
+
+const char* StateName(MatchState s) {
+  static const char* names[] = {"PrepareGame", "Playing", "Shuffle", "BonusTime", "GameClear", "GameFail"};
+  const int i = int(s);
+  return i >= 0 && i < int(std::size(names)) ? names[i] : "?";
+}
+
+const char* FailName(FailType f) {
+  switch (f) {
+    case FailType::None: return "no cause";
+    case FailType::Limit_Move: return "Limit_Move";
+    case FailType::TimeBombOver: return "TimeBombOver";
+    case FailType::ShufflingOver: return "ShufflingOver";
+  }
+  return "?";
+}
+
+// The managers a level in play needs, under one root.
+struct LevelScene {
+  eng::Node* root = nullptr;
+  MatchManager* match = nullptr;
+  MissionManager* goals = nullptr;
+};
+
+LevelScene BuildLevelScene() {
+  LevelScene s;
+  s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
+  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
+  eng::Node::Create<SoundManager>("SoundManager", s.root);
+  eng::Node::Create<PanelManager>("PanelManager", s.root);
+  eng::Node::Create<ItemManager>("ItemManager", s.root);
+  auto* uiRoot = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
+  eng::Node* dialogRoot = uiRoot->AddChild<eng::Node>("DialogRoot");
+  auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
+  dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
+  uiRoot->AddChild<UIInGame>("UIInGame");
+  s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
+  s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  return s;
+}
+
+bool IsNumber(const std::string& s) {
+  return !s.empty() && s.size() < 9 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::string LevelName(const std::string& arg) {
+  return IsNumber(arg) ? arg : std::filesystem::path(arg).stem().string();
+}
+
+// Starts a level by stage number or file; false when it cannot be read.
+bool StartLevel(MatchManager* mm, const std::string& arg) {
+  if (IsNumber(arg)) return mm->StartGame(std::stoi(arg));
+  std::optional<LevelData> level = LoadLevelArgument(arg);
+  if (!level) return false;
+  mm->CurrentLevel = 0;
+  mm->StartGame(*level);
+  return true;
+}
+
+bool Ended(const MatchManager* mm) { return mm->GameField && !mm->GameField->activeSelf(); }
+
+bool Settled(const MatchManager* mm) {
+  return (mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
+          !mm->IsSwitching) ||
+         mm->CurrentMatchState == MatchState::GameClear || mm->CurrentMatchState == MatchState::GameFail;
+}
+
+std::string WhatHolds(const MatchManager* mm) {
+  std::ostringstream o;
+  auto cells = [&](const char* what, auto test) {
+    o << ", " << what << " [";
+    bool first = true;
+    for (const Board* b : mm->Boards)
+      if (test(b)) {
+        o << (first ? "" : " ") << "(" << b->X << "," << b->Y << ")";
+        first = false;
+      }
+    o << "]";
+  };
+  o << "state " << StateName(mm->CurrentMatchState) << ", step " << StepName(mm->CurrentStepType)
+    << ", special effect " << (mm->IsPlayingSpecialEffect ? "on" : "off") << ", swapping "
+    << (mm->IsSwitching ? "yes" : "no");
+  cells("exploding cells", [](const Board* b) { return b->IsItemExploding; });
+  cells("layer hits", [](const Board* b) { return b->PanelExplodingCount > 0 || b->IsPanelExploding; });
+  cells("drop animations", [](const Board* b) { return b->IsPlayingDropAnim; });
+  return o.str();
+}
+
+int Stars(const LevelData& l, int score) {
+  if (score >= l.thirdScoreRate) return 3;
+  if (score >= l.secondScoreRate) return 2;
+  return score >= l.firstScoreRate ? 1 : 0;
+}
+
+// One legal swap of the board: the pressed cell and the one slid onto.
+struct Swap {
+  Board* from;
+  Board* to;
+};
+
+std::vector<Swap> LegalSwaps(MatchManager* mm) {
+  std::vector<Swap> out;
+  for (Board* b : mm->Boards)
+    for (Board* n : mm->GetPossibleSwitchings(b)) out.push_back({b, n});
+  return out;
+}
+
+void Touch(const Swap& s) {
+  const eng::Vec3 a = s.from->GetPosition(), b = s.to->GetPosition();
+  eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
+  eng::Input::InjectMove({b.x, b.y}, eng::PointerSpace::World);
+  eng::Input::InjectRelease({b.x, b.y}, eng::PointerSpace::World);
+}
+
+// Plays the level to its end; with `start` false, the level already running.
+LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& arg, eng::Random& bot,
+                     const AutoplayOptions& opt, bool start = true) {
+  LevelOutcome o;
+  o.name = LevelName(arg);
+  if (start && !StartLevel(mm, arg)) {
+    o.cause = "no playable level";
+    return o;
+  }
+  o.moveLimit = mm->CurrentLevelData.moveLimit;
+  int unsettled = 0, idle = 0;
+  bool touched = false;
+  while (!Ended(mm)) {
+    if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
+      o.holds = WhatHolds(mm);
+      break;
+    }
+    engine.Step();
+    ++o.frames;
+    unsettled = Settled(mm) ? 0 : unsettled + 1;
+    if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
+    if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {
+      idle = 0;
+      continue;
+    }
+    if (++idle < opt.thinkFrames) continue;
+    std::vector<Swap> swaps = LegalSwaps(mm);
+    if (swaps.empty()) continue;
+    Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
+    touched = true;
+    idle = 0;
+  }
+  o.ended = Ended(mm);
+  o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.score = mm->GameScore;
+  o.stars = o.cleared ? Stars(mm->CurrentLevelData, o.score) : 0;
+  o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
+  o.shuffles = mm->shuffleCount;
+  return o;
+}
+
+int Report(const std::vector<LevelOutcome>& outs, std::FILE* out) {
+  int rc = 0;
+  int cleared = 0;
+  for (const LevelOutcome& o : outs) {
+    std::fprintf(out, "%s\n", FormatOutcome(o).c_str());
+    if (!o.ended) rc = 1;
+    cleared += o.cleared ? 1 : 0;
+  }
+  std::fprintf(out, "autoplay: %d levels, %d cleared, %d lost, %d stopped\n", int(outs.size()), cleared,
+               int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return o.ended && !o.cleared; })),
+               int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return !o.ended; })));
+  std::fflush(out);
+  return rc;
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> ParseStageRange(const std::string& range) {
+  std::vector<int> stages;
+  std::stringstream ss(range);
+  std::string part;
+  auto number = [](const std::string& s) -> std::optional<int> {
+    if (!IsNumber(s)) return std::nullopt;
+    const int v = std::stoi(s);
+    return v >= 1 ? std::optional<int>(v) : std::nullopt;
+  };
+  while (std::getline(ss, part, ',')) {
+    const size_t dash = part.find('-');
+    if (dash == std::string::npos) {
+      auto v = number(part);
+      if (!v) return std::nullopt;
+      stages.push_back(*v);
+      continue;
+    }
+    auto a = number(part.substr(0, dash)), b = number(part.substr(dash + 1));
+    if (!a || !b || *b < *a || *b - *a > 10000) return std::nullopt;
+    for (int i = *a; i <= *b; ++i) stages.push_back(i);
+  }
+  if (stages.empty()) return std::nullopt;
+  return stages;
+}
+
+std::string FormatOutcome(const LevelOutcome& o) {
+  std::ostringstream s;
+  s << "level " << o.name << ": ";
+  if (!o.ended && !o.holds.empty()) {
+    s << "WATCHDOG after " << o.frames << " frames: " << o.holds;
+    return s.str();
+  }
+  if (!o.ended) {
+    s << "not played (" << o.cause << ")";
+    return s.str();
+  }
+  s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
+    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", frames " << o.frames;
+  return s.str();
+}
+
+std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uint64_t seed, const AutoplayOptions& opt) {
+  std::vector<LevelOutcome> outs;
+  eng::Random::SeedAll(seed);
+  eng::Random bot(seed * 0x9E3779B97F4A7C15ull + 1);
+  auto engine = std::make_unique<eng::Engine>();
+  auto input = std::make_unique<eng::Input>();
+  LevelScene scene = BuildLevelScene();
+  engine->Step();  // Start of the managers
+  for (const std::string& l : levels) outs.push_back(PlayOne(*engine, scene.match, l, bot, opt));
+  input.reset();
+  engine.reset();
+  return outs;
+}
+
+int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {
+  auto stages = ParseStageRange(range);
+  if (!stages) {
+    std::fprintf(out, "autoplay: \"%s\" is not a range of stages (like 1-10 or 3,5)\n", range.c_str());
+    return 2;
+  }
+  std::vector<std::string> levels;
+  for (int s : *stages) levels.push_back(std::to_string(s));
+  return Report(PlayLevels(levels, seed, opt), out);
+}
+
+int RunAutoplayFiles(const std::vector<std::string>& files, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {
+  return Report(PlayLevels(files, seed, opt), out);
+}
+
+// ---- a level in the window ----
+
+namespace {
+
+// Starts the level, shows moves, score and goals, and starts it again when it ends.
+class LevelRunner : public eng::Node {
+ public:
+  std::string level;
+  eng::Label* hud = nullptr;
+  int endedFrames = 0;
+
+  void Start() override {
+    if (MatchManager* mm = MatchManager::Get(); !mm || !StartLevel(mm, level))
+      eng::Debug::LogError("--level " + level + ": the level cannot be played");
+  }
+
+  void Update() override {
+    MatchManager* mm = MatchManager::Get();
+    if (!mm) return;
+    if (Ended(mm) && ++endedFrames > 60) {
+      endedFrames = 0;
+      StartLevel(mm, level);
+    }
+    if (!hud) return;
+    std::ostringstream s;
+    s << "Moves " << mm->CurrentLevelData.moveLimit << "   Score " << mm->GameScore;
+    if (MissionManager* m = MissionManager::Instance.get())
+      for (const MissionData& g : m->List_MsInfo_UI) s << "   " << ToName(g.kind) << " " << std::max(0, g.count);
+    hud->setText(s.str());
+  }
+};
+
+}  // namespace
+
+void BuildPlayScene(const std::string& levelArg) {
+  LevelScene s = BuildLevelScene();
+  auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
+  runner->level = levelArg;
+  if (UIInGame* ui = UIInGame::Instance.get()) {
+    auto* panel = ui->AddChild<eng::UIPanel>("Hud");
+    runner->hud = panel->AddChild<eng::Label>("Status");
+    runner->hud->setFontSize(34);
+    runner->hud->setLocalPosition({0, 560, 0});
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The headless runner and the autoplay bot: levels played to their end through
+// the real touch path (press on a piece, slide onto a neighbour, release),
+// the bot choosing among the legal swaps with its own random stream. One line
+// per level: outcome and cause, score, stars, moves used, shuffles, frames.
+// A level that does not settle is stopped by a watchdog that names what holds
+// it. The same seed prints the same lines on every run.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MatchManager;
+
+struct AutoplayOptions {
+  // Frames a level may stay unsettled (not idle, not ended) before the watchdog stops it.
+  int settleFrames = 60 * 60;
+  // Frames a whole level may take.
+  int maxLevelFrames = 60 * 60 * 60;
+  // Frames the bot waits while idle before it swaps (a person's pause).
+  int thinkFrames = 2;
+};
+
+struct LevelOutcome {
+  std::string name;       // stage number or file name
+  bool ended = false;     // cleared or lost (false: the watchdog stopped it, or it could not start)
+  bool cleared = false;
+  std::string cause;      // "goals met", or the fail cause
+  int score = 0;
+  int stars = 0;
+  int movesUsed = 0;
+  int moveLimit = 0;
+  int shuffles = 0;
+  int64_t frames = 0;
+  std::string holds;      // what held a level the watchdog stopped
+};
+
+// "1-10", "7", "1,3,5-6": the stage numbers, or nullopt for a malformed range.
+std::optional<std::vector<int>> ParseStageRange(const std::string& range);
+
+// Plays the stages of the range headless and prints a line per level to
+// `out`. 0 when every level ended in a clear or a loss; 1 when the watchdog
+// stopped one (or a level could not be read); 2 for a malformed range.
+int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out = stdout, const AutoplayOptions& opt = {});
+// The same for level files (fixture levels), played in the order given.
+int RunAutoplayFiles(const std::vector<std::string>& files, uint64_t seed, std::FILE* out = stdout,
+                     const AutoplayOptions& opt = {});
+// The same, returning the outcomes instead of printing them.
+std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uint64_t seed, const AutoplayOptions& opt);
+
+// The line printed for one level.
+std::string FormatOutcome(const LevelOutcome& o);
+
+// The scene of one level played by a person in the window (--level FILE or
+// stage number): the board, the goal keeper and the popups; the level starts
+// again when it ends. Register it with the engine and load it.
+void BuildPlayScene(const std::string& levelArg);

@@ -1,0 +1,331 @@
+#include "match/CellRefill.h"
+
+#include <algorithm>
+
+#include "board/Board.h"
+#include "board/GameRequests.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
+#include "board/LevelData.h"
+#include "board/MatchManagerBase.h"
+#include "board/Panel.h"
+#include "engine/Debug.h"
+#include "engine/Random.h"
+#include "match/ItemDrop.h"
+
+namespace {
+
+bool warnedLoop = false;
+
+void WarnLoop(const Board* c) {
+  if (warnedLoop) return;
+  warnedLoop = true;
+  eng::Debug::LogError(eng::Debug::Str("refill: the gravity of the level loops at (", c->X, ", ", c->Y, "); cut there"));
+}
+
+bool Flag(const std::vector<bool>* line, int i) {
+  return !line || (i >= 0 && i < int(line->size()) && (*line)[size_t(i)]);
+}
+
+const LevelData* LevelOf(const Board* c) {
+  if (c->levelData) return c->levelData;
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  return mm ? &mm->CurrentLevelData : nullptr;
+}
+
+ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : ItemManager::Instance.get(); }
+
+bool MissionCandy(Board* c, bool fromEdge) { return MissionRequests::Get().CreatFoodItem(c, fromEdge); }
+
+}  // namespace
+
+Board* CellRefill::GetDropBoard(const Board* c) {
+  if (c->IsPortalPink) return c->PortalBlueBoard;
+  Board* n = (*c)[c->DropDir()];
+  for (int steps = 0; n && n->IsHole() && steps < MatchDefine::CellCount; ++steps) {
+    Board* next = (*n)[n->DropDir()];
+    if (next && next->PossibleDropDirs.size() > 1) break;  // that hole is the source
+    n = next;
+  }
+  return n;
+}
+
+void CellRefill::ChangeDropDir(Board* c, Board* d) {
+  Board* cell = d ? d : c;
+  const auto& dirs = cell->PossibleDropDirs;
+  if (dirs.size() < 2) return;
+  cell->SetDropDir(dirs[size_t(eng::Random::Rules().Range(0, int(dirs.size())))]);
+  Board* n = (*cell)[cell->DropDir()];
+  if (!n || n->IsNowItemDrop()) return;
+  // the last side in list order that can give now wins; none: the random one stays
+  DROP_DIR pick = cell->DropDir();
+  for (DROP_DIR dir : dirs)
+    if (Board* s = (*cell)[dir]; s && s->IsNowItemDrop()) pick = dir;
+  cell->SetDropDir(pick);
+}
+
+bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
+
+bool CellRefill::Refill(Board* c, Board* caller, int depth) {
+  if (!c || c->IsPanelFixed()) return false;
+  if (depth > kMaxChain) {
+    WarnLoop(c);
+    return false;
+  }
+  if (caller) {
+    Board* n = (*caller)[caller->DropDir()];
+    if (n && !n->defaultPanel && n->DropDir() != caller->DropDir()) return false;
+  }
+  if (c->PossibleDropDirs.size() >= 2) {
+    if (!c->IsNowItemEmpty()) return false;
+    ChangeDropDir(c);
+  }
+  Board* src = GetDropBoard(c);
+  c->dropBoard = src;
+  c->isNowItemExist = false;
+  c->canDropFromTop = false;
+  if (!c->IsNowItemEmpty()) {
+    if (src && src->PossibleDropDirs.size() == 1) Refill(src, c, depth + 1);
+    c->isNowItemExist = true;
+  } else if (!src) {
+    c->isNowItemExist = SpawnItemFromTop(c);
+  } else {
+    if (SpawnItemByGenerator(c, src)) {
+      c->isNowItemExist = true;
+    } else if (src->IsNowItemDrop()) {
+      c->isNowItemExist = true;
+      DropItem(c, src, false);
+    }
+    if (src->PossibleDropDirs.size() == 1) {
+      c->canDropFromTop = Refill(src, c, depth + 1);
+      if (!c->canDropFromTop && !c->item) {
+        c->sideBoard = DropItemToSide(c);
+        if (c->sideBoard) {
+          if (CheckLastDrop(c->sideBoard)) {
+            c->isNowItemExist = true;
+            DropItem(c, c->sideBoard, true);
+          }
+        } else if (Board* beyond = (*c)[c->DropDir()]; beyond && beyond->IsHole() && !c->IsPortalBlue) {
+          bool got = false;
+          if (Board* l = c->DropLeft()) got = SpawnItemByGenerator_Side(c, l);
+          if (!got)
+            if (Board* r = c->DropRight()) got = SpawnItemByGenerator_Side(c, r);
+          if (got) c->isNowItemExist = true;
+        }
+      }
+    }
+  }
+  return (c->isNowItemExist || c->canDropFromTop) && c->IsItemCanDrop();
+}
+
+bool CellRefill::SpawnItemFromTop(Board* c) {
+  const LevelData* level = LevelOf(c);
+  if (!level) return false;
+  if (!Flag(&level->defaultSpawnLine, c->X)) return false;
+  if (level->isUseGravity && !Flag(level->defaultSpawnLineY ? &*level->defaultSpawnLineY : nullptr, c->Y)) return false;
+  ItemManager* im = FactoryOf(c);
+  ItemType kind = ItemType::Normal;
+  ColorType color = ColorType::Rnd;
+  if (Board::isTutorialSeed && !Board::tutorialSeeds.empty()) {
+    color = Board::tutorialSeeds.front();
+    Board::tutorialSeeds.erase(Board::tutorialSeeds.begin());
+    if (Board::tutorialSeeds.empty()) Board::isTutorialSeed = false;
+  } else if (MissionCandy(c, true)) {
+    PlayItemDropAnimation(c, true, false);
+    return true;
+  } else if (im && im->IsCreateSpiral(c, true)) {
+    kind = ItemType::Spiral, color = ColorType::None;
+  } else if (im && im->IsCreateDonut(c)) {
+    kind = ItemType::CandyBall, color = ColorType::None;
+  } else if (im && im->IsCreateTimeBomb(c, true)) {
+    kind = ItemType::TimeBomb;
+  } else if (im && im->IsCreateMystery(c)) {
+    kind = ItemType::SurpriseBalloon;
+  } else if (im && im->IsCreateChameleon(c)) {
+    kind = ItemType::SwirlyCandy;
+  } else if (im && im->IsCreateKey(c, true)) {
+    kind = ItemType::JuiceBottle;
+  }
+  if (!c->GenItem(kind, color, 0, true, false, false)) return false;
+  PlayItemDropAnimation(c, true, false);
+  return true;
+}
+
+bool CellRefill::SpawnItemByGenerator(Board* c, Board* s) {
+  if (c->IsPortalPink) {
+    if (!s->IsNowItemDrop()) return false;
+    PortalPassage(c, s);
+    return true;
+  }
+  ItemManager* im = FactoryOf(c);
+  auto spiral = [&] { return im && im->IsCreateSpiral(c, false); };
+  auto bomb = [&] { return im && im->IsCreateTimeBomb(c, false); };
+  auto bottle = [&] { return im && im->IsCreateKey(c, false); };
+  auto candy = [&] { return MissionCandy(c, false); };
+  // What the generator makes: a kind and colour, or "already made" (a mission candy).
+  struct Made {
+    ItemType kind = ItemType::Normal;
+    ColorType color = ColorType::Rnd;
+    bool done = false;
+  };
+  Made m;
+  PanelType layer = PanelType::Default_Empty;
+  auto plainOr = [&](bool ok, ItemType k, ColorType col) {
+    if (ok) m.kind = k, m.color = col;
+  };
+  if (s->IsGeneratorEmpty) {
+    return SpawnItemFromTop(c);
+  } else if (s->IsGeneratorMissionCandy) {
+    layer = PanelType::Generator_MissionCandy;
+    m.done = candy();
+  } else if (s->IsGeneratorSpiral) {
+    layer = PanelType::Generator_Sprial;
+    plainOr(spiral(), ItemType::Spiral, ColorType::None);
+  } else if (s->IsGeneratorTimeBomb) {
+    layer = PanelType::Generator_TimeBomb;
+    plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
+  } else if (s->IsGeneratorMissionCandySpiral) {
+    layer = PanelType::Generator_MissionCandy_Sprial;
+    if (!(m.done = candy())) plainOr(spiral(), ItemType::Spiral, ColorType::None);
+  } else if (s->IsGeneratorMissionCandyTimeBomb) {
+    layer = PanelType::Generator_MissionCandy_TimeBomb;
+    if (!(m.done = candy())) plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
+  } else if (s->IsGeneratorSpiralTimeBomb) {
+    layer = PanelType::Generator_Sprial_TimeBomb;
+    if (spiral()) plainOr(true, ItemType::Spiral, ColorType::None);
+    else plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
+  } else if (s->IsGeneratorSyrup) {
+    layer = PanelType::Generator_JuiceBottle;
+    plainOr(bottle(), ItemType::JuiceBottle, ColorType::Rnd);
+  } else if (s->IsGeneratorSyrupMissionCandy) {
+    layer = PanelType::Generator_JuiceBottle_MissionCandy;
+    if (bottle()) plainOr(true, ItemType::JuiceBottle, ColorType::Rnd);
+    else m.done = candy();
+  } else if (s->IsGeneratorSyrupTimeBomb) {
+    layer = PanelType::Generator_JuiceBottle_TimeBomb;
+    if (bottle()) plainOr(true, ItemType::JuiceBottle, ColorType::Rnd);
+    else plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
+  } else {
+    return false;
+  }
+  if (!m.done && !c->GenItem(m.kind, m.color, 0, true, false, false)) return false;
+  if (Panel* g = s->GetPanel(layer)) g->PlayAdditionalAction();
+  PlayItemDropAnimation(c, true, false);
+  return true;
+}
+
+bool CellRefill::SpawnItemByGenerator_Side(Board* c, Board* diagonal) {
+  return diagonal && diagonal->IsGeneratorEmpty && SpawnItemFromTop(c);
+}
+
+void CellRefill::DropItem(Board* c, Board* source, bool side) {
+  Item* piece = source->item;
+  if (!piece) return;
+  source->item = nullptr;
+  c->item = piece;
+  piece->board = c;
+  PlayItemDropAnimation(c, false, side);
+}
+
+void CellRefill::PlayItemDropAnimation(Board* c, bool create, bool side) {
+  if (!c->item) return;
+  c->IsPlayingDropAnim = true;
+  eng::Handle<Board> cell(c);
+  c->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
+                                                     [cell] {
+                                                       Board* b = cell.get();
+                                                       if (!b) return;
+                                                       ChangeDropDir(b);
+                                                       b->IsPlayingDropAnim = false;
+                                                       b->CanMatch = true;
+                                                     },
+                                                     c->DropDir()));
+}
+
+void CellRefill::PortalPassage(Board* exit, Board* entrance) {
+  Item* from = entrance->item;
+  if (!from) return;
+  Item* copy = exit->GenItem(from->itemType, from->color, from->AdditionalValue, false, false, true);
+  if (!copy) return;
+  if (ItemDrop* d = ItemDrop::Of(copy)) d->Copy(*ItemDrop::Of(from));
+  copy->UsedPortalCount = from->UsedPortalCount + 1;
+  copy->setPosition(exit->GetPosition() - exit->GetWarpDropVector());
+  exit->IsPlayingDropAnim = true;
+  eng::Handle<Board> out(exit);
+  const DROP_DIR side = exit->DropDir();
+  exit->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f},
+                                                        false, false, out,
+                                                        [out] {
+                                                          Board* b = out.get();
+                                                          if (!b) return;
+                                                          b->IsPlayingDropAnim = false;
+                                                          b->CanMatch = true;
+                                                          if (b->item) b->item->setPosition(b->GetPosition());
+                                                        },
+                                                        side));
+  entrance->item = nullptr;
+  from->setPosition(entrance->GetPosition() + eng::Vec3{0, 0, 0.01f});
+  eng::Handle<Item> gone(from);
+  entrance->StartRoutine(ItemDrop::PlayDropAnimationRoutine(gone, entrance->GetPosition() + entrance->GetWarpDropVector(),
+                                                            false, false, eng::Handle<Board>(), [gone] {
+                                                              if (Item* p = gone.get()) p->Destroy();
+                                                            },
+                                                            side));
+}
+
+Board* CellRefill::DropItemToSide(Board* c) {
+  const bool leftFirst = c->Side_Dir == SQR_DIR::TOPLEFT;
+  Board* first = leftFirst ? c->DropLeft() : c->DropRight();
+  Board* second = leftFirst ? c->DropRight() : c->DropLeft();
+  auto qualifies = [c](Board* s) {
+    if (!s || !s->IsNowItemDrop()) return false;
+    if (s->PossibleDropDirs.size() == 1 && c->PossibleDropDirs.size() == 1 && s->DropDir() == c->DropDir()) return true;
+    return CheckCanDropToBoard(c, s);
+  };
+  if (qualifies(first)) return first;
+  if (qualifies(second)) {
+    c->Side_Dir = leftFirst ? SQR_DIR::TOPRIGHT : SQR_DIR::TOPLEFT;
+    return second;
+  }
+  return nullptr;
+}
+
+bool CellRefill::CheckCanDropToBoard(const Board* c, const Board* s) {
+  for (Board* src : c->Drops()) {
+    if (!src) continue;
+    for (Board* ss : src->Drops())
+      if (ss == s) return true;
+  }
+  return false;
+}
+
+bool CellRefill::CheckLastDrop(Board* x) { return CheckLastDrop(x, 0); }
+
+bool CellRefill::CheckLastDrop(Board* x, int depth) {
+  if (!x) return true;
+  if (depth > kMaxChain) {
+    WarnLoop(x);
+    return true;
+  }
+  Board* first = nullptr;
+  if (x->IsPortalBlue) return Downstream(x->PortalPinkBoard, first, depth + 1);
+  for (Board* r : x->GetDropReferences())
+    if (!Downstream(r, first, depth + 1)) return false;
+  return true;
+}
+
+bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
+  if (!r) return true;
+  if (depth > kMaxChain) {
+    WarnLoop(r);
+    return true;
+  }
+  if (first == r) return true;  // the chain came back round
+  if (!first) first = r;
+  if (!r->IsHole() && (!r->IsItemCanDrop() || r->IsItemExploding)) return true;
+  if (r->IsNowItemEmpty()) return false;
+  if (r->IsPortalBlue) return CheckLastDrop(r, depth + 1);
+  for (Board* n : r->GetDropReferences())
+    if (!Downstream(n, first, depth + 1)) return false;
+  return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The refill of emptied cells along each cell's own gravity: one step per
+// pass, straight from the source side, out of generators, through portals and
+// holes, and diagonally when the straight way is blocked. The match step runs
+// one pass per frame from the downstream ends of the chains (StartDrops).
+#include "board/BoardTypes.h"
+
+class Board;
+
+class CellRefill {
+ public:
+  // Refills `c` and, recursively, its chain upstream; `caller` is the
+  // downstream cell that asked (null from the match step). True when a piece
+  // is on or coming to `c`, or the chain can still deliver one, and `c` lets
+  // pieces pass.
+  static bool DropItemRowByGravity(Board* c, Board* caller);
+  static Board* GetDropBoard(const Board* c);
+  // Picks the side of a cell with several directions; `d` null: `c` itself.
+  static void ChangeDropDir(Board* c, Board* d = nullptr);
+  static bool SpawnItemFromTop(Board* c);
+  static bool SpawnItemByGenerator(Board* c, Board* source);
+  static bool SpawnItemByGenerator_Side(Board* c, Board* diagonal);
+  static void DropItem(Board* c, Board* source, bool side);
+  static Board* DropItemToSide(Board* c);
+  static bool CheckCanDropToBoard(const Board* c, const Board* s);
+  // True when a piece on `x` would come to rest there.
+  static bool CheckLastDrop(Board* x);
+  static void PlayItemDropAnimation(Board* c, bool create, bool side);
+
+  // Chains deeper than this are taken for a gravity loop and cut.
+  static constexpr int kMaxChain = 4 * 81;
+
+ private:
+  static bool Refill(Board* c, Board* caller, int depth);
+  static bool CheckLastDrop(Board* x, int depth);
+  static bool Downstream(Board* r, Board*& first, int depth);
+  static void PortalPassage(Board* exit, Board* entrance);
+};

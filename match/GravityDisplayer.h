@@ -1,0 +1,55 @@
+#pragma once
+// The gravity arrow of one cell: a short fade and slide in the direction the
+// pieces move, which runs on down every drop chain from its head, one cell
+// further every 0.12 s. Any press on a piece fades the arrows out.
+#include <string>
+#include <vector>
+
+#include "board/BoardTypes.h"
+#include "engine/Curve.h"
+#include "engine/Node.h"
+
+class Board;
+class BoardPicture;
+
+class GravityDisplayer : public eng::Node {
+ public:
+  static constexpr double kSeconds = 0.8;
+  static constexpr double kNextAt = 0.15;  // of kSeconds
+  static constexpr double kFadeSeconds = 0.3;
+
+  // True while every arrow played in this level showed straight-down gravity.
+  static inline bool useDefaultGravity = true;
+
+  std::vector<std::string> DropDirections = {"Board/arrow_down", "Board/arrow_up", "Board/arrow_right",
+                                             "Board/arrow_left"};
+  BoardPicture* target = nullptr;
+  eng::AnimationCurve alphaCurve;
+  eng::AnimationCurve positionCurve;
+  eng::Vec3 offset{0, 0, -10};
+  eng::RoutineHandle aniCoroutine;
+  Board* m_Board = nullptr;
+
+  // The displayer of a cell (made once per cell by Attach).
+  static GravityDisplayer* Attach(Board* cell);
+  static GravityDisplayer* Of(const Board* cell);
+  static void ClearData() { useDefaultGravity = true; }
+  // The slide of an arrow: the way the pieces move.
+  static eng::Vec3 GetDropPosition(DROP_DIR d);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  void Play();
+  // Ends the arrow at once (a level start).
+  void Stop();
+  float alpha() const;
+  bool playing() const { return aniCoroutine.IsRunning(); }
+
+ private:
+  eng::Routine ArrowRoutine(eng::Vec3 slide);
+  eng::Routine FadeRoutine();
+  void SetAlpha(float a);
+  int clickHandler_ = 0;
+};

@@ -1,0 +1,170 @@
+#pragma once
+// The steps of the turn pipeline. The level driver keeps one object per
+// ProcessType, runs Play when a step becomes current and UpdateProcess every
+// frame while it is; a step hands on through MatchManager::ChangeStep, which
+// runs the next step's Play inside the same call, so steps with nothing to do
+// pass within one frame.
+#include <vector>
+
+#include "board/BoardTypes.h"
+
+class Board;
+class GoalRequests;
+class Item;
+class MatchManager;
+
+class ProcessBase {
+ public:
+  // A move was consumed since the last outcome decision: the obstacle steps run.
+  static inline bool isItemProcess = false;
+
+  ProcessBase(MatchManager* mm, GoalRequests* goals) : matchManager(mm), missionManager(goals) {}
+  virtual ~ProcessBase() = default;
+
+  virtual void Init() {}
+  virtual void Play() {}
+  virtual void UpdateProcess() {}
+
+  // Delivers mission candies standing on their goal cells.
+  void CheckMission();
+  // Lets magic potions take a piece of their colour from their source cells.
+  void CheckMagicPotion();
+  // The gate of the obstacle chain: true when it sent the turn to Mission.
+  bool CheckBeforeItemProcess();
+  void CheckAfterItemProcess();
+
+ protected:
+  MatchManager* matchManager;
+  GoalRequests* missionManager;
+};
+
+class Process_Wait : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  static constexpr double kHintSeconds = 5.0;
+  static constexpr double kGravitySeconds = 8.0;
+  bool isCheckedFocus = true;
+  double currentHintTime = 0;
+  double currentGravityTime = 0;
+  void Init() override;
+  void Play() override;
+  void UpdateProcess() override;
+};
+
+class Process_Shuffle : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  void Play() override;
+};
+
+class Process_Match : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  static inline bool isBrustMatched = false;
+  bool isAllEnd = true;
+  bool isJamBoard = false;
+  int var = 0;  // shape mask of the bomb test
+  bool isCandyMon = false;
+  Item* candyMon = nullptr;
+
+  void Init() override;
+  void UpdateProcess() override;
+
+  // One search over the cells: the most valuable shape first.
+  void CheckMatches(const std::vector<Board*>& cells);
+  // The shape rule of one kind; on acceptance `horizontal` holds the whole group.
+  bool CheckSpecailItemConditions(Board* cell, ItemType kind, std::vector<Board*>& horizontal,
+                                  std::vector<Board*>& vertical);
+  // The gathering of a group into its new special piece (or its eating).
+  void ShowSpecialEffects(Board* target, const std::vector<Board*>& group);
+
+  // The bomb mask of a shape: bit 1 or 2 for partners left or right, 4 or 8 below or above.
+  static int ShapeMask(const Board* cell, const std::vector<Board*>& horizontal, const std::vector<Board*>& vertical);
+
+ private:
+  void PlaceSpecial(Board* tested, const std::vector<Board*>& group, ItemType made);
+};
+
+class Process_TimeBomb : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  Board* board = nullptr;
+  void Play() override;
+};
+
+class Process_Mission : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  void Play() override;
+};
+
+class Process_Clear : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  void Play() override;
+};
+
+class Process_Fail : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  void Play() override;
+};
+
+// The obstacle steps. What their obstacles do comes later; with nothing of
+// theirs on the board they hand on at once, and so do they for now when
+// something is there.
+class Process_Chocolate : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int chocolateInterval = 0;
+  int chocolateGenerateInterval = 0;
+  void Init() override;
+  void Play() override;
+};
+
+class Process_ConveyerBelt : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int moveCount = 0;
+  void Play() override;
+};
+
+class Process_SwirlyCandy : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int animationCount = 0;
+  void Init() override { animationCount = 0; }
+  void Play() override;
+};
+
+class Process_ColorChanger : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int animationCount = 0;
+  void Play() override;
+};
+
+class Process_MoveJellyBear : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int jumpCount = 0;
+  void Play() override;
+  void UpdateProcess() override;
+  // Every jelly bear becomes a plain piece of its colour (not counted).
+  void ReplaceBear();
+};
+
+class Process_SpawnJellyBear : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  int spawnCount = 0;
+  void Play() override;
+  void UpdateProcess() override;
+};
+
+// Refill from the bottom row; never made or put into the step table.
+class Process_Drop : public ProcessBase {
+ public:
+  using ProcessBase::ProcessBase;
+  void UpdateProcess() override;
+};

@@ -1,0 +1,91 @@
+// The bot plays every fixture level to a clear or a loss over many seeds,
+// through the real touch path; the same seed repeats its output exactly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The runner lives with the executable; the test builds it in.
+#include "app/Autoplay.cpp"  // reaches the runner's scene helpers too
+
+namespace {
+
+std::vector<std::string> FixtureLevels() {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PRALINOR_TEST_DIR) + "/match/levels"))
+    if (e.path().extension() == ".json") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// 20 seeds per level; 4 under the sanitizers, which slow every frame down
+// about twentyfold. PRALINOR_BOT_SEEDS overrides both.
+int SeedCount() {
+  if (const char* s = std::getenv("PRALINOR_BOT_SEEDS")) return std::max(1, std::atoi(s));
+#if defined(__SANITIZE_ADDRESS__)
+  return 4;
+#else
+  return 20;
+#endif
+}
+
+}  // namespace
+
+TEST(Autoplay, EveryFixtureLevelEndsOverManySeeds) {
+  const auto files = FixtureLevels();
+  ASSERT_FALSE(files.empty());
+  int cleared = 0, lost = 0;
+  for (int seed = 1; seed <= SeedCount(); ++seed) {
+    for (const LevelOutcome& o : PlayLevels(files, uint64_t(seed), {})) {
+      ASSERT_TRUE(o.ended) << "seed " << seed << ": " << FormatOutcome(o);
+      (o.cleared ? cleared : lost)++;
+      EXPECT_GT(o.movesUsed, 0) << FormatOutcome(o);
+    }
+  }
+  EXPECT_GT(cleared, 0);
+  std::printf("bot: %d cleared, %d lost\n", cleared, lost);
+}
+
+TEST(Autoplay, SameSeedSameOutput) {
+  auto files = FixtureLevels();
+  files.resize(std::min<size_t>(files.size(), 3));
+  auto a = PlayLevels(files, 7, {}), b = PlayLevels(files, 7, {});
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(FormatOutcome(a[i]), FormatOutcome(b[i]));
+}
+
+TEST(Autoplay, RangesAndTheirFaults) {
+  EXPECT_EQ(ParseStageRange("1-3"), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ParseStageRange("7"), (std::vector<int>{7}));
+  EXPECT_EQ(ParseStageRange("1,4-5"), (std::vector<int>{1, 4, 5}));
+  for (const char* bad : {"", "0", "3-1", "a", "1-", "-2", "1,,2"}) EXPECT_FALSE(ParseStageRange(bad)) << bad;
+  std::FILE* sink = std::tmpfile();
+  EXPECT_EQ(RunAutoplay("x", 1, sink), 2);
+  std::fclose(sink);
+}
+
+TEST(Autoplay, WatchdogNamesWhatHoldsALevel) {
+  // a level whose board never settles: a layer that is hit and never ends
+  AutoplayOptions opt;
+  opt.settleFrames = 120;
+  LevelOutcome o;
+  {
+    eng::Engine engine;
+    eng::Input input;
+    LevelScene scene = BuildLevelScene();
+    engine.Step();
+    MatchManager* mm = scene.match;
+    ASSERT_TRUE(StartLevel(mm, FixtureLevels().front()));
+    ASSERT_TRUE(engine.StepUntil([&] { return mm->CanTouchBoard(); }, 600));
+    mm->GetBoard(4, 4)->PanelExplodingCount = 1;  // held for ever
+    mm->ChangeStep(ProcessType::Match);
+    eng::Random bot(1);
+    o = PlayOne(engine, mm, "", bot, opt, /*start=*/false);
+  }
+  EXPECT_FALSE(o.ended);
+  EXPECT_NE(FormatOutcome(o).find("WATCHDOG"), std::string::npos);
+  EXPECT_NE(o.holds.find("step Match"), std::string::npos) << o.holds;
+  EXPECT_NE(o.holds.find("layer hits [(4,4)]"), std::string::npos) << o.holds;
+}

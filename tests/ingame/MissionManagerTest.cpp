@@ -1,0 +1,187 @@
+// The goal keeper: goals counted from the level's cells, reports, moves, the
+// clear and fail tests, continues; and whole levels ended by it.
+#include "core/DialogManager.h"
+#include "ingame/LevelPopups.h"
+#include "ingame/MissionManager.h"
+#include "ingame/UIInGame.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+class GoalScene : public ::testing::Test {
+ protected:
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<eng::Input> input;
+  MissionManager* keeper = nullptr;
+  MatchManager* mm = nullptr;
+  UIInGame* hud = nullptr;
+
+  void SetUp() override {
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    eng::Random::SeedAll(99);
+    engine = std::make_unique<eng::Engine>();
+    input = std::make_unique<eng::Input>();
+    auto* root = eng::Node::Create<eng::Node>("Root", nullptr);
+    eng::Node::Create<ObjectPool>("ObjectPool", root);
+    eng::Node::Create<PanelManager>("PanelManager", root);
+    eng::Node::Create<ItemManager>("ItemManager", root);
+    eng::Node::Create<DialogManager>("DialogManager", root);
+    hud = eng::Node::Create<UIInGame>("UIInGame", root);
+    keeper = eng::Node::Create<MissionManager>("MissionManager", root);
+    mm = eng::Node::Create<MatchManager>("MatchManager", root);
+  }
+  void TearDown() override {
+    input.reset();
+    engine.reset();
+    eng::Audio::Shutdown();
+  }
+  LevelData& Setting(LevelData l) {
+    level_ = std::move(l);
+    keeper->MissionSetting(level_);
+    return level_;
+  }
+  // Starts a level and waits for the goal popup to start play.
+  void Play(const LevelData& l) {
+    mm->StartGame(l);
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 120));
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait; }, 600));
+  }
+  void Drag(int x, int y, int tx, int ty) {
+    const eng::Vec3 a = mm->GetBoard(x, y)->GetPosition(), b = mm->GetBoard(tx, ty)->GetPosition();
+    eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
+    eng::Input::InjectMove({b.x, b.y}, eng::PointerSpace::World);
+    eng::Input::InjectRelease({b.x, b.y}, eng::PointerSpace::World);
+  }
+  LevelData level_;
+};
+
+MissionData Goal(MissionType t, MissionKind k, int n) { return {t, k, n}; }
+
+void AddLayer(LevelData& l, int x, int y, PanelType kind, int grade) {
+  l.panels[size_t(Idx(x, y))].panelDatas.push_back({kind, grade, 0, std::nullopt});
+}
+
+}  // namespace
+
+TEST_F(GoalScene, SetUpCountsLayerGoalsFromTheCells) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  AddLayer(l, 1, 1, PanelType::CupCake, 2);
+  AddLayer(l, 2, 1, PanelType::CupCake, 3);
+  AddLayer(l, 3, 1, PanelType::RockCandy, 4);
+  AddLayer(l, 4, 1, PanelType::RockCandy, 2);
+  AddLayer(l, 6, 6, PanelType::Artifact1X2_A, 1);
+  AddLayer(l, 7, 6, PanelType::Artifact1X2_B, 1);
+  l.missionDatas = {Goal(MissionType::Normal, MissionKind::CupCake, 1),
+                    Goal(MissionType::Normal, MissionKind::RockCandy, 1), Goal(MissionType::Normal, MissionKind::Red, 7)};
+  LevelData& live = Setting(l);
+  ASSERT_EQ(keeper->List_MsInfo_PC.size(), 4u);
+  EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 5) << "grades added";
+  EXPECT_EQ(keeper->List_MsInfo_PC[1].count, 2) << "layers counted, not grades";
+  EXPECT_EQ(keeper->List_MsInfo_PC[2].count, 7) << "the file's count stands";
+  EXPECT_EQ(keeper->List_MsInfo_PC[3].kind, MissionKind::Artifact) << "an artifact goal is added";
+  EXPECT_EQ(keeper->List_MsInfo_PC[3].count, 1);
+  EXPECT_EQ(live.missionDatas.size(), 4u);
+  EXPECT_EQ(hud->shownMissions.size(), 4u);
+}
+
+TEST_F(GoalScene, AFifthGoalIsDroppedWithAnError) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  for (MissionKind k : {MissionKind::Red, MissionKind::Yellow, MissionKind::Green, MissionKind::Blue, MissionKind::Purple})
+    l.missionDatas.push_back(Goal(MissionType::Normal, k, 3));
+  eng::LogCapture log;
+  Setting(l);
+  EXPECT_EQ(keeper->List_MsInfo_PC.size(), 4u);
+  EXPECT_TRUE(log.Contains("미션갯수가 4개 초과!!!!"));
+}
+
+TEST_F(GoalScene, ReportsFillTheFirstGoalOfTheirKind) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  l.missionDatas = {Goal(MissionType::Normal, MissionKind::Red, 1), Goal(MissionType::Normal, MissionKind::Red, 2),
+                    Goal(MissionType::Special, MissionKind::Line, 1)};
+  Setting(l);
+  for (int i = 0; i < 3; ++i) keeper->FulfillMission(nullptr, MissionType::Normal, MissionKind::Red);
+  keeper->FulfillMission(nullptr, MissionType::Normal, MissionKind::Red);  // all met: ignored
+  keeper->FulfillMission(nullptr, MissionType::Special, MissionKind::Line);  // family off: ignored
+  EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 0);
+  EXPECT_EQ(keeper->List_MsInfo_PC[1].count, 0);
+  EXPECT_EQ(keeper->List_MsInfo_PC[2].count, 1);
+  EXPECT_EQ(keeper->List_MsInfo_UI[1].count, 0) << "the stand-in HUD lands every flight at once";
+  EXPECT_FALSE(keeper->CheckMissionClear());
+  keeper->MissionPlusCount(MissionType::Normal, MissionKind::Red, 2);
+  EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 2) << "an addition goes to the first goal of the kind";
+}
+
+TEST_F(GoalScene, MovesAndTheirWarning) {
+  LevelData l = GridLevel({});
+  l.moveLimit = 6;
+  LevelData& live = Setting(l);
+  keeper->MoveLimitApply();
+  EXPECT_EQ(live.moveLimit, 5);
+  EXPECT_EQ(hud->moveWarnings, 1);
+  keeper->AddMoveCounts(MoveAddType::Post, 1);
+  keeper->MoveLimitApply();
+  EXPECT_EQ(hud->moveWarnings, 2) << "back to 5 by a move";
+  live.moveLimit = 0;
+  keeper->MoveLimitApply();
+  EXPECT_EQ(live.moveLimit, 0);
+}
+
+TEST_F(GoalScene, FailCauses) {
+  LevelData l = GridLevel({});
+  l.moveLimit = 3;
+  LevelData& live = Setting(l);
+  EXPECT_FALSE(keeper->CheckMissionFail());
+  keeper->IsTimeBombOver = true;
+  EXPECT_TRUE(keeper->CheckMissionFail());
+  EXPECT_EQ(keeper->m_FailType, FailType::TimeBombOver);
+  // continue type 5 with enough moves adds none but clears the bomb
+  live.moveLimit = 7;
+  keeper->ContinueBonus(5);
+  EXPECT_EQ(live.moveLimit, 7);
+  EXPECT_FALSE(keeper->IsTimeBombOver);
+  live.moveLimit = 2;
+  keeper->ContinueBonus(5);
+  EXPECT_EQ(live.moveLimit, 5);
+  live.moveLimit = 0;
+  EXPECT_TRUE(keeper->CheckMissionFail());
+  EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
+}
+
+TEST_F(GoalScene, NoGoalsClearAtTheFirstDecision) {
+  LevelData l = GridLevel({});
+  l.missionDatas.clear();
+  mm->StartGame(l);
+  EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 200));
+}
+
+TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
+  LevelData l = GridLevel({"", "", "", "", "", "", "", "", "PPYPGBGBG"});
+  l.isNormalMission = true;
+  l.missionDatas = {Goal(MissionType::Normal, MissionKind::Purple, 3)};
+  l.moveLimit = 1;
+  Play(l);
+  Drag(2, 8, 3, 8);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameClear);
+  EXPECT_EQ(mm->CurrentLevelData.moveLimit, 0);
+  EXPECT_TRUE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
+  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "the result ends the level";
+}
+
+TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
+  LevelData l = GridLevel({"", "", "", "", "", "", "", "", "PPYPGBGBG"});
+  l.isNormalMission = true;
+  l.missionDatas = {Goal(MissionType::Normal, MissionKind::Purple, 4)};
+  l.moveLimit = 1;
+  Play(l);
+  Drag(2, 8, 3, 8);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
+  EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
+  EXPECT_TRUE(DialogManager::Instance()->IsActive(DialogIds::GameContinuePopup));
+  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "declined, then game over";
+  EXPECT_EQ(mm->countineFailCount, 1);
+}

@@ -1,0 +1,137 @@
+// What the idle board does: the hint and its order, focus marks, gravity
+// arrows, and the shuffle of a stuck board (bounded).
+#include "board/Panel.h"
+#include "match/GravityDisplayer.h"
+#include "match/LevelRequests.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+class IdleTest : public MatchScene {
+ protected:
+  std::vector<std::pair<int, int>> HintCells() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& h : mm->HintItems)
+      if (Item* p = h.get()) out.emplace_back(p->board->X, p->board->Y);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Recolours every plain piece into the pattern that offers no move.
+  void MakeStuck() {
+    for (Board* b : mm->Boards)
+      if (b->item) b->item->SetColor(ColourOf(kStuckRow(b->Y)[b->X]));
+  }
+};
+
+}  // namespace
+
+TEST_F(IdleTest, HintAfterFiveIdleSecondsHighestCellUpFirst) {
+  // (8,8) moved up lines up with (6,7) and (7,7); the top row offers a move too
+  Play(GridLevel({"", "", "", "", "", "", "", "GBRYGBPPG", "RYGBRYGBP"}));
+  int frames = 0;
+  while (!mm->isShwoHint && frames < 400) {
+    engine->Step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 300);
+  EXPECT_EQ(HintCells(), (std::vector<std::pair<int, int>>{{6, 7}, {7, 7}, {8, 8}}))
+      << "the partner that would be exchanged does not pulse";
+  Item* pulsing = ItemAt(8, 8);
+  engine->StepFrames(20);
+  EXPECT_GT(pulsing->localScale().x, 1.01f);
+  // a swap that matches clears it
+  Drag(2, 0, 3, 0);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType != ProcessType::Wait; }, 30));
+  engine->Step();
+  EXPECT_FALSE(mm->isShwoHint);
+  EXPECT_EQ(pulsing->localScale().x, 1.f);
+}
+
+TEST_F(IdleTest, OnlyACombinationLeftHintsThePair) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 9; ++y) rows.push_back(kStuckRow(y));
+  rows[8][0] = 'r';
+  Play(GridLevel(rows));
+  EXPECT_FALSE(mm->CheckShuffle()) << "a rainbow beside a plain piece is a move";
+  mm->ShowHint();
+  EXPECT_EQ(HintCells(), (std::vector<std::pair<int, int>>{{0, 8}, {1, 8}}));
+}
+
+TEST_F(IdleTest, FocusMarksHoldTheHintUntilTheStepLeavesWait) {
+  LevelData l = GridLevel({});
+  l.focus = {Idx(0, 8), Idx(1, 8)};
+  Play(l);
+  EXPECT_TRUE(mm->IsFocus);
+  EXPECT_EQ(mm->focusItems.size(), 2u);
+  engine->StepFrames(400);
+  EXPECT_FALSE(mm->isShwoHint) << "no hint while focus marks show";
+  Drag(2, 0, 3, 0);
+  ASSERT_TRUE(engine->StepUntil([&] { return !mm->IsFocus; }, 60));
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(mm->IsFocus) << "shown once per level";
+  EXPECT_TRUE(engine->StepUntil([&] { return mm->isShwoHint; }, 301));
+}
+
+TEST_F(IdleTest, ArrowsRunOnceUnlessSomeGravityIsNotStraight) {
+  for (bool sideways : {false, true}) {
+    LevelData l = GridLevel({});
+    if (sideways) {
+      l.isUseGravity = true;
+      l.DropDirs.assign(81, {DROP_DIR::U});
+      for (int y = 0; y < 9; ++y) l.DropDirs[size_t(Idx(8, y))] = {DROP_DIR::L};
+    }
+    Play(l);
+    const int before = int(std::count_if(mm->Boards.begin(), mm->Boards.end(), [](Board* b) {
+      return GravityDisplayer::Of(b)->playing();
+    }));
+    EXPECT_GT(before, 0) << "the first idle shows the arrows";
+    engine->StepFrames(8 * 60 + 5);
+    const bool again = std::any_of(mm->Boards.begin(), mm->Boards.end(),
+                                   [](Board* b) { return GravityDisplayer::Of(b)->playing(); });
+    EXPECT_EQ(again, sideways);
+    EXPECT_EQ(GravityDisplayer::useDefaultGravity, !sideways);
+  }
+}
+
+TEST_F(IdleTest, PressFadesTheArrows) {
+  Play(GridLevel({}));
+  engine->StepFrames(10);
+  GravityDisplayer* g = GravityDisplayer::Of(At(0, 0));
+  ASSERT_GT(g->alpha(), 0.f);
+  Drag(0, 8, 0, 7);
+  engine->StepFrames(19);
+  EXPECT_EQ(g->alpha(), 0.f);
+}
+
+TEST_F(IdleTest, StuckAtTheStartIsRecolouredUnseen) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 9; ++y) rows.push_back(kStuckRow(y));
+  Play(GridLevel(rows));
+  EXPECT_FALSE(mm->CheckShuffle());
+  EXPECT_EQ(mm->shuffleCount, 0);
+}
+
+TEST_F(IdleTest, StuckInPlayShufflesAndPlays) {
+  Play(GridLevel({}));
+  MakeStuck();
+  ASSERT_TRUE(mm->CheckShuffle());
+  mm->ChangeStep(ProcessType::Wait);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::Shuffle);
+  engine->StepFrames(30);
+  EXPECT_NEAR(ItemAt(4, 4)->localScale().x, 0.f, 0.05f) << "pieces shrink over 0.5 s";
+  EXPECT_EQ(Played("shuffle"), 1);
+  ASSERT_TRUE(Settle(200));
+  EXPECT_EQ(mm->shuffleCount, 1);
+  EXPECT_FALSE(mm->CheckShuffle());
+  EXPECT_EQ(ItemAt(4, 4)->localScale().x, 1.f);
+}
+
+TEST_F(IdleTest, BoardNoRecolouringFreesFailsTheLevel) {
+  std::vector<std::string> rows(9, ".........");
+  rows[8] = "R........";
+  mm->StartGame(GridLevel(rows));
+  engine->StepFrames(2);  // the set-up's shuffle gives up
+  EXPECT_EQ(goals.GetFailType(), FailType::ShufflingOver);
+  EXPECT_EQ(mm->CurrentStepType, ProcessType::Fail);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
+}

@@ -1,0 +1,143 @@
+// Matching: each shape of the shape table makes its piece on the right cell;
+// cascades score by the cascade count; the step order of one move.
+#include "match/CellExplosion.h"
+#include "match/ItemActions.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+struct ShapeCase {
+  const char* name;
+  std::vector<std::pair<int, int>> cells;   // purple pieces
+  std::vector<std::pair<int, int>> tested;  // cells marked as changed
+  ItemType made;
+  int x, y;  // where it appears
+};
+
+class ShapeTest : public MatchScene, public ::testing::WithParamInterface<ShapeCase> {};
+
+LevelData WithPurple(const std::vector<std::pair<int, int>>& cells) {
+  LevelData l = GridLevel({});
+  for (auto [x, y] : cells) l.colors[size_t(Idx(x, y))] = ColorType::PURPLE;
+  return l;
+}
+
+}  // namespace
+
+TEST_P(ShapeTest, MakesItsPieceOnTheRightCell) {
+  const ShapeCase& c = GetParam();
+  Play(WithPurple(c.cells));
+  for (auto [x, y] : c.tested) At(x, y)->CanMatch = true;
+  mm->ChangeStep(ProcessType::Match);
+  engine->Step();
+  EXPECT_EQ(At(c.x, c.y)->NextItemType, c.made == ItemType::Normal ? ItemType::None : c.made);
+  for (auto [x, y] : c.cells) EXPECT_TRUE(At(x, y)->IsItemExploding) << x << "," << y;
+  if (c.made == ItemType::Normal) {
+    ASSERT_TRUE(Settle());
+    for (Board* b : mm->Boards) EXPECT_TRUE(!b->item || b->item->itemType == ItemType::Normal);
+    return;
+  }
+  ASSERT_TRUE(engine->StepUntil([&] { return KindAt(c.x, c.y) == c.made; }, 60));
+  EXPECT_EQ(ColourAt(c.x, c.y), c.made == ItemType::Rainbow ? ColorType::None : ColorType::PURPLE);
+  EXPECT_TRUE(Settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapeTest,
+    ::testing::Values(
+        ShapeCase{"FourInARow", {{2, 8}, {3, 8}, {4, 8}, {5, 8}}, {{3, 8}}, ItemType::ColumnBreaker, 3, 8},
+        ShapeCase{"FourInAColumn", {{4, 5}, {4, 6}, {4, 7}, {4, 8}}, {{4, 6}}, ItemType::RowBreaker, 4, 6},
+        ShapeCase{"FiveInARowOnTheFirstCell",
+                  {{2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}},
+                  {{2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}},
+                  ItemType::Rainbow, 2, 8},
+        ShapeCase{"LAtTheCorner", {{2, 6}, {2, 7}, {2, 8}, {3, 8}, {4, 8}}, {{2, 8}}, ItemType::Bomb, 2, 8},
+        ShapeCase{"MirroredL", {{6, 6}, {6, 7}, {6, 8}, {5, 8}, {4, 8}}, {{6, 8}}, ItemType::Bomb, 6, 8},
+        ShapeCase{"TAtTheCrossing", {{2, 8}, {3, 8}, {4, 8}, {3, 7}, {3, 6}}, {{3, 8}}, ItemType::Xbreaker, 3, 8},
+        ShapeCase{"Square", {{3, 7}, {4, 7}, {3, 8}, {4, 8}}, {{3, 8}}, ItemType::Butterfly, 3, 8},
+        ShapeCase{"ThreeMakeNothing", {{2, 8}, {3, 8}, {4, 8}}, {{3, 8}}, ItemType::Normal, 3, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CascadeTest : public MatchScene {};
+
+TEST_F(CascadeTest, EachMatchFrameScoresOneStepHigher) {
+  // orange row 7 bursts; the purples above fall onto the purple below it
+  LevelData l = GridLevel({});
+  for (auto [x, y] : {std::pair{4, 5}, {4, 6}, {4, 8}}) l.colors[size_t(Idx(x, y))] = ColorType::PURPLE;
+  for (int x : {3, 4, 5}) l.colors[size_t(Idx(x, 7))] = ColorType::ORANGE;
+  Play(l);
+  At(4, 7)->CanMatch = true;
+  mm->ChangeStep(ProcessType::Match);
+  ASSERT_TRUE(Settle());
+  // 3 × 20 × 1, then 3 × 20 × 2
+  EXPECT_EQ(mm->GameScore, 180);
+  EXPECT_EQ(mm->ComboCount, 1);
+  EXPECT_FALSE(mm->IsShowComboText) << "two match frames show no banner";
+  EXPECT_EQ(Played("combo1"), 1);
+  EXPECT_EQ(Played("combo2"), 1);
+}
+
+TEST_F(CascadeTest, BannerFromTheThirdMatchFrameOn) {
+  Play(GridLevel({}));
+  for (int count : {3, 4}) {
+    mm->ComboCount = count;
+    mm->ShowComboText();
+    EXPECT_EQ(mm->IsShowComboText, count > 3);
+    EXPECT_EQ(mm->ComboCount, 1);
+  }
+}
+
+TEST_F(CascadeTest, PlainPieceScoresTimesTheCascadeCount) {
+  Play(GridLevel({}));
+  mm->ComboCount = 3;
+  Board* b = At(0, 8);
+  ASSERT_EQ(KindAt(0, 8), ItemType::Normal);
+  CellExplosion::Explode(b, false, 0, false, true);
+  engine->StepFrames(2);
+  EXPECT_EQ(mm->GameScore, 60);
+  Item* quiet = ItemAt(2, 8);
+  quiet->IsPlayExplosionScore = false;
+  EXPECT_EQ(ItemActions::GetDestoryedScore(quiet, true), 0);
+}
+
+class StepOrderTest : public MatchScene {};
+
+TEST_F(StepOrderTest, OneMoveRunsTheChainOnceThenIdles) {
+  Play(GridLevel({"", "", "", "", "", "", "", "", "RRYRGBGBG"}));
+  std::vector<std::pair<ProcessType, int64_t>> log;
+  mm->onStepChanged = [&](ProcessType t) { log.emplace_back(t, eng::Time::frameCount()); };
+  Drag(2, 8, 3, 8);
+  ASSERT_TRUE(engine->StepUntil([&] { return !log.empty(); }, 30));
+  ASSERT_TRUE(Settle());
+  const std::vector<ProcessType> want = {ProcessType::Match,        ProcessType::TimeBomb,     ProcessType::Chocolate,
+                                         ProcessType::ConveyerBelt, ProcessType::SwirlyCandy,  ProcessType::ColorChanger,
+                                         ProcessType::JellyBearMove, ProcessType::JellyBearSpwan, ProcessType::Mission,
+                                         ProcessType::Wait};
+  ASSERT_EQ(log.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(log[i].first, want[i]) << i;
+  EXPECT_GT(log[1].second, log[0].second) << "the board moves for some frames first";
+  for (size_t i = 2; i < log.size(); ++i) EXPECT_EQ(log[i].second, log[1].second) << "the rest in one frame";
+  EXPECT_FALSE(ProcessBase::isItemProcess);
+}
+
+TEST_F(StepOrderTest, ACascadeAfterTheObstaclesSkipsThem) {
+  Play(GridLevel({}));
+  At(0, 8)->CanMatch = true;  // something changed, nothing lines up
+  mm->ChangeStep(ProcessType::Mission);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(stepLog, (std::vector<ProcessType>{ProcessType::Mission, ProcessType::Match, ProcessType::TimeBomb,
+                                               ProcessType::Mission, ProcessType::Wait}));
+}
+
+TEST_F(StepOrderTest, MissionDecidesClearBeforeFail) {
+  Play(GridLevel({}));
+  goals.clear = goals.fail = true;  // goals met with the last move
+  mm->ChangeStep(ProcessType::Mission);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameClear);
+  goals.clear = goals.fail = false;
+  Play(GridLevel({}));
+  goals.fail = true;
+  mm->ChangeStep(ProcessType::Mission);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
+  EXPECT_EQ(mm->countineFailCount, 1);
+}
