@@ -1,0 +1,110 @@
+// Shots, rows, columns, diagonals and the line pairs.
+#include "board/Board.h"
+#include "board/EffectRequests.h"
+#include "board/Item.h"
+#include "board/MatchManagerBase.h"
+#include "board/ItemKinds.h"
+#include "board/Panel.h"
+#include "core/SoundManager.h"
+#include "match/AbilityRoutines.h"
+#include "match/CellExplosion.h"
+
+namespace {
+
+void PlayClip(const char* clip) {
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+}
+
+// A spiral or a candy box takes the hit and shields what lies behind it.
+bool Shields(const Board* cell) {
+  return dynamic_cast<const Item_Spiral*>(cell->item) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
+}
+
+}  // namespace
+
+AbilityHost* AbilityRoutines::Host() {
+  if (AbilityHost* h = AbilityHost::Instance.get()) return h;
+  // under the level driver, so that it goes with the cells its routines walk
+  return eng::Node::Create<AbilityHost>("AbilityManager", MatchManagerBase::Instance.get());
+}
+
+void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
+  if (!cell) return;
+  if (hitSink) return hitSink(cell, rangebrust, delay, sound, comboscore);
+  CellExplosion::Explode(cell, rangebrust, delay, sound, comboscore);
+}
+
+void AbilityRoutines::Start(eng::Routine r) { Host()->StartRoutine(std::move(r)); }
+
+void AbilityRoutines::StopAll() {
+  if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();
+}
+
+Board* AbilityRoutines::CellA() {
+  Item* a = Item::swapA.get();
+  return a ? a->board : nullptr;
+}
+
+Board* AbilityRoutines::CellB(Board* fallback) {
+  Item* b = Item::swapB.get();
+  return b && b->board ? b->board : fallback;
+}
+
+eng::Routine AbilityRoutines::Shot_Dir(Board* start, SQR_DIR dir, bool jam) {
+  if (!start) co_return;
+  const std::vector<Board*> cells = start->GetBoardDir(dir, 0);
+  for (Board* cell : cells) {
+    Hit(cell, true, 0.f, true, false);
+    if (Shields(cell)) co_return;
+    jam = CellExplosion::CanCreateJamPanelContinuously(cell, jam);
+    co_await eng::Seconds(SerialBrustDelay);
+  }
+}
+
+eng::Routine AbilityRoutines::Co_Ability_LineX(Board* cell, ColorType c) {
+  if (!cell) co_return;
+  EffectRequests::Get().LineXEffect(cell->GetPosition(), c);
+  PlayClip("line");
+  Start(Shot_Dir(cell->Left(), SQR_DIR::LEFT, cell->IsJamBoard));
+  Start(Shot_Dir(cell->Right(), SQR_DIR::RIGHT, cell->IsJamBoard));
+  co_await eng::NextFrame();
+}
+
+eng::Routine AbilityRoutines::Co_Ability_LineY(Board* cell, ColorType c) {
+  if (!cell) co_return;
+  EffectRequests::Get().LineYEffect(cell->GetPosition(), c);
+  PlayClip("line");
+  Start(Shot_Dir(cell->Top(), SQR_DIR::TOP, cell->IsJamBoard));
+  Start(Shot_Dir(cell->Bottom(), SQR_DIR::BOTTOM, cell->IsJamBoard));
+  co_await eng::NextFrame();
+}
+
+eng::Routine AbilityRoutines::Co_Ability_Cross(Board* cell, ColorType c) {
+  if (!cell) co_return;
+  EffectRequests::Get().LineCEffect(cell->GetPosition(), c, false);
+  PlayClip("line");
+  for (SQR_DIR d : {SQR_DIR::TOPLEFT, SQR_DIR::TOPRIGHT, SQR_DIR::BOTTOMLEFT, SQR_DIR::BOTTOMRIGHT})
+    Start(Shot_Dir((*cell)[d], d, cell->IsJamBoard));
+  co_await eng::NextFrame();
+}
+
+namespace {
+
+// Both pieces end through their cells (the running one ignores it); the row
+// and column then run through B in the colour of B's piece.
+void LinesThroughB(Board* fallback, bool cross) {
+  Board* a = AbilityRoutines::CellA();
+  Board* b = AbilityRoutines::CellB(fallback);
+  if (!b) return;
+  const ColorType c = b->item ? b->item->Color() : ColorType::None;
+  if (a) CellExplosion::CombineExplode(a, ItemType::None);
+  CellExplosion::CombineExplode(b, ItemType::None);
+  AbilityRoutines::Start(AbilityRoutines::Co_Ability_LineX(b, c));
+  AbilityRoutines::Start(AbilityRoutines::Co_Ability_LineY(b, c));
+  if (cross) AbilityRoutines::Start(AbilityRoutines::Co_Ability_Cross(b, c));
+}
+
+}  // namespace
+
+void AbilityRoutines::Ability_LineLine(Board* fallback) { LinesThroughB(fallback, false); }
+void AbilityRoutines::Ability_CrossLine(Board* fallback) { LinesThroughB(fallback, true); }
