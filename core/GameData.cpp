@@ -272,50 +272,53 @@ void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
   SPP::SetString("BestStartData", digits);
 }
 
-void GameData::SaveDailyGiftTimes() {
+namespace {
+// The two lists are stored as their items joined by "|".
+template <class T, class Format> std::string JoinList(const std::vector<T>& items, Format format) {
   std::string text;
-  for (size_t i = 0; i < DailyGiftTimes.size(); ++i) {
+  for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) text += '|';
-    text += ClockTicks::Format(DailyGiftTimes[i]);
+    text += format(items[i]);
   }
-  SPP::SetString("DailyGiftTimes", text);
+  return text;
+}
+
+// Refills `items` from the stored text (an absent entry keeps them); an
+// unreadable item is skipped and counted in one warning.
+template <class T, class Parse>
+void LoadList(const char* key, const char* what, std::vector<T>& items, Parse parse) {
+  std::string text = SPP::GetString(key, "");
+  if (text.empty()) return;
+  items.clear();
+  int bad = 0;
+  for (const auto& part : Split(text, '|')) {
+    if (std::optional<T> v = parse(part)) items.push_back(*v);
+    else ++bad;
+  }
+  if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: ", key, " holds ", bad, " unreadable ", what, "; skipped"));
+}
+
+std::optional<int> ParseWholeInt(const std::string& part) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+  if (ec == std::errc() && end == part.data() + part.size() && !part.empty()) return v;
+  return std::nullopt;
+}
+}  // namespace
+
+void GameData::SaveDailyGiftTimes() {
+  SPP::SetString("DailyGiftTimes", JoinList(DailyGiftTimes, [](int64_t t) { return ClockTicks::Format(t); }));
 }
 
 void GameData::LoadDailyGiftTimes() {
-  std::string text = SPP::GetString("DailyGiftTimes", "");
-  if (text.empty()) return;
-  DailyGiftTimes.clear();
-  int bad = 0;
-  for (const auto& part : Split(text, '|')) {
-    if (auto t = ClockTicks::Parse(part)) DailyGiftTimes.push_back(*t);
-    else ++bad;
-  }
-  if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: DailyGiftTimes holds ", bad, " unreadable dates; skipped"));
+  LoadList("DailyGiftTimes", "dates", DailyGiftTimes, [](const std::string& p) { return ClockTicks::Parse(p); });
 }
 
 void GameData::SaveClearedSpecialStages() {
-  std::string text;
-  for (size_t i = 0; i < ClearedSpecialStages.size(); ++i) {
-    if (i > 0) text += '|';
-    text += std::to_string(ClearedSpecialStages[i]);
-  }
-  SPP::SetString("ClearedSpecialStages", text);
+  SPP::SetString("ClearedSpecialStages", JoinList(ClearedSpecialStages, [](int v) { return std::to_string(v); }));
 }
 
-void GameData::LoadClearedSpecialStages() {
-  std::string text = SPP::GetString("ClearedSpecialStages", "");
-  if (text.empty()) return;
-  ClearedSpecialStages.clear();
-  int bad = 0;
-  for (const auto& part : Split(text, '|')) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (ec == std::errc() && end == part.data() + part.size() && !part.empty()) ClearedSpecialStages.push_back(v);
-    else ++bad;
-  }
-  if (bad > 0)
-    eng::Debug::LogWarning(eng::Debug::Str("GameData: ClearedSpecialStages holds ", bad, " unreadable numbers; skipped"));
-}
+void GameData::LoadClearedSpecialStages() { LoadList("ClearedSpecialStages", "numbers", ClearedSpecialStages, ParseWholeInt); }
 
 void GameData::WarnMissionStage(int stage, const char* op) {
   if (stage > 10000) eng::Debug::LogError(eng::Debug::Str(op, " : 미션스테이지는 세이브데이타에 접근하지 않도록 해주세요!"));
