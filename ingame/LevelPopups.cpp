@@ -9,6 +9,7 @@
 #include "engine/Debug.h"
 #include "engine/Label.h"
 #include "ingame/UIInGame.h"
+#include "match/BonusTime.h"
 #include "match/LevelRequests.h"
 #include "match/MatchManager.h"
 
@@ -121,6 +122,22 @@ class InGameScreen : public ScreenRequests {
 
 InGameScreen g_screen;
 
+// Bonus time's view of the in-level screen.
+class InGameBonusScreen : public BonusTimeScreen {
+ public:
+  void ShowBonusTimeTextEffect() override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowBonusTimeTextEffect();
+  }
+  void ShowSkipButton(std::function<void()> onSkip) override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowSkipButton(std::move(onSkip));
+  }
+  void SetMoveLimit(int moves) override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->SetMoveLimit(moves);
+  }
+};
+
+InGameBonusScreen g_bonusScreen;
+
 }  // namespace
 
 void LevelPopups::Install() {
@@ -133,10 +150,12 @@ void LevelPopups::Install() {
   DialogManager::RegisterTemplate("GameOverPopup", Template("GameOverPop", "Game over", "#3d3d5aee"));
   DialogManager::RegisterTemplate("GameResultPopup", Template("GameResultPop", "Clear!", "#3d8c5aee"));
   ScreenRequests::Install(&g_screen);
+  BonusTimeScreen::Install(&g_bonusScreen);
 }
 
 void LevelPopups::Uninstall() {
   if (&ScreenRequests::Get() == &g_screen) ScreenRequests::Install(nullptr);
+  if (&BonusTimeScreen::Get() == &g_bonusScreen) BonusTimeScreen::Install(nullptr);
 }
 
 // ---- the popups ----

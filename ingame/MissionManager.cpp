@@ -14,6 +14,7 @@
 #include "engine/Random.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/UIInGame.h"
+#include "match/AbilityRoutines.h"
 #include "match/MatchManager.h"
 
 using eng::Debug;
@@ -27,6 +28,8 @@ void MissionManager::Awake() {
   MissionRequests::Install(this);
   GoalRequests::Install(this);
   LevelPopups::Install();
+  // the butterflies aim at the goals still open
+  AbilityRoutines::goalSource = [this] { return List_MsInfo_PC; };
 }
 
 void MissionManager::Start() {
@@ -40,6 +43,7 @@ void MissionManager::OnDestroy() {
   MissionRequests::Install(nullptr);
   GoalRequests::Install(nullptr);
   LevelPopups::Uninstall();
+  AbilityRoutines::goalSource = nullptr;
 }
 
 namespace {

@@ -32,6 +32,8 @@ class UIInGame : public UIBase {
   int moveWarnings = 0;
   int shufflingTexts = 0;
   int lastComboText = 0;
+  int bonusTimeBanners = 0;
+  std::function<void()> skipAction;  // the skip button's action while it shows
   std::vector<MissionData> shownMissions;
 
   void Init();
@@ -43,7 +45,9 @@ class UIInGame : public UIBase {
   void AddMoveCounts(int moves) { shownMoves = moves; }
   void ShowShufflingText() { ++shufflingTexts; }
   void ShowComboText(int comboCount) { lastComboText = comboCount; }
-  void HideSkipButton() {}
+  void ShowBonusTimeTextEffect() { ++bonusTimeBanners; }
+  void ShowSkipButton(std::function<void()> onSkip) { skipAction = std::move(onSkip); }
+  void HideSkipButton() { skipAction = nullptr; }
   void UseCashItem(Board* /*cell*/) {}
   void InitUIMission(const std::vector<MissionData>& goals) { shownMissions = goals; }
   void UpdateUIMission(int slot, const MissionData& goal);

@@ -1,11 +1,11 @@
 #pragma once
 // What special pieces, their combinations, bonus pieces and boosters do on the
-// board. The areas and timings come later; until then every entry ends at once
-// (its completion, when it has one, is called before it returns), so a turn
-// never waits on one. A pair entry only ends the partner piece of the swap.
+// board. The entries count themselves and hand over to AbilityRoutines, which
+// holds the areas, orders and timings.
 #include <functional>
 
 #include "board/BoardTypes.h"
+#include "engine/Routine.h"
 
 class Board;
 class Item;
@@ -14,8 +14,11 @@ class AbilityManager {
  public:
   using Done = std::function<void()>;
 
-  // Entries started so far, for tests and the bot's report.
+  // Entries started so far, for tests and the bot's report: single pieces and pairs.
   static inline int startedCount = 0;
+  static inline int pairCount = 0;
+  // Told of every entry as it starts (name, cell), for tests.
+  static inline std::function<void(const char* entry, const Board* cell)> entrySink;
 
   // --- single pieces ---
   static void Ability_LineX(Board* cell, ColorType c);
@@ -44,9 +47,8 @@ class AbilityManager {
   static void Ability_RainbowBomb(Board* cell);
   static void Ability_RainbowRainbow(Board* cell, Done onEnd);
   static void Ability_Ghost(Board* cell, Done onEnd);
-
- private:
-  static void End(const Done& onEnd);
-  // A pair's partner piece ends through its cell, as every pair ability does first.
-  static void EndPair(Board* winner, const Done& onEnd);
+  // --- boosters: the booster bar starts the routine on its own object ---
+  static eng::Routine CashItem_One(Board* cell, Done complete);
+  static eng::Routine CashItem_CrossLine(Board* cell, Done complete);
+  static eng::Routine CashItem_SameColor(Board* cell, Done complete);
 };

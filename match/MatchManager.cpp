@@ -20,10 +20,14 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "match/AbilityRoutines.h"
+#include "match/BonusTime.h"
 #include "match/CellExplosion.h"
+#include "match/EndOfLevel.h"
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
 #include "match/LevelRequests.h"
+#include "match/LevelStats.h"
 #include "match/PieceInput.h"
 #include "match/ProcessBase.h"
 
@@ -127,6 +131,7 @@ void MatchManager::StartGame() { StartGame(CurrentLevel); }
 void MatchManager::EndLevelWork() {
   ScreenRequests::Get().CloseLevelPopups();
   StopAllRoutines();
+  AbilityRoutines::StopAll();
   CancelInvoke();
   eng::Tween::Kill(this);
   for (Board* b : Boards) {
@@ -196,6 +201,8 @@ void MatchManager::StartGame(const LevelData& level) {
   IsAppearAdditionalColorItem = false;
   gameStartTime = eng::Time::realtimeSinceStartup();
   shuffleCount = 0;
+  LevelStats::Reset();
+  BonusTimeRunner::bonusPiecesMade = BonusTimeRunner::specialsSetOff = BonusTimeRunner::droppedMoves = 0;
 }
 
 void MatchManager::InitSteps() {
@@ -436,6 +443,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
       co_return;
     }
     if (A->itemType == ItemType::CandyMon) A->setPosition(StartPos_A);
+    ++LevelStats::combinations;
     if (checkCombine_A) CellExplosion::CombineExplode(cellA, B->itemType);
     else CellExplosion::CombineExplode(cellB, A->itemType);
     if ((A = ha.get())) {
@@ -481,15 +489,32 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
 
 // ---- end of level ----
 
-void MatchManager::BonusTime() {
-  // bonus pieces come later: a cleared level goes straight to its result
-  ChangeMatchState(MatchState::GameClear);
+void MatchManager::BonusTime() { BonusTimeRunner::Begin(this); }
+
+void MatchManager::AddBonusTimeAdditionalColorItemAppearColor() {
+  // an eased level keeps its palette
+  if (CrazyModeColorAppearRate == 0) BonusTimeRunner::AddBonusTimeAdditionalColorItemAppearColor(this);
 }
 
-void MatchManager::CheckAndOpenResultPopup() { ScreenRequests::Get().OpenResult(); }
+void MatchManager::CheckAndOpenResultPopup() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm) {
+    ScreenRequests::Get().OpenResult();
+    return;
+  }
+  EndOfLevel::CheckAndOpenResultPopup(gm->GameData(), isSpecialStage, SpecialStageData);
+}
 
-void MatchManager::SaveLevelFailCount(bool /*failed*/) {}
+void MatchManager::SaveLevelFailCount(bool failed) {
+  if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
+}
 
-void MatchManager::AnalyseGameEnd(bool /*cleared*/) {}
+void MatchManager::AnalyseGameEnd(bool cleared) {
+  if (GameManager* gm = GameManager::Instance.get())
+    EndOfLevel::AnalyseGameEnd(gm->GameData(), CurrentLevel, cleared, countineFailCount, GameScore, CurrentLevelData);
+}
 
-void MatchManager::SetCrazyLevel() { CrazyModeColorAppearRate = 0; }
+void MatchManager::SetCrazyLevel() {
+  CrazyModeColorAppearRate = 0;
+  if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SetCrazyLevel(*this, gm->GameData());
+}

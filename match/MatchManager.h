@@ -121,6 +121,7 @@ class MatchManager : public MatchManagerBase {
 
   // --- end of level ---
   void BonusTime();
+  void AddBonusTimeAdditionalColorItemAppearColor() override;
   void CheckAndOpenResultPopup();
   void SaveLevelFailCount(bool failed);
   void AnalyseGameEnd(bool cleared);

@@ -154,7 +154,8 @@ TEST_F(GoalScene, NoGoalsClearAtTheFirstDecision) {
   LevelData l = GridLevel({});
   l.missionDatas.clear();
   mm->StartGame(l);
-  EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 200));
+  EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::BonusTime; }, 200));
+  EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 60));
 }
 
 TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
@@ -165,8 +166,10 @@ TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
   Play(l);
   Drag(2, 8, 3, 8);
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
-  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameClear);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::BonusTime) << "a cleared level plays bonus time first";
   EXPECT_EQ(mm->CurrentLevelData.moveLimit, 0);
+  EXPECT_FALSE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 10));
   EXPECT_TRUE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "the result ends the level";
 }

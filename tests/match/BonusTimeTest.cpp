@@ -89,10 +89,11 @@ TEST_F(BonusTimeScene, ComboBannerDelaysTheBonusBanner) {
 }
 
 TEST_F(BonusTimeScene, SkipRunsThreeTimesFasterAndEndsAtNormalSpeed) {
-  StartLevel(5);
+  // with no moves left the sequence is waits only, so its length is exact
+  StartLevel(0);
   const int normal = RunBonusTime();
   ASSERT_GT(normal, 0);
-  StartLevel(5);
+  StartLevel(0);
   mm->CurrentMatchState = MatchState::BonusTime;
   mm->CurrentStepType = ProcessType::Clear;
   start = screen.start = eng::Time::frameCount();
@@ -100,7 +101,19 @@ TEST_F(BonusTimeScene, SkipRunsThreeTimesFasterAndEndsAtNormalSpeed) {
   BonusTimeRunner::OnSkipAction();
   ASSERT_TRUE(engine->StepUntil([this] { return mm->CurrentMatchState == MatchState::GameClear; }, 3600));
   const int skipped = int(eng::Time::frameCount() - start);
-  EXPECT_LT(skipped, normal / 2);
+  EXPECT_NEAR(skipped, normal / 3, 3) << "normal " << normal;
+  EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
+TEST_F(BonusTimeScene, SkippedBonusPiecesStillAllGoOff) {
+  StartLevel(5);
+  mm->CurrentMatchState = MatchState::BonusTime;
+  mm->CurrentStepType = ProcessType::Clear;
+  BonusTimeRunner::Begin(mm);
+  BonusTimeRunner::OnSkipAction();
+  ASSERT_TRUE(engine->StepUntil([this] { return mm->CurrentMatchState == MatchState::GameClear; }, 3600));
+  EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 5);
+  EXPECT_EQ(BonusTimeRunner::GetSpecialItem(mm), nullptr);
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 

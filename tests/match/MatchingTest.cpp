@@ -133,7 +133,8 @@ TEST_F(StepOrderTest, MissionDecidesClearBeforeFail) {
   Play(GridLevel({}));
   goals.clear = goals.fail = true;  // goals met with the last move
   mm->ChangeStep(ProcessType::Mission);
-  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameClear);
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::BonusTime);
+  EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 60));
   goals.clear = goals.fail = false;
   Play(GridLevel({}));
   goals.fail = true;

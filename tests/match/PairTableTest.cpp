@@ -1,3 +1,5 @@
+#include "match/AbilityManager.h"
+#include "match/CellExplosion.h"
 #include "match/ItemActions.h"
 #include "tests/match/AbilityTestSupport.h"
 
@@ -43,6 +45,58 @@ TEST_F(AbilityScene, PairTableSweptBothWays) {
           const bool acceptsB = ItemActions::CheckCombine(pb, a);
           const char got = acceptsA ? 'A' : acceptsB ? 'B' : '-';
           EXPECT_EQ(got, kWinner[r][c]) << ToName(a) << " dragged onto " << ToName(b);
+        }
+}
+
+// The ability each pair starts, on the winner's cell ("" for an ordinary swap).
+const char* const kLL = "Ability_LineLine";
+const char* const kCL = "Ability_CrossLine";
+const char* const kBL = "Ability_BombLine";
+const char* const kBC = "Ability_BombCross";
+const char* const kRL = "Ability_RainbowLine";
+const char* const kGh = "Ability_Ghost";
+const std::vector<std::vector<const char*>> kAbility = {
+    {kLL, kLL, kCL, kBL, "Ability_LineXButterfly", kRL, kGh, "", ""},
+    {kLL, kLL, kCL, kBL, "Ability_LineYButterfly", kRL, kGh, "", ""},
+    {kCL, kCL, kCL, kBC, "Ability_CrossButterfly", "Ability_RainbowCross", kGh, "", ""},
+    {kBL, kBL, kBC, "Ability_BombBomb", "Ability_BombButterfly", "Ability_RainbowBomb", kGh, "", ""},
+    {"Ability_LineXButterfly", "Ability_LineYButterfly", "Ability_CrossButterfly", "Ability_BombButterfly",
+     "Ability_ButterflyButterfly", "Ability_RainbowButterfly", kGh, "", ""},
+    {kRL, kRL, "Ability_RainbowCross", "Ability_RainbowBomb", "Ability_RainbowButterfly", "Ability_RainbowRainbow", kGh,
+     "Ability_RainbowNormal", ""},
+    {kGh, kGh, kGh, kGh, kGh, kGh, kGh, kGh, kGh},
+    {"", "", "", "", "", "Ability_RainbowNormal", kGh, "", ""},
+    {"", "", "", "", "", "", kGh, "", ""},
+};
+
+// Each pair set off as the swap does it: the winner's cell combine-explodes
+// with the partner's kind. The first entry started names the ability.
+TEST_F(AbilityScene, EachPairStartsItsAbilityOnTheWinnersCell) {
+  for (size_t r = 0; r < kGroups.size(); ++r)
+    for (size_t c = 0; c < kGroups.size(); ++c)
+      for (T a : kGroups[r])
+        for (T b : kGroups[c]) {
+          TearDown();
+          SetUp();
+          Item* pa = Put(3, 3, a);
+          Item* pb = Put(4, 3, b, ColorType::BLUE);
+          Pair(pa, pb);
+          std::string first;
+          const Board* where = nullptr;
+          AbilityManager::entrySink = [&](const char* entry, const Board* cell) {
+            if (first.empty()) first = entry, where = cell;
+          };
+          const bool winnerA = ItemActions::CheckCombine(pa, b);
+          if (winnerA || ItemActions::CheckCombine(pb, a)) {
+            CellExplosion::CombineExplode(winnerA ? At(3, 3) : At(4, 3), winnerA ? b : a);
+            Run(3);
+          }
+          AbilityManager::entrySink = {};
+          const std::string want = kAbility[r][c];
+          EXPECT_EQ(first, want) << ToName(a) << " dragged onto " << ToName(b);
+          if (!want.empty()) {
+            EXPECT_EQ(where, kWinner[r][c] == 'A' ? At(3, 3) : At(4, 3)) << ToName(a) << " dragged onto " << ToName(b);
+          }
         }
 }
 
