@@ -24,7 +24,9 @@
 #include "engine/UIPanel.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
+#include "match/BonusTime.h"
 #include "match/LevelRequests.h"
+#include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -143,6 +145,29 @@ std::vector<Swap> LegalSwaps(MatchManager* mm) {
   return out;
 }
 
+// Swaps of two pieces that combine, each way round (the dragged piece wins).
+std::vector<Swap> CombiningSwaps(MatchManager* mm) {
+  std::vector<Swap> out;
+  for (Board* b : mm->Boards)
+    for (SQR_DIR d : {SQR_DIR::TOP, SQR_DIR::BOTTOM, SQR_DIR::LEFT, SQR_DIR::RIGHT})
+      if (Board* n = (*b)[d]; n && mm->IsPossibleCombin(b, n)) out.push_back({b, n});
+  return out;
+}
+
+// Bonus time keeps the board busy for long; it is moving on while it places
+// or sets off pieces, or comes back to the goal check.
+struct BonusProgress {
+  int made = -1, setOff = -1;
+  bool Moved(const MatchManager* mm) {
+    if (mm->CurrentMatchState != MatchState::BonusTime) return false;
+    const bool moved = made != BonusTimeRunner::bonusPiecesMade || setOff != BonusTimeRunner::specialsSetOff ||
+                       mm->CurrentStepType == ProcessType::Clear;
+    made = BonusTimeRunner::bonusPiecesMade;
+    setOff = BonusTimeRunner::specialsSetOff;
+    return moved;
+  }
+};
+
 void Touch(const Swap& s) {
   const eng::Vec3 a = s.from->GetPosition(), b = s.to->GetPosition();
   eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
@@ -162,6 +187,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.moveLimit = mm->CurrentLevelData.moveLimit;
   int unsettled = 0, idle = 0;
   bool touched = false;
+  BonusProgress bonus;
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
       o.holds = WhatHolds(mm);
@@ -169,14 +195,21 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     }
     engine.Step();
     ++o.frames;
-    unsettled = Settled(mm) ? 0 : unsettled + 1;
+    unsettled = Settled(mm) || bonus.Moved(mm) ? 0 : unsettled + 1;
+    if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) {
+      auto skip = std::move(ui->skipAction);
+      ui->HideSkipButton();
+      skip();
+    }
     if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
     if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {
       idle = 0;
       continue;
     }
     if (++idle < opt.thinkFrames) continue;
-    std::vector<Swap> swaps = LegalSwaps(mm);
+    // two specials side by side are always swapped together
+    std::vector<Swap> swaps = CombiningSwaps(mm);
+    if (swaps.empty()) swaps = LegalSwaps(mm);
     if (swaps.empty()) continue;
     Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
     touched = true;
@@ -189,6 +222,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.stars = o.cleared ? Stars(mm->CurrentLevelData, o.score) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
+  o.specialsMade = LevelStats::specialsMade;
+  o.combinations = LevelStats::combinations;
+  o.bonusPieces = BonusTimeRunner::bonusPiecesMade;
   return o;
 }
 
@@ -246,7 +282,8 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return s.str();
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
-    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", frames " << o.frames;
+    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials " << o.specialsMade << ", combinations " << o.combinations
+    << ", bonus pieces " << o.bonusPieces << ", frames " << o.frames;
   return s.str();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The headless runner and the autoplay bot: levels played to their end through
 // the real touch path (press on a piece, slide onto a neighbour, release),
-// the bot choosing among the legal swaps with its own random stream. One line
-// per level: outcome and cause, score, stars, moves used, shuffles, frames.
+// the bot choosing among the legal swaps with its own random stream (two
+// pieces that combine are always swapped together). One line per level:
+// outcome and cause, score, stars, moves used, shuffles, specials made,
+// combinations, bonus-time pieces, frames.
 // A level that does not settle is stopped by a watchdog that names what holds
 // it. The same seed prints the same lines on every run.
 #include <cstdint>
@@ -20,6 +22,8 @@ struct AutoplayOptions {
   int maxLevelFrames = 60 * 60 * 60;
   // Frames the bot waits while idle before it swaps (a person's pause).
   int thinkFrames = 2;
+  // Tap bonus time's skip button as soon as it shows.
+  bool skipBonusTime = true;
 };
 
 struct LevelOutcome {
@@ -32,6 +36,9 @@ struct LevelOutcome {
   int movesUsed = 0;
   int moveLimit = 0;
   int shuffles = 0;
+  int specialsMade = 0;   // special pieces made by matches
+  int combinations = 0;   // swaps of two combining pieces
+  int bonusPieces = 0;    // moves left turned into bonus pieces
   int64_t frames = 0;
   std::string holds;      // what held a level the watchdog stopped
 };

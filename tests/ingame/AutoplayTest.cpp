@@ -12,22 +12,26 @@
 
 namespace {
 
-std::vector<std::string> FixtureLevels() {
+bool IsSpecialsLevel(const std::filesystem::path& p) { return p.stem().string().rfind("specials_", 0) == 0; }
+
+// The fixture levels, those built to make many specials or the others.
+std::vector<std::string> FixtureLevels(bool specials = false) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(std::string(PRALINOR_TEST_DIR) + "/match/levels"))
-    if (e.path().extension() == ".json") files.push_back(e.path().string());
+    if (e.path().extension() == ".json" && IsSpecialsLevel(e.path()) == specials) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
 
-// 20 seeds per level; 4 under the sanitizers, which slow every frame down
-// about twentyfold. PRALINOR_BOT_SEEDS overrides both.
-int SeedCount() {
+// `normal` seeds per level; 4 under the sanitizers, which slow every frame
+// down about twentyfold. PRALINOR_BOT_SEEDS overrides both.
+int SeedCount(int normal) {
   if (const char* s = std::getenv("PRALINOR_BOT_SEEDS")) return std::max(1, std::atoi(s));
 #if defined(__SANITIZE_ADDRESS__)
+  (void)normal;
   return 4;
 #else
-  return 20;
+  return normal;
 #endif
 }
 
@@ -37,7 +41,7 @@ TEST(Autoplay, EveryFixtureLevelEndsOverManySeeds) {
   const auto files = FixtureLevels();
   ASSERT_FALSE(files.empty());
   int cleared = 0, lost = 0;
-  for (int seed = 1; seed <= SeedCount(); ++seed) {
+  for (int seed = 1; seed <= SeedCount(20); ++seed) {
     for (const LevelOutcome& o : PlayLevels(files, uint64_t(seed), {})) {
       ASSERT_TRUE(o.ended) << "seed " << seed << ": " << FormatOutcome(o);
       (o.cleared ? cleared : lost)++;
@@ -48,9 +52,32 @@ TEST(Autoplay, EveryFixtureLevelEndsOverManySeeds) {
   std::printf("bot: %d cleared, %d lost\n", cleared, lost);
 }
 
+TEST(Autoplay, SpecialsLevelsEndOverFiftySeedsAndUseEverySpecialPath) {
+  const auto files = FixtureLevels(true);
+  ASSERT_EQ(files.size(), 3u);  // six, five and four colours
+  int specials = 0, combinations = 0, bonusPieces = 0, cleared = 0;
+  for (int seed = 1; seed <= SeedCount(50); ++seed) {
+    for (const LevelOutcome& o : PlayLevels(files, uint64_t(seed), {})) {
+      ASSERT_TRUE(o.ended) << "seed " << seed << ": " << FormatOutcome(o);
+      specials += o.specialsMade;
+      combinations += o.combinations;
+      bonusPieces += o.bonusPieces;
+      cleared += o.cleared ? 1 : 0;
+      EXPECT_TRUE(o.cleared || o.bonusPieces == 0) << "a lost level has no bonus time: " << FormatOutcome(o);
+    }
+  }
+  EXPECT_GT(cleared, 0);
+  EXPECT_GT(combinations, 0);
+  EXPECT_GT(specials, combinations);
+  EXPECT_GT(bonusPieces, 0);
+  std::printf("bot on the specials levels: %d specials made, %d combinations, %d bonus pieces\n", specials,
+              combinations, bonusPieces);
+}
+
 TEST(Autoplay, SameSeedSameOutput) {
   auto files = FixtureLevels();
-  files.resize(std::min<size_t>(files.size(), 3));
+  files.resize(std::min<size_t>(files.size(), 2));
+  files.push_back(FixtureLevels(true).front());  // combinations and bonus time too
   auto a = PlayLevels(files, 7, {}), b = PlayLevels(files, 7, {});
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(FormatOutcome(a[i]), FormatOutcome(b[i]));
