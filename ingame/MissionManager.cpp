@@ -316,8 +316,11 @@ void MissionManager::ContinueBonus(int continueType) {
     case 2:
       AddMoveCounts(MoveAddType::Continue, 5);
       bombs([](int& left) { left = left <= 4 ? 5 : left; });
-      // the bonus pieces come with the assist; the level goes on at once
-      if (mm) mm->ChangeMatchState(MatchState::Playing);
+      // play goes on once the continue's bonus pieces are on the board
+      if (mm)
+        mm->StartRoutine(mm->CreateContinueBonusItemRoutine(continueType, [mm] {
+          mm->ChangeMatchState(MatchState::Playing);
+        }));
       break;
     case 5:
       if (levelData->moveLimit <= 4) AddMoveCounts(MoveAddType::Continue, 5 - levelData->moveLimit);

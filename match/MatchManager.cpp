@@ -505,6 +505,10 @@ void MatchManager::CheckAndOpenResultPopup() {
   EndOfLevel::CheckAndOpenResultPopup(gm->GameData(), isSpecialStage, SpecialStageData);
 }
 
+eng::Routine MatchManager::CreateContinueBonusItemRoutine(int continueType, std::function<void()> onEnd) {
+  return EndOfLevel::CreateContinueBonusItemRoutine(this, continueType, std::move(onEnd));
+}
+
 void MatchManager::SaveLevelFailCount(bool failed) {
   if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
 }

@@ -123,6 +123,8 @@ class MatchManager : public MatchManagerBase {
   void BonusTime();
   void AddBonusTimeAdditionalColorItemAppearColor() override;
   void CheckAndOpenResultPopup();
+  // A bomb for a continue type above 0, also a rainbow above 1, then `onEnd`.
+  eng::Routine CreateContinueBonusItemRoutine(int continueType, std::function<void()> onEnd);
   void SaveLevelFailCount(bool failed);
   void AnalyseGameEnd(bool cleared);
   void SetCrazyLevel();

@@ -150,6 +150,32 @@ TEST_F(GoalScene, FailCauses) {
   EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
 }
 
+TEST_F(GoalScene, ContinuePlacesItsBonusPiecesBeforePlayGoesOn) {
+  struct Case {
+    int type;
+    int bombs, rainbows;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{2, 1, 1}}) {
+    LevelData l = GridLevel({});
+    l.isNormalMission = true;
+    l.missionDatas = {Goal(MissionType::Normal, MissionKind::Red, 50)};
+    Play(l);
+    mm->CurrentLevelData.moveLimit = 0;
+    mm->CurrentMatchState = MatchState::GameFail;  // the continue offer is taken
+    keeper->ContinueBonus(c.type);
+    EXPECT_EQ(mm->CurrentLevelData.moveLimit, 5);
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 60)) << c.type;
+    int bombs = 0, rainbows = 0;
+    for (Board* b : mm->Boards)
+      if (b->item) {
+        bombs += b->item->itemType == ItemType::Bomb;
+        rainbows += b->item->itemType == ItemType::Rainbow;
+      }
+    EXPECT_EQ(bombs, c.bombs) << c.type;
+    EXPECT_EQ(rainbows, c.rainbows) << c.type;
+  }
+}
+
 TEST_F(GoalScene, NoGoalsClearAtTheFirstDecision) {
   LevelData l = GridLevel({});
   l.missionDatas.clear();
