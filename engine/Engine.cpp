@@ -38,6 +38,7 @@ Engine::~Engine() {
   world_.invokes.clear();
   world_.graveyard.clear();
   world_.registry.clear();
+  world_.updaters.clear();
   systems_.clear();
   if (current_ == this) current_ = nullptr;
   Time::Reset();
@@ -135,12 +136,12 @@ bool Engine::StepUntil(const std::function<bool()>& pred, int maxFrames) {
 }
 
 void Engine::RunUpdates(bool late) {
-  auto& reg = world_.registry;
+  auto& reg = world_.updaters;
   size_t n = reg.size();
   for (size_t i = 0; i < n; ++i) {
     auto p = reg[i].lock();
     if (!p) {
-      ++world_.deadInRegistry;
+      ++world_.deadInUpdaters;
       continue;
     }
     Node* node = p.get();
@@ -156,9 +157,17 @@ void Engine::RunUpdates(bool late) {
       Guard("LateUpdate", [node] { node->LateUpdate(); });
     }
   }
-  if (late && world_.deadInRegistry > 256) {
-    reg.erase(std::remove_if(reg.begin(), reg.end(), [](auto& w) { return w.expired(); }), reg.end());
-    world_.deadInRegistry = 0;
+  if (!late) return;
+  auto expired = [](auto& w) { return w.expired(); };
+  if (world_.deadInUpdaters > 256) {
+    reg.erase(std::remove_if(reg.begin(), reg.end(), expired), reg.end());
+    world_.deadInUpdaters = 0;
+  }
+  // the full list is not walked each frame: prune it once it has doubled
+  auto& all = world_.registry;
+  if (all.size() > 2 * world_.registryPrunedSize + 1024) {
+    all.erase(std::remove_if(all.begin(), all.end(), expired), all.end());
+    world_.registryPrunedSize = all.size();
   }
 }
 

@@ -38,13 +38,15 @@ struct InvokeEntry {
 struct World {
   std::vector<std::shared_ptr<Node>> roots;
   std::vector<std::weak_ptr<Node>> registry;  // every node, creation order
+  std::vector<std::weak_ptr<Node>> updaters;  // nodes with a Start, Update or LateUpdate, creation order
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;
   std::vector<std::shared_ptr<Node>> graveyard;
   std::vector<Node*> keepOnLoad;
   uint64_t nextSerial = 1;
   uint64_t nextRoutineId = 1;
-  int deadInRegistry = 0;
+  size_t registryPrunedSize = 0;  // registry size after its last pruning
+  int deadInUpdaters = 0;
 };
 
 class Engine {

@@ -25,10 +25,11 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
 Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() = default;
 
-void Node::Attach(const std::shared_ptr<Node>& n, Node* parent) {
+void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame) {
   World& w = Engine::world();
   n->serial_ = w.nextSerial++;
   w.registry.push_back(n);
+  if (eachFrame) w.updaters.push_back(n);
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     parent->children_.push_back(n);

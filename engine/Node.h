@@ -53,7 +53,7 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T = Node, class... A> static T* Create(std::string name, Node* parent, A&&... args) {
     auto p = std::make_shared<T>(std::forward<A>(args)...);
     p->name_ = std::move(name);
-    Attach(p, parent);
+    Attach(p, parent, RunsEachFrame<T>());
     return p.get();
   }
   template <class T = Node, class... A> T* AddChild(std::string name, A&&... args) {
@@ -145,7 +145,18 @@ class Node : public std::enable_shared_from_this<Node> {
  private:
   friend class Engine;
   friend struct World;
-  static void Attach(const std::shared_ptr<Node>& n, Node* parent);
+  // Only types that override Start, Update or LateUpdate join the per-frame
+  // list: most nodes (sprites, labels, pooled pieces) have nothing to run.
+  // A hook we cannot name from here is a protected or private override.
+  template <class T> static constexpr bool RunsEachFrame() {
+    using Hook = void (Node::*)();
+    bool start = true, update = true, late = true;
+    if constexpr (requires { &T::Start; }) start = !std::is_same_v<decltype(&T::Start), Hook>;
+    if constexpr (requires { &T::Update; }) update = !std::is_same_v<decltype(&T::Update), Hook>;
+    if constexpr (requires { &T::LateUpdate; }) late = !std::is_same_v<decltype(&T::LateUpdate), Hook>;
+    return start || update || late;
+  }
+  static void Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame);
   void BecameActive();
   void BecameInactive();
   void DestroyTree();

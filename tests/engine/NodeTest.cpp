@@ -21,6 +21,19 @@ struct Probe : Node {
   void OnDestroy() override { g_log.push_back(name() + ".OnDestroy"); }
 };
 
+// Per-frame hooks however they are declared: hidden, inherited, or only one of them.
+struct HiddenUpdate : Node {
+ protected:
+  void Update() override { g_log.push_back(name() + ".Update"); }
+};
+struct InheritsProbe : Probe {};
+struct OnlyLate : Node {
+  void LateUpdate() override { g_log.push_back(name() + ".LateUpdate"); }
+};
+struct OnlyStart : Node {
+  void Start() override { g_log.push_back(name() + ".Start"); }
+};
+
 struct Fixture : ::testing::Test {
   Engine engine;
   void SetUp() override { g_log.clear(); }
@@ -64,6 +77,17 @@ TEST_F(NodeLifecycle, UpdatesRunInCreationOrderAndHandlesSeeDestruction) {
   engine.Step();
   EXPECT_FALSE(hb);
   (void)a;
+}
+
+TEST_F(NodeLifecycle, EveryKindOfHookRunsEachFrame) {
+  Node::Create<HiddenUpdate>("h", nullptr);
+  Node::Create<Node>("plain", nullptr)->AddChild<InheritsProbe>("i");
+  Node::Create<OnlyLate>("l", nullptr);
+  Node::Create<OnlyStart>("s", nullptr);
+  g_log.clear();
+  engine.StepFrames(2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"h.Update", "i.Start", "i.Update", "s.Start", "i.LateUpdate", "l.LateUpdate",
+                                             "h.Update", "i.Update", "i.LateUpdate", "l.LateUpdate"}));
 }
 
 TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {
