@@ -1,16 +1,49 @@
 #include "board/EffectRequests.h"
 
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/Routine.h"
+
 namespace {
 EffectRequests& NoOp() {
   static EffectRequests none;
   return none;
 }
 EffectRequests* g_live = nullptr;
+
+// Lands the stand-in links. A node of its own, so that nothing done to either
+// end of a link (a piece going back to the pool) can drop a landing: a
+// conversion waits for every one of them.
+class LinkClock : public eng::Node {
+ public:
+  static inline eng::Handle<LinkClock> instance;
+  static LinkClock* Get() {
+    if (LinkClock* c = instance.get()) return c;
+    auto* c = eng::Node::Create<LinkClock>("LinkClock", nullptr);
+    instance = eng::Handle<LinkClock>(c);
+    return c;
+  }
+};
+
+eng::Routine LandAfter(double seconds, std::function<void()> onEnd) {
+  co_await eng::Seconds(seconds);
+  onEnd();
+}
 }  // namespace
 
 EffectRequests& EffectRequests::Get() { return g_live ? *g_live : NoOp(); }
 
 void EffectRequests::Install(EffectRequests* e) { g_live = e; }
+
+void EffectRequests::RainbowConvertEffect(eng::Node* /*from*/, eng::Node* to, float seconds, ColorType,
+                                          std::function<void()> onEnd) {
+  if (!onEnd) return;
+  if (!to || seconds <= 0 || !eng::Engine::Get()) {
+    onEnd();
+    return;
+  }
+  LinkClock::Get()->StartRoutine(LandAfter(seconds, std::move(onEnd)));
+}
 
 eng::Color EffectRequests::GetColor(ColorType c) {
   switch (c) {

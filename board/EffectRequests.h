@@ -3,7 +3,7 @@
 // library links above the board, so the board talks to this interface; the
 // effect spawner installs itself as the live one. Until then (and headless
 // tests) every request does nothing. No game rule waits for an effect, except
-// the link request, whose completion the no-op calls at once.
+// the link request, whose completion the stand-in still calls on time.
 #include <functional>
 
 #include "board/BoardTypes.h"
@@ -68,11 +68,11 @@ class EffectRequests {
   virtual void LineCEffect(Vec3, ColorType, bool /*bonus*/) {}
   virtual void CombineBrust_Sprite(Vec3, ColorType, bool /*cross*/) {}
   virtual void LineShotBigEffect(Vec3, ColorType, LineType) {}
-  // A link flying from one object to another in `seconds`; `onEnd` runs when it lands.
-  virtual void RainbowConvertEffect(eng::Node* /*from*/, eng::Node* /*to*/, float /*seconds*/, ColorType,
-                                    std::function<void()> onEnd) {
-    if (onEnd) onEnd();
-  }
+  // A link flying from one object to another in `seconds`; `onEnd` runs when it
+  // lands, `seconds` of game time later, also when either end has gone by then
+  // (at once when there is no target or no running engine).
+  virtual void RainbowConvertEffect(eng::Node* from, eng::Node* to, float seconds, ColorType,
+                                    std::function<void()> onEnd);
   virtual void GhostEffect(eng::Node* /*from*/, eng::Node* /*to*/) {}
   // The display colour of a piece colour.
   virtual eng::Color GetColor(ColorType c);

@@ -146,7 +146,11 @@ void Item::CallOnClickHandler() {
 
 namespace {
 template <class T> Item* Make(const ItemTemplate& t, eng::Node* parent) {
-  return eng::Node::Create<T>(std::string("Item_") + ToName(t.itemType), parent);
+  T* it = eng::Node::Create<T>(std::string("Item_") + ToName(t.itemType), parent);
+  it->ApplyTemplate(t);
+  // kinds with parts of their own make them once the template is on
+  if constexpr (requires { it->AfterTemplate(); }) it->AfterTemplate();
+  return it;
 }
 }  // namespace
 
@@ -175,7 +179,6 @@ eng::Node* MakeItemObject(const ItemTemplate& t, eng::Node* parent) {
       if (IsMissionCandyKind(t.itemType)) it = Make<Item_MissionCandy>(t, parent);
       break;
   }
-  if (it) it->ApplyTemplate(t);
   return it;
 }
 

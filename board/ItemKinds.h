@@ -1,9 +1,18 @@
 #pragma once
 // The classes of the piece kinds. What each kind does when it explodes comes
 // with the turn engine; here they carry what the board set-up and the spawn
-// rules need: the live counts of the obstacle and goal kinds, kept equal to
-// the active pieces of the kind (lent from the pool or made active).
+// rules need (the live counts of the obstacle and goal kinds, kept equal to
+// the active pieces of the kind, lent from the pool or made active) and the
+// looks of the butterfly and the rainbow.
+#include <string>
+#include <vector>
+
 #include "board/Item.h"
+#include "engine/FrameAnim.h"
+#include "engine/Particles.h"
+#include "engine/Routine.h"
+
+class BoardPicture;
 
 #define BOARD_COUNTED_ITEM(Cls, Count)                   \
   class Cls : public Item {                              \
@@ -38,10 +47,62 @@ class Item_Normal : public Item, public IRainbowExplodable {
 };
 class Item_RowBreaker : public Item {};
 class Item_ColumnBreaker : public Item {};
-class Item_ButterFly : public Item {};
+
+// The butterfly's frame clock. It steps through the frames and shows each on
+// the piece's picture instead of drawing itself, so the piece keeps one
+// picture (with its stand-in look while art is missing).
+class ButterflyFrames : public eng::FrameAnim {
+ public:
+  BoardPicture* picture = nullptr;
+  // Puts the current frame on the picture.
+  void Sync();
+  void LateUpdate() override { Sync(); }
+  void Draw(eng::DrawContext&) override {}
+};
+
+class Item_ButterFly : public Item {
+ public:
+  using Frames = std::vector<std::string>;
+  static constexpr float kFramesPerSecond = 20;
+  static constexpr double kIdlePause = 4.0;
+
+  // One list per colour, RED to ORANGE.
+  Frames IdleSprites1, IdleSprites2, IdleSprites3, IdleSprites4, IdleSprites5, IdleSprites6;
+  Frames FlySprites1, FlySprites2, FlySprites3, FlySprites4, FlySprites5, FlySprites6;
+  // Shared by every butterfly (index colour - 1), filled by the first one made.
+  static inline std::vector<Frames> allIdleSpriteLists;
+  static inline std::vector<Frames> allFlySpriteLists;
+  ButterflyFrames* SpriteAnimation = nullptr;
+
+  // Creation: the frame lists from the template's pictures, and the animation.
+  void AfterTemplate();
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
+  void SetSprite(int index) override;
+  eng::Routine PlayIdleAnimation();
+  void PlayFlyAnimation();
+  void StopAnimation();
+
+ private:
+  static const Frames* FramesOf(const std::vector<Frames>& lists, ColorType c);
+};
 class Item_Xbreaker : public Item {};
 class Item_Bomb : public Item {};
-class Item_Rainbow : public Item {};
+
+// The rainbow's glow: soft sparks around it, the whole glow slowly turning.
+class RainbowAura : public eng::ParticleBundle {
+ public:
+  RainbowAura();
+  float rotationOverLifetime = 0;  // radians a second
+  void Update() override;
+};
+
+class Item_Rainbow : public Item {
+ public:
+  RainbowAura* auraEffect = nullptr;
+
+  void AfterTemplate();
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
+};
 BOARD_COUNTED_ITEM(Item_CandyBall, ExistCandyBallCount)
 BOARD_COUNTED_ITEM(Item_Spiral, ExistSpiralCount)
 BOARD_COUNTED_ITEM(Item_JellyBear, ExistJellyBearCount)

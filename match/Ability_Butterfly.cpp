@@ -92,6 +92,7 @@ void Land(eng::Handle<Item> piece, Board* target, ColorType c, ItemType carried,
 eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemType carried, bool jam) {
   Item* p = piece.get();
   if (!p) co_return;
+  if (auto* wings = dynamic_cast<Item_ButterFly*>(p)) wings->PlayFlyAnimation();
   const eng::Vec3 from = p->position();
   const eng::Vec3 to = target->GetPosition() + eng::Vec3{0, 0, -1.f};
   eng::Vec3 d = to - from;
