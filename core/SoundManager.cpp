@@ -15,6 +15,7 @@ const std::vector<std::string>& SoundManager::DefaultClipNames() {
         "jellymon_eat", "ice_crush", "highscore", "ghost_sound", "drop", "create_bonus", "cre_candy2",
         "cracker_destroy", "chameleon_changed", "cage_destroy", "butterfly_ready", "bread_destroy",
         "bottle_destroy", "bonus_time", "blockchange", "swish", "5move_reminder", "5m",
+        "4m",  // a four in a row
         "intro_bgm", "play_bgm1", "play_bgm2", "clear_bgm",
         "compose_oh_yes", "compose_cool", "compose_amazing", "compose_nice", "compose_wow", "compose_awesome"};
     for (int i = 1; i <= 4; ++i) n.push_back("combo" + std::to_string(i));

@@ -27,9 +27,9 @@ const char* const kGameClips[] = {
     "spiral_destroy", "shuffle", "rain", "object_down", "mcolor", "lightning", "jellymon_jump", "jellymon_eat",
     "ice_crush", "highscore", "ghost_sound", "drop", "create_bonus", "cre_candy2", "cracker_destroy",
     "chameleon_changed", "cage_destroy", "butterfly_ready", "bread_destroy", "bottle_destroy", "bonus_time",
-    "blockchange", "swish", "5move_reminder", "5m", "intro_bgm", "play_bgm1", "play_bgm2", "clear_bgm", "combo1",
-    "combo2", "combo3", "combo4", "star1", "star2", "star3", "compose_oh_yes", "compose_cool", "compose_amazing",
-    "compose_nice", "compose_wow", "compose_awesome"};
+    "blockchange", "swish", "5move_reminder", "5m", "4m", "intro_bgm", "play_bgm1", "play_bgm2", "clear_bgm",
+    "combo1", "combo2", "combo3", "combo4", "star1", "star2", "star3", "compose_oh_yes", "compose_cool",
+    "compose_amazing", "compose_nice", "compose_wow", "compose_awesome"};
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
