@@ -282,8 +282,9 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return s.str();
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
-    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials " << o.specialsMade << ", combinations " << o.combinations
-    << ", bonus pieces " << o.bonusPieces << ", frames " << o.frames;
+    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
+    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", frames "
+    << o.frames;
   return s.str();
 }
 

@@ -510,7 +510,8 @@ eng::Routine MatchManager::CreateContinueBonusItemRoutine(int continueType, std:
 }
 
 void MatchManager::SaveLevelFailCount(bool failed) {
-  if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
+  if (GameManager* gm = GameManager::Instance.get())
+    EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
 }
 
 void MatchManager::AnalyseGameEnd(bool cleared) {
