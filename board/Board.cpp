@@ -511,7 +511,8 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
     it->setLocalScale({0.3f, 0.3f, 0.3f});
     eng::Handle<Item> made(it);
     eng::Handle<Board> cell(this);
-    eng::Tween::Scale(it, 1.f, 0.13).OnComplete([made, cell] {
+    // also when something kills the tween early: a piece still growing in cannot fall
+    eng::Tween::Scale(it, 1.f, 0.13).OnKill([made, cell] {
       if (Board* b = cell.get(); b && b->item) b->item->IsPlayCreatedAnim = false;
       if (Item* m = made.get()) m->IsPlayCreatedAnim = false;
     });

@@ -68,7 +68,6 @@ void Settle(Item* p, float spriteRotation) {
 eng::TweenRef ShakeTarget(Item* p) {
   BoardPicture* s = p->SpriteRender;
   eng::Tween::Kill(p);
-  p->IsPlayCreatedAnim = false;  // a growing-in tween ends here too; its end lets the piece fall
   if (s) eng::Tween::Kill(s);
   const float rest = s ? s->localRotation() : 0.f;
   auto seq = eng::Tween::Sequence();

@@ -49,7 +49,7 @@ void BonusTimeScreen::Install(BonusTimeScreen* s) { gScreen = s ? s : &gNoScreen
 
 void BonusTimeRunner::Begin(MatchManager* mm) {
   if (!mm) return;
-  bonusPiecesMade = specialsSetOff = droppedMoves = 0;
+  ResetCounts();
   BonusTimeScreen::Get().LogEvent_RemainMove(mm->CurrentLevel, mm->CurrentLevelData.moveLimit);
   mm->StartRoutine(CalculateAppearAdditionalColorItemRoutine(mm));
   mm->StartRoutine(BonusTimeRoutine(mm));

@@ -30,6 +30,7 @@ class BonusTimeRunner {
   static inline int bonusPiecesMade = 0;
   static inline int specialsSetOff = 0;
   static inline int droppedMoves = 0;
+  static void ResetCounts() { bonusPiecesMade = specialsSetOff = droppedMoves = 0; }
 
   // Entry, in the frame the level state becomes BonusTime.
   static void Begin(MatchManager* mm);

@@ -202,7 +202,7 @@ void MatchManager::StartGame(const LevelData& level) {
   gameStartTime = eng::Time::realtimeSinceStartup();
   shuffleCount = 0;
   LevelStats::Reset();
-  BonusTimeRunner::bonusPiecesMade = BonusTimeRunner::specialsSetOff = BonusTimeRunner::droppedMoves = 0;
+  BonusTimeRunner::ResetCounts();
 }
 
 void MatchManager::InitSteps() {
