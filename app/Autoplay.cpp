@@ -25,6 +25,7 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
+#include "match/EndOfLevel.h"
 #include "match/LevelRequests.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
@@ -126,12 +127,6 @@ std::string WhatHolds(const MatchManager* mm) {
   return o.str();
 }
 
-int Stars(const LevelData& l, int score) {
-  if (score >= l.thirdScoreRate) return 3;
-  if (score >= l.secondScoreRate) return 2;
-  return score >= l.firstScoreRate ? 1 : 0;
-}
-
 // One legal swap of the board: the pressed cell and the one slid onto.
 struct Swap {
   Board* from;
@@ -219,7 +214,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
   o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
   o.score = mm->GameScore;
-  o.stars = o.cleared ? Stars(mm->CurrentLevelData, o.score) : 0;
+  o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
   o.specialsMade = LevelStats::specialsMade;
