@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ItemType::Rainbow, 2, 8},
         ShapeCase{"LAtTheCorner", {{2, 6}, {2, 7}, {2, 8}, {3, 8}, {4, 8}}, {{2, 8}}, ItemType::Bomb, 2, 8},
         ShapeCase{"MirroredL", {{6, 6}, {6, 7}, {6, 8}, {5, 8}, {4, 8}}, {{6, 8}}, ItemType::Bomb, 6, 8},
+        ShapeCase{"LOpeningDownRight", {{2, 6}, {3, 6}, {4, 6}, {2, 7}, {2, 8}}, {{2, 6}}, ItemType::Bomb, 2, 6},
+        ShapeCase{"LOpeningDownLeft", {{6, 6}, {5, 6}, {4, 6}, {6, 7}, {6, 8}}, {{6, 6}}, ItemType::Bomb, 6, 6},
         ShapeCase{"TAtTheCrossing", {{2, 8}, {3, 8}, {4, 8}, {3, 7}, {3, 6}}, {{3, 8}}, ItemType::Xbreaker, 3, 8},
         ShapeCase{"Square", {{3, 7}, {4, 7}, {3, 8}, {4, 8}}, {{3, 8}}, ItemType::Butterfly, 3, 8},
         ShapeCase{"ThreeMakeNothing", {{2, 8}, {3, 8}, {4, 8}}, {{3, 8}}, ItemType::Normal, 3, 8}),
@@ -80,6 +82,20 @@ TEST_F(CascadeTest, EachMatchFrameScoresOneStepHigher) {
   EXPECT_EQ(Played("combo2"), 1);
 }
 
+TEST_F(CascadeTest, InBonusTimeEveryMatchFrameScoresAtOne) {
+  LevelData l = GridLevel({});
+  for (auto [x, y] : {std::pair{4, 5}, {4, 6}, {4, 8}}) l.colors[size_t(Idx(x, y))] = ColorType::PURPLE;
+  for (int x : {3, 4, 5}) l.colors[size_t(Idx(x, 7))] = ColorType::ORANGE;
+  Play(l);
+  mm->ChangeMatchState(MatchState::BonusTime);  // its first wave comes well after this cascade
+  At(4, 7)->CanMatch = true;
+  mm->ChangeStep(ProcessType::Match);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait; }, 90));
+  EXPECT_EQ(mm->GameScore, 120);  // 3 × 20 × 1, twice
+  EXPECT_EQ(Played("combo1"), 2);
+  EXPECT_EQ(Played("combo2"), 0);
+}
+
 TEST_F(CascadeTest, BannerFromTheThirdMatchFrameOn) {
   Play(GridLevel({}));
   for (int count : {3, 4}) {
@@ -101,6 +117,26 @@ TEST_F(CascadeTest, PlainPieceScoresTimesTheCascadeCount) {
   Item* quiet = ItemAt(2, 8);
   quiet->IsPlayExplosionScore = false;
   EXPECT_EQ(ItemActions::GetDestoryedScore(quiet, true), 0);
+}
+
+// A line or X breaker taken into a group goes off a tenth of a second after
+// the rest of the group.
+TEST_F(CascadeTest, ABreakerInAGroupFiresAfterTheGroup) {
+  for (ItemType kind : {ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Xbreaker}) {
+    SCOPED_TRACE(ToName(kind));
+    LevelData l = GridLevel({"", "", "", "", "", "", "", "", "RRYRGBGBG"});
+    l.items[size_t(Idx(0, 8))] = kind;
+    Play(l);
+    ASSERT_EQ(KindAt(0, 8), kind);
+    Drag(2, 8, 3, 8);
+    ASSERT_TRUE(engine->StepUntil([&] { return At(1, 8)->IsItemExploding; }, 30));
+    int frames = 0;
+    while (Played("line") == 0 && frames < 30) {
+      engine->Step();
+      ++frames;
+    }
+    EXPECT_EQ(frames, 6);  // 0.1 s
+  }
 }
 
 class StepOrderTest : public MatchScene {};
