@@ -25,7 +25,7 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
@@ -76,6 +76,7 @@ LevelScene BuildLevelScene() {
   uiRoot->AddChild<UIInGame>("UIInGame");
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
   return s;
 }
 
@@ -217,7 +218,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
   o.stars = o.cleared ? Stars(mm->CurrentLevelData, o.score) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
       });
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
       Scenes::Register(engine);
       bool started = true;
       if (!opt.level.empty()) {

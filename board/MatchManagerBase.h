@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/GamePorts.h"
 #include "board/LevelData.h"
 #include "engine/Node.h"
 
@@ -40,6 +41,11 @@ class MatchManagerBase : public eng::Node {
 
   void Awake() override;
   void OnDestroy() override;
+
+  // The ports to the layers above, handed in once by the scene that composes
+  // the game (or by a test); unset ones do nothing.
+  void SetPorts(const GamePorts& ports) { ports_ = ports.Completed(); }
+  const GamePorts& ports() const { return ports_; }
 
   // --- hooks for the level driver ---
   virtual void AddBonusTimeAdditionalColorItemAppearColor() {}
@@ -87,6 +93,7 @@ class MatchManagerBase : public eng::Node {
   static constexpr int kMaxRegenPasses = 200;
 
  private:
+  GamePorts ports_ = GamePorts::Defaults();
   bool RegenPasses(const LevelData& level);
   void FindListDropBoards(Board* cell, std::vector<Board*>& out, int depth);
 };

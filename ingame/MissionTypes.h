@@ -5,7 +5,7 @@
 // engine (match/LevelRequests.h).
 #include "board/BoardTypes.h"
 #include "board/LevelData.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 
 // Whether the level counts reports of a family (Artifact always does).
 inline bool IsMissionFamilyOn(const LevelData& level, MissionType t) {

@@ -1,6 +1,6 @@
 // Shots, rows, columns, diagonals and the line pairs.
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/MatchManagerBase.h"
 #include "board/ItemKinds.h"
@@ -30,7 +30,7 @@ AbilityHost* AbilityRoutines::Host() {
 
 void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
   if (!cell) return;
-  if (hitSink) return hitSink(cell, rangebrust, delay, sound, comboscore);
+  if (GamePorts::Current().abilities->TakeHit(cell, rangebrust, delay, sound, comboscore)) return;
   CellExplosion::Explode(cell, rangebrust, delay, sound, comboscore);
 }
 
@@ -63,7 +63,7 @@ eng::Routine AbilityRoutines::Shot_Dir(Board* start, SQR_DIR dir, bool jam) {
 
 eng::Routine AbilityRoutines::Co_Ability_LineX(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineXEffect(cell->GetPosition(), c);
+  EffectsPort::Get().LineXEffect(cell->GetPosition(), c);
   PlayClip("line");
   Start(Shot_Dir(cell->Left(), SQR_DIR::LEFT, cell->IsJamBoard));
   Start(Shot_Dir(cell->Right(), SQR_DIR::RIGHT, cell->IsJamBoard));
@@ -72,7 +72,7 @@ eng::Routine AbilityRoutines::Co_Ability_LineX(Board* cell, ColorType c) {
 
 eng::Routine AbilityRoutines::Co_Ability_LineY(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineYEffect(cell->GetPosition(), c);
+  EffectsPort::Get().LineYEffect(cell->GetPosition(), c);
   PlayClip("line");
   Start(Shot_Dir(cell->Top(), SQR_DIR::TOP, cell->IsJamBoard));
   Start(Shot_Dir(cell->Bottom(), SQR_DIR::BOTTOM, cell->IsJamBoard));
@@ -81,7 +81,7 @@ eng::Routine AbilityRoutines::Co_Ability_LineY(Board* cell, ColorType c) {
 
 eng::Routine AbilityRoutines::Co_Ability_Cross(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineCEffect(cell->GetPosition(), c, false);
+  EffectsPort::Get().LineCEffect(cell->GetPosition(), c, false);
   PlayClip("line");
   for (SQR_DIR d : {SQR_DIR::TOPLEFT, SQR_DIR::TOPRIGHT, SQR_DIR::BOTTOMLEFT, SQR_DIR::BOTTOMRIGHT})
     Start(Shot_Dir((*cell)[d], d, cell->IsJamBoard));
