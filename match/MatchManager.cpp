@@ -66,28 +66,9 @@ void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
 void MatchManager::Awake() {
   if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
   MatchManagerBase::Awake();
-  GameLinks::StartLevel = [](int stage) {
-    if (MatchManager* m = Get()) m->StartGame(stage);
-  };
-  GameLinks::LevelIdle = [] {
-    MatchManager* m = Get();
-    return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
-  };
-  GameLinks::LevelCleared = [] {
-    MatchManager* m = Get();
-    return m && m->CurrentMatchState == MatchState::GameClear;
-  };
-  GameLinks::LevelInPlay = [] {
-    MatchManager* m = Get();
-    return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
-  };
 }
 
 void MatchManager::OnDestroy() {
-  if (MatchManagerBase::Instance.get() == this) {
-    GameLinks::StartLevel = nullptr;
-    GameLinks::LevelIdle = GameLinks::LevelCleared = GameLinks::LevelInPlay = nullptr;
-  }
   steps.clear();
   CurrentStep = nullptr;
   MatchManagerBase::OnDestroy();
@@ -283,7 +264,7 @@ ProcessBase* MatchManager::GetStep(ProcessType type) const {
 }
 
 void MatchManager::EndGame() {
-  if (GameLinks::Ask(GameLinks::IsTutorial) && GameLinks::TutorialSkip) GameLinks::TutorialSkip();
+  if (FramePort::Get().IsTutorial()) FramePort::Get().TutorialSkip();
   if (GameField) GameField->SetActive(false);
   if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }
