@@ -6,6 +6,8 @@
 // game rule waits for an effect, except the link request, whose completion
 // the stand-in still calls on time.
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "board/BoardTypes.h"
 #include "engine/Math.h"
@@ -73,6 +75,8 @@ class EffectsPort {
   virtual void RainbowConvertEffect(eng::Node* from, eng::Node* to, float seconds, ColorType,
                                     std::function<void()> onEnd);
   virtual void GhostEffect(eng::Node* /*from*/, eng::Node* /*to*/) {}
+  // The outline drawer's part; the points are the cells with a background.
+  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& /*points*/) {}
   // The display colour of a piece colour.
   virtual eng::Color GetColor(ColorType c);
 };

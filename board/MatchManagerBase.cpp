@@ -30,12 +30,10 @@ void MatchManagerBase::OnDestroy() {
   if (Instance.get() == this) Instance.reset();
 }
 
-void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 /*position*/, ColorType /*color*/) { GameScore += score; }
-
-void MatchManagerBase::GetHudBand(float& topY, float& bottomY) const {
-  // with no HUD the visible board is centred on the camera
-  topY = 0.25f;
-  bottomY = 0.25f;
+void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
+  GameScore += score;
+  ports_.screen->ShowScoreTextOnPanel(score, position, color);
+  ports_.screen->UpdateUIScore(GameScore);
 }
 
 // ---- cells ----
@@ -110,7 +108,7 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
       }
     }
   SetConveyerBelt();
-  SetBorderMesh(outlinePoints);
+  ports_.effects->SetBorderMesh(outlinePoints);
   StartDrops.clear();
   for (Board* b : Boards)
     if (b->IsListDrop) StartDrops.push_back(b);
@@ -273,7 +271,7 @@ void MatchManagerBase::SetBoardsPosion() {
   EmptyTopBoardCount = T;
   EmptyBottomBoardCount = B;
   float topY = 0, bottomY = 0;
-  GetHudBand(topY, bottomY);
+  ports_.screen->GetHudBand(topY, bottomY);
   const float half = MatchDefine::BoardWidth * 0.5f, mid = MatchDefine::BoardWidth * 4;
   GameField->setPosition({-mid + float(R - L) * half, (topY + bottomY) * 0.5f - 0.25f + mid + float(T - B) * half, 0});
 }

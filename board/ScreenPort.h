@@ -25,6 +25,13 @@ class ScreenPort {
   virtual void ShowComboText(int /*comboCount*/) {}
   virtual void HideSkipButton() {}
   virtual void UseCashItem(Board* /*cell*/) {}
+  // The y of the HUD's lowest top point and highest bottom point as the board
+  // camera sees them; the board is centred between them (0.25 lower). With no
+  // HUD the visible board is centred on the camera.
+  virtual void GetHudBand(float& topY, float& bottomY) {
+    topY = 0.25f;
+    bottomY = 0.25f;
+  }
 
   // --- bonus time ---
   virtual void ShowBonusTimeTextEffect() {}

@@ -330,13 +330,6 @@ void MatchManager::ShowComboText() {
   ComboCount = 1;
 }
 
-void MatchManager::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
-  GameScore += score;
-  ScreenPort& screen = ScreenPort::Get();
-  screen.ShowScoreTextOnPanel(score, position, color);
-  screen.UpdateUIScore(GameScore);
-}
-
 // ---- the swap ----
 
 bool MatchManager::CanTouchBoard() const {
