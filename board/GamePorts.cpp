@@ -1,6 +1,5 @@
 #include "board/GamePorts.h"
 
-#include "board/MatchManagerBase.h"
 #include "core/DialogIds.h"
 
 namespace {
@@ -19,10 +18,9 @@ GamePorts GamePorts::Completed() const {
 
 const GamePorts& GamePorts::Defaults() { return gDefaults; }
 
-const GamePorts& GamePorts::Current() {
-  const MatchManagerBase* mm = MatchManagerBase::Instance.get();
-  return mm ? mm->ports() : gDefaults;
-}
+const GamePorts* GamePorts::current_ = &gDefaults;
+
+void GamePorts::SetCurrent(const GamePorts* p) { current_ = p ? p : &gDefaults; }
 
 GoalsPort& GoalsPort::Get() { return *GamePorts::Current().goals; }
 ScreenPort& ScreenPort::Get() { return *GamePorts::Current().screen; }

@@ -34,6 +34,13 @@ struct GamePorts {
   // Every unset port filled with its do-nothing default.
   GamePorts Completed() const;
   // The ports of the current level driver; the defaults when there is none.
-  static const GamePorts& Current();
+  static const GamePorts& Current() { return *current_; }
   static const GamePorts& Defaults();
+
+ private:
+  friend class MatchManagerBase;
+  // Kept by the level driver as it becomes current and goes, so that the
+  // requests of every hit and burst cost one load.
+  static void SetCurrent(const GamePorts* p);
+  static const GamePorts* current_;
 };

@@ -22,12 +22,22 @@ bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v
 }  // namespace
 
 void MatchManagerBase::Awake() {
-  if (!Instance) Instance = eng::Handle<MatchManagerBase>(this);
+  if (!Instance) {
+    Instance = eng::Handle<MatchManagerBase>(this);
+    GamePorts::SetCurrent(&ports_);
+  }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
 
 void MatchManagerBase::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Instance.get() == this) {
+    Instance.reset();
+    GamePorts::SetCurrent(nullptr);
+  }
+}
+
+MatchManagerBase::~MatchManagerBase() {
+  if (&GamePorts::Current() == &ports_) GamePorts::SetCurrent(nullptr);
 }
 
 void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {

@@ -40,6 +40,7 @@ class MatchManagerBase : public eng::Node {
   int GameScore = 0;
   int ComboCount = 1;
 
+  ~MatchManagerBase() override;
   void Awake() override;
   void OnDestroy() override;
 
