@@ -3,7 +3,7 @@
 // pairs do on the board. Every hit goes through Hit (the cell's explosion);
 // tests hand the level driver an AbilityWatch that takes the hits over, to see
 // them without setting them off.
-// Routines run on one host node of the scene, made on first use.
+// Routines run on one host node, made with the level driver.
 #include <functional>
 #include <vector>
 
@@ -27,6 +27,7 @@ class AbilityRoutines {
 
   static constexpr double SerialBrustDelay = 0.01;
 
+  // The host of the current level driver; null when there is none.
   static AbilityHost* Host();
   static void Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore);
   static void Start(eng::Routine r);

@@ -22,11 +22,7 @@ bool Shields(const Board* cell) {
 
 }  // namespace
 
-AbilityHost* AbilityRoutines::Host() {
-  if (AbilityHost* h = AbilityHost::Instance.get()) return h;
-  // under the level driver, so that it goes with the cells its routines walk
-  return eng::Node::Create<AbilityHost>("AbilityManager", MatchManagerBase::Instance.get());
-}
+AbilityHost* AbilityRoutines::Host() { return AbilityHost::Instance.get(); }
 
 void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
   if (!cell) return;
@@ -34,7 +30,9 @@ void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound,
   CellExplosion::Explode(cell, rangebrust, delay, sound, comboscore);
 }
 
-void AbilityRoutines::Start(eng::Routine r) { Host()->StartRoutine(std::move(r)); }
+void AbilityRoutines::Start(eng::Routine r) {
+  if (AbilityHost* h = Host()) h->StartRoutine(std::move(r));
+}
 
 void AbilityRoutines::StopAll() {
   if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();

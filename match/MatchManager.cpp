@@ -66,6 +66,8 @@ void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
 void MatchManager::Awake() {
   if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
   MatchManagerBase::Awake();
+  // under the level driver, so that it goes with the cells its routines walk
+  if (!AbilityHost::Instance) AddChild<AbilityHost>("AbilityManager");
 }
 
 void MatchManager::OnDestroy() {
