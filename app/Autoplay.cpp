@@ -15,6 +15,7 @@
 #include "core/DialogManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "effects/EffectManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -353,6 +354,7 @@ class LevelRunner : public eng::Node {
 
 void BuildPlayScene(const std::string& levelArg) {
   LevelScene s = BuildLevelScene();
+  eng::Node::Create<EffectManager>("EffectManager", s.root);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
   if (UIInGame* ui = UIInGame::Instance.get()) {

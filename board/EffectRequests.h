@@ -55,6 +55,7 @@ class EffectRequests {
   virtual void BombEffect(Vec3, ColorType) {}
   virtual void BombBombEffect(Vec3) {}
   virtual void BombBigEffect(Vec3) {}
+  virtual void BigBrustEffect(Vec3) {}
   virtual void RainbowRainbowEffect(Vec3) {}
   virtual void RainbowBigBrustEffect(Vec3) {}
   virtual void SmokeEffect(Vec3) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
+#include "board/Border.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
 #include "board/PanelKinds.h"
@@ -117,6 +118,19 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
   if (StartDrops.empty()) SetStartDrops();
   headDrops.clear();
   SetGravities();
+}
+
+void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& points) {
+  if (!GameField) return;
+  if (!border) {
+    border = GameField->AddChild<Border>("Border");
+    // over the cells' backgrounds, under the pieces
+    border->setLocalPosition({0, 0, 0.005f});
+  }
+  std::vector<Border::Point> cells;
+  cells.reserve(points.size());
+  for (const auto& [x, y] : points) cells.push_back({x, y});
+  border->SetBorderMesh(cells);
 }
 
 void MatchManagerBase::SetConveyerBelt() {

@@ -11,6 +11,7 @@
 #include "engine/Node.h"
 
 class Board;
+class Border;
 struct PoolTemplate;
 
 class MatchManagerBase : public eng::Node {
@@ -27,6 +28,8 @@ class MatchManagerBase : public eng::Node {
   int EmptyBottomBoardCount = 0;
   // The cells given to the outline, in set-up order (x, y).
   std::vector<std::pair<int, int>> outlinePoints;
+  // The outline drawn around them, under the board root.
+  Border* border = nullptr;
 
   LevelData CurrentLevelData;
   std::vector<ColorType> AppearColors;
@@ -51,7 +54,7 @@ class MatchManagerBase : public eng::Node {
   // camera sees them; the board is centred between them (0.25 lower).
   virtual void GetHudBand(float& topY, float& bottomY) const;
   // The outline drawer's part; the points are the cells with a background.
-  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& points) { (void)points; }
+  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& points);
 
   // --- set-up ---
   // Lends the 81 cells under GameField; once.

@@ -271,7 +271,7 @@ eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) 
   const eng::Vec3 at = TimeBombOver ? TimeBombOver->position() : eng::Vec3{};
   EffectRequests::Get().BombEffect(at, ColorType::None);
   co_await eng::Seconds(0.3);
-  EffectRequests::Get().BombBigEffect(at);
+  EffectRequests::Get().BigBrustEffect(at);
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_explode");
   co_await eng::Seconds(1.0);
   if (onDone) onDone();
