@@ -1,0 +1,70 @@
+// Pictures of a board in play with its effects, written to the build folder
+// (screens/), for a person to look at; the tests check that the effects are
+// on screen when the picture is taken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "effects/EffectManager.h"
+#include "effects/LineEffect.h"
+#include "effects/RainbowConvertEffect.h"
+#include "effects/TwinLineEffect.h"
+#include "engine/Render.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+class Screens : public MatchScene {
+ protected:
+  void SetUp() override {
+    MatchScene::SetUp();
+    eng::Node::Create<EffectManager>("EffectManager", root);
+    eng::RenderOptions o;
+    o.drawEveryFrame = false;  // only the pictures taken are drawn
+    renderer = std::make_unique<eng::Renderer>(o);
+    std::filesystem::create_directories(Dir());
+  }
+  void TearDown() override {
+    renderer.reset();
+    MatchScene::TearDown();
+  }
+  static std::string Dir() { return std::string(PRALINOR_BUILD_DIR) + "/screens"; }
+  void Shot(const std::string& name) { EXPECT_TRUE(renderer->SaveScreenshot(Dir() + "/" + name + ".png")); }
+  template <class T> int LiveCount() { return int(eng::Node::FindObjectsOfType<T>(false).size()); }
+  std::unique_ptr<eng::Renderer> renderer;
+};
+
+TEST_F(Screens, LineClearBombAndLink) {
+  Play(GridLevel({}, true));
+  // a row breaker swapped with a bomb: the three-wide beams and the burst
+  ItemAt(3, 4)->board->GenItem(ItemType::RowBreaker, ColorType::RED, 0, false, false, false);
+  ItemAt(4, 4)->board->GenItem(ItemType::Bomb, ColorType::BLUE, 0, false, false, false);
+  Drag(3, 4, 4, 4);
+  engine->StepUntil([this] { return LiveCount<TwinLineEffect_test>() > 0; }, 120);
+  engine->StepFrames(12);
+  EXPECT_GE(LiveCount<TwinLineEffect_test>(), 3);
+  EXPECT_EQ(LiveCount<LineEffect>(), 1);
+  Shot("bomb_line");
+  ASSERT_TRUE(Settle(1200));
+
+  // a colour bomb swapped with a plain piece: links fly to every piece of its colour
+  ItemAt(4, 6)->board->GenItem(ItemType::Rainbow, ColorType::None, 0, false, false, false);
+  Drag(4, 6, 4, 7);
+  engine->StepUntil([this] { return LiveCount<RainbowConvertEffect>() > 0; }, 120);
+  engine->StepFrames(6);
+  EXPECT_GT(LiveCount<RainbowConvertEffect>(), 3);
+  Shot("colour_bomb_links");
+  ASSERT_TRUE(Settle(1200));
+
+  // a column breaker on its own
+  ItemAt(2, 2)->board->GenItem(ItemType::ColumnBreaker, ColorType::GREEN, 0, false, false, false);
+  ItemAt(2, 2)->board->GenItem(ItemType::ColumnBreaker, ColorType::GREEN, 0, false, false, false);
+  ItemAt(3, 2)->board->GenItem(ItemType::Xbreaker, ColorType::YELLOW, 0, false, false, false);
+  Drag(2, 2, 3, 2);
+  engine->StepUntil([this] { return LiveCount<TwinLineEffect_test>() > 0; }, 120);
+  engine->StepFrames(20);
+  Shot("line_cross");
+  ASSERT_TRUE(Settle(1200));
+}
+
+}  // namespace
