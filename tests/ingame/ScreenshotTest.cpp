@@ -10,6 +10,10 @@
 #include "effects/RainbowConvertEffect.h"
 #include "effects/TwinLineEffect.h"
 #include "engine/Render.h"
+#include "engine/UIPanel.h"
+#include "effects/TextAni_Combo.h"
+#include "ingame/UIBlock.h"
+#include "ingame/UIInGame.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -19,6 +23,7 @@ class Screens : public MatchScene {
   void SetUp() override {
     MatchScene::SetUp();
     eng::Node::Create<EffectManager>("EffectManager", root);
+    ui = eng::Node::Create<eng::UIRoot>("UI Root", nullptr)->AddChild<UIInGame>("UIInGame");
     eng::RenderOptions o;
     o.drawEveryFrame = false;  // only the pictures taken are drawn
     renderer = std::make_unique<eng::Renderer>(o);
@@ -32,6 +37,7 @@ class Screens : public MatchScene {
   void Shot(const std::string& name) { EXPECT_TRUE(renderer->SaveScreenshot(Dir() + "/" + name + ".png")); }
   template <class T> int LiveCount() { return int(eng::Node::FindObjectsOfType<T>(false).size()); }
   std::unique_ptr<eng::Renderer> renderer;
+  UIInGame* ui = nullptr;
 };
 
 TEST_F(Screens, LineClearBombAndLink) {
@@ -65,6 +71,28 @@ TEST_F(Screens, LineClearBombAndLink) {
   engine->StepFrames(20);
   Shot("line_cross");
   ASSERT_TRUE(Settle(1200));
+}
+
+TEST_F(Screens, ComboBannerAndCovers) {
+  Play(GridLevel({"#########", "#########", "", "", "", "", "", "", "#########"}, true));
+  ui->ShowComboText(7);
+  engine->StepFrames(15);
+  EXPECT_EQ(LiveCount<TextAni_Combo>(), 1);
+  Shot("combo_banner");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Covers, EdgesFollowTheAllHoleRows) {
+  float top = 0, bottom = 0, top2 = 0, bottom2 = 0;
+  UIBlock::BoardEdges(2.88f, 0, 0, top, bottom);
+  EXPECT_NEAR(top, 3.24f, 1e-5);
+  EXPECT_NEAR(bottom, 3.24f - 6.48f, 1e-5);
+  UIBlock::BoardEdges(2.88f, 2, 1, top2, bottom2);
+  EXPECT_NEAR(top - top2, 1.44f, 1e-5);
+  EXPECT_NEAR(bottom2 - bottom, 0.72f, 1e-5);
 }
 
 }  // namespace
