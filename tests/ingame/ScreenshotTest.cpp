@@ -3,8 +3,12 @@
 // on screen when the picture is taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
+#include "board/BoardPreview.h"
+#include "board/Border.h"
 #include "effects/EffectManager.h"
 #include "effects/LineEffect.h"
 #include "effects/RainbowConvertEffect.h"
@@ -71,6 +75,24 @@ TEST_F(Screens, LineClearBombAndLink) {
   engine->StepFrames(20);
   Shot("line_cross");
   ASSERT_TRUE(Settle(1200));
+}
+
+TEST_F(Screens, EveryFixtureLevelWithItsOutline) {
+  const std::filesystem::path dir = std::filesystem::path(PRALINOR_TEST_DIR) / "match" / "levels";
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    std::optional<LevelData> level = LoadLevelFile(f.string());
+    ASSERT_TRUE(level) << f;
+    mm->StartGame(*level);
+    engine->StepFrames(90);
+    ASSERT_NE(mm->border, nullptr);
+    EXPECT_FALSE(mm->border->geometry().vertices.empty()) << f;
+    Shot("level_" + f.stem().string());
+  }
 }
 
 TEST_F(Screens, ComboBannerAndCovers) {
