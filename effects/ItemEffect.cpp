@@ -13,21 +13,17 @@ void ItemEffect::ReturnAfter(float seconds) {
   Invoke("Restore", seconds, [this] { Restore(); });
 }
 
-void ItemEffect::SwitchEffect(eng::Node* target) {
+void ItemEffect::ShineOn(eng::Node* target, FxSystem* system) {
   if (!target) return ReturnAfter(0);
   eng::Vec3 p = target->position();
   Reset({p.x, p.y, p.z - 1});
-  if (Switching_Shine) Switching_Shine->PlaySystem();
+  if (system) system->PlaySystem();
   ReturnAfter(1);
 }
 
-void ItemEffect::TouchEffect(eng::Node* target) {
-  if (!target) return ReturnAfter(0);
-  eng::Vec3 p = target->position();
-  Reset({p.x, p.y, p.z - 1});
-  if (touch) touch->PlaySystem();
-  ReturnAfter(1);
-}
+void ItemEffect::SwitchEffect(eng::Node* target) { ShineOn(target, Switching_Shine); }
+
+void ItemEffect::TouchEffect(eng::Node* target) { ShineOn(target, touch); }
 
 void ItemEffect::DefaultBrustEffect(eng::Vec3 pos, ColorType color) {
   Reset({pos.x, pos.y, -1});

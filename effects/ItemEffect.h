@@ -26,4 +26,6 @@ class ItemEffect : public PooledEffect {
 
  private:
   void ReturnAfter(float seconds);
+  // One system on the target, one unit nearer the viewer, back after 1 s.
+  void ShineOn(eng::Node* target, FxSystem* system);
 };

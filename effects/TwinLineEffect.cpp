@@ -112,16 +112,8 @@ void TwinLineEffect_test::LineXEffect(eng::Vec3 p, ColorType colour) {
       fx->LineParticleXR(p + eng::Vec3{0.7f * float(i), 0, 0});
     }
   }
-  auto seq = eng::Tween::Sequence();
-  BeamSteps(seq, LineX, scale_y, scale_time, move_amount);
-  seq.OnComplete([this] {
-    LineX->setLocalScale({0, 0, 0});
-    ShowBeam(LineX, false);
-  });
-  seq.SetTarget(this);
+  RunBeams({LineX}, scale_y, scale_time, move_amount);
   LineShotEffect(colour, LineType::LineX, false);
-  CancelInvoke("Restore");
-  Invoke("Restore", 1.0, [this] { Restore(); });
 }
 
 void TwinLineEffect_test::LineYEffect(eng::Vec3 p, ColorType colour) {
@@ -136,16 +128,8 @@ void TwinLineEffect_test::LineYEffect(eng::Vec3 p, ColorType colour) {
       fx->LineParticleYT(p + eng::Vec3{0, 0.7f * float(i), 0});
     }
   }
-  auto seq = eng::Tween::Sequence();
-  BeamSteps(seq, LineY, scale_y, scale_time, move_amount);
-  seq.OnComplete([this] {
-    LineY->setLocalScale({0, 0, 0});
-    ShowBeam(LineY, false);
-  });
-  seq.SetTarget(this);
+  RunBeams({LineY}, scale_y, scale_time, move_amount);
   LineShotEffect(colour, LineType::LineY, false);
-  CancelInvoke("Restore");
-  Invoke("Restore", 1.0, [this] { Restore(); });
 }
 
 void TwinLineEffect_test::LineCEffect(eng::Vec3 p, ColorType colour, bool bonus) {
@@ -172,18 +156,21 @@ void TwinLineEffect_test::LineCEffect(eng::Vec3 p, ColorType colour, bool bonus)
   const float L = 1.4f * (bonus ? scale_y_bonus : scale_y);
   const float D = bonus ? scale_time_bonus : scale_time;
   const float S = bonus ? move_amount / 2 : move_amount;
+  RunBeams({LineCL, LineCR}, L, D, S);
+  LineShotEffect(colour, LineType::CrossLT, bonus);
+}
+
+void TwinLineEffect_test::RunBeams(std::vector<eng::Sprite*> beams, float length, float duration, float slide) {
   auto seq = eng::Tween::Sequence();
-  BeamSteps(seq, LineCL, L, D, S);
-  BeamSteps(seq, LineCR, L, D, S);
-  seq.OnComplete([this] {
-    for (eng::Sprite* b : {LineCL, LineCR})
+  for (eng::Sprite* b : beams) BeamSteps(seq, b, length, duration, slide);
+  seq.OnComplete([beams] {
+    for (eng::Sprite* b : beams)
       if (b) {
         b->setLocalScale({0, 0, 0});
         ShowBeam(b, false);
       }
   });
   seq.SetTarget(this);
-  LineShotEffect(colour, LineType::CrossLT, bonus);
   CancelInvoke("Restore");
   Invoke("Restore", 1.0, [this] { Restore(); });
 }

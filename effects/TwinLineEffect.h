@@ -62,5 +62,7 @@ class TwinLineEffect_test : public PooledEffect {
   // The stretch, thinning, slide and fade of one beam, into `seq` from `at`.
   void BeamSteps(eng::TweenRef& seq, eng::Sprite* beam, float length, float duration, float slide);
   void StartBeam(eng::Sprite* beam);
+  // One sequence for the beams of a request, and the return 1 s later.
+  void RunBeams(std::vector<eng::Sprite*> beams, float length, float duration, float slide);
   void HideAll();
 };
