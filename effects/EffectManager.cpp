@@ -30,7 +30,8 @@ void EffectManager::Start() {
 }
 
 void EffectManager::OnDestroy() {
-  if (Instance.get() == this) {
+  // a handle reads empty once its node is being destroyed: compare the node itself
+  if (Instance.weak().lock().get() == this) {
     Instance.reset();
     EffectRequests::Install(nullptr);
   }

@@ -38,7 +38,8 @@ void MissionManager::Start() {
 }
 
 void MissionManager::OnDestroy() {
-  if (Instance.get() != this) return;
+  // a handle reads empty once its node is being destroyed: compare the node itself
+  if (Instance.weak().lock().get() != this) return;
   Instance.reset();
   MissionRequests::Install(nullptr);
   GoalRequests::Install(nullptr);

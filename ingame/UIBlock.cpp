@@ -5,6 +5,8 @@
 
 namespace {
 constexpr float kCoverWidth = 2400, kCoverHeight = 2400;  // past any screen edge
+// the board's outline straddles its edges: the covers leave it whole
+constexpr float kOutlineRoom = 0.08f;
 }  // namespace
 
 void UIBlock::Awake() {
@@ -30,8 +32,8 @@ void UIBlock::Place() {
   const float g = mm->GameField->position().y;
   float top = 0, bottom = 0;
   BoardEdges(g, mm->EmptyTopBoardCount, mm->EmptyBottomBoardCount, top, bottom);
-  Top_spr->setPosition({0, BoardToInterfaceY(top) + kCoverHeight / 2, 0});
-  Bottom_spr->setPosition({0, BoardToInterfaceY(bottom) - kCoverHeight / 2, 0});
+  Top_spr->setPosition({0, BoardToInterfaceY(top + kOutlineRoom) + kCoverHeight / 2, 0});
+  Bottom_spr->setPosition({0, BoardToInterfaceY(bottom - kOutlineRoom) - kCoverHeight / 2, 0});
   placedRoot_ = g;
   placedTop_ = mm->EmptyTopBoardCount;
   placedBottom_ = mm->EmptyBottomBoardCount;
