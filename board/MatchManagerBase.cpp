@@ -124,8 +124,8 @@ void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& poi
   if (!GameField) return;
   if (!border) {
     border = GameField->AddChild<Border>("Border");
-    // over the cells' backgrounds, under the pieces
-    border->setLocalPosition({0, 0, 0.005f});
+    // in front of the pieces and the holes' masks, behind the effects
+    border->setLocalPosition({0, 0, -0.35f});
   }
   std::vector<Border::Point> cells;
   cells.reserve(points.size());

@@ -111,3 +111,31 @@ TEST(BorderOutline, NoRadiusAndOddShapesGiveFiniteGeometry) {
 }
 
 }  // namespace
+
+#include "board/UIMask.h"
+#include "engine/Engine.h"
+
+namespace {
+
+TEST(QuadMask, SpansItsSizeAndCarriesItsCollider) {
+  eng::Engine engine;
+  auto* m = eng::Node::Create<UIMask>("mask", nullptr);
+  m->size = {0.72f, 0.72f};
+  m->depth = 1;
+  m->Build();
+  ASSERT_EQ(m->vertices().size(), 4u);
+  EXPECT_EQ(m->vertices()[3].pos, (eng::Vec2{0.72f, 0.72f}));
+  EXPECT_EQ(m->vertices()[1].uv, (eng::Vec2{1, 0}));
+  EXPECT_EQ(m->triangles(), (std::vector<int>{0, 3, 1, 2, 3, 0}));
+  EXPECT_EQ(m->collider(), nullptr);
+  m->createBoxCollider = true;
+  m->Build();
+  ASSERT_NE(m->collider(), nullptr);
+  EXPECT_EQ(m->colliderCenter(), (eng::Vec3{0.36f, 0.36f, -1}));
+  EXPECT_EQ(m->colliderSize(), (eng::Vec3{0.72f, 0.72f, 0.0002f}));
+  m->createBoxCollider = false;
+  m->Build();
+  EXPECT_EQ(m->collider(), nullptr);
+}
+
+}  // namespace
