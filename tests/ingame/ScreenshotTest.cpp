@@ -9,6 +9,7 @@
 
 #include "board/BoardPreview.h"
 #include "board/Border.h"
+#include "effects/Decorations.h"
 #include "effects/EffectManager.h"
 #include "effects/LineEffect.h"
 #include "effects/RainbowConvertEffect.h"
@@ -92,6 +93,30 @@ TEST_F(Screens, EveryFixtureLevelWithItsOutline) {
     ASSERT_NE(mm->border, nullptr);
     EXPECT_FALSE(mm->border->geometry().vertices.empty()) << f;
     Shot("level_" + f.stem().string());
+  }
+}
+
+// Every picture of the board's and the effects' atlases on a tile, page by
+// page, for a look at whether each piece, layer, obstacle and effect reads at a glance.
+TEST_F(Screens, ArtSheets) {
+  constexpr int kCols = 9, kRows = 15, kPage = kCols * kRows;
+  ui->SetActive(false);  // no board, no covers
+  for (const char* atlas : {"Board", "Effects"}) {
+    std::vector<std::string> names = SeagullAnimation::FramesWithPrefix(atlas, "");
+    ASSERT_GT(names.size(), 50u) << atlas;
+    for (size_t page = 0; page * kPage < names.size(); ++page) {
+      auto* sheet = eng::Node::Create<eng::Node>("Sheet", nullptr);
+      for (size_t k = 0; k < size_t(kPage) && page * kPage + k < names.size(); ++k) {
+        const float x = (float(k % kCols) - 4) * 0.76f, y = (7 - float(k / kCols)) * 0.8f;
+        auto* tile = sheet->AddChild<eng::Sprite>("tile", "Board", k % 2 ? "tile_dark" : "tile_light",
+                                                  eng::Vec2{0.74f, 0.74f});
+        tile->setPosition({x, y, -5});
+        auto* s = sheet->AddChild<eng::Sprite>("art", atlas, names[page * kPage + k], eng::Vec2{0.66f, 0.66f});
+        s->setPosition({x, y, -5.1f});
+      }
+      Shot(std::string("art_") + atlas + "_" + std::to_string(page + 1));
+      eng::Node::Destroy(sheet);
+    }
   }
 }
 
