@@ -26,4 +26,7 @@ class AnimatorRestore : public BaseRestore {
  public:
   eng::Animator* m_Animator = nullptr;  // found under it when first shown
   void OnEnable() override;
+
+ private:
+  eng::Routine RestartAndReturn();
 };

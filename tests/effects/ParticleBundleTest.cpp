@@ -4,6 +4,7 @@
 #include "effects/ItemEffect.h"
 #include "effects/ParticleManager.h"
 #include "effects/Restore.h"
+#include "engine/Animator.h"
 #include "engine/Debug.h"
 #include "tests/effects/EffectTestSupport.h"
 
@@ -113,6 +114,19 @@ TEST_F(Bundles, RestoreTimesOfTheSelfReturningObjects) {
   Run(0.6);
   EXPECT_TRUE(r->activeSelf());
   Run(0.55);
+  EXPECT_FALSE(r->activeSelf());
+}
+
+TEST_F(Bundles, AnimatorRestoreReturnsAtTheEndOfItsClip) {
+  auto* r = eng::Node::Create<AnimatorRestore>("Heroine", nullptr);
+  r->SetActive(false);
+  auto* anim = r->AddChild<eng::Animator>("Animator");
+  anim->AddState("Show", 1.5);
+  anim->SetDefaultState("Show");
+  r->SetActive(true);
+  Run(1.45);
+  EXPECT_TRUE(r->activeSelf());
+  Run(0.1);
   EXPECT_FALSE(r->activeSelf());
 }
 
