@@ -15,6 +15,7 @@
 #include "core/DialogManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "effects/EffectManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -349,6 +350,9 @@ class LevelRunner : public eng::Node {
 
 void BuildPlayScene(const std::string& levelArg) {
   LevelScene s = BuildLevelScene();
+  GamePorts ports = s.goals->Ports();
+  ports.effects = eng::Node::Create<EffectManager>("EffectManager", s.root);
+  s.match->SetPorts(ports);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
   if (UIInGame* ui = UIInGame::Instance.get()) {
