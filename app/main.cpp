@@ -9,28 +9,22 @@
 #include <filesystem>
 
 #include "app/Autoplay.h"
+#include "app/Campaign.h"
 #include "app/TestScene.h"
 #include "board/BoardPreview.h"
-#include "board/ItemManager.h"
-#include "board/PanelManager.h"
 #include "core/Scenes.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
-#include "ingame/MissionManager.h"
-#include "ingame/UIInGame.h"
-#include "match/MatchManager.h"
-#include "meta/LevelManager.h"
-#include "meta/UIWorldMap.h"
 
 namespace {
 
 struct LaunchOptions {
   bool headless = false;
   int frames = -1;
-  std::string screenshot, dataDir, resDir, level, autoplay, scene;
+  std::string screenshot, dataDir, resDir, level, autoplay, campaign, scene;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -62,6 +56,7 @@ int main(int argc, char** argv) {
   auto* seed = cli.add_option("--seed", opt.seed, "Seed of the random streams");
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
+  cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
   cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
@@ -83,6 +78,14 @@ int main(int argc, char** argv) {
     eng::Debug::CloseLogFile();
     return code;
   }
+  if (!opt.campaign.empty()) {
+    // Headless through the real game scene; the data folder keeps the progress.
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    int code = RunCampaign(opt.campaign, s);
+    eng::Audio::Shutdown();
+    eng::Debug::CloseLogFile();
+    return code;
+  }
   eng::Audio::Init(opt.headless ? eng::Audio::Backend::Recording : eng::Audio::Backend::Mixer);
 
   int rc = 1;
@@ -95,15 +98,7 @@ int main(int argc, char** argv) {
     if (app.ok()) {
       eng::Engine& engine = app.engine();
       engine.RegisterScene(kTestSceneName, BuildTestScene);
-      Scenes::AddGamePart(&LevelManager::AddToGameScene);
-      Scenes::AddGamePart(&UIWorldMap::AddToGameScene);
-      Scenes::AddGamePart(&UIInGame::AddToGameScene);
-      Scenes::AddGamePart([](Scenes::GameScene& g) {
-        eng::Node::Create<PanelManager>("PanelManager", g.root);
-        eng::Node::Create<ItemManager>("ItemManager", g.root);
-      });
-      Scenes::AddGamePart(&MissionManager::AddToGameScene);
-      Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      RegisterGameParts();
       Scenes::Register(engine);
       bool started = true;
       if (!opt.level.empty()) {
