@@ -160,9 +160,12 @@ class Runner {
             std::fprintf(out_, "stage %d: no button to tap\n", stage);
             return 1;
           }
-          if (!Wait([stage] { return LevelRunning(stage) || (OnMap() && MatchManager::Get() &&
-                                                             MatchManager::Get()->CurrentLevel == stage &&
-                                                             !MatchManager::Get()->GameField->activeSelf()); },
+          // The level runs, or the game went in and came back to the map at once (no level to play).
+          bool wentIn = false;
+          if (!Wait([stage, &wentIn] {
+                wentIn = wentIn || GM()->GetGameState() == GAMESTATE::InGame;
+                return LevelRunning(stage) || (wentIn && OnMap());
+              },
                     "the level start"))
             return 1;
           if (!LevelRunning(stage)) {
