@@ -126,12 +126,6 @@ std::string WhatHolds(const MatchManager* mm) {
   return o.str();
 }
 
-int Stars(const LevelData& l, int score) {
-  if (score >= l.thirdScoreRate) return 3;
-  if (score >= l.secondScoreRate) return 2;
-  return score >= l.firstScoreRate ? 1 : 0;
-}
-
 // One legal swap of the board: the pressed cell and the one slid onto.
 struct Swap {
   Board* from;
@@ -219,7 +213,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
   o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
   o.score = mm->GameScore;
-  o.stars = o.cleared ? Stars(mm->CurrentLevelData, o.score) : 0;
+  o.stars = o.cleared ? LevelStars(mm->CurrentLevelData, o.score) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
   o.specialsMade = LevelStats::specialsMade;
@@ -244,6 +238,12 @@ int Report(const std::vector<LevelOutcome>& outs, std::FILE* out) {
 }
 
 }  // namespace
+
+int LevelStars(const LevelData& l, int score) {
+  if (score >= l.thirdScoreRate) return 3;
+  if (score >= l.secondScoreRate) return 2;
+  return score >= l.firstScoreRate ? 1 : 0;
+}
 
 std::optional<std::vector<int>> ParseStageRange(const std::string& range) {
   std::vector<int> stages;

@@ -20,9 +20,67 @@
 #include "match/MatchManager.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaScene.h"
+#include "meta/UIWorldMap.h"
+
+namespace {
+GameManager* GM() { return GameManager::Instance.get(); }
+}  // namespace
+
+// ---- the keeper of clears ----
+
+void ClearKeeper::Update() {
+  MatchManager* mm = MatchManager::Get();
+  GameManager* gm = GM();
+  if (!mm || !gm) return;
+  const bool clear = mm->CurrentMatchState == MatchState::GameClear;
+  if (!clear) seenClear_ = false;
+  if (clear && !seenClear_ && mm->CurrentLevel > 0) {
+    seenClear_ = true;
+    LevelManager* lm = LevelManager::Instance.get();
+    pendingStage = mm->CurrentLevel;
+    pendingScore = mm->GameScore;
+    pendingStars = LevelStars(mm->CurrentLevelData, mm->GameScore);
+    pendingNewest = lm && lm->IsNewLevel();
+  }
+  if (pendingStage > 0 && gm->GetGameState() == GAMESTATE::WorldMap) {
+    lastBridged = SaveIfTheResultDidNot(pendingStage, pendingScore, pendingStars, pendingNewest);
+    pendingStage = 0;
+  }
+}
+
+bool ClearKeeper::SaveIfTheResultDidNot(int stage, int score, int stars, bool wasNewest) {
+  GameManager* gm = GM();
+  LevelManager* lm = LevelManager::Instance.get();
+  if (!gm || !lm) return false;
+  ::GameData& d = gm->GameData();
+  const int before = d.GetBestStarCount(stage);
+  const bool starsMissing = stars > before;
+  const bool unlockMissing = wasNewest && d.OpenedLevel < stage;
+  if (!starsMissing && !unlockMissing) return false;
+  SSD rec = d.SSD_GetData(stage);
+  rec.BestScore = std::max(rec.BestScore, score);
+  rec.BestStartCnt = std::max(rec.BestStartCnt, stars);
+  d.SSD_Save(stage, rec);
+  if (starsMissing) {
+    d.SetBestStarCount(stage, stars, false);
+    d.MyStar += stars - before;
+    SecurityPlayerPrefs::SetInt("MyStar", d.MyStar);
+  }
+  if (unlockMissing) {
+    d.OpenedLevel = stage;
+    SecurityPlayerPrefs::SetInt("CurrentStage", d.OpenedLevel);
+    gm->IsClearNewStage = true;
+  }
+  SecurityPlayerPrefs::Save();
+  // What the map does with a result when it opens: the stars, then the walk.
+  lm->SetLevelStars(std::max(before, stars));
+  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateStarLabel();
+  return true;
+}
 
 void RegisterGameParts() {
   Scenes::ClearGameParts();
+  Scenes::AddGamePart([](Scenes::GameScene& g) { g.root->AddChild<ClearKeeper>("ClearKeeper"); });
   Scenes::AddGamePart(&MetaScene::AddToGameScene);
   Scenes::AddGamePart(&UIInGame::AddToGameScene);
   Scenes::AddGamePart([](Scenes::GameScene& g) {
@@ -34,8 +92,6 @@ void RegisterGameParts() {
 }
 
 namespace {
-
-GameManager* GM() { return GameManager::Instance.get(); }
 
 bool OnMap() {
   GameManager* gm = GM();
@@ -55,39 +111,6 @@ bool LevelRunning(int stage) {
   GameManager* gm = GM();
   return mm && gm && gm->GetGameState() == GAMESTATE::InGame && mm->CurrentLevel == stage && mm->GameField &&
          mm->GameField->activeSelf();
-}
-
-// Until the result popup saves a clear itself, the campaign keeps what it
-// would keep (the stage record, the best stars, the star total and, for the
-// newest stage, the unlock) so that the map can move on. It acts only when a
-// clear came back to the map with nothing of it stored.
-bool SaveClearIfTheResultDidNot(int stage, const LevelOutcome& o, bool wasNewest) {
-  GameManager* gm = GM();
-  LevelManager* lm = LevelManager::Instance.get();
-  if (!gm || !lm || !o.cleared) return false;
-  ::GameData& d = gm->GameData();
-  const int before = d.GetBestStarCount(stage);
-  const bool starsMissing = o.stars > before;
-  const bool unlockMissing = wasNewest && d.OpenedLevel < stage;
-  if (!starsMissing && !unlockMissing) return false;
-  SSD rec = d.SSD_GetData(stage);
-  rec.BestScore = std::max(rec.BestScore, o.score);
-  rec.BestStartCnt = std::max(rec.BestStartCnt, o.stars);
-  d.SSD_Save(stage, rec);
-  if (starsMissing) {
-    d.SetBestStarCount(stage, o.stars, false);
-    d.MyStar += o.stars - before;
-    SecurityPlayerPrefs::SetInt("MyStar", d.MyStar);
-  }
-  if (unlockMissing) {
-    d.OpenedLevel = stage;
-    SecurityPlayerPrefs::SetInt("CurrentStage", d.OpenedLevel);
-    gm->IsClearNewStage = true;
-  }
-  SecurityPlayerPrefs::Save();
-  // What the map does with the result when it opens: stars, then the walk.
-  lm->SetLevelStars(std::max(before, o.stars));
-  return true;
 }
 
 class Runner {
@@ -174,20 +197,20 @@ class Runner {
           }
         }
       }
-      LevelManager* lm = LevelManager::Instance.get();
-      const bool newest = lm && lm->IsNewLevel();
+      ClearKeeper::lastBridged = false;
       LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
       }
       if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
-      const bool bridged = SaveClearIfTheResultDidNot(stage, o, newest);
+      engine_->Step();  // the map's first frame: the clear keeper looks at the result
+      const bool bridged = o.cleared && ClearKeeper::lastBridged;
       if (!o.cleared) continue;
       if (!Wait([] { return MapSettled(); }, "the map after a clear")) return 1;
       std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, frames %lld%s; progress %d\n",
                    stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit,
-                   (long long)o.frames, bridged ? " (clear saved by the campaign: the result popup saved none)" : "",
+                   (long long)o.frames, bridged ? " (kept by the clear keeper: the result saved none)" : "",
                    GM()->GameData().OpenedLevel);
       std::fflush(out_);
       return 0;
