@@ -11,13 +11,12 @@
 #include "meta/MetaServices.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
 #include "meta/UIWorldMap.h"
 
 namespace {
 
-template <class T> void Show(const eng::Handle<T>& h, bool on) {
-  if (T* n = h.get()) n->SetActive(on);
-}
+using MetaUi::Show;
 
 int64_t DayOf(int64_t ticks) { return ticks / ClockTicks::kPerDay; }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/SoundManager.h"
 #include "meta/MetaText.h"
 
 namespace GoldCountUp {
@@ -40,6 +41,19 @@ eng::Routine Run(eng::Handle<eng::Label> label, long long from, int amount, long
     l->setColor(restColor);
   }
   if (onDone) onDone();
+}
+
+void Start(eng::Node* owner, const eng::Handle<eng::Label>& label, int amount, long long finalBalance,
+           std::function<void()> onDone) {
+  eng::Label* l = label.get();
+  if (!owner || !l) {
+    if (onDone) onDone();
+    return;
+  }
+  const eng::Color color = l->color();
+  l->setFontSize(kCountingFontSize);
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("coin");
+  owner->StartRoutine(Run(label, finalBalance - amount, amount, finalBalance, color, std::move(onDone)));
 }
 
 }  // namespace GoldCountUp

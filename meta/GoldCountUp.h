@@ -28,4 +28,10 @@ std::vector<long long> Frames(long long from, int amount);
 eng::Routine Run(eng::Handle<eng::Label> label, long long from, int amount, long long finalBalance,
                  eng::Color restColor, std::function<void()> onDone);
 
+// Starts the count-up of `amount` coins ending on `finalBalance` on the label:
+// the larger size, the "coin" sound, then Run on `owner`; the label's colour
+// comes back at the end. Without a label `onDone` runs at once.
+void Start(eng::Node* owner, const eng::Handle<eng::Label>& label, int amount, long long finalBalance,
+           std::function<void()> onDone);
+
 }  // namespace GoldCountUp

@@ -11,20 +11,9 @@
 #include "meta/MetaServices.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
 #include "meta/OptionPop.h"
 
-namespace {
-
-template <class D> void BindButton(D* self, const char* name, void (D::*fn)()) {
-  auto* b = dynamic_cast<eng::UIButton*>(self->FindDescendant(name));
-  if (!b) return;
-  eng::Handle<D> h(self);
-  b->onClick = [h, fn] {
-    if (D* d = h.get()) (d->*fn)();
-  };
-}
-
-}  // namespace
 
 // ---- how to play ----
 
@@ -36,8 +25,8 @@ void GameinfoPop::BindLayout() {
   infopage.clear();
   if (eng::Node* pages = FindDescendant("Pages"))
     for (const auto& c : pages->children()) infopage.emplace_back(c.get());
-  BindButton(this, "NextButton", &GameinfoPop::NextPage);
-  BindButton(this, "CloseButton", &GameinfoPop::BackButtonClick);
+  MetaUi::BindButton(this, "NextButton", this, &GameinfoPop::NextPage);
+  MetaUi::BindButton(this, "CloseButton", this, &GameinfoPop::BackButtonClick);
 }
 
 void GameinfoPop::OnInit() {
@@ -73,8 +62,8 @@ void GameinfoPop::NextPage() {
 // ---- quit ----
 
 void GameQuitPop::BindLayout() {
-  BindButton(this, "QuitButton", &GameQuitPop::GameQuit);
-  BindButton(this, "KeepButton", &GameQuitPop::KeepPlay);
+  MetaUi::BindButton(this, "QuitButton", this, &GameQuitPop::GameQuit);
+  MetaUi::BindButton(this, "KeepButton", this, &GameQuitPop::KeepPlay);
 }
 
 void GameQuitPop::GameQuit() {
@@ -86,9 +75,9 @@ void GameQuitPop::GameQuit() {
 // ---- policy pages ----
 
 void PolicyPop::BindLayout() {
-  BindButton(this, "OpenPageButton", &PolicyPop::OpenPage);
-  BindButton(this, "MyDataButton", &PolicyPop::OpenMyData);
-  BindButton(this, "CloseButton", &PolicyPop::BackButtonClick);
+  MetaUi::BindButton(this, "OpenPageButton", this, &PolicyPop::OpenPage);
+  MetaUi::BindButton(this, "MyDataButton", this, &PolicyPop::OpenMyData);
+  MetaUi::BindButton(this, "CloseButton", this, &PolicyPop::BackButtonClick);
 }
 
 void PolicyPop::OpenPage() {

@@ -218,18 +218,28 @@ void FollowMotionPath::Advance(float seconds) {
 
 // ---- gain relays ----
 
+namespace {
+// Shows a gain animation; false when nothing would be on screen to animate
+// (a shop opened inside a level): the caller ends the gain at once, so the
+// count-up runs and the input gate opens again.
+bool BeginGain(eng::Node* n) {
+  n->SetActive(true);
+  if (!n->activeInHierarchy()) {
+    n->SetActive(false);
+    return false;
+  }
+  eng::Tween::Kill(n);
+  n->setLocalPosition({0, 0, 0});
+  n->setLocalScale({0.2f, 0.2f, 1});
+  return true;
+}
+}  // namespace
+
 void AddGoldAni::Play() {
-  SetActive(true);
-  if (!activeInHierarchy()) {
-    // Nothing on screen to animate (a shop opened inside a level): the gain
-    // still ends, so the count-up runs and the input gate opens again.
-    SetActive(false);
+  if (!BeginGain(this)) {
     OnAnimationEnd();
     return;
   }
-  eng::Tween::Kill(this);
-  setLocalPosition({0, 0, 0});
-  setLocalScale({0.2f, 0.2f, 1});
   eng::Handle<AddGoldAni> self(this);
   eng::Tween::Sequence()
       .Append(eng::Tween::Scale(this, 1.2f, 0.3).SetEase(eng::Ease::OutBack))
@@ -254,15 +264,10 @@ void AddGoldAni::OnAnimationEnd() {
 }
 
 void AddItemsAni::Play() {
-  SetActive(true);
-  if (!activeInHierarchy()) {
-    SetActive(false);
+  if (!BeginGain(this)) {
     OnAnimationEnd();
     return;
   }
-  eng::Tween::Kill(this);
-  setLocalScale({0.2f, 0.2f, 1});
-  setLocalPosition({0, 0, 0});
   if (eng::Sprite* s = sprite.get()) s->setAlpha(1);
   eng::Handle<AddItemsAni> self(this);
   auto seq = eng::Tween::Sequence()

@@ -7,6 +7,7 @@
 #include "engine/Settings.h"
 #include "engine/Url.h"
 #include "meta/MetaSettings.h"
+#include "meta/MetaUi.h"
 
 namespace {
 
@@ -15,25 +16,13 @@ bool InputOpen() {
   return !gm || gm->IsTouch;
 }
 
-void Show(const eng::Handle<eng::Node>& h, bool on) {
-  if (eng::Node* n = h.get()) n->SetActive(on);
-}
+using MetaUi::Show;
 
 }  // namespace
 
 void MenuManager::Bind(eng::Node* root) {
   if (!root) return;
-  auto button = [&](const char* name, void (MenuManager::*fn)()) {
-    auto* b = dynamic_cast<eng::UIButton*>(root->FindDescendant(name));
-    if (!b) {
-      eng::Debug::LogWarning(std::string("Side menu: no button ") + name);
-      return;
-    }
-    eng::Handle<MenuManager> self(this);
-    b->onClick = [self, fn] {
-      if (MenuManager* m = self.get()) (m->*fn)();
-    };
-  };
+  auto button = [&](const char* name, void (MenuManager::*fn)()) { MetaUi::BindButton(root, name, this, fn); };
   button("DailyGiftButton", &MenuManager::OpenDailyGiftPop);
   button("ShopButton", &MenuManager::OpenShopPopup);
   button("OptionButton", &MenuManager::OpenOptionPopup);

@@ -19,15 +19,8 @@
 namespace MetaScene {
 namespace {
 
-template <class T> eng::Node* Make(eng::Node* parent, const nlohmann::json& tpl) {
-  T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
-  DialogLayout::Build(d, tpl);
-  d->BindLayout();
-  return d;
-}
-
 eng::Node* MakePolicy(eng::Node* parent, const nlohmann::json& tpl) {
-  auto* d = static_cast<PolicyPop*>(Make<PolicyPop>(parent, tpl));
+  auto* d = static_cast<PolicyPop*>(DialogManager::MakeDialog<PolicyPop>(parent, tpl));
   static const char* kTerms = "links.termsOfService";
   if (tpl.value("link", "") == kTerms) d->linkSetting = kTerms;
   return d;
@@ -38,12 +31,12 @@ DesktopMetaServices g_desktop;
 }  // namespace
 
 void RegisterDialogs() {
-  DialogManager::RegisterClass("ShopPop", &Make<ShopPop>);
-  DialogManager::RegisterClass("DailyGiftPop", &Make<DailyGiftPop>);
-  DialogManager::RegisterClass("OptionPop", &Make<OptionPop>);
-  DialogManager::RegisterClass("LanguagePop", &Make<LanguagePop>);
-  DialogManager::RegisterClass("GameinfoPop", &Make<GameinfoPop>);
-  DialogManager::RegisterClass("GameQuitPop", &Make<GameQuitPop>);
+  DialogManager::RegisterClass("ShopPop", &DialogManager::MakeDialog<ShopPop>);
+  DialogManager::RegisterClass("DailyGiftPop", &DialogManager::MakeDialog<DailyGiftPop>);
+  DialogManager::RegisterClass("OptionPop", &DialogManager::MakeDialog<OptionPop>);
+  DialogManager::RegisterClass("LanguagePop", &DialogManager::MakeDialog<LanguagePop>);
+  DialogManager::RegisterClass("GameinfoPop", &DialogManager::MakeDialog<GameinfoPop>);
+  DialogManager::RegisterClass("GameQuitPop", &DialogManager::MakeDialog<GameQuitPop>);
   DialogManager::RegisterClass("PolicyPop", &MakePolicy);
 }
 

@@ -17,27 +17,13 @@
 #include "meta/MetaSettings.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
 
 namespace {
 
-template <class T> void Show(const eng::Handle<T>& h, bool on) {
-  if (T* n = h.get()) n->SetActive(on);
-}
+using MetaUi::Show;
 
 DialogManager* DM() { return DialogManager::Instance(); }
-
-// Binds a button of `root` by name to a member of `self`.
-template <class D> void BindButton(D* self, const char* name, void (D::*fn)()) {
-  auto* b = dynamic_cast<eng::UIButton*>(self->FindDescendant(name));
-  if (!b) {
-    eng::Debug::LogWarning(std::string("Popup layout: no button ") + name);
-    return;
-  }
-  eng::Handle<D> h(self);
-  b->onClick = [h, fn] {
-    if (D* d = h.get()) (d->*fn)();
-  };
-}
 
 void OpenChecked(const std::string& url, const char* what) {
   // Only web and mail addresses reach the system opener.
@@ -54,17 +40,17 @@ void OptionPop::BindLayout() {
   effect_off = eng::Handle<eng::Node>(FindDescendant("effect_off"));
   bgsound_off = eng::Handle<eng::Node>(FindDescendant("bgsound_off"));
   notification_off = eng::Handle<eng::Node>(FindDescendant("notification_off"));
-  BindButton(this, "SoundButton", &OptionPop::EffectSoundSetting);
-  BindButton(this, "MusicButton", &OptionPop::BGSoundSetting);
-  BindButton(this, "NotificationButton", &OptionPop::NotificationSetting);
-  BindButton(this, "LanguageButton", &OptionPop::LanguageClick);
-  BindButton(this, "HowToPlayButton", &OptionPop::displayhowtoplay);
-  BindButton(this, "SupportButton", &OptionPop::Support);
-  BindButton(this, "SaveButton", &OptionPop::Save);
-  BindButton(this, "LoadButton", &OptionPop::Load);
-  BindButton(this, "PrivacyButton", &OptionPop::PrivacyPolicy);
-  BindButton(this, "TermsButton", &OptionPop::TermsofService);
-  BindButton(this, "CloseButton", &OptionPop::BackButtonClick);
+  MetaUi::BindButton(this, "SoundButton", this, &OptionPop::EffectSoundSetting);
+  MetaUi::BindButton(this, "MusicButton", this, &OptionPop::BGSoundSetting);
+  MetaUi::BindButton(this, "NotificationButton", this, &OptionPop::NotificationSetting);
+  MetaUi::BindButton(this, "LanguageButton", this, &OptionPop::LanguageClick);
+  MetaUi::BindButton(this, "HowToPlayButton", this, &OptionPop::displayhowtoplay);
+  MetaUi::BindButton(this, "SupportButton", this, &OptionPop::Support);
+  MetaUi::BindButton(this, "SaveButton", this, &OptionPop::Save);
+  MetaUi::BindButton(this, "LoadButton", this, &OptionPop::Load);
+  MetaUi::BindButton(this, "PrivacyButton", this, &OptionPop::PrivacyPolicy);
+  MetaUi::BindButton(this, "TermsButton", this, &OptionPop::TermsofService);
+  MetaUi::BindButton(this, "CloseButton", this, &OptionPop::BackButtonClick);
 }
 
 void OptionPop::OnInit() {

@@ -12,6 +12,7 @@
 #include "meta/MetaServices.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
 #include "meta/UIWorldMap.h"
 
 namespace {
@@ -20,12 +21,7 @@ void PlayEffect(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
 }
 
-void Show(const eng::Handle<eng::Node>& h, bool on) {
-  if (eng::Node* n = h.get()) n->SetActive(on);
-}
-template <class T> void Show(const eng::Handle<T>& h, bool on) {
-  if (T* n = h.get()) n->SetActive(on);
-}
+using MetaUi::Show;
 
 const std::vector<ShopPriceData>& Packs() {
   static const std::vector<ShopPriceData> none;
@@ -241,18 +237,13 @@ void ShopPop::AddMyGold() {
   if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EnableGoldAnim(false);
   Show(buycoin, false);
   GameManager* gm = GameManager::Instance.get();
-  eng::Label* label = m_nowgold.get();
-  if (!gm || !label) return;
-  const eng::Color color = label->color();
-  label->setFontSize(GoldCountUp::kCountingFontSize);
+  if (!gm) return;
   nowMoney = gm->GameData().MyGold - addmoney;
   movegab = GoldCountUp::Step(addmoney);
-  PlayEffect("coin");
   countingUp_ = true;
-  StartRoutine(GoldCountUp::Run(m_nowgold, nowMoney, addmoney, gm->GameData().MyGold, color,
-                                [self = eng::Handle<ShopPop>(this)] {
-                                  if (ShopPop* s = self.get()) s->countingUp_ = false;
-                                }));
+  GoldCountUp::Start(this, m_nowgold, addmoney, gm->GameData().MyGold, [self = eng::Handle<ShopPop>(this)] {
+    if (ShopPop* s = self.get()) s->countingUp_ = false;
+  });
 }
 
 void ShopPop::SetRemainTimeText(const std::string& text) {

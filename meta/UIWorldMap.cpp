@@ -18,6 +18,7 @@
 #include "meta/MetaServices.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
 
 namespace {
 
@@ -27,13 +28,8 @@ void PlayEffect(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
 }
 
-template <class T> void Show(const eng::Handle<T>& h, bool on) {
-  if (T* n = h.get()) n->SetActive(on);
-}
-
-template <class T> eng::Handle<T> Named(eng::Node* root, const char* name) {
-  return eng::Handle<T>(dynamic_cast<T*>(root->FindDescendant(name)));
-}
+using MetaUi::Named;
+using MetaUi::Show;
 
 }  // namespace
 
@@ -319,26 +315,18 @@ void UIWorldMap::EnableGoldAnim(bool on) {
 void UIWorldMap::AddGold() {
   EnableGoldAnim(false);
   GameManager* gm = GM();
-  eng::Label* label = goldLabel.get();
-  auto done = [self = eng::Handle<UIWorldMap>(this)] {
-    UIWorldMap* m = self.get();
-    if (m) {
+  if (eng::Label* l = goldLabel.get()) orignGoldColor = l->color();
+  const int balance = gm ? gm->GameData().MyGold : 0;
+  currentGold = balance - addedGold;
+  moveGap = GoldCountUp::Step(addedGold);
+  countingUp_ = true;
+  GoldCountUp::Start(this, goldLabel, addedGold, balance, [self = eng::Handle<UIWorldMap>(this)] {
+    if (UIWorldMap* m = self.get()) {
       m->countingUp_ = false;
       m->gains_ = std::max(0, m->gains_ - 1);
     }
     if (GameManager* g = GameManager::Instance.get()) g->IsTouch = true;
-  };
-  if (!gm || !label) {
-    done();
-    return;
-  }
-  orignGoldColor = label->color();
-  label->setFontSize(GoldCountUp::kCountingFontSize);
-  currentGold = gm->GameData().MyGold - addedGold;
-  moveGap = GoldCountUp::Step(addedGold);
-  PlayEffect("coin");
-  countingUp_ = true;
-  StartRoutine(GoldCountUp::Run(goldLabel, currentGold, addedGold, gm->GameData().MyGold, orignGoldColor, done));
+  });
 }
 
 void UIWorldMap::ShowAddItemAnimation(const std::string& itemName) {
