@@ -2,6 +2,7 @@
 
 #include "core/DialogManager.h"
 #include "core/FileHelpers.h"
+#include "core/FontManager.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -10,6 +11,8 @@
 #include "engine/Label.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/Sprite.h"
+#include "engine/Tween.h"
 #include "engine/UIPanel.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaText.h"
@@ -67,8 +70,13 @@ void DesktopMetaServices::ShowRewardedVideo(RewardVideoPlace, std::function<void
   DialogLayout::AddBox(v, "Dim", {4000, 4000}, eng::Color(0.08f, 0.05f, 0.12f, 0.92f));
   v->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
   DialogLayout::AddBox(v, "Screen", {600, 340}, eng::Color::FromRGBA(0x2d2140ff), 36);
+  auto* play = v->AddChild<eng::Sprite>("Play", "UI", "video", eng::Vec2{112, 100});
+  play->setLocalPosition({0, 60, 0});
+  eng::Tween::Scale(play, 1.1f, 0.5).SetLoops(-1, eng::LoopType::Yoyo).SetUpdate(true);
   auto* l = v->AddChild<eng::Label>("Text", MetaText::Get(MetaTextIds::SandboxVideo), "Font/BMJUA_TTF", 34.f);
   l->setMaxWidth(520);
+  l->setLocalPosition({0, -70, 0});
+  l->AddChild<FontManager>("FontManager");
   SandboxVideo::showing = eng::Handle<SandboxVideo>(v);
   root->StartRoutine(PlayVideo(SandboxVideo::showing));
 }
