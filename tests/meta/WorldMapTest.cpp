@@ -5,6 +5,7 @@
 
 #include "core/NoticePop.h"
 #include "core/TwoButtonPopup.h"
+#include "meta/FitController.h"
 #include "meta/GoldCountUp.h"
 #include "meta/MapDecorations.h"
 #include "meta/MenuManager.h"
@@ -225,6 +226,18 @@ TEST_F(WorldMapTest, QuitWritesTheStoreAndEndsTheLoop) {
   EXPECT_TRUE(engine->quitRequested());
   EXPECT_EQ(StoredInt("MyGold"), 4321);
   EXPECT_TRUE(SecurityPlayerPrefs::GetBool("IsAlreadyReachedWorldMap"));
+}
+
+TEST(FitController, FitsTheWidthUnlessTheRatioIsListed) {
+  const std::vector<eng::Vec2> ratios{{3, 4}, {2, 3}};
+  EXPECT_TRUE(FitController::FitsHeight(768, 1024, ratios));
+  EXPECT_TRUE(FitController::FitsHeight(640, 960, ratios));
+  EXPECT_FALSE(FitController::FitsHeight(540, 960, ratios));
+  EXPECT_FALSE(FitController::FitsHeight(769, 1024, ratios));  // only an exact ratio
+  EXPECT_FLOAT_EQ(FitController::RootScale(9.f / 16.f, false), 1);
+  EXPECT_NEAR(FitController::RootScale(9.f / 19.5f, false), 1280.f * 9.f / 19.5f / 720.f, 1e-5);
+  EXPECT_FLOAT_EQ(FitController::RootScale(9.f / 19.5f, true), 1);
+  EXPECT_FLOAT_EQ(FitController::RootScale(3.f / 4.f, false), 1);  // a wider picture never grows past the height
 }
 
 TEST(MotionPath, BakedLookupsFollowTheArcLength) {
