@@ -50,10 +50,26 @@ eng::Node* InterfaceRoot() {
   return dialogs ? dialogs->parent() : nullptr;
 }
 
+eng::Routine ShowNotice(std::string text) {
+  co_await eng::NextFrame();
+  DialogManager* dm = DialogManager::Instance();
+  if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr) n->notice_setting(text, nullptr);
+}
+
+// The outcome of a cloud save or load, in the notice popup once the question
+// in it has closed (a frame later, so its close has ended).
 void Notice(int textIndex, const std::string& extra = {}) {
   DialogManager* dm = DialogManager::Instance();
-  if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr)
-    n->notice_setting(MetaText::Get(textIndex) + extra, nullptr);
+  if (!dm) return;
+  const std::string text = MetaText::Get(textIndex) + extra;
+  BaseDialog* open = dm->GetDialog(DialogIds::NoticePopup);
+  if (open && open->activeSelf()) {
+    open->CloseCall = [text] {
+      if (DialogManager* d = DialogManager::Instance()) d->StartRoutine(ShowNotice(text));
+    };
+  } else {
+    dm->StartRoutine(ShowNotice(text));
+  }
 }
 
 }  // namespace

@@ -103,19 +103,13 @@ void OptionPop::displayhowtoplay() {
 void OptionPop::Save() {
   DialogManager* dm = DM();
   if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr)
-    n->notice_setting(MetaText::Get(MetaTextIds::CloudSaveQuestion), [] {
-      if (DialogManager* d = DialogManager::Instance()) d->Close(DialogIds::NoticePopup);
-      MetaServices::Get().OpenSavedGame(true);
-    });
+    n->notice_setting(MetaText::Get(MetaTextIds::CloudSaveQuestion), [] { MetaServices::Get().OpenSavedGame(true); });
 }
 
 void OptionPop::Load() {
   DialogManager* dm = DM();
   if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr)
-    n->notice_setting(MetaText::Get(MetaTextIds::CloudLoadQuestion), [] {
-      if (DialogManager* d = DialogManager::Instance()) d->Close(DialogIds::NoticePopup);
-      MetaServices::Get().OpenSavedGame(false);
-    });
+    n->notice_setting(MetaText::Get(MetaTextIds::CloudLoadQuestion), [] { MetaServices::Get().OpenSavedGame(false); });
 }
 
 std::string OptionPop::MyEscapeURL(const std::string& text) {

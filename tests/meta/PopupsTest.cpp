@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/NoticePop.h"
 #include "core/TextLocalization.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
@@ -20,6 +21,7 @@ namespace {
 
 class PopupsTest : public metatest::MetaScene {
  protected:
+  std::string outcome;
   ShopPop* OpenShop() {
     auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
     EXPECT_NE(shop, nullptr);
@@ -220,6 +222,39 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   TapNamed(privacy, "OpenPageButton");
   ASSERT_EQ(eng::Url::Opened().size(), 2u);
   EXPECT_EQ(eng::Url::Opened()[1].rfind("https://", 0), 0u);
+}
+
+TEST_F(PopupsTest, TheCloudSaveKeepsTheRecordAndTheLoadBringsItBack) {
+  Start();
+  DesktopMetaServices desktop;
+  MetaServices::Install(&desktop);
+  std::filesystem::remove(eng::Paths::DataDir() + "/" + DesktopMetaServices::kCloudFile);
+  data().MyGold = 777;
+  data().OpenedLevel = 4;
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  auto confirm = [&](const char* button) {
+    TapNamed(options, button);
+    Settle(30);
+    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(notice && notice->activeSelf());
+    TapNamed(notice, "button");
+    Settle(40);
+    ASSERT_TRUE(notice->activeSelf()) << "the outcome is told";
+    outcome = notice->notice_txt->text();
+    notice->Close();
+    Settle(40);
+  };
+  confirm("SaveButton");
+  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(192));
+  data().MyGold = 5;
+  data().OpenedLevel = 0;
+  confirm("LoadButton");
+  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(195));
+  EXPECT_EQ(data().MyGold, 777);
+  EXPECT_EQ(lm()->highestLevel, 4);
+  EXPECT_EQ(StoredInt("CurrentStage"), 4);
+  EXPECT_EQ(map()->goldLabel->text(), "777");
+  MetaServices::Install(&services);
 }
 
 TEST_F(PopupsTest, HowToPlayPagesCountUpAndCloseAfterTheLast) {
