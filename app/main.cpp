@@ -66,22 +66,15 @@ int main(int argc, char** argv) {
   eng::Debug::OpenLogFile(eng::Paths::DataDir() + "/pralinor.log");
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
-  uint64_t s = opt.seedGiven || opt.headless
+  // The campaign is headless too.
+  uint64_t s = opt.seedGiven || opt.headless || !opt.campaign.empty()
                    ? opt.seed
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
-  if (!opt.autoplay.empty()) {
-    // The bot runs headless with its own engines and prints a line per level.
+  if (!opt.autoplay.empty() || !opt.campaign.empty()) {
+    // The bot alone, or the whole game with the bot's hands: headless, a line per level.
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    int code = RunAutoplay(opt.autoplay, s);
-    eng::Audio::Shutdown();
-    eng::Debug::CloseLogFile();
-    return code;
-  }
-  if (!opt.campaign.empty()) {
-    // Headless through the real game scene; the data folder keeps the progress.
-    eng::Audio::Init(eng::Audio::Backend::Recording);
-    int code = RunCampaign(opt.campaign, s);
+    int code = opt.campaign.empty() ? RunAutoplay(opt.autoplay, s) : RunCampaign(opt.campaign, s);
     eng::Audio::Shutdown();
     eng::Debug::CloseLogFile();
     return code;
