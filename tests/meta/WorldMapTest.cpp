@@ -167,6 +167,25 @@ TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
   EXPECT_TRUE(dm()->IsActive(DialogIds::ShopPopup));
 }
 
+TEST_F(WorldMapTest, TheSettingsTogglesSlideOutInTurnAndTheGiftBadgeFollowsTheGift) {
+  Start();
+  MenuManager* menu = map()->menuManager.get();
+  ASSERT_EQ(menu->optionButtons.size(), 3u);
+  menu->OpenOptionButtons();
+  EXPECT_FLOAT_EQ(menu->optionButtons[0]->localPosition().y, 125);  // the first jumps at once
+  engine->StepFrames(int(0.2 * 60) + 2);
+  EXPECT_FLOAT_EQ(menu->optionButtons[2]->localPosition().y, 375);
+  menu->CloseMenu();
+  Settle(30);
+  for (auto& b : menu->optionButtons) EXPECT_FALSE(b->activeSelf());  // tucked away behind the settings button
+  // A gift due on opening shows the badge; opening the gift from the menu takes it away.
+  EXPECT_TRUE(gm()->IsNewDailyGift);
+  EXPECT_TRUE(menu->dailyGiftBadge->activeSelf());
+  menu->OpenDailyGiftPop();
+  Settle(30);
+  EXPECT_FALSE(menu->dailyGiftBadge->activeSelf());
+}
+
 TEST_F(WorldMapTest, ACoinGainCountsUpAndIsStoredAtOnce) {
   Prepare();
   SecurityPlayerPrefs::SetInt("MyGold", 1000);
