@@ -25,7 +25,8 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
+#include "match/EndOfLevel.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
@@ -76,6 +77,7 @@ LevelScene BuildLevelScene() {
   uiRoot->AddChild<UIInGame>("UIInGame");
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
   return s;
 }
 
@@ -211,9 +213,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
-  o.stars = o.cleared ? LevelStars(mm->CurrentLevelData, o.score) : 0;
+  o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
   o.specialsMade = LevelStats::specialsMade;
@@ -238,12 +240,6 @@ int Report(const std::vector<LevelOutcome>& outs, std::FILE* out) {
 }
 
 }  // namespace
-
-int LevelStars(const LevelData& l, int score) {
-  if (score >= l.thirdScoreRate) return 3;
-  if (score >= l.secondScoreRate) return 2;
-  return score >= l.firstScoreRate ? 1 : 0;
-}
 
 std::optional<std::vector<int>> ParseStageRange(const std::string& range) {
   std::vector<int> stages;

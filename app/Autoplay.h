@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class LevelData;
 class MatchManager;
 namespace eng { class Engine; class Random; }
 
@@ -61,9 +60,6 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
 // Plays a level the game has already started (the campaign) to its end.
 LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
                               const AutoplayOptions& opt);
-
-// The stars a score earns on a level (0 to 3).
-int LevelStars(const LevelData& level, int score);
 
 // The line printed for one level.
 std::string FormatOutcome(const LevelOutcome& o);

@@ -17,7 +17,9 @@
 #include "engine/Resources.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
+#include "match/EndOfLevel.h"
 #include "match/MatchManager.h"
+#include "meta/GameFrame.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaScene.h"
 #include "meta/UIWorldMap.h"
@@ -39,7 +41,7 @@ void ClearKeeper::Update() {
     LevelManager* lm = LevelManager::Instance.get();
     pendingStage = mm->CurrentLevel;
     pendingScore = mm->GameScore;
-    pendingStars = LevelStars(mm->CurrentLevelData, mm->GameScore);
+    pendingStars = EndOfLevel::Stars(mm->GameScore, mm->CurrentLevelData);
     pendingNewest = lm && lm->IsNewLevel();
   }
   if (pendingStage > 0 && gm->GetGameState() == GAMESTATE::WorldMap) {
@@ -89,6 +91,10 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
+  Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
+  // the frame's port, handed in once before anything runs
+  static GameFrame frame;
+  FramePort::Hand(&frame);
 }
 
 namespace {

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/MatchManagerBase.h"
 #include "board/Panel.h"
 #include "board/PanelKinds.h"
 #include "core/SoundManager.h"
+#include "engine/Ease.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "match/AbilityRoutines.h"
@@ -104,8 +105,13 @@ eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemTyp
   const eng::Ticks length = eng::SecondsToTicks(1.0);
   for (;;) {
     const float t = std::min(1.f, float(eng::Time::gameTicks() - begin) / float(length));
-    const float swerve = t < 0.25f ? 2.f * t : t < 0.75f ? 0.5f - 2.f * (t - 0.25f) : -0.5f + 2.f * (t - 0.75f);
-    const float size = t < 0.5f ? 2.f - t : 1.5f - (t - 0.5f);
+    // the swerves take the default ease; the swell eases out and the shrink in
+    const auto swing = [](float u) { return eng::EaseEval(eng::kDefaultEase, u); };
+    const float swerve = t < 0.25f   ? 0.5f * swing(t / 0.25f)
+                         : t < 0.75f ? 0.5f - swing((t - 0.25f) / 0.5f)
+                                     : -0.5f + 0.5f * swing((t - 0.75f) / 0.25f);
+    const float size = t < 0.5f ? 2.f - 0.5f * eng::EaseEval(eng::Ease::OutCubic, t / 0.5f)
+                                : 1.5f - 0.5f * eng::EaseEval(eng::Ease::InCubic, (t - 0.5f) / 0.5f);
     if (Item* q = piece.get()) {
       q->setPosition(from + d * t + side * swerve);
       q->setLocalScale({facing * size, size, size});
@@ -119,9 +125,10 @@ eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemTyp
 }  // namespace
 
 std::vector<MissionData> AbilityRoutines::Goals() {
-  if (goalSource) return goalSource();
   MatchManagerBase* mm = MatchManagerBase::Instance.get();
-  return mm ? mm->CurrentLevelData.missionDatas : std::vector<MissionData>{};
+  if (!mm) return {};
+  if (auto goals = mm->ports().goals->CurrentGoals()) return std::move(*goals);
+  return mm->CurrentLevelData.missionDatas;
 }
 
 void AbilityRoutines::AddButterflyTarget(Board* cell, std::vector<Board*>& out) {
@@ -242,7 +249,7 @@ eng::Routine AbilityRoutines::Co_Ability_Butterfly(Board* launch, ColorType c, I
   Board* target = GetFlyTargetBoard(launch->IsJamBoard);
   if (!target) co_return;
   eng::Handle<Item> piece(launch->CreateItem(ItemType::Butterfly, c));
-  if (Item* p = piece.get()) EffectRequests::Get().ButterflyEffect(p, c);
+  if (Item* p = piece.get()) EffectsPort::Get().ButterflyEffect(p, c);
   PlayClip("butterfly_ready");
   Reserve(target, true);
   const bool jam = launch->IsJamBoard;

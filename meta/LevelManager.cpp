@@ -130,29 +130,10 @@ void LevelManager::AddToGameScene(Scenes::GameScene& scene) {
 
 void LevelManager::Awake() {
   if (!Instance) Instance = eng::Handle<LevelManager>(this);
-  GameLinks::LevelManagerInit = [] {
-    if (LevelManager* m = Instance.get()) m->Init();
-  };
-  GameLinks::HighestLevel = [] {
-    LevelManager* m = Instance.get();
-    return m ? m->highestLevel : 0;
-  };
-  GameLinks::LastLevel = [] {
-    LevelManager* m = Instance.get();
-    return m ? m->LastLevel : 0;
-  };
-  GameLinks::SetPlayingLevel = [](int index) {
-    if (LevelManager* m = Instance.get()) m->playingLevel = index;
-  };
 }
 
 void LevelManager::OnDestroy() {
-  if (Instance.get() != this) return;
-  Instance.reset();
-  GameLinks::LevelManagerInit = nullptr;
-  GameLinks::HighestLevel = nullptr;
-  GameLinks::LastLevel = nullptr;
-  GameLinks::SetPlayingLevel = nullptr;
+  if (Instance.get() == this) Instance.reset();
 }
 
 void LevelManager::Init() {

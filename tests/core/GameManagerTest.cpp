@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +11,13 @@
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
 #include "core/UILoading.h"
+#include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "engine/Resources.h"
 #include "engine/Time.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
 
@@ -30,13 +34,13 @@ class CountingRoot : public UIBase {
 // the game manager, with the stage list and the level driver faked.
 struct GameRun {
   explicit GameRun(int highestLevel = 0) {
-    GameLinks::Reset();
-    GameLinks::IsOnline = [] { return false; };
-    GameLinks::GetLanguage = [] { return std::string("en"); };
-    GameLinks::LevelManagerInit = [this] { ++levelInits; };
-    GameLinks::HighestLevel = [highestLevel] { return highestLevel; };
-    GameLinks::SetPlayingLevel = [this](int i) { playing.push_back(i); };
-    GameLinks::StartLevel = [this](int stage) { started.push_back({stage, eng::Time::frameCount()}); };
+    Frame().Reset();
+    Frame().IsOnline_ = [] { return false; };
+    Frame().GetLanguage_ = [] { return std::string("en"); };
+    Frame().LevelManagerInit_ = [this] { ++levelInits; };
+    Frame().HighestLevel_ = [highestLevel] { return highestLevel; };
+    Frame().SetPlayingLevel_ = [this](int i) { playing.push_back(i); };
+    Frame().StartLevel_ = [this](int stage) { started.push_back({stage, eng::Time::frameCount()}); };
     engine = std::make_unique<eng::Engine>();
     Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
     loading = UILoading::Create(ui);
@@ -56,7 +60,7 @@ struct GameRun {
   }
   ~GameRun() {
     engine.reset();
-    GameLinks::Reset();
+    Frame().Reset();
   }
   // Steps until the loading screen has let go (bounded).
   int FinishLoading() {
@@ -225,7 +229,7 @@ TEST_F(GameManagerTest, TestModeOpensStagesBeforeTheRecordIsRead) {
     SCOPED_TRACE(on);
     eng::PlayerPrefs::OpenInMemory();
     GameRun run;
-    GameLinks::LastLevel = [] { return 300; };
+    Frame().LastLevel_ = [] { return 300; };
     run.gm->isTest = on;
     run.gm->openStage = 20;
     run.gm->LoadMyData();
@@ -280,6 +284,35 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
     EXPECT_FALSE(consentShown());
   }
+}
+
+TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStores) {
+  namespace fs = std::filesystem;
+  struct KeepDataDir {
+    std::string dir = eng::Paths::DataDir();
+    ~KeepDataDir() { eng::Paths::SetDataDir(dir); }
+  } keep;
+  const fs::path dir = fs::path(keep.dir) / "headless-quit";
+  fs::remove_all(dir);
+  eng::Paths::SetDataDir(dir.string());
+  eng::PlayerPrefs::OpenDefault();
+  {
+    eng::AppOptions o;
+    o.headless = true;
+    o.frames = 3;
+    eng::App app(o);
+    ASSERT_TRUE(app.ok());
+    Scenes::Register(app.engine());
+    app.engine().LoadSceneNow(Scenes::kGame);
+    ASSERT_NE(GameManager::Instance.get(), nullptr);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.framesRun(), 3);
+  }
+  eng::PlayerPrefs::OpenDefault();  // what is on the disk now
+  EXPECT_TRUE(fs::exists(dir / "prefs.json"));
+  EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false));
+  eng::PlayerPrefs::OpenInMemory();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "match/BonusTime.h"
 
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 
 #include "tests/match/AbilityTestSupport.h"
 
 namespace {
 
-struct ScreenLog : BonusTimeScreen {
+struct ScreenLog : ScreenPort {
   std::vector<int> moves;
   int bannerFrame = -1;
   int64_t start = 0;
@@ -16,8 +16,10 @@ struct ScreenLog : BonusTimeScreen {
   void SetMoveLimit(int m) override { moves.push_back(m); }
 };
 
+ItemType KindOf(const Board* b) { return b->item ? b->item->itemType : ItemType::None; }
+
 // The goals of a cleared level stay met.
-struct MetGoals : GoalRequests {
+struct MetGoals : GoalsPort {
   bool CheckMissionClear() override { return true; }
 };
 
@@ -28,13 +30,13 @@ class BonusTimeScene : public AbilityScene {
   MetGoals goals;
   void SetUp() override {
     AbilityScene::SetUp();
-    GoalRequests::Install(&goals);
-    AbilityRoutines::hitSink = {};
-    BonusTimeScreen::Install(&screen);
+    watch.taking = false;
+    WithPorts([this](GamePorts& p) {
+      p.goals = &goals;
+      p.screen = &screen;
+    });
   }
   void TearDown() override {
-    BonusTimeScreen::Install(nullptr);
-    GoalRequests::Install(nullptr);
     eng::Time::setTimeScale(1.f);
     AbilityScene::TearDown();
   }
@@ -124,6 +126,24 @@ TEST_F(BonusTimeScene, MovesWithNothingToConvertAreDropped) {
   EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 0);
   EXPECT_EQ(BonusTimeRunner::droppedMoves, 4);
   EXPECT_EQ(screen.moves, (std::vector<int>{0}));
+}
+
+TEST_F(BonusTimeScene, BonusPiecesAreBombsAndBreakersAtEvenOdds) {
+  StartLevel(0);
+  int bombs = 0, breakers = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (Board* b : mm->Boards) {
+      b->GenItem(ItemType::Normal, ColorType::RED, 0, false, false, false);
+      mm->StartRoutine(BonusTimeRunner::CreateBonusItem(b));
+    }
+    Run(15);
+    for (Board* b : mm->Boards) {
+      bombs += KindOf(b) == ItemType::BonusBomb;
+      breakers += KindOf(b) == ItemType::BonusBreaker;
+    }
+  }
+  ASSERT_EQ(bombs + breakers, 243);
+  EXPECT_NEAR(bombs, 121, 14) << breakers;
 }
 
 TEST(BonusColour, AddsTheLowestMissingColourUpToSix) {

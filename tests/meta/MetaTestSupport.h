@@ -25,12 +25,19 @@
 #include "engine/Resources.h"
 #include "engine/Url.h"
 #include "ingame/UIInGame.h"
+#include "meta/GameFrame.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaScene.h"
 #include "meta/MetaServices.h"
 #include "meta/UIWorldMap.h"
 
 namespace metatest {
+
+// The composed game's frame, with the level start recorded instead of run.
+struct RecordingFrame : GameFrame {
+  std::vector<int> started;
+  void StartLevel(int stage) override { started.push_back(stage); }
+};
 
 struct ScriptedServices : MetaServices {
   bool videoReady = true;
@@ -83,14 +90,13 @@ class MetaScene : public ::testing::Test {
     eng::Url::ClearOpened();
     ClockTicks::SetNowSource([this] { return now; });
     MetaServices::Install(&services);
-    GameLinks::Reset();
+    FramePort::Hand(&frame);
     Scenes::ClearGameParts();
     Scenes::AddGamePart(&::MetaScene::AddToGameScene);
     Scenes::AddGamePart(&UIInGame::AddToGameScene);
     engine = std::make_unique<eng::Engine>();
     input = std::make_unique<eng::Input>();
     Scenes::BuildGame();
-    GameLinks::StartLevel = [this](int stage) { started.push_back(stage); };
     ASSERT_TRUE(engine->StepUntil([] { return gm() && gm()->loadingDone() && gm()->GetGameState() != GAMESTATE::Main; },
                                   600));
     engine->StepFrames(3);
@@ -100,7 +106,7 @@ class MetaScene : public ::testing::Test {
     input.reset();
     engine.reset();
     Scenes::ClearGameParts();
-    GameLinks::Reset();
+    FramePort::Hand(nullptr);
     MetaServices::Install(nullptr);
     ClockTicks::ResetNowSource();
     eng::Device::ClearTestAnswers();
@@ -135,7 +141,8 @@ class MetaScene : public ::testing::Test {
   ScriptedServices services;
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Input> input;
-  std::vector<int> started;
+  RecordingFrame frame;
+  std::vector<int>& started = frame.started;
 };
 
 }  // namespace metatest
