@@ -94,8 +94,12 @@ void PlayerPrefs::Open(const std::string& path) {
   s.opened = true;
   s.path = path;
   RemoveStaleTemps(path);
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
   ReadFailure failure = ReadFailure::None;
-  auto text = ReadFile(path, &failure);
+  std::optional<std::string> text;
+  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) failure = ReadFailure::NotAFile;
+  else text = ReadFile(path, &failure);
   if (failure == ReadFailure::NotAFile) {
     // A folder or a device in its place: nothing to keep a copy of, and no
     // save can replace it; the store runs empty and each save says so.
@@ -106,7 +110,6 @@ void PlayerPrefs::Open(const std::string& path) {
     // Not to be copied: moved aside whole, so that the next save does not
     // overwrite what may be the player's data.
     std::string aside = CorruptCopyPath(path);
-    std::error_code ec;
     fs::rename(path, aside, ec);
     Debug::LogError(Debug::Str("PlayerPrefs: ", path, " cannot be read; starting empty",
                                ec ? std::string(", could not move it aside") : ", the old file is kept as " + aside));
