@@ -88,7 +88,10 @@ int Table(const uint8_t* data, size_t size) {
 
 int StoreValues(const uint8_t* data, size_t size) {
   const std::string text = Text(data, size);
-  // 1. The text as the store's own file.
+  // 1. The text as the store's own file, in a folder of its own each time (a
+  // broken file leaves a copy beside it, which would pile up).
+  std::error_code ec;
+  fs::remove_all(fs::path(eng::Paths::DataDir()) / "store", ec);
   const std::string file = ScratchDir("store") + "/prefs.json";
   Write(file, text);
   eng::PlayerPrefs::Open(file);
