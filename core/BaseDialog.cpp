@@ -10,6 +10,7 @@
 #include "core/PopAni.h"
 #include "core/TextLocalization.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/UIButton.h"
@@ -94,7 +95,7 @@ namespace {
 
 using nlohmann::json;
 
-float Num(const json& a, size_t i, float def) { return i < a.size() && a[i].is_number() ? a[i].get<float>() : def; }
+float Num(const json& a, size_t i, float def) { return i < a.size() ? eng::JsonFloat(a[i]).value_or(def) : def; }
 
 eng::Vec3 Vec(const json& e, const char* key, eng::Vec3 def) {
   auto it = e.find(key);

@@ -12,6 +12,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using eng::Debug;
@@ -37,7 +38,7 @@ eng::Vec3 ReadVec3(const nlohmann::json& tpl, const char* key, eng::Vec3 def) {
   auto it = tpl.find(key);
   if (it == tpl.end() || !it->is_array() || it->size() < 2) return def;
   auto num = [&](size_t i, float d) {
-    return i < it->size() && (*it)[i].is_number() ? (*it)[i].get<float>() : d;
+    return i < it->size() ? eng::JsonFloat((*it)[i]).value_or(d) : d;
   };
   return {num(0, def.x), num(1, def.y), num(2, def.z)};
 }
@@ -122,7 +123,8 @@ BaseDialog* DialogManager::Load(DialogIds id) {
     Debug::LogError("Dialog template UI/" + name + " carries no dialog");
     return nullptr;
   }
-  if (auto d = tpl->find("depth"); d != tpl->end() && d->is_number_integer()) dialog->setDepth(d->get<int>());
+  if (auto d = tpl->find("depth"); d != tpl->end())
+    if (auto depth = eng::JsonWhole<int>(*d)) dialog->setDepth(*depth);
   m_dialogList[id] = eng::Handle<BaseDialog>(dialog);
   return dialog;
 }
