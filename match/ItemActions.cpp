@@ -179,9 +179,11 @@ void ItemActions::Take(Item* /*piece*/, Done onEnd) {
   if (onEnd) onEnd();
 }
 
-bool ItemActions::CheckCombine(const Item* piece, ItemType p) {
-  if (!piece || p == T::None) return false;
-  switch (piece->itemType) {
+bool ItemActions::CheckCombine(const Item* piece, ItemType p) { return piece && CheckCombine(piece->itemType, p); }
+
+bool ItemActions::CheckCombine(ItemType piece, ItemType p) {
+  if (p == T::None) return false;
+  switch (piece) {
     case T::RowBreaker:
     case T::ColumnBreaker: return In(p, {T::RowBreaker, T::ColumnBreaker, T::Butterfly});
     case T::Xbreaker: return In(p, {T::RowBreaker, T::ColumnBreaker, T::Butterfly, T::Xbreaker});
