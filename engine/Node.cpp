@@ -23,13 +23,51 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
 }  // namespace
 
 Node::Node(std::string name) : name_(std::move(name)) {}
-Node::~Node() = default;
+Node::~Node() {
+  if (world_) world_->Unlink(this);
+}
+
+void World::Link(Node* n, bool eachFrame) {
+  n->world_ = this;
+  if (eachFrame) {
+    n->inUpdateList_ = true;
+    n->updatePrev_ = updateTail;
+    (updateTail ? updateTail->updateNext_ : updateHead) = n;
+    updateTail = n;
+  }
+  if (n->isCollider()) {
+    n->colliderSlot_ = int(colliders.size());
+    colliders.push_back(n);
+  }
+}
+
+void World::Unlink(Node* n) {
+  if (n->inUpdateList_) {
+    (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
+    (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
+    n->updatePrev_ = n->updateNext_ = nullptr;
+    n->inUpdateList_ = false;
+  }
+  if (n->colliderSlot_ >= 0) {
+    Node* last = colliders.back();
+    colliders[size_t(n->colliderSlot_)] = last;
+    last->colliderSlot_ = n->colliderSlot_;
+    colliders.pop_back();
+    n->colliderSlot_ = -1;
+  }
+  n->world_ = nullptr;
+}
+
+void World::Detach() {
+  while (updateHead) Unlink(updateHead);
+  while (!colliders.empty()) Unlink(colliders.back());
+}
 
 void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame) {
   World& w = Engine::world();
   n->serial_ = w.nextSerial++;
   w.registry.push_back(n);
-  if (eachFrame) w.updaters.push_back(n);
+  w.Link(n.get(), eachFrame);
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     parent->children_.push_back(n);

@@ -19,6 +19,7 @@
 namespace eng {
 
 class Node;
+struct World;
 
 // A reference that knows when its node is gone (destroyed); it never dangles.
 template <class T = Node> class Handle {
@@ -95,6 +96,11 @@ class Node : public std::enable_shared_from_this<Node> {
   void SetAsFirstSibling();
   int siblingIndex() const;
 
+  // What the engine's own systems look for, known without a cast.
+  bool isUIPanel() const { return roles_ & kRolePanel; }
+  bool isDrawable() const { return roles_ & kRoleDrawable; }
+  bool isCollider() const { return roles_ & kRoleCollider; }
+
   template <class T> T* GetComponent() { return dynamic_cast<T*>(this); }
   template <class T> T* GetComponentInChildren(bool includeInactive = false);
   template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false);
@@ -142,6 +148,10 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T> static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
   static Node* Find(std::string_view name);
 
+ protected:
+  enum Role : uint8_t { kRolePanel = 1, kRoleDrawable = 2, kRoleCollider = 4 };
+  void AddRole(Role r) { roles_ = uint8_t(roles_ | r); }
+
  private:
   friend class Engine;
   friend struct World;
@@ -165,6 +175,14 @@ class Node : public std::enable_shared_from_this<Node> {
 
   std::string name_;
   uint64_t serial_ = 0;
+  // The world's per-frame list (creation order) and list of colliders; the
+  // node leaves both when its memory goes.
+  World* world_ = nullptr;
+  Node* updatePrev_ = nullptr;
+  Node* updateNext_ = nullptr;
+  bool inUpdateList_ = false;
+  uint8_t roles_ = 0;
+  int colliderSlot_ = -1;
   Node* parent_ = nullptr;
   std::vector<std::shared_ptr<Node>> children_;
   bool activeSelf_ = true;

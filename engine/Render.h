@@ -82,6 +82,7 @@ struct DrawContext {
 // Base of sprites, labels, meshes, particles: a node with a tint.
 class Drawable : public Node, public Colored {
  public:
+  Drawable() { AddRole(kRoleDrawable); }
   Color color() const override { return color_; }
   void setColor(Color c) override { color_ = c; }
   // Order among interface drawables of one panel (higher draws on top).

@@ -19,6 +19,7 @@ namespace eng {
 
 class UIPanel : public Node {
  public:
+  UIPanel() { AddRole(kRolePanel); }
   int depth() const { return depth_; }
   void setDepth(int d) { depth_ = d; }
   // Multiplies the alpha of everything drawn under it (nested panels multiply).
@@ -73,6 +74,8 @@ struct LayerInfo {
 
 // Visits every node active in the hierarchy, in tree order, with its layer.
 void WalkScene(const std::function<void(Node*, const LayerInfo&)>& fn);
+// Whether `a` comes before `b` in the order WalkScene visits them.
+bool TreeOrderBefore(const Node* a, const Node* b);
 // The layer of one node (walks its ancestors).
 LayerInfo LayerOf(const Node* n);
 bool IsInterfaceNode(const Node* n);
