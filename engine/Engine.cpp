@@ -145,19 +145,30 @@ bool Engine::StepUntil(const std::function<bool()>& pred, int maxFrames) {
 void Engine::RunUpdates(bool late) {
   // Nodes made during the pass wait for the next frame; a node's memory only
   // goes at the end of the frame, so the links stay good through the pass.
+  // Between lifecycle calls a node is active in the hierarchy exactly while
+  // its OnEnable has run and its OnDisable has not: no walk up the tree.
   Node* last = world_.updateTail;
-  for (Node* node = last ? world_.updateHead : nullptr; node; node = node == last ? nullptr : node->updateNext_) {
-    if (node->IsDestroyed() || !node->activeInHierarchy()) continue;
+  Node* next = nullptr;
+  for (Node* node = last ? world_.updateHead : nullptr; node; node = next) {
+    next = node == last ? nullptr : node->updateNext_;
+    if (!node->enabledCalled_ || node->destroyed_) continue;
     if (!late) {
       if (!node->started_) {
         node->started_ = true;
         GuardCall("Start", [node] { node->Start(); });
-        if (!node->activeInHierarchy()) continue;
+        if (!(node->hooks_ & (Node::kHookUpdate | Node::kHookLate))) {
+          next = node == last ? nullptr : node->updateNext_;
+          world_.LeaveUpdateList(node);
+          continue;
+        }
+        if (!node->enabledCalled_ || node->destroyed_) continue;
       }
-      GuardCall("Update", [node] { node->Update(); });
-    } else if (node->started_) {
+      if (node->hooks_ & Node::kHookUpdate) GuardCall("Update", [node] { node->Update(); });
+    } else if (node->started_ && (node->hooks_ & Node::kHookLate)) {
       GuardCall("LateUpdate", [node] { node->LateUpdate(); });
     }
+    // the callback may have added nodes after this one
+    if (node != last) next = node->updateNext_;
   }
   if (!late) return;
   // the full list is not walked each frame: prune it once it has doubled

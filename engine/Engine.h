@@ -50,8 +50,9 @@ struct World {
   uint64_t nextSerial = 1;
   uint64_t nextRoutineId = 1;
   size_t registryPrunedSize = 0;  // registry size after its last pruning
-  void Link(Node* n, bool eachFrame);
+  void Link(Node* n, uint8_t hooks);
   void Unlink(Node* n);
+  void LeaveUpdateList(Node* n);
   void Detach();  // the world ends: nodes still alive forget it
 };
 

@@ -27,9 +27,10 @@ Node::~Node() {
   if (world_) world_->Unlink(this);
 }
 
-void World::Link(Node* n, bool eachFrame) {
+void World::Link(Node* n, uint8_t hooks) {
   n->world_ = this;
-  if (eachFrame) {
+  n->hooks_ = hooks;
+  if (hooks) {
     n->inUpdateList_ = true;
     n->updatePrev_ = updateTail;
     (updateTail ? updateTail->updateNext_ : updateHead) = n;
@@ -41,13 +42,16 @@ void World::Link(Node* n, bool eachFrame) {
   }
 }
 
+void World::LeaveUpdateList(Node* n) {
+  if (!n->inUpdateList_) return;
+  (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
+  (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
+  n->updatePrev_ = n->updateNext_ = nullptr;
+  n->inUpdateList_ = false;
+}
+
 void World::Unlink(Node* n) {
-  if (n->inUpdateList_) {
-    (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
-    (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
-    n->updatePrev_ = n->updateNext_ = nullptr;
-    n->inUpdateList_ = false;
-  }
+  LeaveUpdateList(n);
   if (n->colliderSlot_ >= 0) {
     Node* last = colliders.back();
     colliders[size_t(n->colliderSlot_)] = last;
@@ -63,11 +67,11 @@ void World::Detach() {
   while (!colliders.empty()) Unlink(colliders.back());
 }
 
-void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame) {
+void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   World& w = Engine::world();
   n->serial_ = w.nextSerial++;
   w.registry.push_back(n);
-  w.Link(n.get(), eachFrame);
+  w.Link(n.get(), hooks);
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     parent->children_.push_back(n);

@@ -54,7 +54,7 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T = Node, class... A> static T* Create(std::string name, Node* parent, A&&... args) {
     auto p = std::make_shared<T>(std::forward<A>(args)...);
     p->name_ = std::move(name);
-    Attach(p, parent, RunsEachFrame<T>());
+    Attach(p, parent, FrameHooks<T>());
     return p.get();
   }
   template <class T = Node, class... A> T* AddChild(std::string name, A&&... args) {
@@ -156,17 +156,19 @@ class Node : public std::enable_shared_from_this<Node> {
   friend class Engine;
   friend struct World;
   // Only types that override Start, Update or LateUpdate join the per-frame
-  // list: most nodes (sprites, labels, pooled pieces) have nothing to run.
+  // list, and one with only a Start leaves it once started: most nodes
+  // (cells, sprites, labels, pooled pieces) have nothing to run each frame.
   // A hook we cannot name from here is a protected or private override.
-  template <class T> static constexpr bool RunsEachFrame() {
-    using Hook = void (Node::*)();
+  enum Hook : uint8_t { kHookStart = 1, kHookUpdate = 2, kHookLate = 4 };
+  template <class T> static constexpr uint8_t FrameHooks() {
+    using Base = void (Node::*)();
     bool start = true, update = true, late = true;
-    if constexpr (requires { &T::Start; }) start = !std::is_same_v<decltype(&T::Start), Hook>;
-    if constexpr (requires { &T::Update; }) update = !std::is_same_v<decltype(&T::Update), Hook>;
-    if constexpr (requires { &T::LateUpdate; }) late = !std::is_same_v<decltype(&T::LateUpdate), Hook>;
-    return start || update || late;
+    if constexpr (requires { &T::Start; }) start = !std::is_same_v<decltype(&T::Start), Base>;
+    if constexpr (requires { &T::Update; }) update = !std::is_same_v<decltype(&T::Update), Base>;
+    if constexpr (requires { &T::LateUpdate; }) late = !std::is_same_v<decltype(&T::LateUpdate), Base>;
+    return uint8_t((start ? kHookStart : 0) | (update ? kHookUpdate : 0) | (late ? kHookLate : 0));
   }
-  static void Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame);
+  static void Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks);
   void BecameActive();
   void BecameInactive();
   void DestroyTree();
@@ -181,6 +183,7 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* updatePrev_ = nullptr;
   Node* updateNext_ = nullptr;
   bool inUpdateList_ = false;
+  uint8_t hooks_ = 0;
   uint8_t roles_ = 0;
   int colliderSlot_ = -1;
   Node* parent_ = nullptr;
