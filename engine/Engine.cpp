@@ -106,6 +106,7 @@ size_t Engine::liveRoutineCount() const {
 }
 
 void Engine::Step(Ticks realTicks) {
+  Debug::FlushOtherThreads();
   Time::Advance(realTicks);
   if (!pendingScene_.empty()) {
     std::string s = std::move(pendingScene_);

@@ -168,6 +168,7 @@ void Input::Feed(const SDL_Event& e, float scale) {
 }
 
 void Input::Process() {
+  if (!queue_.empty()) Redraw::Mark();  // buttons and fields answer input with their looks
   // Handlers may queue more (the bot taps from a callback): those wait a frame.
   std::vector<Event> events;
   events.swap(queue_);

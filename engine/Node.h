@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Redraw.h"
 #include "engine/Routine.h"
 
 namespace eng {
@@ -117,11 +118,14 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
-  void setLocalPosition(Vec3 p) { localPos_ = p; }
+  void setLocalPosition(Vec3 p) { SetMarked(localPos_, p); }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) { SetMarked(localScale_, s); }
   float localRotation() const { return localRot_; }  // degrees about z, counter-clockwise
-  void setLocalRotation(float deg) { localRot_ = deg; }
+  void setLocalRotation(float deg) {
+    if (localRot_ != deg) Redraw::Mark();
+    localRot_ = deg;
+  }
   Vec3 position() const;  // world
   void setPosition(Vec3 world);
   Vec3 lossyScale() const;
@@ -151,6 +155,11 @@ class Node : public std::enable_shared_from_this<Node> {
  protected:
   enum Role : uint8_t { kRolePanel = 1, kRoleDrawable = 2, kRoleCollider = 4 };
   void AddRole(Role r) { roles_ = uint8_t(roles_ | r); }
+  // Sets a field of the look and marks the picture for drawing if it changed.
+  template <class T> static void SetMarked(T& field, const T& v) {
+    if (!(field == v)) Redraw::Mark();
+    field = v;
+  }
 
  private:
   friend class Engine;

@@ -53,6 +53,7 @@ void Walk(Node* n, LayerInfo info, int& order, const std::function<void(Node*, c
 }  // namespace
 
 void UIPanel::SetClip(Vec2 size, Vec2 center) {
+  Redraw::Mark();
   clipping_ = true;
   clip_ = {center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
 }

@@ -21,14 +21,14 @@ class UIPanel : public Node {
  public:
   UIPanel() { AddRole(kRolePanel); }
   int depth() const { return depth_; }
-  void setDepth(int d) { depth_ = d; }
+  void setDepth(int d) { SetMarked(depth_, d); }
   // Multiplies the alpha of everything drawn under it (nested panels multiply).
   float alpha() const { return alpha_; }
-  void setAlpha(float a) { alpha_ = Clamp01(a); }
+  void setAlpha(float a) { SetMarked(alpha_, Clamp01(a)); }
   // Children draw and take pointer hits only inside this rectangle (local
   // units, centred on `center`).
   void SetClip(Vec2 size, Vec2 center = {});
-  void ClearClip() { clipping_ = false; }
+  void ClearClip() { Redraw::Mark(); clipping_ = false; }
   bool clipping() const { return clipping_; }
   Rect clipRect() const { return clip_; }
 
