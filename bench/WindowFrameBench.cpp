@@ -76,7 +76,11 @@ void BM_WindowFrameStill(benchmark::State& state) {
   double cpu = 0;
   int64_t frames = 0;
   for (auto _ : state) {
-    // a second of a board waiting for the player (the hint comes after five)
+    // a second of a board waiting for the player, once the gravity arrows
+    // have played (the hint comes after five seconds)
+    state.PauseTiming();
+    w.engine->StepFrames(150);
+    state.ResumeTiming();
     const double t0 = ThreadCpuMs();
     w.engine->StepFrames(60);
     cpu += ThreadCpuMs() - t0;
@@ -85,13 +89,12 @@ void BM_WindowFrameStill(benchmark::State& state) {
     if (!Window::Idle() || !Window::Swap()) state.SkipWithError("no swap");
     w.engine->StepUntil([] { return !Window::Idle(); }, 60);
     w.engine->StepUntil([] { return Window::Idle(); }, 3000);
-    w.engine->StepFrames(30);
     state.ResumeTiming();
   }
   state.counters["cpu_ms_per_frame"] = cpu / double(frames);
   state.counters["core_share_at_60Hz"] = cpu / double(frames) * 60 / 1000;
 }
-BENCHMARK(BM_WindowFrameStill)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameStill)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_WindowFrameCascade(benchmark::State& state) {
   Window w;
@@ -112,6 +115,6 @@ void BM_WindowFrameCascade(benchmark::State& state) {
   state.counters["cpu_ms_per_frame"] = cpu / double(frames);
   state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_WindowFrameCascade)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameCascade)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

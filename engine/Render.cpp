@@ -88,6 +88,28 @@ void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<L
   Vec3 p = position(), s = lossyScale();
   float rad = rotation() * kPi / 180.f, c = std::cos(rad), sn = std::sin(rad);
   Renderer& r = ctx.renderer;
+  auto screen = [&](Vec2 local) {
+    float x = local.x * s.x, y = local.y * s.y;
+    return ctx.camera.WorldToScreenPoint({p.x + x * c - y * sn, p.y + x * sn + y * c, p.z}).xy();
+  };
+  // A plain picture (one quad over the whole texture, one colour) goes by the
+  // renderer's copy.
+  if (tex && v.size() == 4 && idx.size() == 6 && idx[0] == 0 && idx[1] == 1 && idx[2] == 2 && idx[3] == 0 &&
+      idx[4] == 2 && idx[5] == 3 && v[1].color == v[0].color && v[2].color == v[0].color && v[3].color == v[0].color) {
+    int tl = -1, tr = -1, bl = -1;
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 uv = v[size_t(i)].uv;
+      if (uv == Vec2{0, 0}) tl = i;
+      else if (uv == Vec2{1, 0}) tr = i;
+      else if (uv == Vec2{0, 1}) bl = i;
+      else if (!(uv == Vec2{1, 1})) tl = -9;
+    }
+    const Color k = v[0].color;
+    if (tl >= 0 && tr >= 0 && bl >= 0 &&
+        r.CopyQuad(tex, screen(v[size_t(tl)].pos), screen(v[size_t(tr)].pos), screen(v[size_t(bl)].pos),
+                   {tint.r * k.r, tint.g * k.g, tint.b * k.b, tint.a * k.a}))
+      return;
+  }
   const int base = r.BeginGeometry(tex, v.size());
   if (base < 0) return;
   for (const LocalVertex& lv : v) {
@@ -219,6 +241,26 @@ void Renderer::SetClip(const SDL_Rect* r) {
     clip_[3] = r->h;
   }
   SDL_RenderSetClipRect(sdl_, r);
+}
+
+bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint) {
+  if (!sdl_ || !tex) return false;
+  const Vec2 across = tr - tl, down = bl - tl;
+  const float w = across.Length(), h = down.Length();
+  if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
+  Flush();
+  SDL_SetTextureColorMod(tex, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
+  SDL_SetTextureAlphaMod(tex, ColorByte(tint.a));
+  // y grows downwards: a picture shown the right way round turns clockwise
+  // from its top edge to its left edge
+  const bool mirrored = across.x * down.y - across.y * down.x < 0;
+  const Vec2 centre = tl + (across + down) * 0.5f;
+  const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+  const double angle = std::atan2(double(across.y), double(across.x)) * 180.0 / double(kPi);
+  SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  return true;
 }
 
 int Renderer::BeginGeometry(SDL_Texture* tex, size_t vertices) {

@@ -163,6 +163,11 @@ class Renderer {
   void PutIndex(int i) { batchIdx_.push_back(i); }
   // Sends the triangles gathered so far.
   void Flush();
+  // A whole texture drawn on the screen-space parallelogram with these three
+  // corners (where its top-left, top-right and bottom-left land), tinted:
+  // the renderer's own copy, its fast path. False (nothing drawn) when the
+  // corners make no rectangle.
+  bool CopyQuad(SDL_Texture* tex, Vec2 topLeft, Vec2 topRight, Vec2 bottomLeft, Color tint);
 
   // Count of drawables drawn by the last Render().
   int drawnLastFrame() const { return drawn_; }
