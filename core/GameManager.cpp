@@ -151,16 +151,17 @@ void GameManager::GetCurrentTime() {
   if (!online) return;
   // A silent server keeps the exchange waiting for its whole time-out: it runs
   // on a thread of its own, and the answer is applied here when it comes.
-  auto answer = std::make_shared<std::atomic<int64_t>>(kNoAnswerYet);
-  std::thread([answer, host = eng::Settings::GetString(NetworkTime::kHostSetting, "")] {
+  timeAnswer_ = std::make_shared<std::atomic<int64_t>>(kNoAnswerYet);
+  std::thread([answer = timeAnswer_, host = eng::Settings::GetString(NetworkTime::kHostSetting, "")] {
     answer->store(NetworkTime::Query(host));
   }).detach();
-  StartRoutine(ApplyServerTimeRoutine(std::move(answer)));
+  StartRoutine(ApplyServerTimeRoutine());
 }
 
-eng::Routine GameManager::ApplyServerTimeRoutine(std::shared_ptr<std::atomic<int64_t>> answer) {
-  co_await eng::Until([answer] { return answer->load() != kNoAnswerYet; });
-  const int64_t t = answer->load();
+eng::Routine GameManager::ApplyServerTimeRoutine() {
+  while (timeAnswer_ && timeAnswer_->load() == kNoAnswerYet) co_await eng::NextFrame();
+  const int64_t t = timeAnswer_ ? timeAnswer_->load() : 0;
+  timeAnswer_.reset();
   if (t == 0) co_return;
   TimeManager::Instance()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
                                            gameData_.HotTimeHour3);

@@ -109,7 +109,7 @@ class GameManager : public eng::Node {
   // Loading step 7: the network time and the hot-time windows.
   void GetCurrentTime();
   static constexpr int64_t kNoAnswerYet = -1;
-  eng::Routine ApplyServerTimeRoutine(std::shared_ptr<std::atomic<int64_t>> answer);
+  eng::Routine ApplyServerTimeRoutine();
   // UTC clock ticks from the time server, 0 when there is none.
   int64_t GetServerTime();
 
@@ -118,6 +118,7 @@ class GameManager : public eng::Node {
   bool loadingDone() const { return loadingStep_ >= 10; }
 
  private:
+  std::shared_ptr<std::atomic<int64_t>> timeAnswer_;  // shared with the asking thread
   eng::Routine PrepareGameRoutine();
   eng::Routine StartGameRoutine(int stage);
   void RunLoadingStep(int step);
