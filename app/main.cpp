@@ -24,6 +24,7 @@
 #include "match/MatchManager.h"
 #include "meta/LevelManager.h"
 #include "meta/UIWorldMap.h"
+#include "services/Services.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
       });
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      Scenes::AddGamePart(&Services::AddDesktopToGameScene);
       Scenes::Register(engine);
       bool started = true;
       if (!opt.level.empty()) {

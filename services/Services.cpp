@@ -1,0 +1,116 @@
+#include "services/Services.h"
+
+#include <sstream>
+
+#include "core/GameManager.h"
+#include "core/Scenes.h"
+#include "engine/Device.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "services/AdManager.h"
+#include "services/AdMob_Manager.h"
+#include "services/DesktopAnalyticsSdk.h"
+#include "services/DesktopGameServiceSdk.h"
+#include "services/DesktopSocialSdk.h"
+#include "services/DesktopVideoAdSdk.h"
+#include "services/FANManager.h"
+#include "services/FaceBook_Manager.h"
+#include "services/FirebaseManager.h"
+#include "services/GPGS_Manager.h"
+#include "services/Native_Brige.h"
+#include "services/ServiceLoop.h"
+#include "services/ZephrinAds_Manager.h"
+
+namespace Services {
+
+namespace {
+// An account value, or a harmless desktop stand-in when the build has none.
+std::string Setting(const char* key, const char* desktop) {
+  std::string v = eng::Settings::GetString(key);
+  return v.empty() ? desktop : v;
+}
+
+AnalyticsReports& Reports() {
+  static AnalyticsReports reports;
+  return reports;
+}
+
+// Keeps the level's reports installed while the services' objects live.
+class ServicesRoot : public eng::Node {
+ public:
+  void OnDestroy() override { Reports().Uninstall(); }
+};
+}  // namespace
+
+const Backends& Desktop() {
+  static const Backends b = [] {
+    Backends d;
+    const std::string events = eng::Paths::DataDir() + "/events";
+    d.network1 = std::make_shared<DesktopVideoAdSdk>("First network");
+    d.nativeAds = std::make_shared<DesktopVideoAdSdk>("First network");
+    d.network2 = std::make_shared<DesktopVideoAdSdk>("Second network");
+    d.network3 = std::make_shared<DesktopVideoAdSdk>("Third network");
+    d.gameService = std::make_shared<DesktopGameServiceSdk>(DesktopGameServiceSdk::DefaultCloudDir(),
+                                                            eng::Device::GetDeviceUuid());
+    d.analytics = std::make_shared<DesktopAnalyticsSdk>(events);
+    d.attribution = std::make_shared<DesktopStageAttributionSdk>(events);
+    d.customEvents = std::make_shared<DesktopCustomEventSdk>(events);
+    d.social = std::make_shared<DesktopSocialSdk>(events);
+    return d;
+  }();
+  return b;
+}
+
+void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
+  auto* root = scene.root->AddChild<ServicesRoot>("Services");
+  root->AddChild<ServiceLoopPump>("ServiceLoop");
+  root->AddChild<Native_Brige>("Native_Brige");
+  GameLinks::IsOnline = [] { return Native_Brige::isOnline(); };
+  GameLinks::GetLanguage = [] { return Native_Brige::GetLanguage(); };
+
+  auto* firebase = root->AddChild<FirebaseManager>("FirebaseManager");
+  firebase->sdk = b.analytics;
+  firebase->customEvents = b.customEvents;
+  auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
+  adbrix->sdk = b.attribution;
+  adbrix->Init();
+  Reports().Install();
+
+  auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
+  gpgs->sdk = b.gameService;
+  gpgs->LoadIdentifiers();
+  if (b.gameService) b.gameService->Activate();
+
+  auto* social = root->AddChild<FaceBook_Manager>("FaceBook_Manager");
+  social->sdk = b.social;
+  social->pageLink = eng::Settings::GetString("social.pageLink");
+
+  auto* ads = root->AddChild<AdManager>("AdManager");
+  auto* admob = ads->AddChild<AdMob_Manager>("AdMob_Manager");
+  admob->sdk = b.network1;
+  admob->nativeSdk = b.nativeAds;
+  admob->appId = Setting("ads.network1.appId", "desktop");
+  admob->rewardedUnitId = Setting("ads.network1.rewardedUnitId", "rewarded");
+  admob->nativeUnitId = Setting("ads.network1.nativeUnitId", "native");
+  auto* fan = ads->AddChild<FANManager>("FANManager");
+  fan->sdk = b.network2;
+  // "|"-separated placements of places 0 to 13; a missing one is named after
+  // its place, and the plant-skip video shares the collect video's placement.
+  std::stringstream ids(eng::Settings::GetString("ads.network2.placementIds"));
+  std::string id;
+  for (int i = 0; i < FANManager::kSlots - 1; ++i) {
+    if (!std::getline(ids, id, '|')) id.clear();
+    fan->placementIds[size_t(i)] = !id.empty() ? id : RewardVideoPlaceName(RewardVideoPlace(i));
+  }
+  if (eng::Settings::GetString("ads.network2.placementIds").empty()) fan->placementIds[10] = fan->placementIds[9];
+  auto* zephrin = ads->AddChild<ZephrinAds_Manager>("ZephrinAds_Manager");
+  zephrin->sdk = b.network3;
+  zephrin->App_Id = Setting("ads.network3.appId", "desktop");
+  ads->AdManagers = {eng::Handle<AdBase>(admob), eng::Handle<AdBase>(fan), eng::Handle<AdBase>(zephrin)};
+  ads->ShowIndex = 0;
+  ads->InitAdapters();
+}
+
+void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
+
+}  // namespace Services
