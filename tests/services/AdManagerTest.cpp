@@ -225,6 +225,21 @@ TEST_F(AdManagerTest, TheCloseHandlerRunsOnceWhenTheFirstNetworksVideoCloses) {
   EXPECT_EQ(skips, 1);
 }
 
+TEST_F(AdManagerTest, TheScreensReachTheMediationThroughTheCorePorts) {
+  net1->defaultShow.latency = 1;
+  Start();
+  EXPECT_EQ(&RewardedVideoPort::Get(), ads);
+  EXPECT_TRUE(TimeManager::Instance()->IsReadyAds(P::InGame_FlyingBox));
+  int paid = 0;
+  ASSERT_TRUE(RewardedVideoPort::Get().ShowRewardedVideo(P::InGame_FlyingBox, [&] { ++paid; }));
+  EXPECT_TRUE(GameLinks::Ask(GameLinks::IsRewardShowAd));
+  Seconds(2);
+  EXPECT_EQ(paid, 1);
+  EXPECT_FALSE(GameLinks::Ask(GameLinks::IsRewardShowAd));
+  eng::Node::Destroy(ads);
+  EXPECT_FALSE(RewardedVideoPort::Get().IsAdRewardedReady(P::InGame_FlyingBox));
+}
+
 // ---- native ads ----
 
 class NativeAdTest : public AdManagerTest {
