@@ -12,6 +12,7 @@
 #include "engine/Settings.h"
 #include "meta/LevelManager.h"
 #include "services/FirebaseManager.h"
+#include "services/Game_Center.h"
 #include "services/ServiceScreens.h"
 
 using eng::Debug;
@@ -96,12 +97,13 @@ void GPGS_Manager::LoginCallBackGPGS(bool success, const std::string& message) {
   Record().LoginChk = true;
   SecurityPlayerPrefs::SetInt("Login", 1);
   if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->Login(sdk->UserId());
-  if (achievements) {
-    ServiceScreens::Get().RefreshGameCenterPopup();
-    ShowAchievementsUI();
-  } else if (leaderboards) {
-    ServiceScreens::Get().RefreshGameCenterPopup();
-    ShowLeaderboardUI();
+  if (achievements || leaderboards) {
+    DialogManager* dm = DialogManager::Instance();
+    if (auto* popup = dm ? dm->GetDialog<Game_Center>(DialogIds::GameCenterPopup) : nullptr) popup->PopUpSetting();
+    if (achievements)
+      ShowAchievementsUI();
+    else
+      ShowLeaderboardUI();
   }
   if (pending != SaveGameType::None) OpenSavedGame(kSaveName, pending, true, indicator_);
 }

@@ -22,6 +22,4 @@ class ServiceScreens {
   // After a cloud load or a share reward.
   virtual void RefreshWorldMap() {}
   virtual void UpdateGoldLabel() {}
-  // The game-service popup's panels after a sign-in.
-  virtual void RefreshGameCenterPopup() {}
 };

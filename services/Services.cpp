@@ -17,6 +17,7 @@
 #include "services/FaceBook_Manager.h"
 #include "services/FirebaseManager.h"
 #include "services/GPGS_Manager.h"
+#include "services/Game_Center.h"
 #include "services/Native_Brige.h"
 #include "services/ServiceLoop.h"
 #include "services/ZephrinAds_Manager.h"
@@ -76,6 +77,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->Init();
   Reports().Install();
 
+  Game_Center::Register();
   auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
   gpgs->sdk = b.gameService;
   gpgs->LoadIdentifiers();

@@ -16,6 +16,7 @@
 #include "services/DesktopGameServiceSdk.h"
 #include "services/FirebaseManager.h"
 #include "services/GPGS_Manager.h"
+#include "services/Game_Center.h"
 #include "services/ScriptedGameServiceSdk.h"
 
 using Op = GPGS_Manager::SaveGameType;
@@ -211,6 +212,26 @@ TEST_F(GameServiceTest, AWriteWhileTheShopIsShownEndsWithoutANotice) {
   EXPECT_EQ(TakeNotice(), "");
   EXPECT_EQ(service->saves.count("rf_sd"), 1u);
   DialogManager::ClearRegisteredTemplates();
+}
+
+TEST_F(GameServiceTest, ThePopupSignsInForItsScreenAndSignsOut) {
+  Game_Center::Register();
+  auto* popup = dm->Open<Game_Center>(DialogIds::GameCenterPopup);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->Sign_in->activeSelf());
+  EXPECT_EQ(popup->logout_leaderboard->text(), Text(0));
+  popup->GoToLeaderBoard();
+  Seconds(1);
+  EXPECT_TRUE(popup->Sign_in->activeSelf());
+  EXPECT_EQ(popup->SignOutlabel->text(), Text(34));
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "leaderboardUI"), 1);
+  popup->GotoAhievement();  // signed in: straight to the screen
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "achievementsUI"), 1);
+  popup->logout();
+  EXPECT_FALSE(gpgs->SignedIn());
+  EXPECT_FALSE(gpgs->Record().LoginChk);
+  EXPECT_EQ(SPP::GetInt("Login", -1), 0);
+  EXPECT_TRUE(popup->Sign_out->activeSelf());
 }
 
 TEST(SavedGameConflict, TheCopySavedLastWinsWhateverItsTimeOfDay) {

@@ -25,7 +25,6 @@ struct RecordingScreens : ServiceScreens {
   void PayWorldMapTopRight() override { calls.push_back("worldMap"); }
   void RefreshWorldMap() override { calls.push_back("refreshMap"); }
   void UpdateGoldLabel() override { calls.push_back("gold"); }
-  void RefreshGameCenterPopup() override { calls.push_back("gameCenter"); }
 };
 
 class ServicesFrame {
