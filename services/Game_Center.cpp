@@ -60,26 +60,16 @@ void Game_Center::PopUpSetting() {
   }
 }
 
-void Game_Center::GoToLeaderBoard() {
+// Signed in: the screen now; otherwise it waits for the sign-in's success.
+void Game_Center::OpenOrSignIn(bool leaderboards) {
   GPGS_Manager* g = GPGS_Manager::Instance.get();
   if (!g) return;
   if (g->SignedIn()) {
-    g->ShowLeaderboardUI();
-  } else {
-    g->LeaderboardsAsked() = true;
-    g->LoginGPGS();
+    leaderboards ? g->ShowLeaderboardUI() : g->ShowAchievementsUI();
+    return;
   }
-}
-
-void Game_Center::GotoAhievement() {
-  GPGS_Manager* g = GPGS_Manager::Instance.get();
-  if (!g) return;
-  if (g->SignedIn()) {
-    g->ShowAchievementsUI();
-  } else {
-    g->AchievementsAsked() = true;
-    g->LoginGPGS();
-  }
+  (leaderboards ? g->LeaderboardsAsked() : g->AchievementsAsked()) = true;
+  g->LoginGPGS();
 }
 
 void Game_Center::logout() {

@@ -21,8 +21,11 @@ class Game_Center : public BackBaseDialog {
   void BindLayout();
   void OnInit() override { PopUpSetting(); }
   void PopUpSetting();
-  void GoToLeaderBoard();
-  void GotoAhievement();
+  void GoToLeaderBoard() { OpenOrSignIn(true); }
+  void GotoAhievement() { OpenOrSignIn(false); }
   void logout();
   void BackButtonClick() override { Close(); }
+
+ private:
+  void OpenOrSignIn(bool leaderboards);
 };
