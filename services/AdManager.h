@@ -48,8 +48,6 @@ class AdManager : public eng::Node, public RewardedVideoPort {
   // Applies the reward of a watched video, routed by its place.
   static void GameReward(const Request& r);
 
-  const std::optional<Request>& inFlight() const { return inFlight_; }
-
  private:
   AdBase* Adapter(size_t i) const;
   std::optional<Request> inFlight_;

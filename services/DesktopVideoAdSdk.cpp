@@ -65,12 +65,20 @@ void VideoOverlay::Update() {
 
 void VideoOverlay::Finish(VideoEnd end) {
   if (done_) return;
-  done_ = true;
-  auto onEndCopy = onEnd;
+  Report(end);
   Close();
+}
+
+// A scene that ends under the video skips it: the app comes back all the same.
+void VideoOverlay::OnDestroy() {
+  if (!done_) Report(VideoEnd::Skipped);
+}
+
+void VideoOverlay::Report(VideoEnd end) {
+  done_ = true;
   // The app comes back first, then the network reports on a later frame.
   if (eng::Engine* e = eng::Engine::Get()) e->SetPaused(false);
-  ServiceLoop::Get().Post([onEndCopy, end] {
+  ServiceLoop::Get().Post([onEndCopy = onEnd, end] {
     if (onEndCopy) onEndCopy(end);
   });
 }

@@ -40,8 +40,10 @@ class VideoOverlay : public ServiceOverlay {
   eng::Handle<eng::Label> buttonText;
 
   void Update() override;
+  void OnDestroy() override;
   void Finish(VideoEnd end);
 
  private:
+  void Report(VideoEnd end);
   bool done_ = false;
 };

@@ -62,4 +62,13 @@ TEST_F(DesktopVideoTest, WatchedToTheEndItIsFinished) {
   EXPECT_FALSE(sdk.Show("u"));  // nothing loaded until the next load
 }
 
+TEST_F(DesktopVideoTest, AnOverlayGoneWithItsSceneStillBringsTheAppBack) {
+  ASSERT_TRUE(sdk.Show("u"));
+  Frames(2);
+  eng::Node::Destroy(eng::Node::FindObjectOfType<VideoOverlay>());
+  Frames(2);
+  EXPECT_FALSE(engine->paused());
+  EXPECT_EQ(events.back(), "ended:u:skipped");
+}
+
 }  // namespace
