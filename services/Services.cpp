@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/GameManager.h"
+#include "core/ServiceRequests.h"
 #include "core/Scenes.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
@@ -36,10 +37,63 @@ AnalyticsReports& Reports() {
   return reports;
 }
 
-// Keeps the level's reports installed while the services' objects live.
+// The screens' requests, answered by the managers of the scene.
+class Requests : public ServiceRequests {
+ public:
+  void LogScreen(const std::string& name, int stage) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogScreen(name, stage);
+  }
+  void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_UseGold(stage, what, coins);
+  }
+  void LogEvent_GDPR(int stage, const std::string& country) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_GDPR(stage, country);
+  }
+  bool IsSignedIn() override {
+    GPGS_Manager* g = GPGS_Manager::Instance.get();
+    return g && g->SignedIn();
+  }
+  void UpdateLeaderBoard(int type, int value) override {
+    if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->UpdateLeaderBoard(type, value);
+  }
+  void CloudSave() override { Cloud(GPGS_Manager::SaveGameType::Save); }
+  void CloudLoad() override { Cloud(GPGS_Manager::SaveGameType::Load); }
+  void ShareLink() override {
+    if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
+  }
+  void InitNativeAd(eng::Node* panel) override {
+    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
+  }
+  void RequestNativeAd() override {
+    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
+  }
+  bool IsNativeADLoadSucceedFirstTime() override {
+    AdMob_Manager* a = AdMob_Manager::Instance.get();
+    return a && a->IsNativeADLoadSucceedFirstTime();
+  }
+  std::string GetCountry() override { return Native_Brige::GetCountry_ISO_3166_1(); }
+  void Quit() override { Native_Brige::Application_Quit(); }
+
+ private:
+  static void Cloud(GPGS_Manager::SaveGameType op) {
+    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
+      g->OpenSavedGame(GPGS_Manager::kSaveName, op, true, IndicatorType::Circle);
+  }
+};
+
+Requests& TheRequests() {
+  static Requests requests;
+  return requests;
+}
+
+// Keeps the level's reports and the screens' requests installed while the
+// services' objects live.
 class ServicesRoot : public eng::Node {
  public:
-  void OnDestroy() override { Reports().Uninstall(); }
+  void OnDestroy() override {
+    Reports().Uninstall();
+    if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Install(nullptr);
+  }
 };
 }  // namespace
 
@@ -76,6 +130,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->sdk = b.attribution;
   adbrix->Init();
   Reports().Install();
+  ServiceRequests::Install(&TheRequests());
 
   Game_Center::Register();
   auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
