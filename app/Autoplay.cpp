@@ -25,8 +25,8 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
+#include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
-#include "match/LevelRequests.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
@@ -77,6 +77,7 @@ LevelScene BuildLevelScene() {
   uiRoot->AddChild<UIInGame>("UIInGame");
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
   return s;
 }
 
@@ -212,7 +213,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
   o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;

@@ -105,7 +105,12 @@ int main(int argc, char** argv) {
       });
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
+      // after the level's own ports: the services add theirs
       Scenes::AddGamePart(&Services::AddDesktopToGameScene);
+      // the frame's port, handed in once before anything runs
+      static Services::Frame frame;
+      FramePort::Hand(&frame);
       Scenes::Register(engine);
       bool started = true;
       if (!opt.level.empty()) {

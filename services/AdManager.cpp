@@ -15,10 +15,6 @@ void AdManager::Awake() {
     AdManager* m = AdManager::Instance.get();
     return m && m->IsAdRewardedReady(p);
   });
-  GameLinks::IsRewardShowAd = [] {
-    AdManager* m = AdManager::Instance.get();
-    return m && m->IsRewardShowAd;
-  };
 }
 
 void AdManager::OnDestroy() {

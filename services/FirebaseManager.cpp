@@ -1,5 +1,6 @@
 #include "services/FirebaseManager.h"
 
+#include "board/MatchManagerBase.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "services/AdMob_Manager.h"
 #include "services/Native_Brige.h"
@@ -111,20 +112,12 @@ template <class F> void Firebase(F f) {
 }
 }  // namespace
 
-void AnalyticsReports::Install() {
-  if (reports_) return;
-  reports_ = &EndOfLevelReports::Get();
-  screen_ = &BonusTimeScreen::Get();
-  EndOfLevelReports::Install(this);
-  BonusTimeScreen::Install(this);
-}
-
-void AnalyticsReports::Uninstall() {
-  if (!reports_) return;
-  if (&EndOfLevelReports::Get() == this) EndOfLevelReports::Install(reports_);
-  if (&BonusTimeScreen::Get() == this) BonusTimeScreen::Install(screen_);
-  reports_ = nullptr;
-  screen_ = nullptr;
+void AnalyticsReports::HandTo(MatchManagerBase& driver) {
+  GamePorts ports = driver.ports();
+  if (ports.reports == this) return;
+  reports_ = ports.reports ? ports.reports : &plain_;
+  ports.reports = this;
+  driver.SetPorts(ports);
 }
 
 void AnalyticsReports::LogEvent_Play(int stage, int plays) {
@@ -152,7 +145,7 @@ void AnalyticsReports::LogEvent_PlayTime(int stage, int seconds) {
   Firebase([&](FirebaseManager& f) { f.LogEvent_PlayTime(stage, seconds); });
 }
 void AnalyticsReports::LogEvent_RemainMove(int stage, int moves) {
-  screen_->LogEvent_RemainMove(stage, moves);
+  reports_->LogEvent_RemainMove(stage, moves);
   Firebase([&](FirebaseManager& f) { f.LogEvent_RemainMove(stage, moves); });
 }
 void AnalyticsReports::CompletedStage(const std::string& stage) {

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "engine/Node.h"
-#include "match/BonusTime.h"
-#include "match/EndOfLevel.h"
+#include "board/ReportsPort.h"
 #include "services/AnalyticsSdk.h"
+
+class MatchManagerBase;
 
 class FirebaseManager : public eng::Node {
  public:
@@ -61,13 +62,13 @@ class AdbrixAnalyticController : public eng::Node {
   void CompletedTutorial();
 };
 
-// The level's end-of-level and bonus-time reports: the analytics rows go to
-// the managers above, everything else to the reports installed before.
-class AnalyticsReports : public EndOfLevelReports, public BonusTimeScreen {
+// The level's reports: the analytics rows go to the managers above, the
+// native ad's state to the first network, everything else to the reports
+// the level driver had before.
+class AnalyticsReports : public ReportsPort {
  public:
-  // Takes the place of the installed reports, keeping them to forward to.
-  void Install();
-  void Uninstall();
+  // Takes the place of the driver's reports, keeping them to forward to.
+  void HandTo(MatchManagerBase& driver);
 
   void LogEvent_Play(int stage, int plays) override;
   void LogEvent_Clear(int stage, int clears, int plays) override;
@@ -78,18 +79,14 @@ class AnalyticsReports : public EndOfLevelReports, public BonusTimeScreen {
   void LogEvent_CashItem(int type, int stage, int uses) override;
   void LogEvent_PlayTime(int stage, int seconds) override;
   void CompletedStage(const std::string& stage) override;
+  void LogEvent_RemainMove(int stage, int moves) override;
   int UsedCashCount(int type) override { return reports_->UsedCashCount(type); }
   bool IsNativeADLoadSucceedFirstTime() override;
   void AddMyAir(const Decimal& air) override { reports_->AddMyAir(air); }
   void SaveMyAir() override { reports_->SaveMyAir(); }
   void OpenDialog(int dialogId) override { reports_->OpenDialog(dialogId); }
 
-  void ShowBonusTimeTextEffect() override { screen_->ShowBonusTimeTextEffect(); }
-  void ShowSkipButton(std::function<void()> onSkip) override { screen_->ShowSkipButton(std::move(onSkip)); }
-  void SetMoveLimit(int moves) override { screen_->SetMoveLimit(moves); }
-  void LogEvent_RemainMove(int stage, int moves) override;
-
  private:
-  EndOfLevelReports* reports_ = nullptr;
-  BonusTimeScreen* screen_ = nullptr;
+  ReportsPort plain_;
+  ReportsPort* reports_ = &plain_;
 };

@@ -4,6 +4,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -42,23 +43,7 @@ void GPGS_Manager::LoadIdentifiers() {
   for (size_t b = 0; b < 3; ++b) leaderboardIds[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
 }
 
-void GPGS_Manager::Awake() {
-  Instance = eng::Handle<GPGS_Manager>(this);
-  GameData::hooks().isSignedIn = [] {
-    GPGS_Manager* g = GPGS_Manager::Instance.get();
-    return g && g->SignedIn();
-  };
-  GameLinks::CompareAchivenment = [](int type, int value) {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->CompareAchivenment(type, value);
-  };
-}
-
-void GPGS_Manager::OnDestroy() {
-  if (Instance.get() == this) {
-    GameData::hooks().isSignedIn = nullptr;
-    GameLinks::CompareAchivenment = nullptr;
-  }
-}
+void GPGS_Manager::Awake() { Instance = eng::Handle<GPGS_Manager>(this); }
 
 GameData& GPGS_Manager::Record() {
   if (GameManager* gm = GameManager::Instance.get()) return gm->GameData();
@@ -303,7 +288,7 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
   else
     ownRecord_ = std::move(*loaded);
   Record().SaveData_PlayerPrefs();
-  if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
+  FramePort::Get().LevelManagerInit();
   ServiceScreens::Get().RefreshWorldMap();
   Notice(195);
 }

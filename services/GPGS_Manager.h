@@ -32,7 +32,6 @@ class GPGS_Manager : public eng::Node {
   void LoadIdentifiers();
 
   void Awake() override;
-  void OnDestroy() override;
 
   bool SignedIn() const { return sdk && sdk->IsAuthenticated(); }
   void LoginGPGS();

@@ -8,6 +8,7 @@
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "match/MatchManager.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
 #include "services/DesktopAnalyticsSdk.h"
@@ -86,12 +87,10 @@ Requests& TheRequests() {
   return requests;
 }
 
-// Keeps the level's reports and the screens' requests installed while the
-// services' objects live.
+// Keeps the screens' requests installed while the services' objects live.
 class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
-    Reports().Uninstall();
     if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Install(nullptr);
   }
 };
@@ -120,8 +119,6 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* root = scene.root->AddChild<ServicesRoot>("Services");
   root->AddChild<ServiceLoopPump>("ServiceLoop");
   root->AddChild<Native_Brige>("Native_Brige");
-  GameLinks::IsOnline = [] { return Native_Brige::isOnline(); };
-  GameLinks::GetLanguage = [] { return Native_Brige::GetLanguage(); };
 
   auto* firebase = root->AddChild<FirebaseManager>("FirebaseManager");
   firebase->sdk = b.analytics;
@@ -129,7 +126,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
   adbrix->sdk = b.attribution;
   adbrix->Init();
-  Reports().Install();
+  if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
   ServiceRequests::Install(&TheRequests());
 
   Game_Center::Register();
@@ -169,5 +166,22 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
 }
 
 void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
+
+bool Frame::IsRewardShowAd() {
+  AdManager* m = AdManager::Instance.get();
+  return m && m->IsRewardShowAd;
+}
+
+void Frame::CompareAchivenment(int type, int value) {
+  if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->CompareAchivenment(type, value);
+}
+
+bool Frame::IsOnline() { return Native_Brige::isOnline(); }
+std::string Frame::GetLanguage() { return Native_Brige::GetLanguage(); }
+
+bool Frame::IsSignedIn() {
+  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  return g && g->SignedIn();
+}
 
 }  // namespace Services

@@ -4,6 +4,7 @@
 // and the host bridge, each over the backends given.
 #include <memory>
 
+#include "meta/GameFrame.h"
 #include "services/AnalyticsSdk.h"
 #include "services/GameServiceSdk.h"
 #include "services/SocialSdk.h"
@@ -30,5 +31,16 @@ const Backends& Desktop();
 void AddToGameScene(Scenes::GameScene& scene, const Backends& backends);
 // The same with the desktop backends (the game's own scene part).
 void AddDesktopToGameScene(Scenes::GameScene& scene);
+
+// The frame's port with the services' answers: the video showing, the
+// achievements, the host and the game service's sign-in.
+class Frame : public GameFrame {
+ public:
+  bool IsRewardShowAd() override;
+  void CompareAchivenment(int type, int value) override;
+  bool IsOnline() override;
+  std::string GetLanguage() override;
+  bool IsSignedIn() override;
+};
 
 }  // namespace Services

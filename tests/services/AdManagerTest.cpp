@@ -232,10 +232,10 @@ TEST_F(AdManagerTest, TheScreensReachTheMediationThroughTheCorePorts) {
   EXPECT_TRUE(TimeManager::Instance()->IsReadyAds(P::InGame_FlyingBox));
   int paid = 0;
   ASSERT_TRUE(RewardedVideoPort::Get().ShowRewardedVideo(P::InGame_FlyingBox, [&] { ++paid; }));
-  EXPECT_TRUE(GameLinks::Ask(GameLinks::IsRewardShowAd));
+  EXPECT_TRUE(FramePort::Get().IsRewardShowAd());
   Seconds(2);
   EXPECT_EQ(paid, 1);
-  EXPECT_FALSE(GameLinks::Ask(GameLinks::IsRewardShowAd));
+  EXPECT_FALSE(FramePort::Get().IsRewardShowAd());
   eng::Node::Destroy(ads);
   EXPECT_FALSE(RewardedVideoPort::Get().IsAdRewardedReady(P::InGame_FlyingBox));
 }

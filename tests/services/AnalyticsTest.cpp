@@ -11,6 +11,7 @@
 #include "core/GameData.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Resources.h"
+#include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
 #include "services/AdBase.h"
 #include "services/DesktopAnalyticsSdk.h"
@@ -29,11 +30,10 @@ class AnalyticsTest : public ::testing::Test, public ServicesFrame {
     firebase->customEvents = rec;
     adbrix = eng::Node::Create<AdbrixAnalyticController>("Adbrix", nullptr);
     adbrix->sdk = rec;
-    reports.Install();
+    reports.HandTo(*eng::Node::Create<MatchManagerBase>("MatchManager", nullptr));
     level.secondScoreRate = 1000;
     level.thirdScoreRate = 2000;
   }
-  void TearDown() override { reports.Uninstall(); }
   void End(int stage, bool cleared, int continues, int score = 1500) {
     rec->events.clear();
     EndOfLevel::AnalyseGameEnd(data, stage, cleared, continues, score, level);
@@ -83,9 +83,9 @@ TEST_F(AnalyticsTest, OnlyTheFirstClearOfStagesFourAndTenIsAttributed) {
   EXPECT_EQ(rec->attribution, (std::vector<std::string>{"stage:10", "stage:4"}));
 }
 
-TEST_F(AnalyticsTest, PlayTimeAndMovesLeftComeThroughTheLevelsPorts) {
-  EndOfLevelReports::Get().LogEvent_PlayTime(3, 41);
-  BonusTimeScreen::Get().LogEvent_RemainMove(3, 5);
+TEST_F(AnalyticsTest, PlayTimeAndMovesLeftComeThroughTheLevelsPort) {
+  ReportsPort::Get().LogEvent_PlayTime(3, 41);
+  ReportsPort::Get().LogEvent_RemainMove(3, 5);
   EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00003 PlayTime=41", "Stage_00003 MoveRemain=5"}));
 }
 

@@ -43,10 +43,7 @@ class GameServiceTest : public ::testing::Test, public ServicesFrame {
     adbrix = eng::Node::Create<AdbrixAnalyticController>("Adbrix", nullptr);
     adbrix->sdk = attribution;
   }
-  void TearDown() override {
-    GameData::hooks() = {};
-    eng::Audio::Shutdown();
-  }
+  void TearDown() override { eng::Audio::Shutdown(); }
   void SignIn() {
     gpgs->LoginGPGS();
     Seconds(1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GameManager.h"
+#include "services/Services.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "services/ServiceLoop.h"
@@ -27,9 +28,12 @@ struct RecordingScreens : ServiceScreens {
   void UpdateGoldLabel() override { calls.push_back("gold"); }
 };
 
+// An engine, the service loop pumped, recorded screens, and the frame's port
+// answered by the services as in the game.
 class ServicesFrame {
  public:
   ServicesFrame() {
+    FramePort::Hand(&frame);
     eng::PlayerPrefs::OpenInMemory();
     ServiceLoop::Get().Clear();
     engine = std::make_unique<eng::Engine>();
@@ -40,7 +44,7 @@ class ServicesFrame {
     ServiceScreens::Install(nullptr);
     engine.reset();
     ServiceLoop::Get().Clear();
-    GameLinks::Reset();
+    FramePort::Hand(nullptr);
   }
   void Frames(int n) { engine->StepFrames(n); }
   void Seconds(double s) { engine->StepFrames(int(s * eng::kFramesPerSecond + 0.5)); }
@@ -48,4 +52,5 @@ class ServicesFrame {
   std::unique_ptr<eng::Engine> engine;
   eng::Node* pump = nullptr;
   RecordingScreens screens;
+  Services::Frame frame;
 };
