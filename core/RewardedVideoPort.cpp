@@ -6,4 +6,4 @@ RewardedVideoPort* gVideos = &gNoVideos;
 }  // namespace
 
 RewardedVideoPort& RewardedVideoPort::Get() { return *gVideos; }
-void RewardedVideoPort::Install(RewardedVideoPort* p) { gVideos = p ? p : &gNoVideos; }
+void RewardedVideoPort::Hand(RewardedVideoPort* p) { gVideos = p ? p : &gNoVideos; }

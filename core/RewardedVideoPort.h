@@ -1,6 +1,6 @@
 #pragma once
 // What the screens ask of the rewarded-video mediation, which sits above them.
-// The services install it; until then no video is ever ready.
+// The services hand it in; until then no video is ever ready.
 #include <functional>
 
 #include "core/TimeManager.h"
@@ -9,7 +9,7 @@ class RewardedVideoPort {
  public:
   virtual ~RewardedVideoPort() = default;
   static RewardedVideoPort& Get();
-  static void Install(RewardedVideoPort* p);  // nullptr: back to the no-op
+  static void Hand(RewardedVideoPort* p);  // nullptr: back to the no-op
 
   virtual bool IsAdRewardedReady(RewardVideoPlace) { return false; }
   // Starts a video for the place; `onReward` runs only if this very video is

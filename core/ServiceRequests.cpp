@@ -6,4 +6,4 @@ ServiceRequests* gServices = &gNoServices;
 }  // namespace
 
 ServiceRequests& ServiceRequests::Get() { return *gServices; }
-void ServiceRequests::Install(ServiceRequests* s) { gServices = s ? s : &gNoServices; }
+void ServiceRequests::Hand(ServiceRequests* s) { gServices = s ? s : &gNoServices; }

@@ -1,7 +1,7 @@
 #pragma once
 // What the screens and the level ask of the outside services (analytics, the
 // game service and its cloud save, sharing, native ads, the host), which sit
-// above them. The services install it; until then every call does nothing
+// above them. The services hand it in; until then every call does nothing
 // and every question gets the harmless answer.
 #include <string>
 
@@ -11,7 +11,7 @@ class ServiceRequests {
  public:
   virtual ~ServiceRequests() = default;
   static ServiceRequests& Get();
-  static void Install(ServiceRequests* s);  // nullptr: back to the no-op
+  static void Hand(ServiceRequests* s);  // nullptr: back to the no-op
 
   // Analytics (fire-and-forget).
   virtual void LogScreen(const std::string& /*name*/, int /*stage*/) {}

@@ -10,7 +10,7 @@ using eng::Debug;
 
 void AdManager::Awake() {
   Instance = eng::Handle<AdManager>(this);
-  RewardedVideoPort::Install(this);
+  RewardedVideoPort::Hand(this);
   TimeManager::SetAdReadySource([](RewardVideoPlace p) {
     AdManager* m = AdManager::Instance.get();
     return m && m->IsAdRewardedReady(p);
@@ -18,7 +18,7 @@ void AdManager::Awake() {
 }
 
 void AdManager::OnDestroy() {
-  if (&RewardedVideoPort::Get() == this) RewardedVideoPort::Install(nullptr);
+  if (&RewardedVideoPort::Get() == this) RewardedVideoPort::Hand(nullptr);
 }
 
 AdBase* AdManager::Adapter(size_t i) const { return i < AdManagers.size() ? AdManagers[i].get() : nullptr; }

@@ -11,7 +11,7 @@ ServiceScreens* gScreens = &gDefaults;
 }  // namespace
 
 ServiceScreens& ServiceScreens::Get() { return *gScreens; }
-void ServiceScreens::Install(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
+void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
 
 void ServiceScreens::ContinueLevel() {
   int continueType = 0;

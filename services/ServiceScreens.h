@@ -1,13 +1,13 @@
 #pragma once
 // What the services ask of the screens of the game: where a watched video's
 // reward goes and which screens a cloud load, a share or a sign-in refresh.
-// The scene that composes the game installs the screens' side; until then the
+// The scene that composes the game hands in the screens' side; until then the
 // defaults below hold (the continue goes to the goal keeper directly).
 class ServiceScreens {
  public:
   virtual ~ServiceScreens() = default;
   static ServiceScreens& Get();
-  static void Install(ServiceScreens* s);  // nullptr: back to the defaults
+  static void Hand(ServiceScreens* s);  // nullptr: back to the defaults
 
   // A watched continue video: every popup closed, then the level goes on.
   virtual void ContinueLevel();

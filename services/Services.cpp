@@ -91,7 +91,7 @@ Requests& TheRequests() {
 class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
-    if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Install(nullptr);
+    if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
   }
 };
 }  // namespace
@@ -127,7 +127,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->sdk = b.attribution;
   adbrix->Init();
   if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
-  ServiceRequests::Install(&TheRequests());
+  ServiceRequests::Hand(&TheRequests());
 
   Game_Center::Register();
   auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");

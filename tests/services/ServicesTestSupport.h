@@ -38,10 +38,10 @@ class ServicesFrame {
     ServiceLoop::Get().Clear();
     engine = std::make_unique<eng::Engine>();
     pump = eng::Node::Create<ServiceLoopPump>("ServiceLoop", nullptr);
-    ServiceScreens::Install(&screens);
+    ServiceScreens::Hand(&screens);
   }
   ~ServicesFrame() {
-    ServiceScreens::Install(nullptr);
+    ServiceScreens::Hand(nullptr);
     engine.reset();
     ServiceLoop::Get().Clear();
     FramePort::Hand(nullptr);
