@@ -15,6 +15,7 @@
 #include "core/DialogManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "effects/EffectManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -298,6 +299,11 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   return outs;
 }
 
+LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
+                              const AutoplayOptions& opt) {
+  return PlayOne(engine, mm, name, bot, opt, false);
+}
+
 int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {
   auto stages = ParseStageRange(range);
   if (!stages) {
@@ -349,6 +355,9 @@ class LevelRunner : public eng::Node {
 
 void BuildPlayScene(const std::string& levelArg) {
   LevelScene s = BuildLevelScene();
+  GamePorts ports = s.goals->Ports();
+  ports.effects = eng::Node::Create<EffectManager>("EffectManager", s.root);
+  s.match->SetPorts(ports);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
   if (UIInGame* ui = UIInGame::Instance.get()) {

@@ -8,6 +8,7 @@
 #include "core/DialogManager.h"
 #include "core/FontManager.h"
 #include "core/PopAni.h"
+#include "core/TextLocalization.h"
 #include "engine/Debug.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -148,6 +149,12 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
                                        : eng::Label::Align::Center);
     if (float w = e.value("maxWidth", 0.f); w > 0) l->setMaxWidth(w);
     l->AddChild<FontManager>("FontManager");  // the face follows the language
+    if (int index = e.value("textIndex", -1); index >= 0) {
+      // Added while the label is off, so its first refresh already knows the number.
+      l->SetActive(false);
+      l->AddChild<TextLocalization>("TextLocalization")->TextIndex = index;
+      l->SetActive(true);
+    }
     n = l;
   } else if (type == "button" || type == "collider") {
     eng::Collider2D* c = type == "button" ? parent->AddChild<eng::UIButton>(name)

@@ -18,19 +18,12 @@ using eng::Debug;
 
 namespace {
 
-template <class T> eng::Node* MakeDialog(eng::Node* parent, const nlohmann::json& tpl) {
-  T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
-  DialogLayout::Build(d, tpl);
-  d->BindLayout();
-  return d;
-}
-
 std::map<std::string, DialogManager::Factory>& Classes() {
   static std::map<std::string, DialogManager::Factory> classes = {
-      {"OneButtonPopup", &MakeDialog<OneButtonPopup>},
-      {"TwoButtonPopup", &MakeDialog<TwoButtonPopup>},
-      {"NoticePop", &MakeDialog<NoticePop>},
-      {"NormalPop", &MakeDialog<NormalPop>},
+      {"OneButtonPopup", &DialogManager::MakeDialog<OneButtonPopup>},
+      {"TwoButtonPopup", &DialogManager::MakeDialog<TwoButtonPopup>},
+      {"NoticePop", &DialogManager::MakeDialog<NoticePop>},
+      {"NormalPop", &DialogManager::MakeDialog<NormalPop>},
   };
   return classes;
 }

@@ -1,14 +1,17 @@
 #include "services/Services.h"
 
 #include <sstream>
+#include <typeinfo>
 
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/ServiceRequests.h"
 #include "core/Scenes.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "match/MatchManager.h"
+#include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
 #include "services/DesktopAnalyticsSdk.h"
@@ -57,8 +60,13 @@ class Requests : public ServiceRequests {
   void UpdateLeaderBoard(int type, int value) override {
     if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->UpdateLeaderBoard(type, value);
   }
-  void CloudSave() override { Cloud(GPGS_Manager::SaveGameType::Save); }
-  void CloudLoad() override { Cloud(GPGS_Manager::SaveGameType::Load); }
+  void CloudSave() override { Cloud(true); }
+  void CloudLoad() override { Cloud(false); }
+  void Cloud(bool save) {
+    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
+      g->OpenSavedGame(GPGS_Manager::kSaveName, save ? GPGS_Manager::SaveGameType::Save : GPGS_Manager::SaveGameType::Load,
+                       true, IndicatorType::Circle);
+  }
   void ShareLink() override {
     if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
   }
@@ -74,13 +82,27 @@ class Requests : public ServiceRequests {
   }
   std::string GetCountry() override { return Native_Brige::GetCountry_ISO_3166_1(); }
   void Quit() override { Native_Brige::Application_Quit(); }
-
- private:
-  static void Cloud(GPGS_Manager::SaveGameType op) {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
-      g->OpenSavedGame(GPGS_Manager::kSaveName, op, true, IndicatorType::Circle);
-  }
 };
+
+Requests& TheRequests();
+
+// The meta game's outside: videos through the mediation and the cloud save
+// through the game service; the sandbox store and the privacy page as the
+// desktop has them.
+class Meta : public DesktopMetaServices {
+ public:
+  bool IsRewardedVideoReady(RewardVideoPlace p) override { return RewardedVideoPort::Get().IsAdRewardedReady(p); }
+  void ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
+    RewardedVideoPort::Get().ShowRewardedVideo(p, std::move(onReward));
+  }
+  bool IsShowingVideo() const override { return RewardedVideoPort::Get().IsVideoShowing(); }
+  void OpenSavedGame(bool save) override { TheRequests().Cloud(save); }
+};
+
+Meta& TheMeta() {
+  static Meta meta;
+  return meta;
+}
 
 Requests& TheRequests() {
   static Requests requests;
@@ -92,6 +114,7 @@ class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
     if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
+    if (&MetaServices::Get() == &TheMeta()) MetaServices::Install(nullptr);
   }
 };
 }  // namespace
@@ -128,6 +151,9 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->Init();
   if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
   ServiceRequests::Hand(&TheRequests());
+  // Tests may have installed meta services of their own.
+  if (typeid(MetaServices::Get()) == typeid(MetaServices) || typeid(MetaServices::Get()) == typeid(DesktopMetaServices))
+    MetaServices::Install(&TheMeta());
 
   Game_Center::Register();
   auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
