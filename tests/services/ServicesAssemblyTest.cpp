@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 
 #include "ServicesTestSupport.h"
 #include "core/RewardedVideoPort.h"
@@ -8,6 +9,7 @@
 #include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
 #include "engine/Audio.h"
+#include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/ScriptedGameServiceSdk.h"
 #include "services/ScriptedVideoAdSdk.h"
@@ -50,9 +52,20 @@ TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   EXPECT_TRUE(s.IsSignedIn());
   EXPECT_EQ(service->saves.count("rf_sd"), 1u);
 
+  // The meta game's videos go through the mediation too.
+  frame.Seconds(2);  // the first network has reloaded
+  MetaServices& meta = MetaServices::Get();
+  EXPECT_TRUE(meta.IsRewardedVideoReady(RewardVideoPlace::GameShop));
+  meta.ShowRewardedVideo(RewardVideoPlace::GameShop, [&] { paid += 10; });
+  EXPECT_TRUE(meta.IsShowingVideo());
+  frame.Frames(10);
+  EXPECT_EQ(paid, 11);
+  EXPECT_EQ(video->Count("show:rewarded"), 2);
+
   eng::Node::Destroy(scene.root);
   EXPECT_FALSE(ServiceRequests::Get().IsSignedIn());
   EXPECT_FALSE(RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_MovePlus));
+  EXPECT_EQ(typeid(MetaServices::Get()), typeid(MetaServices));
   eng::Audio::Shutdown();
 }
 
