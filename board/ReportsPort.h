@@ -21,6 +21,7 @@ class ReportsPort {
   virtual void LogEvent_Star(int /*stage*/, int /*stars*/) {}
   virtual void LogEvent_CashItem(int /*type*/, int /*stage*/, int /*uses*/) {}
   virtual void LogEvent_RemainMove(int /*stage*/, int /*moves*/) {}
+  virtual void LogEvent_PlayTime(int /*stage*/, int /*seconds*/) {}
   virtual void CompletedStage(const std::string& /*stage*/) {}
   virtual int UsedCashCount(int /*type*/) { return 0; }
   virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
