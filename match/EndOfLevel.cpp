@@ -27,6 +27,8 @@ void EndOfLevelReports::OpenDialog(int dialogId) {
   if (dialogId == static_cast<int>(DialogIds::GameResultPopup) ||
       dialogId == static_cast<int>(DialogIds::GameResultPopup_NativeAds))
     ScreenRequests::Get().OpenResult();
+  else if (dialogId == static_cast<int>(DialogIds::SpecialStageBonusPopup))
+    ScreenRequests::Get().OpenSpecialStageBonus();
 }
 
 AssistResult EndOfLevel::SetCrazyLevel(MatchManager& mm, GameData& data) {

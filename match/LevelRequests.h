@@ -58,12 +58,16 @@ class ScreenRequests {
   virtual void ShowComboText(int /*comboCount*/) {}
   virtual void HideSkipButton() {}
   virtual void UseCashItem(Board* /*cell*/) {}
+  // The free band between the HUD's bars in board world y; false: no HUD.
+  virtual bool GetHudBand(float& /*topY*/, float& /*bottomY*/) { return false; }
 
   // --- level popups; false when the popup could not be opened ---
   virtual bool OpenMissionPopup(const LevelData& /*level*/) { return false; }
   virtual bool OpenGameContinue(int /*continueType*/, int /*failCnt*/) { return false; }
   virtual bool OpenGameOver() { return false; }
   virtual bool OpenResult() { return false; }
+  // A special stage's first-clear bonus, which opens the result when it closes.
+  virtual bool OpenSpecialStageBonus() { return OpenResult(); }
   // Every level popup closed (a level start).
   virtual void CloseLevelPopups() {}
 };

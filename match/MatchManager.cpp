@@ -356,6 +356,10 @@ void MatchManager::ShowScoreTextAni(int score, eng::Vec3 position, ColorType col
   screen.UpdateUIScore(GameScore);
 }
 
+void MatchManager::GetHudBand(float& topY, float& bottomY) const {
+  if (!ScreenRequests::Get().GetHudBand(topY, bottomY)) MatchManagerBase::GetHudBand(topY, bottomY);
+}
+
 // ---- the swap ----
 
 bool MatchManager::CanTouchBoard() const {
