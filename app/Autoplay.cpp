@@ -26,6 +26,7 @@
 #include "engine/Random.h"
 #include "engine/UIPanel.h"
 #include "ingame/GameContinuePop.h"
+#include "ingame/InGameScene.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
 #include "ingame/MissionManager.h"
@@ -63,49 +64,7 @@ const char* FailName(FailType f) {
   return "?";
 }
 
-// The managers a level in play needs, under one root: the game manager with
-// the save record and tables, the stage list, the HUD and the popups.
-struct LevelScene {
-  eng::Node* root = nullptr;
-  GameManager* game = nullptr;
-  MatchManager* match = nullptr;
-  MissionManager* goals = nullptr;
-};
-
-LevelScene BuildLevelScene() {
-  LevelScene s;
-  // no network time for a level on its own
-  GameLinks::IsOnline = [] { return false; };
-  s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
-  eng::Node::Create<SoundManager>("SoundManager", s.root);
-  eng::Node::Create<PanelManager>("PanelManager", s.root);
-  eng::Node::Create<ItemManager>("ItemManager", s.root);
-  auto* uiRoot = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
-  eng::Node* dialogRoot = uiRoot->AddChild<eng::Node>("DialogRoot");
-  auto* dim = uiRoot->AddChild<eng::UIPanel>("DialogBackground");
-  DialogLayout::AddBox(dim, "Dim", {4000, 4000}, eng::Color(0, 0, 0, 0.55f));
-  dim->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
-  dim->setDepth(DialogManager::kDepthStep);
-  dim->SetActive(false);
-  auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
-  dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
-  dm->m_background = eng::Handle<eng::UIPanel>(dim);
-  s.game = eng::Node::Create<GameManager>("GameManager", s.root);
-  auto* hud = uiRoot->AddChild<UIInGame>("UIInGame");
-  hud->SetActive(false);
-  s.game->uiRoot.emplace_back(hud);
-  s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
-  s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
-  return s;
-}
-
-// Runs the game manager's loading (record, tables, texts) to its end.
-bool LoadGame(eng::Engine& engine, const LevelScene& s) {
-  if (!engine.StepUntil([&] { return s.game->loadingDone(); }, 600)) return false;
-  if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
-  return true;
-}
+using LevelScene = InGameScene;
 
 bool IsNumber(const std::string& s) {
   return !s.empty() && s.size() < 9 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -373,8 +332,8 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   eng::PlayerPrefs::OpenInMemory();
   auto engine = std::make_unique<eng::Engine>();
   auto input = std::make_unique<eng::Input>();
-  LevelScene scene = BuildLevelScene();
-  if (!LoadGame(*engine, scene)) {
+  LevelScene scene = InGameScene::Build();
+  if (!scene.Load(*engine)) {
     LevelOutcome o;
     o.cause = "the game did not load";
     outs.push_back(o);
@@ -451,7 +410,7 @@ class LevelRunner : public eng::Node {
 }  // namespace
 
 void BuildPlayScene(const std::string& levelArg) {
-  LevelScene s = BuildLevelScene();
+  LevelScene s = InGameScene::Build();
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
 }

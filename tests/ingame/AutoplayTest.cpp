@@ -101,8 +101,8 @@ TEST(Autoplay, WatchdogNamesWhatHoldsALevel) {
   {
     eng::Engine engine;
     eng::Input input;
-    LevelScene scene = BuildLevelScene();
-    engine.Step();
+    LevelScene scene = InGameScene::Build();
+    ASSERT_TRUE(scene.Load(engine));
     MatchManager* mm = scene.match;
     ASSERT_TRUE(StartLevel(mm, FixtureLevels().front()));
     ASSERT_TRUE(engine.StepUntil([&] { return mm->CanTouchBoard(); }, 600));
