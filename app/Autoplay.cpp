@@ -161,11 +161,14 @@ void Touch(const Swap& s) {
   eng::Input::InjectRelease({b.x, b.y}, eng::PointerSpace::World);
 }
 
-// A tap on a popup's button, as a player's finger would make it.
+// A tap on a button of the interface, as a player's finger makes it: a press
+// and a release on its place, handled with the next frame's input.
 bool Tap(eng::Node* popup, const char* button) {
   auto* b = popup ? DialogLayout::Find<eng::UIButton>(popup, button) : nullptr;
-  if (!b || !b->activeInHierarchy() || !b->onClick) return false;
-  b->onClick();
+  if (!b || !b->activeInHierarchy()) return false;
+  const eng::Vec3 at = b->position();
+  eng::Input::InjectPress({at.x, at.y}, eng::PointerSpace::Interface);
+  eng::Input::InjectRelease({at.x, at.y}, eng::PointerSpace::Interface);
   return true;
 }
 

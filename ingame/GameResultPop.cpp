@@ -284,10 +284,10 @@ void GameResultPop::nextlevelclick() {
   leaving = nextlevelclickchk = true;
   const int playing = popup::StageInPlay() - 1;
   CloseCall = [playing] {
+    LevelPopups::EndLevelIfInGame();
+    LevelPopups::WalkToNewStage();
     GameManager* gm = GameManager::Instance.get();
     MatchManager* mm = MatchManager::Get();
-    if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
-    LevelPopups::WalkToNewStage();
     const int highest = LevelPopups::OpenedIndex();
     if (highest != playing + 1) return;
     if (gm) {
@@ -305,11 +305,9 @@ void GameResultPop::PlayExit() {
   if (leaving) return;
   leaving = true;
   CloseCall = [] {
-    GameManager* gm = GameManager::Instance.get();
-    MatchManager* mm = MatchManager::Get();
-    if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
+    LevelPopups::EndLevelIfInGame();
     LevelPopups::WalkToNewStage();
-    if (gm) gm->SetAndSaveAlreadyReachedWorldMap();
+    if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
   };
   Close();
 }

@@ -172,6 +172,12 @@ void LevelPopups::WalkToNewStage() {
   if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
 }
 
+void LevelPopups::EndLevelIfInGame() {
+  GameManager* gm = GameManager::Instance.get();
+  MatchManager* mm = MatchManager::Get();
+  if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
+}
+
 void LevelPopups::OpenResultPopup() {
   DialogManager* dm = DialogManager::Instance();
   if (!dm) return;

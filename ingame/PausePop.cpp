@@ -2,6 +2,7 @@
 
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Random.h"
+#include "ingame/LevelPopups.h"
 #include "ingame/PopupParts.h"
 
 void PausePop::BindLayout() {
@@ -94,11 +95,7 @@ void PausePop::moveToGameinfo() {
 void PausePop::QuitClick() {
   if (acted) return;
   acted = true;
-  CloseCall = [] {
-    GameManager* gm = GameManager::Instance.get();
-    MatchManager* mm = MatchManager::Get();
-    if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
-  };
+  CloseCall = [] { LevelPopups::EndLevelIfInGame(); };
   Close();
   if (MatchManager* mm = MatchManager::Get()) mm->AnalyseGameEnd(false);
   SecurityPlayerPrefs::Save();

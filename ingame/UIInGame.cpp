@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "board/Board.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
 #include "core/BaseDialog.h"
 #include "core/DialogManager.h"
 #include "core/ObjectPool.h"
@@ -440,14 +442,42 @@ void UIInGame::GiveRandomSpecial() {
   OneButtonPopup::Count = 1;
   OneButtonPopup::ImageName = GetItemTypeToSpritName(kind, int(colour));
   eng::Handle<Board> cell(cells[0]);
-  OneButtonPopup::OKButtonAction = [cell, kind, colour] {
+  // the piece waits at the board's centre and flies to its cell on OK
+  Item* piece = nullptr;
+  if (ItemManager* im = ItemManager::Instance.get()) piece = im->CreateItemOf(kind);
+  if (piece) {
+    piece->Init(nullptr, kind, colour, 0, false);
+    piece->setPosition({0, 0, 0});
+    piece->SetActive(false);
+  }
+  OneButtonPopup::OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
     Board* b = cell.get();
-    MatchManager* m = Match();
-    if (!b || !m) return;
-    b->GenItem(kind, colour, 0, false, false, false);
-    b->CanMatch = true;
-    m->ChangeStep(ProcessType::Match);
-    if (m->CurrentStep) m->CurrentStep->UpdateProcess();
+    Item* p = hp.get();
+    auto land = [cell, kind, colour, hp] {
+      if (Item* q = hp.get()) {
+        if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(q);
+        else q->SetActive(false);
+      }
+      Board* c = cell.get();
+      MatchManager* m = Match();
+      if (!c || !m) return;
+      c->GenItem(kind, colour, 0, false, false, false);
+      c->CanMatch = true;
+      m->ChangeStep(ProcessType::Match);
+      if (m->CurrentStep) m->CurrentStep->UpdateProcess();
+    };
+    if (!b || !p) {
+      land();
+      return;
+    }
+    p->SetActive(true);
+    p->setLocalScale(eng::Vec3::one());
+    eng::Tween::Sequence()
+        .SetTarget(p)
+        .Insert(0, eng::Tween::Scale(p, 2.f, 0.4).SetEase(eng::Ease::OutCubic))
+        .Insert(0.4, eng::Tween::Scale(p, 1.f, 0.4).SetEase(eng::Ease::InCubic))
+        .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
+        .OnComplete(land);
   };
   if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::OneButtonPopup);
 }

@@ -10,6 +10,7 @@
 
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/OneButtonPopup.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "engine/Prefs.h"
@@ -574,4 +575,31 @@ TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
     eng::PlayerPrefs::DeleteAll();
     eng::PlayerPrefs::Save();
   }
+}
+
+TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecial) {
+  Start(3, StarLevel());
+  UIInGame* hud = scene.hud;
+  hud->OnShowAdButtonClicked();
+  EXPECT_TRUE(hud->adNotReady->activeSelf()) << "no video: the button says so";
+  EXPECT_TRUE(hud->adButtonObj->activeSelf());
+  AlwaysReady ads;
+  RewardVideo::Install(&ads);
+  hud->OnShowAdButtonClicked();
+  EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
+  auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
+  ASSERT_TRUE(gift);
+  EXPECT_EQ(OneButtonPopup::ImageName.rfind("item_", 0), 0u) << OneButtonPopup::ImageName;
+  EXPECT_EQ(OneButtonPopup::TitleIndex, 18);
+  gift->OnOKClickButton();
+  auto specials = [&] {
+    int n = 0;
+    for (Board* b : mm->Boards)
+      if (b->item && b->item->itemType != ItemType::Normal) ++n;
+    return n;
+  };
+  EXPECT_EQ(specials(), 0) << "the piece is still flying";
+  EXPECT_TRUE(engine->StepUntil([&] { return specials() > 0 || mm->CurrentStepType != ProcessType::Wait; }, 120));
+  Start(3, StarLevel());
+  EXPECT_TRUE(hud->adButtonObj->activeSelf()) << "back with the next level";
 }
