@@ -34,6 +34,7 @@
 #include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
+#include "match/EndOfLevel.h"
 #include "match/LevelRequests.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
@@ -251,6 +252,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
   o.score = mm->GameScore;
   if (!o.cleared) o.stars = o.gold = 0;
+  else if (o.stars == 0) o.stars = EndOfLevel::Stars(o.score, mm->CurrentLevelData);  // left before it showed
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
   o.specialsMade = LevelStats::specialsMade;

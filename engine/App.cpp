@@ -71,8 +71,11 @@ int App::Run() {
     }
     ++framesRun_;
   }
-  if (!opts_.screenshot.empty() && !renderer_->SaveScreenshot(opts_.screenshot)) return 1;
-  return 0;
+  const bool shot = opts_.screenshot.empty() || renderer_->SaveScreenshot(opts_.screenshot);
+  // A run that ends on its frame count quits the way a closed window does, so
+  // what the scene keeps at quit is written in both.
+  engine_->Quit();
+  return shot ? 0 : 1;
 }
 
 }  // namespace eng

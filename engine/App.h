@@ -36,7 +36,8 @@ class App {
   Renderer& renderer() { return *renderer_; }
   Input& input() { return *input_; }
 
-  // Runs until quit or the frame count; writes the screenshot. 0 on success.
+  // Runs until quit or the frame count, ending through the engine's quit either
+  // way; writes the screenshot. 0 on success.
   int Run();
   int framesRun() const { return framesRun_; }
 

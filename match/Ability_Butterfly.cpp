@@ -10,6 +10,7 @@
 #include "board/Panel.h"
 #include "board/PanelKinds.h"
 #include "core/SoundManager.h"
+#include "engine/Ease.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "match/AbilityRoutines.h"
@@ -104,8 +105,13 @@ eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemTyp
   const eng::Ticks length = eng::SecondsToTicks(1.0);
   for (;;) {
     const float t = std::min(1.f, float(eng::Time::gameTicks() - begin) / float(length));
-    const float swerve = t < 0.25f ? 2.f * t : t < 0.75f ? 0.5f - 2.f * (t - 0.25f) : -0.5f + 2.f * (t - 0.75f);
-    const float size = t < 0.5f ? 2.f - t : 1.5f - (t - 0.5f);
+    // the swerves take the default ease; the swell eases out and the shrink in
+    const auto swing = [](float u) { return eng::EaseEval(eng::kDefaultEase, u); };
+    const float swerve = t < 0.25f   ? 0.5f * swing(t / 0.25f)
+                         : t < 0.75f ? 0.5f - swing((t - 0.25f) / 0.5f)
+                                     : -0.5f + 0.5f * swing((t - 0.75f) / 0.25f);
+    const float size = t < 0.5f ? 2.f - 0.5f * eng::EaseEval(eng::Ease::OutCubic, t / 0.5f)
+                                : 1.5f - 0.5f * eng::EaseEval(eng::Ease::InCubic, (t - 0.5f) / 0.5f);
     if (Item* q = piece.get()) {
       q->setPosition(from + d * t + side * swerve);
       q->setLocalScale({facing * size, size, size});

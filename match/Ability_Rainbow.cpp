@@ -75,8 +75,8 @@ eng::TweenRef ShakeTarget(Item* p) {
   seq.Append(eng::Tween::Scale(p, 1.25f, 0.2).SetEase(eng::Ease::OutBack));
   if (s) {
     seq.Append(eng::Tween::Rotate(s, 360.f, kEffectTime).SetRelative().SetEase(eng::Ease::OutQuart));
-    seq.Append(eng::Tween::LocalMoveX(s, -0.02f, 0.03).SetEase(eng::Ease::Linear));
-    seq.Append(eng::Tween::LocalMoveX(s, 0.04f, 0.03).SetEase(eng::Ease::Linear).SetLoops(20, eng::LoopType::Yoyo));
+    seq.Append(eng::Tween::LocalMoveX(s, -0.02f, 0.03));
+    seq.Append(eng::Tween::LocalMoveX(s, 0.04f, 0.03).SetLoops(20, eng::LoopType::Yoyo));
   }
   Use use(p);
   seq.SetTarget(p).OnComplete([use, rest] {

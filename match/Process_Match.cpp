@@ -188,9 +188,9 @@ void Process_Match::ShowSpecialEffects(Board* target, const std::vector<Board*>&
     if (!copy) continue;
     copy->setPosition(p->position() + eng::Vec3{0, 0, -1});
     copies.emplace_back(copy);
-    seq.Insert(at, eng::Tween::Scale(copy, 1.5f, 0.1));
-    seq.Insert(at + 0.15, eng::Tween::Move(copy, meeting, 0.15));
-    seq.Insert(at + 0.15, eng::Tween::Scale(copy, 1.f, 0.05));
+    seq.Insert(at, eng::Tween::Scale(copy, 1.5f, 0.1).SetEase(eng::Ease::Linear));
+    seq.Insert(at + 0.15, eng::Tween::Move(copy, meeting, 0.15).SetEase(eng::Ease::Linear));
+    seq.Insert(at + 0.15, eng::Tween::Scale(copy, 1.f, 0.05).SetEase(eng::Ease::Linear));
   }
   if (copies.empty()) {
     seq.Kill();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
 #include "core/UILoading.h"
+#include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "engine/Resources.h"
 #include "engine/Time.h"
 
 using eng::Node;
@@ -280,6 +283,35 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
     EXPECT_FALSE(consentShown());
   }
+}
+
+TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStores) {
+  namespace fs = std::filesystem;
+  struct KeepDataDir {
+    std::string dir = eng::Paths::DataDir();
+    ~KeepDataDir() { eng::Paths::SetDataDir(dir); }
+  } keep;
+  const fs::path dir = fs::path(keep.dir) / "headless-quit";
+  fs::remove_all(dir);
+  eng::Paths::SetDataDir(dir.string());
+  eng::PlayerPrefs::OpenDefault();
+  {
+    eng::AppOptions o;
+    o.headless = true;
+    o.frames = 3;
+    eng::App app(o);
+    ASSERT_TRUE(app.ok());
+    Scenes::Register(app.engine());
+    app.engine().LoadSceneNow(Scenes::kGame);
+    ASSERT_NE(GameManager::Instance.get(), nullptr);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.framesRun(), 3);
+  }
+  eng::PlayerPrefs::OpenDefault();  // what is on the disk now
+  EXPECT_TRUE(fs::exists(dir / "prefs.json"));
+  EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false));
+  eng::PlayerPrefs::OpenInMemory();
+  fs::remove_all(dir);
 }
 
 }  // namespace

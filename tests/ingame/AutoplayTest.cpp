@@ -35,6 +35,15 @@ int SeedCount(int normal) {
 #endif
 }
 
+// The first fixture level started on its own engine, for a test to play on.
+struct FirstFixtureLevel {
+  eng::Engine engine;
+  eng::Input input;
+  LevelScene scene = InGameScene::Build();
+  MatchManager* mm = scene.match;
+  bool started = scene.Load(engine) && StartLevel(mm, FixtureLevels().front());
+};
+
 }  // namespace
 
 TEST(Autoplay, EveryFixtureLevelEndsOverManySeeds) {
@@ -99,20 +108,44 @@ TEST(Autoplay, WatchdogNamesWhatHoldsALevel) {
   opt.settleFrames = 120;
   LevelOutcome o;
   {
-    eng::Engine engine;
-    eng::Input input;
-    LevelScene scene = InGameScene::Build();
-    ASSERT_TRUE(scene.Load(engine));
-    MatchManager* mm = scene.match;
-    ASSERT_TRUE(StartLevel(mm, FixtureLevels().front()));
-    ASSERT_TRUE(engine.StepUntil([&] { return mm->CanTouchBoard(); }, 600));
+    FirstFixtureLevel run;
+    ASSERT_TRUE(run.started);
+    MatchManager* mm = run.mm;
+    ASSERT_TRUE(run.engine.StepUntil([&] { return mm->CanTouchBoard(); }, 600));
     mm->GetBoard(4, 4)->PanelExplodingCount = 1;  // held for ever
     mm->ChangeStep(ProcessType::Match);
     eng::Random bot(1);
-    o = PlayOne(engine, mm, "", bot, opt, /*start=*/false);
+    o = PlayOne(run.engine, mm, "", bot, opt, /*start=*/false);
   }
   EXPECT_FALSE(o.ended);
   EXPECT_NE(FormatOutcome(o).find("WATCHDOG"), std::string::npos);
   EXPECT_NE(o.holds.find("step Match"), std::string::npos) << o.holds;
   EXPECT_NE(o.holds.find("layer hits [(4,4)]"), std::string::npos) << o.holds;
+}
+
+TEST(Autoplay, StarsOfAClearFollowTheLevelsRule) {
+  // A clear earns one star whatever its score; the second and third marks each add one.
+  constexpr int64_t kOut = int64_t(1) << 40;  // out of reach
+  struct Case {
+    int64_t first, second, third;
+    int stars;
+  };
+  for (const Case& c : {Case{kOut, kOut, kOut, 1}, Case{0, 0, 0, 3}, Case{0, kOut, 0, 2}, Case{kOut, 0, kOut, 2}}) {
+    SCOPED_TRACE(c.stars);
+    LevelOutcome o;
+    for (int seed = 1; seed <= 20 && !o.cleared; ++seed) {
+      eng::Random::SeedAll(uint64_t(seed));
+      FirstFixtureLevel run;
+      ASSERT_TRUE(run.started);
+      LevelData& level = run.mm->CurrentLevelData;
+      level.firstScoreRate = c.first;
+      level.secondScoreRate = c.second;
+      level.thirdScoreRate = c.third;
+      eng::Random bot{uint64_t(seed)};
+      o = PlayOne(run.engine, run.mm, "", bot, {}, /*start=*/false);
+    }
+    ASSERT_TRUE(o.cleared) << "no clear in twenty seeds";
+    EXPECT_EQ(o.stars, c.stars) << FormatOutcome(o);
+    EXPECT_NE(FormatOutcome(o).find(", stars " + std::to_string(c.stars) + ","), std::string::npos) << FormatOutcome(o);
+  }
 }

@@ -1,6 +1,8 @@
 // The goal keeper: goals counted from the level's cells, reports, moves, the
 // clear and fail tests, continues; and whole levels ended by it.
 #include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "engine/Prefs.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
@@ -229,4 +231,45 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
   over->GameoverExit();
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "game over left for the map";
   EXPECT_EQ(mm->countineFailCount, 1);
+}
+
+// A stage failed seven times starts with three more moves and without its
+// last colour; once it is cleared it starts as written again.
+TEST_F(GoalScene, FailuresEaseTheNextStartUntilTheStageIsCleared) {
+  struct Restore {
+    ~Restore() {
+      GameManager::Instance.reset();
+      eng::PlayerPrefs::OpenInMemory();
+    }
+  } restore;
+  eng::PlayerPrefs::OpenInMemory();
+  eng::Node* hold = eng::Node::Create<eng::Node>("hold", nullptr);
+  hold->SetActive(false);
+  GameManager::Instance = eng::Handle<GameManager>(hold->AddChild<GameManager>("GameManager"));
+  GameData& data = GameManager::Instance->GameData();
+  SSD record = data.SSD_GetData(5);
+  record.FailCount = 7;
+  data.SSD_Save(5, record);
+
+  LevelData l = GridLevel({});
+  l.colors.assign(MatchDefine::CellCount, ColorType::Rnd);
+  l.appearColor.assign(6, true);
+  l.missionDatas.clear();  // cleared at the first decision
+  l.moveLimit = 2;
+  auto orange = [&] {
+    int n = 0;
+    for (Board* b : mm->Boards) n += b->item && b->item->color == ColorType::ORANGE;
+    return n;
+  };
+  mm->CurrentLevel = 5;
+  mm->StartGame(l);
+  engine->StepFrames(2);
+  EXPECT_EQ(mm->CurrentLevelData.moveLimit, 5);
+  EXPECT_EQ(orange(), 0);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 60));
+
+  mm->StartGame(l);
+  engine->StepFrames(2);
+  EXPECT_EQ(mm->CurrentLevelData.moveLimit, 2);
+  EXPECT_GT(orange(), 0);
 }

@@ -16,6 +16,8 @@ struct ScreenLog : BonusTimeScreen {
   void SetMoveLimit(int m) override { moves.push_back(m); }
 };
 
+ItemType KindOf(const Board* b) { return b->item ? b->item->itemType : ItemType::None; }
+
 // The goals of a cleared level stay met.
 struct MetGoals : GoalRequests {
   bool CheckMissionClear() override { return true; }
@@ -124,6 +126,24 @@ TEST_F(BonusTimeScene, MovesWithNothingToConvertAreDropped) {
   EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 0);
   EXPECT_EQ(BonusTimeRunner::droppedMoves, 4);
   EXPECT_EQ(screen.moves, (std::vector<int>{0}));
+}
+
+TEST_F(BonusTimeScene, BonusPiecesAreBombsAndBreakersAtEvenOdds) {
+  StartLevel(0);
+  int bombs = 0, breakers = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (Board* b : mm->Boards) {
+      b->GenItem(ItemType::Normal, ColorType::RED, 0, false, false, false);
+      mm->StartRoutine(BonusTimeRunner::CreateBonusItem(b));
+    }
+    Run(15);
+    for (Board* b : mm->Boards) {
+      bombs += KindOf(b) == ItemType::BonusBomb;
+      breakers += KindOf(b) == ItemType::BonusBreaker;
+    }
+  }
+  ASSERT_EQ(bombs + breakers, 243);
+  EXPECT_NEAR(bombs, 121, 14) << breakers;
 }
 
 TEST(BonusColour, AddsTheLowestMissingColourUpToSix) {

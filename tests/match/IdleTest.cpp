@@ -135,3 +135,28 @@ TEST_F(IdleTest, BoardNoRecolouringFreesFailsTheLevel) {
   EXPECT_EQ(mm->CurrentStepType, ProcessType::Fail);
   EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
 }
+
+// With two colours every re-colouring pass flips a lone piece, so its colour
+// tells how many passes a hopeless board got: 1001, an odd number.
+TEST_F(IdleTest, AHopelessBoardGetsItsLastPassThenFails) {
+  for (bool inPlay : {false, true}) {
+    SCOPED_TRACE(inPlay);
+    std::vector<std::string> rows(9, ".........");
+    rows[8] = inPlay ? "RRYR....." : "R........";
+    LevelData level = GridLevel(rows);
+    level.appearColor.assign(6, false);
+    level.appearColor[0] = level.appearColor[1] = true;  // red and yellow
+    mm->StartGame(level);
+    engine->StepFrames(2);
+    if (inPlay) {
+      mm->ChangeMatchState(MatchState::Playing);
+      ASSERT_TRUE(Settle());
+      for (int x : {1, 2, 3}) At(x, 8)->DestroyItem();
+      mm->ChangeStep(ProcessType::Wait);
+      ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameFail; }, 120));
+    }
+    EXPECT_EQ(goals.GetFailType(), FailType::ShufflingOver);
+    EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
+    EXPECT_EQ(ColourAt(0, 8), ColorType::YELLOW);
+  }
+}

@@ -115,3 +115,28 @@ TEST_F(SwapTest, PressWhileTheBoardMovesIsIgnored) {
   EXPECT_EQ(goals.movesSpent, 1);
   eng::Input::InjectRelease({b.x, b.y}, eng::PointerSpace::World);
 }
+
+// Two pieces that accept each other: the dragged one goes off as the pair at
+// once, the other keeps its cell until the pair reaches it.
+TEST_F(SwapTest, WhenBothAcceptTheDraggedPieceGoesOffAsThePair) {
+  struct Case {
+    ItemType kind;
+    int from, to;
+  };
+  for (const Case c : {Case{ItemType::Bomb, 3, 4}, Case{ItemType::Rainbow, 4, 3}}) {
+    SCOPED_TRACE(ToName(c.kind));
+    LevelData level = GridLevel({"", "", "", "", "", "", "", "", "RBYGRBYGR"});
+    for (int x : {3, 4}) {
+      level.items[size_t(Idx(x, 8))] = c.kind;
+      if (c.kind == ItemType::Rainbow) level.colors[size_t(Idx(x, 8))] = ColorType::None;
+    }
+    Play(level);
+    Item* partner = ItemAt(c.to, 8);
+    Drag(c.from, 8, c.to, 8);
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->IsSwitching; }, 5));
+    ASSERT_TRUE(engine->StepUntil([&] { return !mm->IsSwitching; }, 30));
+    EXPECT_TRUE(At(c.from, 8)->IsItemExploding);
+    EXPECT_FALSE(At(c.to, 8)->IsItemExploding);
+    EXPECT_EQ(ItemAt(c.to, 8), partner);
+  }
+}
