@@ -10,15 +10,9 @@
 #include "ingame/LevelPopups.h"
 #include "ingame/PopupParts.h"
 #include "ingame/RewardVideo.h"
+#include "match/EndOfLevel.h"
 
 using popup::Show;
-
-int GameResultPop::StarCount(int64_t score, const LevelData& level) {
-  int n = 1;
-  if (score >= level.secondScoreRate) ++n;
-  if (score >= level.thirdScoreRate) ++n;
-  return n;
-}
 
 std::array<int, 3> GameResultPop::StarGold(int before) {
   std::array<int, 3> gold{};
@@ -98,7 +92,7 @@ void GameResultPop::Bookkeeping(int stage) {
   // a level played from a file (no stage) shows its stars and stores nothing
   if (!data || !mm || stage <= 0) {
     if (stage > 0) eng::Debug::LogError("GameResultPop: no save record; the clear is not stored");
-    starcnt = mm ? StarCount(nowscore, mm->CurrentLevelData) : 1;
+    starcnt = mm ? EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData) : 1;
     rewardstarlist = {};
     totalrewardgold = 0;
     return;
@@ -106,7 +100,7 @@ void GameResultPop::Bookkeeping(int stage) {
   SSD rec = data->SSD_GetData(stage);
   bestscore = rec.BestScore;
   beforestarcnt = rec.BestStartCnt;
-  starcnt = StarCount(nowscore, mm->CurrentLevelData);
+  starcnt = EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData);
   rec.BestScore = int(std::max<int64_t>(nowscore, bestscore));
   rec.BestStartCnt = std::max(starcnt, beforestarcnt);
   data->SSD_Save(stage, rec);

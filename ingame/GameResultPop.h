@@ -19,8 +19,6 @@ class GameResultPop : public BackBaseDialog {
  public:
   static constexpr int kVideoMultiplier = 5;
 
-  // Stars of a clear: one, plus one for each of the second and third marks.
-  static int StarCount(int64_t score, const LevelData& level);
   // The star gold of stars 1 to 3 when the stage's stored best is `before`.
   static std::array<int, 3> StarGold(int before);
 

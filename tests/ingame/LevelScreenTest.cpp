@@ -30,6 +30,7 @@
 #include "ingame/UIInGame_Mission.h"
 #include "ingame/UIInGame_MoveLimit.h"
 #include "ingame/UIInGame_Score.h"
+#include "match/EndOfLevel.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -249,14 +250,14 @@ TEST_F(LevelScreen, ScoreGaugeLightsStarsAndTheHeroineFollows) {
 TEST_F(LevelScreen, ScoreToStars) {
   const LevelData l = StarLevel();
   struct Case {
-    int64_t score;
+    int score;
     int stars;
   };
   for (const Case& c : std::vector<Case>{{0, 1}, {999, 1}, {1999, 1}, {2000, 2}, {2999, 2}, {3000, 3}, {90000, 3}})
-    EXPECT_EQ(GameResultPop::StarCount(c.score, l), c.stars) << c.score;
+    EXPECT_EQ(EndOfLevel::Stars(c.score, l), c.stars) << c.score;
   LevelData zero = l;
   zero.firstScoreRate = zero.secondScoreRate = zero.thirdScoreRate = 0;
-  EXPECT_EQ(GameResultPop::StarCount(0, zero), 3);
+  EXPECT_EQ(EndOfLevel::Stars(0, zero), 3);
 }
 
 TEST_F(LevelScreen, SkipRunsOnceAndPauseWaitsForAnIdleBoard) {
