@@ -13,6 +13,7 @@
 #include "board/LevelData.h"
 #include "board/PanelManager.h"
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
@@ -34,8 +35,8 @@
 #include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
+#include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
-#include "match/LevelRequests.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
@@ -80,7 +81,7 @@ bool StartLevel(MatchManager* mm, const std::string& arg) {
   if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::InGame);
   if (IsNumber(arg)) {
     const int stage = std::stoi(arg);
-    if (GameLinks::SetPlayingLevel) GameLinks::SetPlayingLevel(stage - 1);
+    FramePort::Get().SetPlayingLevel(stage - 1);
     return mm->StartGame(stage);
   }
   std::optional<LevelData> level = LoadLevelArgument(arg);
@@ -249,7 +250,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
   if (!o.cleared) o.stars = o.gold = 0;
   else if (o.stars == 0) o.stars = EndOfLevel::Stars(o.score, mm->CurrentLevelData);  // left before it showed
@@ -365,7 +366,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   }
   input.reset();
   engine.reset();
-  GameLinks::Reset();
+  FramePort::Hand(nullptr);
   return outs;
 }
 
@@ -401,7 +402,7 @@ class LevelRunner : public eng::Node {
     if (!mm || !gm || !gm->loadingDone()) return;
     if (!started) {
       started = true;
-      if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
+      FramePort::Get().LevelManagerInit();
       if (!StartLevel(mm, level)) eng::Debug::LogError("--level " + level + ": the level cannot be played");
       return;
     }

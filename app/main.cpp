@@ -22,6 +22,7 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
+#include "meta/GameFrame.h"
 #include "meta/LevelManager.h"
 #include "meta/UIWorldMap.h"
 
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
       });
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
+      // the frame's port, handed in once before anything runs
+      static GameFrame frame;
+      FramePort::Hand(&frame);
       Scenes::Register(engine);
       bool started = true;
       if (!opt.level.empty()) {

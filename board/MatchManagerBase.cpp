@@ -22,20 +22,28 @@ bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v
 }  // namespace
 
 void MatchManagerBase::Awake() {
-  if (!Instance) Instance = eng::Handle<MatchManagerBase>(this);
+  if (!Instance) {
+    Instance = eng::Handle<MatchManagerBase>(this);
+    GamePorts::SetCurrent(&ports_);
+  }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
 
 void MatchManagerBase::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Instance.get() == this) {
+    Instance.reset();
+    GamePorts::SetCurrent(nullptr);
+  }
 }
 
-void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 /*position*/, ColorType /*color*/) { GameScore += score; }
+MatchManagerBase::~MatchManagerBase() {
+  if (&GamePorts::Current() == &ports_) GamePorts::SetCurrent(nullptr);
+}
 
-void MatchManagerBase::GetHudBand(float& topY, float& bottomY) const {
-  // with no HUD the visible board is centred on the camera
-  topY = 0.25f;
-  bottomY = 0.25f;
+void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
+  GameScore += score;
+  ports_.screen->ShowScoreTextOnPanel(score, position, color);
+  ports_.screen->UpdateUIScore(GameScore);
 }
 
 // ---- cells ----
@@ -110,7 +118,7 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
       }
     }
   SetConveyerBelt();
-  SetBorderMesh(outlinePoints);
+  ports_.effects->SetBorderMesh(outlinePoints);
   StartDrops.clear();
   for (Board* b : Boards)
     if (b->IsListDrop) StartDrops.push_back(b);
@@ -273,7 +281,7 @@ void MatchManagerBase::SetBoardsPosion() {
   EmptyTopBoardCount = T;
   EmptyBottomBoardCount = B;
   float topY = 0, bottomY = 0;
-  GetHudBand(topY, bottomY);
+  ports_.screen->GetHudBand(topY, bottomY);
   const float half = MatchDefine::BoardWidth * 0.5f, mid = MatchDefine::BoardWidth * 4;
   GameField->setPosition({-mid + float(R - L) * half, (topY + bottomY) * 0.5f - 0.25f + mid + float(T - B) * half, 0});
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
 #include "core/NormalPop.h"
@@ -219,8 +220,8 @@ void DialogManager::SetBackground() {
 }
 
 void DialogManager::OnBackKey() {
-  if (GameLinks::Ask(GameLinks::IsTutorial)) {
-    if (GameLinks::TutorialSkip) GameLinks::TutorialSkip();
+  if (FramePort::Get().IsTutorial()) {
+    FramePort::Get().TutorialSkip();
     return;
   }
   GameManager* gm = GameManager::Instance.get();
@@ -231,10 +232,10 @@ void DialogManager::OnBackKey() {
     switch (ui->GameState) {
       case GAMESTATE::Main:
       case GAMESTATE::WorldMap:
-        if (!GameLinks::Ask(GameLinks::IsGardenOpen)) Open(DialogIds::GameQuitPopup);
+        if (!FramePort::Get().IsGardenOpen()) Open(DialogIds::GameQuitPopup);
         break;
       case GAMESTATE::InGame:
-        if (GameLinks::Ask(GameLinks::LevelIdle) || GameLinks::Ask(GameLinks::LevelCleared))
+        if (FramePort::Get().LevelIdle() || FramePort::Get().LevelCleared())
           Open(DialogIds::PausePopup);
         break;
     }
@@ -256,7 +257,7 @@ void DialogManager::OnBackKey() {
 }
 
 void DialogManager::OnApplicationPause(bool paused) {
-  const bool adShowing = GameLinks::Ask(GameLinks::IsRewardShowAd);
+  const bool adShowing = FramePort::Get().IsRewardShowAd();
   if (paused) {
     if (!adShowing) isPause = true;
     return;
@@ -266,8 +267,8 @@ void DialogManager::OnApplicationPause(bool paused) {
   GameManager* gm = GameManager::Instance.get();
   UIBase* ui = gm ? gm->CrruntUI() : nullptr;
   if (!ui || ui->GameState != GAMESTATE::InGame) return;
-  if (GameLinks::Ask(GameLinks::IsTutorial)) return;
-  if (!GameLinks::Ask(GameLinks::LevelInPlay)) return;
+  if (FramePort::Get().IsTutorial()) return;
+  if (!FramePort::Get().LevelInPlay()) return;
   if (!m_backDialogList.empty()) return;
   Open(DialogIds::PausePopup);
 }

@@ -9,6 +9,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/DataManager.h"
+#include "core/FramePort.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
@@ -130,13 +131,8 @@ void from_json(const nlohmann::json& j, SSD& s) {
 
 // ---- GameData --------------------------------------------------------------
 
-GameData::Hooks& GameData::hooks() {
-  static Hooks h;
-  return h;
-}
-
 int GameData::BoosterSlotsToRead() {
-  int n = hooks().cashItemCount ? hooks().cashItemCount() : kBoosterCount;
+  int n = FramePort::Get().CashItemCount().value_or(kBoosterCount);
   return std::min(n, kBoosterCount);
 }
 
@@ -151,12 +147,13 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
     }
     if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: BestStartData holds ", bad, " non-digits; skipped"));
   } else {
-    int stages = hooks().worldStageCount ? hooks().worldStageCount() : [] {
+    std::optional<int> stages = FramePort::Get().WorldStageCount();
+    if (!stages) {
       auto w = DataManager::LoadWorld();
-      return w ? w->StageCount() : 0;
-    }();
+      stages = w ? w->StageCount() : 0;
+    }
     std::string digits;
-    for (int s = 1; s <= stages; ++s) digits += StarDigit(SSD_GetData(s).BestStartCnt);
+    for (int s = 1; s <= *stages; ++s) digits += StarDigit(SSD_GetData(s).BestStartCnt);
     BestStartData = digits;
   }
 
@@ -164,7 +161,7 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   MyGold = SPP::GetInt("MyGold", 0);
   MyStar = SPP::GetInt("MyStar", 0);
   GamePlayFirst = SPP::GetInt("GamePalyFirst", 1) == 1;
-  LoginChk = hooks().isSignedIn ? hooks().isSignedIn() : false;
+  LoginChk = FramePort::Get().IsSignedIn();
   HotTimeDay = SPP::GetInt("HotTimeDay", 0);
   HotTimeHour1 = SPP::GetInt("HotTimeHour1", 0) == 1;
   HotTimeHour2 = SPP::GetInt("HotTimeHour2", 0) == 1;
@@ -265,7 +262,8 @@ void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
   else if (stars > it->second) it->second = stars;
   if (fromDigitString) return;
 
-  int opened = hooks().openedLevel ? hooks().openedLevel() : SPP::GetInt("CurrentStage", 0);
+  const std::optional<int> listed = FramePort::Get().OpenedLevel();
+  const int opened = listed ? *listed : SPP::GetInt("CurrentStage", 0);
   std::string digits;
   for (int s = 1; s <= opened + 1; ++s) digits += StarDigit(GetBestStarCount(s));
   BestStartData = digits;

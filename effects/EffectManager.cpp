@@ -2,12 +2,10 @@
 
 void EffectManager::Awake() {
   Instance = eng::Handle<EffectManager>(this);
-  EffectRequests::Install(this);
 }
 
 void EffectManager::OnDestroy() {
   if (Instance.get() == this) {
     Instance.reset();
-    EffectRequests::Install(nullptr);
   }
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The effect spawner of the game scene. It answers the board's effect requests;
 // for now every request does nothing (the pooled effects come later).
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "engine/Node.h"
 
-class EffectManager : public eng::Node, public EffectRequests {
+class EffectManager : public eng::Node, public EffectsPort {
  public:
   static inline eng::Handle<EffectManager> Instance;
 

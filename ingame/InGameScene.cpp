@@ -4,6 +4,7 @@
 #include "board/PanelManager.h"
 #include "core/BaseDialog.h"
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
@@ -13,9 +14,40 @@
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 
+namespace {
+
+// The frame's questions without a world map: the highest open stage is the
+// record's, the level driver answers for the level, and no network is asked.
+class LevelFrame : public FramePort {
+ public:
+  int HighestLevel() override {
+    GameManager* gm = GameManager::Instance.get();
+    return gm ? gm->GameData().OpenedLevel : 0;
+  }
+  void StartLevel(int stage) override {
+    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+  }
+  bool LevelIdle() override {
+    MatchManager* m = MatchManager::Get();
+    return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
+  }
+  bool LevelCleared() override {
+    MatchManager* m = MatchManager::Get();
+    return m && m->CurrentMatchState == MatchState::GameClear;
+  }
+  bool LevelInPlay() override {
+    MatchManager* m = MatchManager::Get();
+    return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
+  }
+  bool IsOnline() override { return false; }
+};
+
+}  // namespace
+
 InGameScene InGameScene::Build() {
+  static LevelFrame frame;
+  FramePort::Hand(&frame);
   InGameScene s;
-  GameLinks::IsOnline = [] { return false; };
   s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
   if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
   eng::Node::Create<SoundManager>("SoundManager", s.root);
@@ -37,11 +69,12 @@ InGameScene InGameScene::Build() {
   s.game->uiRoot.emplace_back(s.hud);
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
   return s;
 }
 
 bool InGameScene::Load(eng::Engine& engine) const {
   if (!engine.StepUntil([this] { return game->loadingDone(); }, 600)) return false;
-  if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
+  FramePort::Get().LevelManagerInit();
   return true;
 }

@@ -15,7 +15,8 @@ struct InGameScene {
   MissionManager* goals = nullptr;
   UIInGame* hud = nullptr;
 
-  // Builds it in the current (empty) scene; no network time is asked for.
+  // Builds it in the current (empty) scene and hands the frame its answers
+  // (no network time is asked for).
   static InGameScene Build();
   // Runs the game manager's loading (record, tables, texts) to its end.
   bool Load(eng::Engine& engine) const;

@@ -13,9 +13,8 @@
 #include "ingame/PausePop.h"
 #include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
-#include "match/BonusTime.h"
-#include "match/EndOfLevel.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
+#include "core/FramePort.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -30,7 +29,7 @@ template <class T> eng::Node* Make(eng::Node* parent, const nlohmann::json& tpl)
 UIInGame* Hud() { return UIInGame::Instance.get(); }
 
 // The turn engine's view of the in-level screen and its popups.
-class InGameScreen : public ScreenRequests {
+class InGameScreen : public ScreenPort {
  public:
   void Init() override {
     ++LevelPopups::levelSerial;
@@ -54,9 +53,18 @@ class InGameScreen : public ScreenRequests {
   void UseCashItem(Board* cell) override {
     if (UIInGame* ui = Hud()) ui->UseCashItem(cell);
   }
-  bool GetHudBand(float& topY, float& bottomY) override {
+  void GetHudBand(float& topY, float& bottomY) override {
     UIInGame* ui = Hud();
-    return ui && ui->GetHudBand(topY, bottomY);
+    if (!ui || !ui->GetHudBand(topY, bottomY)) ScreenPort::GetHudBand(topY, bottomY);
+  }
+  void ShowBonusTimeTextEffect() override {
+    if (UIInGame* ui = Hud()) ui->ShowBonusTimeTextEffect();
+  }
+  void ShowSkipButton(std::function<void()> onSkip) override {
+    if (UIInGame* ui = Hud()) ui->ShowSkipButton(std::move(onSkip));
+  }
+  void SetMoveLimit(int moves) override {
+    if (UIInGame* ui = Hud()) ui->SetMoveLimit(moves);
   }
 
   bool OpenMissionPopup(const LevelData& level) override {
@@ -119,22 +127,6 @@ class InGameScreen : public ScreenRequests {
 
 InGameScreen g_screen;
 
-// Bonus time's view of the in-level screen.
-class InGameBonusScreen : public BonusTimeScreen {
- public:
-  void ShowBonusTimeTextEffect() override {
-    if (UIInGame* ui = Hud()) ui->ShowBonusTimeTextEffect();
-  }
-  void ShowSkipButton(std::function<void()> onSkip) override {
-    if (UIInGame* ui = Hud()) ui->ShowSkipButton(std::move(onSkip));
-  }
-  void SetMoveLimit(int moves) override {
-    if (UIInGame* ui = Hud()) ui->SetMoveLimit(moves);
-  }
-};
-
-InGameBonusScreen g_bonusScreen;
-
 }  // namespace
 
 void LevelPopups::Install() {
@@ -144,23 +136,16 @@ void LevelPopups::Install() {
   DialogManager::RegisterClass("GameResultPop", &Make<GameResultPop>);
   DialogManager::RegisterClass("PausePop", &Make<PausePop>);
   DialogManager::RegisterClass("SpecialStageBonusPop", &Make<SpecialStageBonusPop>);
-  ScreenRequests::Install(&g_screen);
-  BonusTimeScreen::Install(&g_bonusScreen);
 }
 
-void LevelPopups::Uninstall() {
-  if (&ScreenRequests::Get() == &g_screen) ScreenRequests::Install(nullptr);
-  if (&BonusTimeScreen::Get() == &g_bonusScreen) BonusTimeScreen::Install(nullptr);
-}
+ScreenPort& LevelPopups::Screen() { return g_screen; }
 
 int LevelPopups::OpenedIndex() {
-  if (GameLinks::HighestLevel) return GameLinks::HighestLevel();
-  GameManager* gm = GameManager::Instance.get();
-  return gm ? gm->GameData().OpenedLevel : 0;
+  return FramePort::Get().HighestLevel();
 }
 
 int LevelPopups::LastLevel() {
-  const int n = GameLinks::LastLevel ? GameLinks::LastLevel() : 0;
+  const int n = FramePort::Get().LastLevel();
   return n > 0 ? n : 300;
 }
 
@@ -169,7 +154,7 @@ void LevelPopups::WalkToNewStage() {
   if (!gm || !gm->IsClearNewStage) return;
   gm->IsClearNewStage = false;
   gm->GameData().OpenedLevel = SecurityPlayerPrefs::GetInt("CurrentStage", gm->GameData().OpenedLevel);
-  if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
+  FramePort::Get().LevelManagerInit();
 }
 
 void LevelPopups::EndLevelIfInGame() {
@@ -181,7 +166,7 @@ void LevelPopups::EndLevelIfInGame() {
 void LevelPopups::OpenResultPopup() {
   DialogManager* dm = DialogManager::Instance();
   if (!dm) return;
-  if (EndOfLevelReports::Get().IsNativeADLoadSucceedFirstTime() && dm->Open(DialogIds::GameResultPopup_NativeAds))
+  if (ReportsPort::Get().IsNativeADLoadSucceedFirstTime() && dm->Open(DialogIds::GameResultPopup_NativeAds))
     return;
   if (!dm->Open(DialogIds::GameResultPopup))
     if (MatchManager* mm = MatchManager::Get()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });

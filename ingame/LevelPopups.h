@@ -3,16 +3,19 @@
 // sees it: every popup class with its template "UI/<id>", the HUD's and the
 // popups' answers to the turn engine, and the few facts the popups share
 // (the level in play, the highest open stage).
+class ScreenPort;
+
 class LevelPopups {
  public:
   // Goes up at every level start: work of one level (a banner's end, the
   // bookkeeping of a clear or a loss) never acts on the next.
   static inline int levelSerial = 0;
 
-  // Registers the popup classes and links the turn engine to the screen;
-  // once per keeper.
+  // Registers the popup classes; once per keeper.
   static void Install();
-  static void Uninstall();
+  // The in-level screen and its popups as the turn engine sees them (the
+  // scene that composes the game hands it to the level driver).
+  static ScreenPort& Screen();
 
   // The 0-based index of the highest open stage.
   static int OpenedIndex();

@@ -6,7 +6,7 @@
 #include "ingame/LevelPopups.h"
 #include "ingame/PopupParts.h"
 #include "ingame/RewardVideo.h"
-#include "match/EndOfLevel.h"
+#include "board/ReportsPort.h"
 
 using popup::Show;
 
@@ -141,8 +141,8 @@ void SpecialStageBonusPop::ShowAdButtonClicked() {
           d->MyGold += p->bonusGold * (adMultiply - 1);
           SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
         }
-        EndOfLevelReports::Get().AddMyAir(p->bonusWater * Decimal(adMultiply) - p->bonusWater);
-        EndOfLevelReports::Get().SaveMyAir();
+        ReportsPort::Get().AddMyAir(p->bonusWater * Decimal(adMultiply) - p->bonusWater);
+        ReportsPort::Get().SaveMyAir();
         SecurityPlayerPrefs::Save();
         p->BackButtonClick();
       });

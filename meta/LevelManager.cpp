@@ -10,20 +10,6 @@ void LevelManager::AddToGameScene(Scenes::GameScene& scene) {
 
 void LevelManager::Awake() {
   Instance = eng::Handle<LevelManager>(this);
-  GameLinks::LevelManagerInit = [] {
-    if (LevelManager* m = Instance.get()) m->Init();
-  };
-  GameLinks::HighestLevel = [] {
-    LevelManager* m = Instance.get();
-    return m ? m->highestLevel : 0;
-  };
-  GameLinks::LastLevel = [] {
-    LevelManager* m = Instance.get();
-    return m ? m->LastLevel : 0;
-  };
-  GameLinks::SetPlayingLevel = [](int index) {
-    if (LevelManager* m = Instance.get()) m->playingLevel = index;
-  };
 }
 
 void LevelManager::Init() {

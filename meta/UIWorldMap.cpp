@@ -13,10 +13,6 @@ void UIWorldMap::AddToGameScene(Scenes::GameScene& scene) {
 void UIWorldMap::Awake() {
   Instance = eng::Handle<UIWorldMap>(this);
   GameState = GAMESTATE::WorldMap;
-  GameLinks::GetAtlas = [](AtlasNames n) {
-    UIWorldMap* map = Instance.get();
-    return map ? map->GetAtlas(n) : std::string();
-  };
 }
 
 void UIWorldMap::OnStart() {

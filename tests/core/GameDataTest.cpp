@@ -12,6 +12,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Prefs.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::LogCapture;
 using eng::LogLevel;
@@ -25,7 +26,7 @@ class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override { PlayerPrefs::OpenInMemory(); }
   void TearDown() override {
-    GameData::hooks() = {};
+    Frame().Reset();
     PlayerPrefs::OpenInMemory();
   }
   static int64_t At(const char* text) { return ClockTicks::Parse(text).value(); }
@@ -72,7 +73,7 @@ TEST_F(GameDataTest, TheBoosterSlotCountOfTheHudDecidesWhichLocksAreRead) {
     std::array<bool, 3> covers;
   } cases[] = {{3, {false, false, true}}, {1, {false, false, false}}, {0, {false, false, false}}, {-2, {false, false, false}}};
   for (const auto& c : cases) {
-    GameData::hooks().cashItemCount = [&] { return c.slots; };
+    Frame().cashItemCount = [&] { return c.slots; };
     GameData g;
     g.LoadData_PlayerPrefs();
     EXPECT_EQ(g.CashItemCover, c.covers) << c.slots;
@@ -85,8 +86,8 @@ TEST_F(GameDataTest, ARecordWrittenWholeReadsBackAfterARestart) {
   std::string dir = mkdtemp(t.data());
   std::string file = dir + "/prefs.json";
   PlayerPrefs::Open(file);
-  GameData::hooks().isSignedIn = [] { return true; };
-  GameData::hooks().openedLevel = [] { return 3; };
+  Frame().isSignedIn = [] { return true; };
+  Frame().openedLevel = [] { return 3; };
   DataManager::SaveToPlayerPrefs("SSD_2", Record(5000, 2, 4, 9, 2, 7));  // replaced by the cloud copy
 
   GameData g;
@@ -146,7 +147,7 @@ TEST_F(GameDataTest, ARecordWrittenWholeReadsBackAfterARestart) {
 }
 
 TEST_F(GameDataTest, TheBestStarDigitsRunFromStageOneToTheOpenedStage) {
-  GameData::hooks().openedLevel = [] { return 4; };
+  Frame().openedLevel = [] { return 4; };
   GameData g;
   g.SSD_Save(1, Record(100, 2, 0, 1, 1, 0));
   g.SetBestStarCount(3, 3, false);
@@ -160,7 +161,7 @@ TEST_F(GameDataTest, TheBestStarDigitsRunFromStageOneToTheOpenedStage) {
 }
 
 TEST_F(GameDataTest, BeforeACloudSaveTheDigitsCoverEveryStageOfTheWorld) {
-  GameData::hooks().worldStageCount = [] { return 6; };
+  Frame().worldStageCount = [] { return 6; };
   GameData g;
   g.SSD_Save(2, Record(1, 3, 0, 0, 0, 0));
   g.SSD_Save(5, Record(1, 1, 0, 0, 0, 0));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -86,7 +87,7 @@ class LevelScreen : public ::testing::Test {
     RewardVideo::Install(nullptr);
     input.reset();
     engine.reset();
-    GameLinks::Reset();
+    FramePort::Hand(nullptr);
     eng::Audio::Shutdown();
   }
   GameData& Data() { return scene.game->GameData(); }
@@ -103,7 +104,7 @@ class LevelScreen : public ::testing::Test {
     mm->ChangeMatchState(MatchState::GameClear);
   }
   void Fail() {
-    GoalRequests::Get().SetFailType(FailType::Limit_Move);
+    GoalsPort::Get().SetFailType(FailType::Limit_Move);
     mm->ChangeMatchState(MatchState::GameFail);
   }
   template <class T> T* Shown(DialogIds id) {

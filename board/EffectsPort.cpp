@@ -1,16 +1,12 @@
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
+
+#include "board/GamePorts.h"
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 
 namespace {
-EffectRequests& NoOp() {
-  static EffectRequests none;
-  return none;
-}
-EffectRequests* g_live = nullptr;
-
 // Lands the stand-in links. A node of its own, so that nothing done to either
 // end of a link (a piece going back to the pool) can drop a landing: a
 // conversion waits for every one of them.
@@ -31,11 +27,9 @@ eng::Routine LandAfter(double seconds, std::function<void()> onEnd) {
 }
 }  // namespace
 
-EffectRequests& EffectRequests::Get() { return g_live ? *g_live : NoOp(); }
+EffectsPort& EffectsPort::Get() { return *GamePorts::Current().effects; }
 
-void EffectRequests::Install(EffectRequests* e) { g_live = e; }
-
-void EffectRequests::RainbowConvertEffect(eng::Node* /*from*/, eng::Node* to, float seconds, ColorType,
+void EffectsPort::RainbowConvertEffect(eng::Node* /*from*/, eng::Node* to, float seconds, ColorType,
                                           std::function<void()> onEnd) {
   if (!onEnd) return;
   if (!to || seconds <= 0 || !eng::Engine::Get()) {
@@ -45,7 +39,7 @@ void EffectRequests::RainbowConvertEffect(eng::Node* /*from*/, eng::Node* to, fl
   LinkClock::Get()->StartRoutine(LandAfter(seconds, std::move(onEnd)));
 }
 
-eng::Color EffectRequests::GetColor(ColorType c) {
+eng::Color EffectsPort::GetColor(ColorType c) {
   switch (c) {
     case ColorType::RED: return eng::Color::FromRGBA(0xff4d5aff);
     case ColorType::YELLOW: return eng::Color::FromRGBA(0xffd23fff);

@@ -1,10 +1,13 @@
 #pragma once
 // What the board and the match engine ask of the effect spawner. The effects
 // library links above the board, so the board talks to this interface; the
-// effect spawner installs itself as the live one. Until then (and headless
-// tests) every request does nothing. No game rule waits for an effect, except
-// the link request, whose completion the stand-in still calls on time.
+// scene that composes the game hands the spawner to the level driver (see
+// GamePorts). Until then (and headless tests) every request does nothing. No
+// game rule waits for an effect, except the link request, whose completion
+// the stand-in still calls on time.
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "board/BoardTypes.h"
 #include "engine/Math.h"
@@ -16,14 +19,12 @@ class Node;
 // The direction of a line beam.
 enum class LineType : int32_t { LineX = 0, LineY = 1, CrossLT = 2, CrossRT = 3 };
 
-class EffectRequests {
+class EffectsPort {
  public:
-  virtual ~EffectRequests() = default;
+  virtual ~EffectsPort() = default;
 
-  // The live spawner; a no-op one when none is installed.
-  static EffectRequests& Get();
-  // Installs `e` (nullptr: back to the no-op); `e` must outlive its use.
-  static void Install(EffectRequests* e);
+  // The current level driver's spawner; the do-nothing one when there is none.
+  static EffectsPort& Get();
 
   using Vec3 = eng::Vec3;
 
@@ -74,6 +75,8 @@ class EffectRequests {
   virtual void RainbowConvertEffect(eng::Node* from, eng::Node* to, float seconds, ColorType,
                                     std::function<void()> onEnd);
   virtual void GhostEffect(eng::Node* /*from*/, eng::Node* /*to*/) {}
+  // The outline drawer's part; the points are the cells with a background.
+  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& /*points*/) {}
   // The display colour of a piece colour.
   virtual eng::Color GetColor(ColorType c);
 };
