@@ -17,6 +17,7 @@
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "effects/EffectManager.h"
 #include "engine/Camera.h"
 #include "core/BaseDialog.h"
 #include "engine/Debug.h"
@@ -417,6 +418,9 @@ class LevelRunner : public eng::Node {
 
 void BuildPlayScene(const std::string& levelArg) {
   LevelScene s = InGameScene::Build();
+  GamePorts ports = s.goals->Ports();
+  ports.effects = eng::Node::Create<EffectManager>("EffectManager", s.root);
+  s.match->SetPorts(ports);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
 }

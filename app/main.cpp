@@ -14,6 +14,7 @@
 #include "board/ItemManager.h"
 #include "board/PanelManager.h"
 #include "core/Scenes.h"
+#include "effects/EffectManager.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
       Scenes::AddGamePart([](Scenes::GameScene& g) {
         eng::Node::Create<PanelManager>("PanelManager", g.root);
         eng::Node::Create<ItemManager>("ItemManager", g.root);
+        eng::Node::Create<EffectManager>("EffectManager", g.root);
       });
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);

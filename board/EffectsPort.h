@@ -56,6 +56,7 @@ class EffectsPort {
   virtual void BombEffect(Vec3, ColorType) {}
   virtual void BombBombEffect(Vec3) {}
   virtual void BombBigEffect(Vec3) {}
+  virtual void BigBrustEffect(Vec3) {}
   virtual void RainbowRainbowEffect(Vec3) {}
   virtual void RainbowBigBrustEffect(Vec3) {}
   virtual void SmokeEffect(Vec3) {}
@@ -75,8 +76,6 @@ class EffectsPort {
   virtual void RainbowConvertEffect(eng::Node* from, eng::Node* to, float seconds, ColorType,
                                     std::function<void()> onEnd);
   virtual void GhostEffect(eng::Node* /*from*/, eng::Node* /*to*/) {}
-  // The outline drawer's part; the points are the cells with a background.
-  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& /*points*/) {}
   // The display colour of a piece colour.
   virtual eng::Color GetColor(ColorType c);
 };

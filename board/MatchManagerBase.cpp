@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
+#include "board/Border.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
 #include "board/PanelKinds.h"
@@ -118,13 +119,26 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
       }
     }
   SetConveyerBelt();
-  ports_.effects->SetBorderMesh(outlinePoints);
+  SetBorderMesh(outlinePoints);
   StartDrops.clear();
   for (Board* b : Boards)
     if (b->IsListDrop) StartDrops.push_back(b);
   if (StartDrops.empty()) SetStartDrops();
   headDrops.clear();
   SetGravities();
+}
+
+void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& points) {
+  if (!GameField) return;
+  if (!border) {
+    border = GameField->AddChild<Border>("Border");
+    // in front of the pieces and the holes' masks, behind the effects
+    border->setLocalPosition({0, 0, -0.35f});
+  }
+  std::vector<Border::Point> cells;
+  cells.reserve(points.size());
+  for (const auto& [x, y] : points) cells.push_back({x, y});
+  border->SetBorderMesh(cells);
 }
 
 void MatchManagerBase::SetConveyerBelt() {

@@ -13,6 +13,7 @@
 #include "engine/Node.h"
 
 class Board;
+class Border;
 struct PoolTemplate;
 
 class MatchManagerBase : public eng::Node {
@@ -29,6 +30,8 @@ class MatchManagerBase : public eng::Node {
   int EmptyBottomBoardCount = 0;
   // The cells given to the outline, in set-up order (x, y).
   std::vector<std::pair<int, int>> outlinePoints;
+  // The outline drawn around them, under the board root.
+  Border* border = nullptr;
 
   LevelData CurrentLevelData;
   std::vector<ColorType> AppearColors;
@@ -55,6 +58,8 @@ class MatchManagerBase : public eng::Node {
   virtual void StartShuffle() {}
   // Adds to the level score, floats it over the position and shows the total.
   void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
+  // Draws the board's outline round the cells with a background.
+  void SetBorderMesh(const std::vector<std::pair<int, int>>& points);
 
   // --- set-up ---
   // Lends the 81 cells under GameField; once.

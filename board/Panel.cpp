@@ -9,6 +9,7 @@
 #include "board/MatchManagerBase.h"
 #include "board/OutcomeTables.h"
 #include "board/PanelKinds.h"
+#include "board/UIMask.h"
 #include "board/Templates.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
@@ -85,6 +86,14 @@ void Panel_Default::SetSprite(int /*grade*/) {
 
 void Panel_Empty::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>&) {
   StoreInit(cell, kind, grade, value);
+  if (!mask) {
+    mask = AddChild<UIMask>("UIMask");
+    mask->size = {MatchDefine::BoardWidth, MatchDefine::BoardHeight};
+    mask->depth = kMaskDepth;
+    mask->Build();
+  }
+  // over the cell, in front of the pieces passing over it, behind the outline and the effects
+  mask->setLocalPosition({-MatchDefine::BoardWidth / 2, -MatchDefine::BoardHeight / 2, -kMaskDepth - localPosition().z});
 }
 
 void Panel_GradeBlocker::Explode(Board* /*source*/, ExplodeEnd onEnd) {

@@ -1,5 +1,7 @@
 #include "ingame/MissionManager.h"
 
+#include "effects/EffectManager.h"
+
 #include <algorithm>
 
 #include "board/Board.h"
@@ -32,7 +34,11 @@ GamePorts MissionManager::Ports() {
 
 void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
   MissionManager* keeper = Instance.get();
-  if (MatchManager* mm = MatchManager::Get(); mm && keeper) mm->SetPorts(keeper->Ports());
+  if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
+    GamePorts ports = keeper->Ports();
+    ports.effects = EffectManager::Instance.get();
+    mm->SetPorts(ports);
+  }
 }
 
 void MissionManager::Awake() {
@@ -46,7 +52,8 @@ void MissionManager::Start() {
 }
 
 void MissionManager::OnDestroy() {
-  if (Instance.get() != this) return;
+  // a handle reads empty once its node is being destroyed: compare the node itself
+  if (Instance.weak().lock().get() != this) return;
   Instance.reset();
 }
 
@@ -275,7 +282,7 @@ eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) 
   const eng::Vec3 at = TimeBombOver ? TimeBombOver->position() : eng::Vec3{};
   EffectsPort::Get().BombEffect(at, ColorType::None);
   co_await eng::Seconds(0.3);
-  EffectsPort::Get().BombBigEffect(at);
+  EffectsPort::Get().BigBrustEffect(at);
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_explode");
   co_await eng::Seconds(1.0);
   if (onDone) onDone();

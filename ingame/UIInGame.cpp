@@ -14,6 +14,7 @@
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "effects/TextAni_Combo.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
@@ -21,6 +22,7 @@
 #include "engine/Tween.h"
 #include "ingame/MissionManager.h"
 #include "ingame/RewardVideo.h"
+#include "ingame/UIBlock.h"
 #include "ingame/UIInGame_Decorations.h"
 #include "ingame/UIInGame_Mission.h"
 #include "ingame/UIInGame_MoveLimit.h"
@@ -91,7 +93,7 @@ std::pair<eng::Color, eng::Color> UIInGame::ScoreColors(ColorType c) {
   }
 }
 
-int UIInGame::ComboIndex(int cascade) { return cascade <= 3 ? -1 : std::clamp(cascade - 4, 0, 5); }
+int UIInGame::ComboIndex(int cascade) { return cascade <= 3 ? -1 : std::clamp(cascade - 4, 0, kComboWords - 1); }
 
 std::string UIInGame::GetItemTypeToSpritName(ItemType kind, int c) {
   const std::string n = std::to_string(c);
@@ -117,6 +119,7 @@ void UIInGame::AddToGameScene(Scenes::GameScene& scene) {
 void UIInGame::Awake() {
   Instance = eng::Handle<UIInGame>(this);
   GameState = GAMESTATE::InGame;
+  Block = AddChild<UIBlock>("UIBlock");
   BuildLayout();
 }
 
@@ -354,17 +357,25 @@ void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fon
       .OnComplete([hl] { GiveBack(hl.get()); });
 }
 
+void UIInGame::ShowWordBanner(int index) {
+  ObjectPool* pool = ObjectPool::Instance.get();
+  auto* b = pool ? pool->GetObject<TextAni_Combo>(&TextAni_Combo::Template(), this) : nullptr;
+  if (!b) return;
+  b->setLocalPosition({0, 120, 0});
+  b->SetTextAni(index);
+}
+
 void UIInGame::ShowComboText(int cascade) {
   const int index = ComboIndex(cascade);
   if (index < 0) return;
   lastComboText = index;
-  ShowBanner(kComboTextBase + index, {0, 60, 0}, 1.2, 76);
+  ShowWordBanner(index);
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
 }
 
 void UIInGame::ShowShufflingText() {
   ++shufflingTexts;
-  ShowBanner(kShuffleText, {0, 0, 0}, 1.4, 56);
+  ShowWordBanner(kComboWords);  // the shuffle notice follows the praise words
 }
 
 void UIInGame::ShowBonusTimeTextEffect() {

@@ -27,6 +27,7 @@ class UIInGame_MoveLimit;
 class UIInGame_Score;
 class UIInGame_TopGirlAnimation;
 class UIInGame_CloudAnimation;
+class UIBlock;
 
 namespace hud {
 constexpr eng::Color Rgb(int r, int g, int b) { return {float(r) / 255, float(g) / 255, float(b) / 255, 1}; }
@@ -50,10 +51,11 @@ class UIInGame : public UIBase {
   // The six clips of the combo banner, by banner index.
   static constexpr std::array<const char*, 6> comboTextSoundNames = {
       "compose_oh_yes", "compose_cool", "compose_amazing", "compose_nice", "compose_wow", "compose_awesome"};
-  // Table texts of the banners: the six combo texts, then shuffle, bonus time,
-  // the five-moves warning and the "no video" note.
-  static constexpr int kComboTextBase = 400, kShuffleText = 406, kBonusTimeText = 407, kMovesText = 408,
-                       kSkipText = 409, kNoVideoText = 410, kWarningText = 415;
+  // Table texts of the HUD: the bonus-time banner, the moves caption, skip,
+  // the "no video" note and the five-moves warning.
+  static constexpr int kBonusTimeText = 407, kMovesText = 408, kSkipText = 409, kNoVideoText = 410, kWarningText = 415;
+  // The praise words there are; a longer cascade shows the last one.
+  static constexpr int kComboWords = 6;
   // The banner of a cascade count: -1 for none (3 or less), else 0 to 5.
   static int ComboIndex(int cascade);
   // The picture of a special piece drawn for the HUD video reward.
@@ -73,6 +75,8 @@ class UIInGame : public UIBase {
   eng::Handle<UIInGame_CloudAnimation> clouds;
   eng::Handle<eng::UIButton> skipButton, pauseButton, adButtonObj;
   eng::Handle<eng::Node> adButtonEffect, adNotReady;
+  // The covers against the board's top and bottom edges.
+  UIBlock* Block = nullptr;
   std::function<void()> skipAction;  // the skip button's action while it shows
   int lastComboText = -1;            // the banner index shown last (tests)
   int shufflingTexts = 0, bonusTimeBanners = 0;
@@ -124,6 +128,8 @@ class UIInGame : public UIBase {
  private:
   void BuildLayout();
   void ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize);
+  // The pooled word banner of the effects: praise words 0 to 5, then the shuffle notice.
+  void ShowWordBanner(int index);
   void GiveRandomSpecial();
   bool built_ = false;
 };
