@@ -371,6 +371,11 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   return outs;
 }
 
+LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
+                              const AutoplayOptions& opt) {
+  return PlayOne(engine, mm, name, bot, opt, false);
+}
+
 int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {
   auto stages = ParseStageRange(range);
   if (!stages) {

@@ -12,25 +12,19 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using eng::Debug;
 
 namespace {
 
-template <class T> eng::Node* MakeDialog(eng::Node* parent, const nlohmann::json& tpl) {
-  T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
-  DialogLayout::Build(d, tpl);
-  d->BindLayout();
-  return d;
-}
-
 std::map<std::string, DialogManager::Factory>& Classes() {
   static std::map<std::string, DialogManager::Factory> classes = {
-      {"OneButtonPopup", &MakeDialog<OneButtonPopup>},
-      {"TwoButtonPopup", &MakeDialog<TwoButtonPopup>},
-      {"NoticePop", &MakeDialog<NoticePop>},
-      {"NormalPop", &MakeDialog<NormalPop>},
+      {"OneButtonPopup", &DialogManager::MakeDialog<OneButtonPopup>},
+      {"TwoButtonPopup", &DialogManager::MakeDialog<TwoButtonPopup>},
+      {"NoticePop", &DialogManager::MakeDialog<NoticePop>},
+      {"NormalPop", &DialogManager::MakeDialog<NormalPop>},
   };
   return classes;
 }
@@ -44,7 +38,7 @@ eng::Vec3 ReadVec3(const nlohmann::json& tpl, const char* key, eng::Vec3 def) {
   auto it = tpl.find(key);
   if (it == tpl.end() || !it->is_array() || it->size() < 2) return def;
   auto num = [&](size_t i, float d) {
-    return i < it->size() && (*it)[i].is_number() ? (*it)[i].get<float>() : d;
+    return i < it->size() ? eng::JsonFloat((*it)[i]).value_or(d) : d;
   };
   return {num(0, def.x), num(1, def.y), num(2, def.z)};
 }
@@ -129,7 +123,8 @@ BaseDialog* DialogManager::Load(DialogIds id) {
     Debug::LogError("Dialog template UI/" + name + " carries no dialog");
     return nullptr;
   }
-  if (auto d = tpl->find("depth"); d != tpl->end() && d->is_number_integer()) dialog->setDepth(d->get<int>());
+  if (auto d = tpl->find("depth"); d != tpl->end())
+    if (auto depth = eng::JsonWhole<int>(*d)) dialog->setDepth(*depth);
   m_dialogList[id] = eng::Handle<BaseDialog>(dialog);
   return dialog;
 }

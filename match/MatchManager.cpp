@@ -393,7 +393,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
   const bool checkCombine_B = ItemActions::CheckCombine(B, A->itemType);
   eng::Handle<Board> hcA(cellA), hcB(cellB);
 
-  auto consumedMove = [this] {
+  auto consumedMove = [] {
     GoalsPort& goals = GoalsPort::Get();
     goals.MoveLimitApply();
     goals.MissionInterval();

@@ -290,9 +290,40 @@ TEST_F(CloudPayload, GiftTimesTravelAsUtcAndTheRecordRoundTrips) {
   EXPECT_EQ(back->ToCloudJson(), text);
 }
 
+// Dates go out with four-digit years and read back, over the whole calendar;
+// a moment whose UTC would leave the calendar is written as its first second.
+TEST_F(CloudPayload, GiftDatesKeepFourDigitYearsAcrossTheCalendar) {
+  const struct { const char* local; const char* utc; const char* readBack; } cases[] = {
+      {"0001/01/01 00:00:00", "0001-01-01T00:00:00Z", "0001/01/01 09:00:00"},
+      {"0001/01/01 09:00:00", "0001-01-01T00:00:00Z", "0001/01/01 09:00:00"},
+      {"0002/03/04 05:06:07", "0002-03-03T20:06:07Z", nullptr},
+      {"0099/12/31 23:59:59", "0099-12-31T14:59:59Z", nullptr},
+      {"0999/06/01 12:00:00", "0999-06-01T03:00:00Z", nullptr},
+      {"1000/01/01 08:59:59", "0999-12-31T23:59:59Z", nullptr},
+      {"1969/12/31 23:59:59", "1969-12-31T14:59:59Z", nullptr},
+      {"2038/01/19 12:14:08", "2038-01-19T03:14:08Z", nullptr},
+      {"9999/12/31 23:59:59", "9999-12-31T14:59:59Z", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
+    GameData g;
+    g.DailyGiftTimes = {At(c.local)};
+    std::string text = g.ToCloudJson();
+    EXPECT_NE(text.find(std::string("\"DailyGiftTimes\":[\"") + c.utc + "\"]"), std::string::npos) << text;
+    auto back = GameData::FromCloudJson(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->DailyGiftTimes, std::vector<int64_t>{At(c.readBack ? c.readBack : c.local)});
+  }
+}
+
 TEST_F(CloudPayload, APayloadThatIsNotARecordIsRefused) {
   for (const char* text : {"", "garbage", "[]", R"({"MyGold":"12"})", R"({"GamePlayFirst":1})",
-                           R"({"DailyGiftTimes":["yesterday"]})", R"({"MyItemCnt":{"a":1}})"}) {
+                           R"({"DailyGiftTimes":["yesterday"]})", R"({"MyItemCnt":{"a":1}})",
+                           // numbers out of range are refused like a wrong type, never wrapped
+                           R"({"MyItemCnt":[2.5,1e300]})", R"({"MyItemCnt":[1,1e300]})", R"({"MyItemCnt":[1,2.5]})",
+                           R"({"MyItemCnt":[4294967298]})", R"({"MyGold":4294967297})",
+                           R"({"MyGold":18446744073709551615})", R"({"MyGold":-2147483649})", R"({"MyGold":1.0})",
+                           R"({"ClearedSpecialStages":[2147483648]})"}) {
     SCOPED_TRACE(text);
     LogCapture log;
     EXPECT_FALSE(GameData::FromCloudJson(text));
