@@ -27,6 +27,6 @@ class ReportsPort {
   virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
   virtual void AddMyAir(const Decimal& /*air*/) {}
   virtual void SaveMyAir() {}
-  // Default: the result popups go to the level screen; the bonus popup has no stand-in.
+  // Default: the result and special-stage bonus popups go to the level screen.
   virtual void OpenDialog(int dialogId);
 };
