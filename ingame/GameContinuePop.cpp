@@ -5,7 +5,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "ingame/MissionManager.h"
 #include "ingame/PopupParts.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 
 using popup::Show;
 
@@ -44,7 +44,7 @@ void GameContinuePop::NeedGold() {
 }
 
 bool GameContinuePop::VideoOffered() const {
-  return failCnt == 1 && RewardVideo::Get().IsAdRewardedReady(RewardVideoPlace::InGame_Continue);
+  return failCnt == 1 && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_Continue);
 }
 
 void GameContinuePop::OnInit() {
@@ -105,8 +105,7 @@ void GameContinuePop::Click_Continue() {
     return;
   }
   if (VideoOffered()) {
-    RewardVideo& ads = RewardVideo::Get();
-    ads.AdsRewardResult();
+    RewardedVideoPort& ads = RewardedVideoPort::Get();
     HideSadGirlAnim();
     // the popup stays while the video shows; its reward continues the level
     ads.ShowRewardedVideo(RewardVideoPlace::InGame_Continue, [h = eng::Handle<GameContinuePop>(this)] {

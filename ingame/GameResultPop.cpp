@@ -9,7 +9,7 @@
 #include "engine/Tween.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/PopupParts.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 #include "match/EndOfLevel.h"
 
 using popup::Show;
@@ -217,7 +217,7 @@ void GameResultPop::ShowButtons() {
   Show(nextlevel, true);
   Show(exitButton, true);
   Show(nextlabel, true);
-  const bool video = RewardVideo::Get().IsAdRewardedReady(RewardVideoPlace::InGame_ResultMultiply);
+  const bool video = RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_ResultMultiply);
   Show(AdObj, video && totalrewardgold > 0 && !videoPaid_);
 }
 
@@ -311,7 +311,7 @@ void GameResultPop::OnAdditionalCoinButtonClick() {
   Show(AdCoverObj, true);
   resultskipchk = true;
   videoPaid_ = true;  // one video a clear
-  RewardVideo::Get().ShowRewardedVideo(
+  RewardedVideoPort::Get().ShowRewardedVideo(
       RewardVideoPlace::InGame_ResultMultiply, [h = eng::Handle<GameResultPop>(this), paid = totalrewardgold] {
         GameResultPop* p = h.get();
         if (!p) return;

@@ -7,7 +7,7 @@
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 #include "ingame/PopupParts.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 #include "ingame/UIInGame_Mission.h"
 
 void MissionPop::BindLayout() {
@@ -31,7 +31,7 @@ void MissionPop::OnInit() {
   popup::SetText(title, popup::Text(42));
   popup::SetText(missiontxt, popup::Text(43));
   if (auto* l = DialogLayout::Find<eng::Label>(this, "adText")) l->setText(popup::Text(414));
-  popup::Show(MovePulsAdObj, RewardVideo::Get().IsAdRewardedReady(RewardVideoPlace::InGame_MovePlus));
+  popup::Show(MovePulsAdObj, RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_MovePlus));
   playStarted = movePlusTaken = false;
   CloseCall = nullptr;
   serial_ = LevelPopups::levelSerial;
@@ -85,7 +85,7 @@ void MissionPop::Mission_Pop() {
 }
 
 void MissionPop::ADtoMovePlus() {
-  RewardVideo& ads = RewardVideo::Get();
+  RewardedVideoPort& ads = RewardedVideoPort::Get();
   if (movePlusTaken || !ads.IsAdRewardedReady(RewardVideoPlace::InGame_MovePlus)) return;
   ads.ShowRewardedVideo(RewardVideoPlace::InGame_MovePlus, [h = eng::Handle<MissionPop>(this)] {
     MissionPop* p = h.get();

@@ -5,7 +5,7 @@
 #include "engine/Tween.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/PopupParts.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 #include "board/ReportsPort.h"
 
 using popup::Show;
@@ -123,7 +123,7 @@ void SpecialStageBonusPop::Reveal(bool gold, bool air) {
 
 void SpecialStageBonusPop::SetButtons(float y) {
   const bool video =
-      !isFirstBonus && RewardVideo::Get().IsAdRewardedReady(RewardVideoPlace::InGame_SpecialStageBonusMultiply);
+      !isFirstBonus && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_SpecialStageBonusMultiply);
   Show(showADButton, video);
   if (eng::Node* b = buttonParent.get()) {
     b->setLocalPosition({video ? 0.f : 150.f, y, 0});
@@ -133,7 +133,7 @@ void SpecialStageBonusPop::SetButtons(float y) {
 
 void SpecialStageBonusPop::ShowAdButtonClicked() {
   if (leaving) return;
-  RewardVideo::Get().ShowRewardedVideo(
+  RewardedVideoPort::Get().ShowRewardedVideo(
       RewardVideoPlace::InGame_SpecialStageBonusMultiply, [h = eng::Handle<SpecialStageBonusPop>(this)] {
         SpecialStageBonusPop* p = h.get();
         if (!p || p->leaving) return;

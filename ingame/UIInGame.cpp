@@ -21,7 +21,7 @@
 #include "engine/Sprite.h"
 #include "engine/Tween.h"
 #include "ingame/MissionManager.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 #include "ingame/UIBlock.h"
 #include "ingame/UIInGame_Decorations.h"
 #include "ingame/UIInGame_Mission.h"
@@ -417,7 +417,7 @@ void UIInGame::OnPauseButtonClicked() {
 
 void UIInGame::OnShowAdButtonClicked() {
   if (!BoardIdle()) return;
-  RewardVideo& ads = RewardVideo::Get();
+  RewardedVideoPort& ads = RewardedVideoPort::Get();
   if (!ads.IsAdRewardedReady(RewardVideoPlace::InGame_RandomCandy)) {
     // no video to show: the button says so for a moment
     if (eng::Node* n = adNotReady.get()) {

@@ -2,6 +2,7 @@
 
 #include "core/DialogManager.h"
 #include "engine/Debug.h"
+#include "ingame/GameContinuePop.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 

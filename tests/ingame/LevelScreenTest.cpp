@@ -24,7 +24,7 @@
 #include "ingame/MissionManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/PausePop.h"
-#include "ingame/RewardVideo.h"
+#include "core/RewardedVideoPort.h"
 #include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_Decorations.h"
@@ -37,7 +37,7 @@
 namespace {
 
 // Every video ready; a shown video pays at once.
-class AlwaysReady : public RewardVideo {
+class AlwaysReady : public RewardedVideoPort {
  public:
   bool IsAdRewardedReady(RewardVideoPlace) override { return true; }
   bool ShowRewardedVideo(RewardVideoPlace, std::function<void()> reward) override {
@@ -84,7 +84,7 @@ class LevelScreen : public ::testing::Test {
   }
   void TearDown() override {
     SecurityPlayerPrefs::SetListener(nullptr);
-    RewardVideo::Install(nullptr);
+    RewardedVideoPort::Hand(nullptr);
     input.reset();
     engine.reset();
     FramePort::Hand(nullptr);
@@ -285,7 +285,7 @@ TEST_F(LevelScreen, SkipRunsOnceAndPauseWaitsForAnIdleBoard) {
 
 TEST_F(LevelScreen, GoalBannerStartsPlayOnceAndItsVideoAddsThreeMovesOnce) {
   AlwaysReady ads;
-  RewardVideo::Install(&ads);
+  RewardedVideoPort::Hand(&ads);
   scene.game->ChangeGameState(GAMESTATE::InGame);
   mm->CurrentLevel = 3;
   mm->StartGame(StarLevel(10));
@@ -401,7 +401,7 @@ TEST_F(LevelScreen, ContinuePricesByStageAndFailureCount) {
   for (int f : {3, 4, 5}) EXPECT_EQ(GameContinuePop::Price(f), Price(3)) << f;
   EXPECT_EQ(GameContinuePop::Price(0), 0);
   AlwaysReady ads;
-  RewardVideo::Install(&ads);
+  RewardedVideoPort::Hand(&ads);
   struct Case {
     int stage, failure;
     bool video;
@@ -586,7 +586,7 @@ TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecia
   EXPECT_TRUE(hud->adNotReady->activeSelf()) << "no video: the button says so";
   EXPECT_TRUE(hud->adButtonObj->activeSelf());
   AlwaysReady ads;
-  RewardVideo::Install(&ads);
+  RewardedVideoPort::Hand(&ads);
   hud->OnShowAdButtonClicked();
   EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
   auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
