@@ -28,7 +28,6 @@
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
-#include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -157,10 +156,10 @@ struct BonusProgress {
   int made = -1, setOff = -1;
   bool Moved(const MatchManager* mm) {
     if (mm->CurrentMatchState != MatchState::BonusTime) return false;
-    const bool moved = made != BonusTimeRunner::bonusPiecesMade || setOff != BonusTimeRunner::specialsSetOff ||
+    const bool moved = made != mm->level().bonusTime.bonusPiecesMade || setOff != mm->level().bonusTime.specialsSetOff ||
                        mm->CurrentStepType == ProcessType::Clear;
-    made = BonusTimeRunner::bonusPiecesMade;
-    setOff = BonusTimeRunner::specialsSetOff;
+    made = mm->level().bonusTime.bonusPiecesMade;
+    setOff = mm->level().bonusTime.specialsSetOff;
     return moved;
   }
 };
@@ -219,9 +218,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
-  o.specialsMade = LevelStats::specialsMade;
-  o.combinations = LevelStats::combinations;
-  o.bonusPieces = BonusTimeRunner::bonusPiecesMade;
+  o.specialsMade = mm->level().specialsMade;
+  o.combinations = mm->level().combinations;
+  o.bonusPieces = mm->level().bonusTime.bonusPiecesMade;
   return o;
 }
 

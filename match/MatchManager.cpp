@@ -27,7 +27,6 @@
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
 #include "board/GamePorts.h"
-#include "match/LevelStats.h"
 #include "match/PieceInput.h"
 #include "match/ProcessBase.h"
 
@@ -123,15 +122,9 @@ void MatchManager::EndLevelWork() {
     if (auto* g = GravityDisplayer::Of(b)) g->Stop();
   }
   eng::Time::setTimeScale(1);
-  ProcessBase::isItemProcess = false;
-  Process_Match::isBrustMatched = false;
   IsPlayingSpecialEffect = IsSwitching = IsFocus = isShwoHint = IsShowComboText = false;
   HintItems.clear();
   focusItems.clear();
-  Item::swapA.reset();
-  Item::swapB.reset();
-  Item::isStartSwitching = Item::isSwitchingTouch = false;
-  PieceInput::Reset();
   CurrentStep = nullptr;
   CurrentStepType = ProcessType::Wait;
   GoalsPort::Get().SetFailType(FailType::None);
@@ -143,6 +136,8 @@ void MatchManager::StartGame(const LevelData& level) {
   EndLevelWork();
   // 1. everything pooled goes back (the cells stay)
   if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  // a fresh level state: nothing of the last level's gesture, flags or counts
+  BeginLevelState();
   // 2. level music
   const bool second = eng::Random::Rules().Range(0, 2) == 1;
   if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
@@ -167,7 +162,6 @@ void MatchManager::StartGame(const LevelData& level) {
   StartRoutine(RegenMatches(CurrentLevelData, false));
   SetBoardsPosion();
   // 10, 11
-  GravityDisplayer::ClearData();
   ChangeMatchState(MatchState::PrepareGame);
   // 13. special stage
   isSpecialStage = false;
@@ -184,8 +178,6 @@ void MatchManager::StartGame(const LevelData& level) {
   IsAppearAdditionalColorItem = false;
   gameStartTime = eng::Time::realtimeSinceStartup();
   shuffleCount = 0;
-  LevelStats::Reset();
-  BonusTimeRunner::ResetCounts();
 }
 
 void MatchManager::InitSteps() {
@@ -209,9 +201,7 @@ void MatchManager::InitSteps() {
 }
 
 void MatchManager::InitFields() {
-  ComboCount = 1;
   countineFailCount = 0;
-  GameScore = 0;
   ScreenPort::Get().UpdateUIScore(0);
   InitFocus();
   InitHint();
@@ -340,8 +330,8 @@ bool MatchManager::CanTouchBoard() const {
 
 void MatchManager::Switching(Item* a, Item* b) {
   if (!a || !b || IsSwitching) return;  // one swap at a time
-  Item::swapA = eng::Handle<Item>(a);
-  Item::swapB = eng::Handle<Item>(b);
+  level().swapA = eng::Handle<Item>(a);
+  level().swapB = eng::Handle<Item>(b);
   StartRoutine(SwitchingRoutine(eng::Handle<Item>(a), eng::Handle<Item>(b)));
 }
 
@@ -406,7 +396,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
       im->Key_IntervalApply();
     }
     if (!OnSwitchCompleted.empty()) OnSwitchCompleted.Raise();
-    ProcessBase::isItemProcess = true;
+    level().isItemProcess = true;
   };
 
   if (checkCombine_A || checkCombine_B) {
@@ -419,7 +409,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
       co_return;
     }
     if (A->itemType == ItemType::CandyMon) A->setPosition(StartPos_A);
-    ++LevelStats::combinations;
+    ++level().combinations;
     if (checkCombine_A) CellExplosion::CombineExplode(cellA, B->itemType);
     else CellExplosion::CombineExplode(cellB, A->itemType);
     if ((A = ha.get())) {

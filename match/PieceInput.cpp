@@ -8,8 +8,6 @@
 
 namespace {
 
-eng::Handle<Item> pressed;
-
 bool Gate(MatchManager*& mm) {
   mm = MatchManager::Get();
   return mm && mm->CanTouchBoard();
@@ -24,13 +22,17 @@ void PieceInput::Bind(Board* cell) {
   eng::Handle<Board> h(cell);
   c->onPointerPress = [h](const eng::PointerEvent&) {
     Board* b = h.get();
-    pressed = eng::Handle<Item>(b ? b->item : nullptr);
+    if (!b) return;
+    b->Level().pressed = eng::Handle<Item>(b->item);
     if (b && b->item) Press(b->item);
   };
   c->onPointerEnter = [h](const eng::PointerEvent&) {
     if (Board* b = h.get(); b && b->item) Enter(b->item);
   };
-  c->onPointerRelease = [](const eng::PointerEvent&) {
+  c->onPointerRelease = [h](const eng::PointerEvent&) {
+    Board* b = h.get();
+    if (!b) return;
+    eng::Handle<Item>& pressed = b->Level().pressed;
     Item* p = pressed.get();
     pressed.reset();
     if (p) Release(p);
@@ -43,14 +45,14 @@ void PieceInput::Press(Item* piece) {
   piece->CallOnClickHandler();
   switch (mm->CurrentTouchState) {
     case TouchState::Switching:
-      Item::swapA = eng::Handle<Item>(piece);
-      Item::isStartSwitching = true;
-      Item::isSwitchingTouch = false;
+      mm->level().swapA = eng::Handle<Item>(piece);
+      mm->level().isStartSwitching = true;
+      mm->level().isSwitchingTouch = false;
       break;
     case TouchState::UseCashItem: ScreenPort::Get().UseCashItem(piece->board); break;
     case TouchState::UseCandyMon:
-      Item::swapA = eng::Handle<Item>(piece);
-      Item::isSwitchingTouch = false;
+      mm->level().swapA = eng::Handle<Item>(piece);
+      mm->level().isSwitchingTouch = false;
       break;
     case TouchState::NotTouch: break;
   }
@@ -59,20 +61,21 @@ void PieceInput::Press(Item* piece) {
 void PieceInput::Enter(Item* piece) {
   MatchManager* mm = nullptr;
   if (!Gate(mm)) return;
-  Item* a = Item::swapA.get();
+  LevelState& state = mm->level();
+  Item* a = state.swapA.get();
   switch (mm->CurrentTouchState) {
     case TouchState::Switching:
-      if (Item::isStartSwitching && a && a != piece && a->CheackNeighbor(piece)) {
-        Item::swapB = eng::Handle<Item>(piece);
-        Item::isStartSwitching = false;
-        Item::isSwitchingTouch = true;
+      if (state.isStartSwitching && a && a != piece && a->CheackNeighbor(piece)) {
+        state.swapB = eng::Handle<Item>(piece);
+        state.isStartSwitching = false;
+        state.isSwitchingTouch = true;
         mm->Switching(a, piece);
       }
       break;
     case TouchState::UseCandyMon:
       if (a != piece) {
-        Item::swapB = eng::Handle<Item>(piece);
-        Item::isSwitchingTouch = true;
+        state.swapB = eng::Handle<Item>(piece);
+        state.isSwitchingTouch = true;
       }
       break;
     default: break;
@@ -83,7 +86,5 @@ void PieceInput::Release(Item* /*piece*/) {
   MatchManager* mm = nullptr;
   if (!Gate(mm)) return;
   // the candy mon's jump comes with it
-  if (mm->CurrentTouchState == TouchState::Switching) Item::isStartSwitching = false;
+  if (mm->CurrentTouchState == TouchState::Switching) mm->level().isStartSwitching = false;
 }
-
-void PieceInput::Reset() { pressed.reset(); }

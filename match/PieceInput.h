@@ -14,6 +14,4 @@ class PieceInput {
   static void Press(Item* piece);
   static void Enter(Item* piece);
   static void Release(Item* piece);
-  // Forgets the piece of a gesture (a level start).
-  static void Reset();
 };
