@@ -47,6 +47,16 @@ struct LevelState {
   // True while every gravity arrow shown in this level pointed straight down.
   bool useDefaultGravity = true;
 
+  // --- what the turn is doing ---
+  bool IsPlayingSpecialEffect = false;  // a pair's or a special piece's show holds the match step
+  bool IsSwitching = false;             // a swap is moving its two pieces
+  bool IsFocus = false;
+  bool isShwoHint = false;
+  bool IsShowComboText = false;
+  std::vector<eng::Handle<Item>> focusItems;
+  std::vector<eng::Handle<Item>> HintItems;
+  int shuffleCount = 0;  // shuffles with animation (the bot reports them)
+
   // --- combo and score ---
   int GameScore = 0;
   int ComboCount = 1;

@@ -101,6 +101,7 @@ bool MatchManager::StartGame(int stage) {
     // the log names the fault; the player goes back to the map
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
     EndLevelWork();
+    BeginLevelState();
     if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
     return false;
   }
@@ -122,9 +123,6 @@ void MatchManager::EndLevelWork() {
     if (auto* g = GravityDisplayer::Of(b)) g->Stop();
   }
   eng::Time::setTimeScale(1);
-  IsPlayingSpecialEffect = IsSwitching = IsFocus = isShwoHint = IsShowComboText = false;
-  HintItems.clear();
-  focusItems.clear();
   CurrentStep = nullptr;
   CurrentStepType = ProcessType::Wait;
   GoalsPort::Get().SetFailType(FailType::None);
@@ -134,36 +132,36 @@ void MatchManager::StartGame(const LevelData& level) {
   CreateBoard();
   AddTouchColliders();
   EndLevelWork();
-  // 1. everything pooled goes back (the cells stay)
+  // everything pooled goes back (the cells stay)
   if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
   // a fresh level state: nothing of the last level's gesture, flags or counts
   BeginLevelState();
-  // 2. level music
+  // level music
   const bool second = eng::Random::Rules().Range(0, 2) == 1;
   if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
-  // 3. the record
+  // the record, with straight-down gravity where it has none
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
-  // 4. steps and fields
+  // the turn steps and the driver's fields
   InitSteps();
   InitFields();
-  // 5. factory, HUD, goals
+  // the piece factory, the HUD and the goals
   if (ItemManager* im = ItemManager::Instance.get()) im->Init();
   ScreenPort::Get().Init();
   GoalsPort::Get().MissionSetting(CurrentLevelData);
-  // 6. the goal popup
+  // the goal popup
   ScreenPort::Get().OpenMissionPopup(CurrentLevelData);
-  // 7, 8. colours and the assist
+  // the spawn colours and the difficulty assist
   SetAppearColors(CurrentLevelData);
   SetCrazyLevel();
-  // 9. the board
+  // the board
   SetBoards(CurrentLevelData);
   SetPanels(CurrentLevelData);
   StartRoutine(RegenMatches(CurrentLevelData, false));
   SetBoardsPosion();
-  // 10, 11
+  // the level waits for the goal popup to start play
   ChangeMatchState(MatchState::PrepareGame);
-  // 13. special stage
+  // a special stage's row
   isSpecialStage = false;
   SpecialStageData.reset();
   if (TableDataManager::Exists())
@@ -173,11 +171,10 @@ void MatchManager::StartGame(const LevelData& level) {
         SpecialStageData = row;
         break;
       }
-  // 14.
+  // the play-time clock
   isCheckPlayTime = true;
   IsAppearAdditionalColorItem = false;
   gameStartTime = eng::Time::realtimeSinceStartup();
-  shuffleCount = 0;
 }
 
 void MatchManager::InitSteps() {
