@@ -38,7 +38,6 @@
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
-#include "match/LevelStats.h"
 #include "match/MatchManager.h"
 #include "match/MoveSearch.h"
 
@@ -145,10 +144,10 @@ struct BonusProgress {
   int made = -1, setOff = -1;
   bool Moved(const MatchManager* mm) {
     if (mm->CurrentMatchState != MatchState::BonusTime) return false;
-    const bool moved = made != BonusTimeRunner::bonusPiecesMade || setOff != BonusTimeRunner::specialsSetOff ||
+    const bool moved = made != mm->level().bonusTime.bonusPiecesMade || setOff != mm->level().bonusTime.specialsSetOff ||
                        mm->CurrentStepType == ProcessType::Clear;
-    made = BonusTimeRunner::bonusPiecesMade;
-    setOff = BonusTimeRunner::specialsSetOff;
+    made = mm->level().bonusTime.bonusPiecesMade;
+    setOff = mm->level().bonusTime.specialsSetOff;
     return moved;
   }
 };
@@ -253,9 +252,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   else if (o.stars == 0) o.stars = EndOfLevel::Stars(o.score, mm->CurrentLevelData);  // left before it showed
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
-  o.specialsMade = LevelStats::specialsMade;
-  o.combinations = LevelStats::combinations;
-  o.bonusPieces = BonusTimeRunner::bonusPiecesMade;
+  o.specialsMade = mm->level().specialsMade;
+  o.combinations = mm->level().combinations;
+  o.bonusPieces = mm->level().bonusTime.bonusPiecesMade;
   o.tappedNext = popups.tappedNext;
   return o;
 }

@@ -217,16 +217,18 @@ bool Board::IsNowMatchSwitchable() const { return item && item->IsMatchable && I
 
 bool Board::IsNowItemDrop() const {
   return item && !IsItemExploding && !IsPlayingDropAnim && item->IsDropable && IsPanelCanGoOut() &&
-         (!IsPortalBlue || item->UsedPortalCount < warpCount);
+         (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 
 bool Board::IsItemCanDrop() const {
   if (!IsPanelCanHasItem() || !IsPanelCanGoOut()) return false;
   if (!item) return true;
-  return item->IsDropable && (!IsPortalBlue || item->UsedPortalCount < warpCount);
+  return item->IsDropable && (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 
 // ---- lifecycle ----
+
+LevelState& Board::Level() const { return matchManager->level(); }
 
 void Board::Init(int x, int y, const LevelData* level) {
   if (!matchManager) matchManager = MatchManagerBase::Instance.get();
@@ -308,15 +310,15 @@ Panel* Board::GenPanel(PanelType kind, int grade, int value, const std::optional
     case PanelType::Generator_JuiceBottle_MissionCandy: IsGeneratorSyrupMissionCandy = true; break;
     case PanelType::Generator_JuiceBottle_TimeBomb: IsGeneratorSyrupTimeBomb = true; break;
     case PanelType::Generator_Empty: IsGeneratorEmpty = true; break;
-    case PanelType::Syrup: syrupPanels.emplace_back(dynamic_cast<Panel_Syrup*>(p)); break;
+    case PanelType::Syrup: Level().syrupPanels.emplace_back(dynamic_cast<Panel_Syrup*>(p)); break;
     case PanelType::GiantPastry_A:
     case PanelType::GiantPastry_B:
     case PanelType::GiantPastry_C:
     case PanelType::GiantPastry_D: IsGiantPastryBoard = true; break;
-    case PanelType::ColorChanger: colorChangerBoards.emplace_back(this); break;
+    case PanelType::ColorChanger: Level().colorChangerBoards.emplace_back(this); break;
     case PanelType::MagicPotion:
       IsMagicPotionBoard = true;
-      magicPotionPanels.emplace_back(dynamic_cast<Panel_MagicPotion*>(p));
+      Level().magicPotionPanels.emplace_back(dynamic_cast<Panel_MagicPotion*>(p));
       break;
     case PanelType::Jam: IsJamBoard = true; break;
     case PanelType::CandyTree_B:
@@ -364,18 +366,18 @@ Panel* Board::GenSpecialPanel(PanelType kind, int grade, int value, const std::o
   switch (kind) {
     case PanelType::JellyBearStart:
       p->setLocalPosition({0, -0.3f, z});
-      jellyBearStartPanels.emplace_back(p);
+      Level().jellyBearStartPanels.emplace_back(p);
       break;
     case PanelType::MissionGoal:
       p->setLocalPosition(GetDropPanelPostion(kind));
       SetDropRotation(p);
-      missionCandyGoalPanels.emplace_back(p);
+      Level().missionCandyGoalPanels.emplace_back(p);
       break;
     case PanelType::PinkPortal: {
       eng::Vec3 o = GetDropPanelPostion(kind);
       p->setLocalPosition({-o.x, -o.y, o.z});
       SetDropRotation(p);
-      warpPanels.emplace_back(p);
+      Level().warpPanels.emplace_back(p);
       IsPortalPink = true;
       LinkPortal(p, kind, value);
       break;
@@ -383,14 +385,14 @@ Panel* Board::GenSpecialPanel(PanelType kind, int grade, int value, const std::o
     case PanelType::BluePortal:
       p->setLocalPosition(GetDropPanelPostion(kind));
       SetDropRotation(p);
-      warpPanels.emplace_back(p);
+      Level().warpPanels.emplace_back(p);
       IsPortalBlue = true;
       LinkPortal(p, kind, value);
-      ++warpCount;
+      ++Level().warpCount;
       break;
     case PanelType::ConveyerBelt:
       p->setLocalPosition({0, 0, 0.23f});
-      conveyerBeltPanels.emplace_back(dynamic_cast<Panel_ConveyerBelt*>(p));
+      Level().conveyerBeltPanels.emplace_back(dynamic_cast<Panel_ConveyerBelt*>(p));
       IsConveyerBeltBoard = true;
       break;
     default: break;
@@ -405,7 +407,7 @@ Panel* Board::GetPanel(PanelType kind) const {
 }
 
 Panel_ConveyerBelt* Board::GetConveyerBeltPanel() const {
-  for (const auto& h : conveyerBeltPanels)
+  for (const auto& h : Level().conveyerBeltPanels)
     if (Panel_ConveyerBelt* b = h.get(); b && b->board == this) return b;
   return nullptr;
 }
@@ -426,24 +428,6 @@ void Board::DestroyPanel(Panel* layer) {
   if (it == Panels.end()) return;
   Panels.erase(it);
   ReturnToPool(layer);
-}
-
-void Board::ClearSpecialBoardLists() {
-  colorChangerBoards.clear();
-  syrupPanels.clear();
-  magicPotionPanels.clear();
-}
-
-void Board::DestroySpecialPanels() {
-  warpCount = 0;
-  auto drop = [](auto& list) {
-    for (auto& h : list) ReturnToPool(h.get());
-    list.clear();
-  };
-  drop(warpPanels);
-  drop(missionCandyGoalPanels);
-  drop(jellyBearStartPanels);
-  drop(conveyerBeltPanels);
 }
 
 eng::Vec3 Board::GetDropPanelPostion(PanelType kind) const {

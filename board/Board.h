@@ -14,6 +14,7 @@
 class Item;
 class ItemManager;
 class LevelData;
+struct LevelState;
 class MatchManagerBase;
 class Panel;
 class Panel_ConveyerBelt;
@@ -72,17 +73,8 @@ class Board : public eng::Node {
   bool itemScoreDelay = false;
   bool panelScoreDelay = false;
 
-  // --- class-wide lists of the level in play (emptied at every level start) ---
-  static inline std::vector<eng::Handle<Board>> colorChangerBoards;
-  static inline std::vector<eng::Handle<Panel_Syrup>> syrupPanels;
-  static inline std::vector<eng::Handle<Panel_MagicPotion>> magicPotionPanels;
-  static inline std::vector<eng::Handle<Panel>> missionCandyGoalPanels;
-  static inline std::vector<eng::Handle<Panel>> jellyBearStartPanels;
-  static inline std::vector<eng::Handle<Panel_ConveyerBelt>> conveyerBeltPanels;
-  static inline int warpCount = 0;
-  static inline std::vector<eng::Handle<Panel>> warpPanels;
-  static inline bool isTutorialSeed = false;
-  static inline std::vector<ColorType> tutorialSeeds;
+  // The state of the level in play, held by the cell's driver.
+  LevelState& Level() const;
 
   void Start() override;
 
@@ -176,8 +168,6 @@ class Board : public eng::Node {
   void DestroyPanel();
   void DestroyPanel(PanelType kind);
   void DestroyPanel(Panel* layer);
-  static void ClearSpecialBoardLists();
-  static void DestroySpecialPanels();
   eng::Vec3 GetDropPanelPostion(PanelType kind) const;
   void SetDropRotation(eng::Node* n) const;
   // The unit vector toward the source side, and one cell back from it.

@@ -49,12 +49,6 @@ class Item : public eng::Node {
   bool isPlayingDropAni = false;
   int permissibleFrame = 0;
 
-  // --- one touch gesture at a time ---
-  static inline eng::Handle<Item> swapA;
-  static inline eng::Handle<Item> swapB;
-  static inline bool isStartSwitching = false;
-  static inline bool isSwitchingTouch = false;
-
   ColorType Color() const { return color; }
 
   // The pool's creation hook: copies the template and makes the picture child.

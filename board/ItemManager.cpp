@@ -108,7 +108,7 @@ bool ItemManager::Rule(const Kind& k, const Board* cell, bool istop) {
   }
   if (k.needsSyrup) {
     bool any = false;
-    for (const auto& h : Board::syrupPanels) any = any || h;
+    for (const auto& h : mm->level().syrupPanels) any = any || h;
     if (!any) return false;
   }
   const MissionItemDropData& limits = level.*k.drop;

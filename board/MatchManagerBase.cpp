@@ -88,16 +88,22 @@ void MatchManagerBase::SetBoards(const LevelData& level) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       if (Board* b = GetBoard(x, y)) b->Init(x, y, &level);
-  Board::ClearSpecialBoardLists();
-  Board::DestroySpecialPanels();
-  // what a level left behind must not reach the next one
-  Board::isTutorialSeed = false;
-  Board::tutorialSeeds.clear();
-  Panel_Chocolate::IsChocolateExploded = false;
-  Panel_GiantPastry::IsExploding = false;
-  Item::swapA.reset();
-  Item::swapB.reset();
-  Item::isStartSwitching = Item::isSwitchingTouch = false;
+}
+
+void MatchManagerBase::BeginLevelState() {
+  auto drop = [](auto& list) {
+    for (auto& h : list) {
+      eng::Node* n = h.get();
+      if (!n) continue;
+      if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+      else n->SetActive(false);
+    }
+  };
+  drop(level_.warpPanels);
+  drop(level_.missionCandyGoalPanels);
+  drop(level_.jellyBearStartPanels);
+  drop(level_.conveyerBeltPanels);
+  level_ = LevelState{};
 }
 
 void MatchManagerBase::SetPanels(const LevelData& level) {
@@ -142,10 +148,10 @@ void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& poi
 }
 
 void MatchManagerBase::SetConveyerBelt() {
-  for (const auto& hs : Board::conveyerBeltPanels) {
+  for (const auto& hs : level_.conveyerBeltPanels) {
     Panel_ConveyerBelt* start = hs.get();
     if (!start || start->BeltData.Type != ConveyerBeltType::Start) continue;
-    for (const auto& he : Board::conveyerBeltPanels) {
+    for (const auto& he : level_.conveyerBeltPanels) {
       Panel_ConveyerBelt* end = he.get();
       if (end && end->BeltData.Type == ConveyerBeltType::End && end->BeltData.MoveIndex == start->BeltData.MoveIndex)
         start->EndBoard = end->board;
@@ -310,6 +316,7 @@ bool MatchManagerBase::CheckDropEnd(int x, int /*y*/) const {
 
 void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
   if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  BeginLevelState();
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
   if (ItemManager* im = ItemManager::Instance.get()) im->Init();

@@ -10,6 +10,7 @@
 #include "board/BoardTypes.h"
 #include "board/GamePorts.h"
 #include "board/LevelData.h"
+#include "board/LevelState.h"
 #include "engine/Node.h"
 
 class Board;
@@ -17,6 +18,9 @@ class Border;
 struct PoolTemplate;
 
 class MatchManagerBase : public eng::Node {
+  // First, so that the views below can name its fields.
+  LevelState level_;
+
  public:
   static inline eng::Handle<MatchManagerBase> Instance;
 
@@ -40,8 +44,16 @@ class MatchManagerBase : public eng::Node {
   ProcessType CurrentStepType = ProcessType::Wait;
   TouchState CurrentTouchState = TouchState::Switching;
   bool IsAppearAdditionalColorItem = false;
-  int GameScore = 0;
-  int ComboCount = 1;
+  // Views of the level state under the names the HUD and the report read.
+  int& GameScore = level_.GameScore;
+  int& ComboCount = level_.ComboCount;
+
+  // The state of the level in play.
+  LevelState& level() { return level_; }
+  const LevelState& level() const { return level_; }
+  // Puts the special layers of the old level back in the pool and makes a
+  // fresh level state; every level start begins with it.
+  void BeginLevelState();
 
   ~MatchManagerBase() override;
   void Awake() override;

@@ -124,7 +124,7 @@ void Panel_CupCake::PlayBreak(int g) {
 void Panel_Chocolate::PlayBreak(int g) {
   EffectsPort::Get().IceCreamEffect(CellPosition(this), g);
   PlaySound("icecream_removed");
-  IsChocolateExploded = true;
+  if (board) board->Level().chocolateExploded = true;
 }
 
 void Panel_Jam::Create() {
@@ -289,7 +289,6 @@ void Panel_GiantPastry::Init(Board* cell, PanelType kind, int grade, int value,
                              const std::optional<std::string>& text) {
   Panel::Init(cell, kind, grade, value, text);
   explodedCount = 0;
-  IsExploding = false;
   Board* rootCell = nullptr;
   switch (kind) {
     case PanelType::GiantPastry_A: rootCell = cell; break;

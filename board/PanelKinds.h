@@ -67,7 +67,6 @@ class Panel_CupCake : public Panel_GradeBlocker {
 class Panel_Chocolate : public Panel_GradeBlocker {
  public:
   static inline int ExistChocolateCount = 0;
-  static inline bool IsChocolateExploded = false;
   void OnEnable() override { ++ExistChocolateCount; }
   void OnDisable() override { --ExistChocolateCount; }
 
@@ -195,7 +194,6 @@ class Panel_CandyTree : public Panel {
 
 class Panel_GiantPastry : public Panel {
  public:
-  static inline bool IsExploding = false;
   Panel_GiantPastry* RootPanel = nullptr;
   int explodedCount = 0;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;

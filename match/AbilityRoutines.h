@@ -14,6 +14,7 @@
 
 class Board;
 class Item;
+struct LevelState;
 
 class AbilityHost : public eng::Node {
  public:
@@ -38,6 +39,8 @@ class AbilityRoutines {
   // `fallback` stands in for B when the pair is gone.
   static Board* CellA();
   static Board* CellB(Board* fallback);
+  // The piece dragged in the swap in play; null when there is none.
+  static Item* DraggedPiece();
 
   // --- lines and crosses ---
   static eng::Routine Shot_Dir(Board* start, SQR_DIR dir, bool jam);

@@ -114,7 +114,7 @@ eng::Routine AbilityRoutines::Co_Ability_BombBomb(Board* fallback, int range, Do
   }
   const auto rings = BlastEntries(b, range, false);
   TileBursts(rings);
-  eng::Handle<Item> dragged = Item::swapA;
+  eng::Handle<Item> dragged(DraggedPiece());
   if (Item* a = dragged.get()) {
     eng::Vec3 p = a->localPosition();
     a->setLocalPosition({p.x, p.y, p.z - 1.f});

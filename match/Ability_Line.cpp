@@ -38,13 +38,27 @@ void AbilityRoutines::StopAll() {
   if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();
 }
 
+namespace {
+// The level state of the driver the routines belong to.
+LevelState* StateOfLevel() {
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  return mm ? &mm->level() : nullptr;
+}
+}  // namespace
+
+Item* AbilityRoutines::DraggedPiece() {
+  LevelState* s = StateOfLevel();
+  return s ? s->swapA.get() : nullptr;
+}
+
 Board* AbilityRoutines::CellA() {
-  Item* a = Item::swapA.get();
+  Item* a = DraggedPiece();
   return a ? a->board : nullptr;
 }
 
 Board* AbilityRoutines::CellB(Board* fallback) {
-  Item* b = Item::swapB.get();
+  LevelState* s = StateOfLevel();
+  Item* b = s ? s->swapB.get() : nullptr;
   return b && b->board ? b->board : fallback;
 }
 

@@ -250,7 +250,7 @@ eng::Routine AbilityRoutines::Co_Ability_RainbowRainbow(Board* rainbow, Done com
   SetSpecialEffect(true);
   Board* r2 = PartnerOf(rainbow);
   Board* b = CellB(r2 ? r2 : rainbow);
-  eng::Handle<Item> dragged = Item::swapA;
+  eng::Handle<Item> dragged(DraggedPiece());
   if (Item* a = dragged.get()) {
     const eng::Vec3 p = a->localPosition();
     a->setLocalPosition({p.x, p.y, p.z - 1.f});

@@ -30,7 +30,7 @@ bool HoldsExplodablePiece(const Board* b) { return b->item && b->IsPanelCanHasIt
 
 void SetOff(MatchManager* mm, Board* cell) {
   AbilityRoutines::Hit(cell, false, 0.f, true, true);
-  ++BonusTimeRunner::specialsSetOff;
+  ++mm->level().bonusTime.specialsSetOff;
   mm->ChangeStep(ProcessType::Match);
 }
 
@@ -45,7 +45,7 @@ bool Settled(const MatchManager* mm) {
 
 void BonusTimeRunner::Begin(MatchManager* mm) {
   if (!mm) return;
-  ResetCounts();
+  mm->level().bonusTime = {};
   ReportsPort::Get().LogEvent_RemainMove(mm->CurrentLevel, mm->CurrentLevelData.moveLimit);
   mm->StartRoutine(CalculateAppearAdditionalColorItemRoutine(mm));
   mm->StartRoutine(BonusTimeRoutine(mm));
@@ -140,7 +140,7 @@ eng::Routine BonusTimeRunner::CreateBonusItemAsMoveCountRoutine(MatchManager* mm
     while (!Settled(mm)) co_await eng::NextFrame();
     if (!GetNormalItemBoard(mm) && !GetSpecialItem(mm)) {
       // nothing left to convert or set off: the remaining moves end here
-      droppedMoves += left;
+      mm->level().bonusTime.droppedMoves += left;
       left = 0;
       ScreenPort::Get().SetMoveLimit(0);
     }
@@ -152,7 +152,7 @@ eng::Routine BonusTimeRunner::CreateBonusItem(Board* cell) {
   EffectsPort::Get().BonusItemChangeEffect(cell->GetPosition());
   co_await eng::Seconds(0.2);
   const ItemType kind = eng::Random::Rules().Range(0, 10) < 5 ? ItemType::BonusBomb : ItemType::BonusBreaker;
-  if (cell->GenItem(kind, ColorType::None, 0, false, true, false)) ++bonusPiecesMade;
+  if (cell->GenItem(kind, ColorType::None, 0, false, true, false)) ++cell->Level().bonusTime.bonusPiecesMade;
 }
 
 void BonusTimeRunner::AddBonusTimeAdditionalColorItemAppearColor(MatchManager* mm) {

@@ -13,12 +13,6 @@ class MatchManager;
 
 class BonusTimeRunner {
  public:
-  // Counts of the level in play, for the bot's report.
-  static inline int bonusPiecesMade = 0;
-  static inline int specialsSetOff = 0;
-  static inline int droppedMoves = 0;
-  static void ResetCounts() { bonusPiecesMade = specialsSetOff = droppedMoves = 0; }
-
   // Entry, in the frame the level state becomes BonusTime.
   static void Begin(MatchManager* mm);
   static eng::Routine BonusTimeRoutine(MatchManager* mm);

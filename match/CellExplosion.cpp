@@ -13,7 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "match/ItemActions.h"
-#include "match/LevelStats.h"
+#include "board/LevelState.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -48,10 +48,10 @@ eng::Routine ItemEndRoutine(Board* cell, eng::Handle<Item> piece) {
     if (next == ItemType::None) {
       cell->DestroyItem();
     } else if (ToInt(next) >= ToInt(ItemType::Normal) && ToInt(next) <= ToInt(ItemType::Bomb)) {
-      if (cell->GenItem(next, color, 0, false, true, false) && next != ItemType::Normal) ++LevelStats::specialsMade;
+      if (cell->GenItem(next, color, 0, false, true, false) && next != ItemType::Normal) ++cell->Level().specialsMade;
       cell->CanMatch = true;
     } else if (next == ItemType::Rainbow) {
-      if (cell->GenItem(ItemType::Rainbow, ColorType::None, 0, false, true, false)) ++LevelStats::specialsMade;
+      if (cell->GenItem(ItemType::Rainbow, ColorType::None, 0, false, true, false)) ++cell->Level().specialsMade;
     }
   }
   CellExplosion::BackToMatch();

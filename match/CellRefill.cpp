@@ -126,10 +126,11 @@ bool CellRefill::SpawnItemFromTop(Board* c) {
   ItemManager* im = FactoryOf(c);
   ItemType kind = ItemType::Normal;
   ColorType color = ColorType::Rnd;
-  if (Board::isTutorialSeed && !Board::tutorialSeeds.empty()) {
-    color = Board::tutorialSeeds.front();
-    Board::tutorialSeeds.erase(Board::tutorialSeeds.begin());
-    if (Board::tutorialSeeds.empty()) Board::isTutorialSeed = false;
+  LevelState& state = c->Level();
+  if (state.isTutorialSeed && !state.tutorialSeeds.empty()) {
+    color = state.tutorialSeeds.front();
+    state.tutorialSeeds.erase(state.tutorialSeeds.begin());
+    if (state.tutorialSeeds.empty()) state.isTutorialSeed = false;
   } else if (MissionCandy(c, true)) {
     PlayItemDropAnimation(c, true, false);
     return true;

@@ -5,6 +5,7 @@
 #include "board/Board.h"
 #include "board/BoardArt.h"
 #include "board/Item.h"
+#include "board/LevelState.h"
 #include "engine/Time.h"
 
 GravityDisplayer* GravityDisplayer::Attach(Board* cell) {
@@ -77,7 +78,7 @@ void GravityDisplayer::Play() {
   if (!m_Board || !activeInHierarchy()) return;
   StopRoutine(aniCoroutine);
   const DROP_DIR d = m_Board->DropDir();
-  if (d != DROP_DIR::U) useDefaultGravity = false;
+  if (d != DROP_DIR::U) m_Board->Level().useDefaultGravity = false;
   if (target && int(d) >= 0 && int(d) < int(DropDirections.size())) target->ShowPicture(DropDirections[size_t(d)]);
   aniCoroutine = StartRoutine(ArrowRoutine(GetDropPosition(d)));
 }

@@ -18,9 +18,6 @@ class GravityDisplayer : public eng::Node {
   static constexpr double kNextAt = 0.15;  // of kSeconds
   static constexpr double kFadeSeconds = 0.3;
 
-  // True while every arrow played in this level showed straight-down gravity.
-  static inline bool useDefaultGravity = true;
-
   std::vector<std::string> DropDirections = {"Board/arrow_down", "Board/arrow_up", "Board/arrow_right",
                                              "Board/arrow_left"};
   BoardPicture* target = nullptr;
@@ -33,7 +30,6 @@ class GravityDisplayer : public eng::Node {
   // The displayer of a cell (made once per cell by Attach).
   static GravityDisplayer* Attach(Board* cell);
   static GravityDisplayer* Of(const Board* cell);
-  static void ClearData() { useDefaultGravity = true; }
   // The slide of an arrow: the way the pieces move.
   static eng::Vec3 GetDropPosition(DROP_DIR d);
 

@@ -45,9 +45,11 @@ void NextFrameEnd(Item* piece, ItemActions::Done onEnd) {
 
 // The candy mine's ghosts belong to the obstacles; until then the pair ends its partner.
 void Ghost(Board* cell, ItemActions::Done onEnd) {
-  for (const auto& h : {Item::swapA, Item::swapB})
-    if (Item* p = h.get(); p && p->board && p->board != cell && p->board->item == p)
-      CellExplosion::CombineExplode(p->board, ItemType::None);
+  MatchManagerBase* mm = cell ? cell->matchManager : MatchManagerBase::Instance.get();
+  if (mm)
+    for (const auto& h : {mm->level().swapA, mm->level().swapB})
+      if (Item* p = h.get(); p && p->board && p->board != cell && p->board->item == p)
+        CellExplosion::CombineExplode(p->board, ItemType::None);
   if (onEnd) onEnd();
 }
 

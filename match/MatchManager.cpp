@@ -27,17 +27,10 @@
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
 #include "board/GamePorts.h"
-#include "match/LevelStats.h"
-#include "match/PieceInput.h"
+#include "match/Swap.h"
 #include "match/ProcessBase.h"
 
 using eng::Debug;
-
-namespace {
-void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
-}
-}  // namespace
 
 // ---- the event ----
 
@@ -102,6 +95,7 @@ bool MatchManager::StartGame(int stage) {
     // the log names the fault; the player goes back to the map
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
     EndLevelWork();
+    BeginLevelState();
     if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
     return false;
   }
@@ -123,15 +117,6 @@ void MatchManager::EndLevelWork() {
     if (auto* g = GravityDisplayer::Of(b)) g->Stop();
   }
   eng::Time::setTimeScale(1);
-  ProcessBase::isItemProcess = false;
-  Process_Match::isBrustMatched = false;
-  IsPlayingSpecialEffect = IsSwitching = IsFocus = isShwoHint = IsShowComboText = false;
-  HintItems.clear();
-  focusItems.clear();
-  Item::swapA.reset();
-  Item::swapB.reset();
-  Item::isStartSwitching = Item::isSwitchingTouch = false;
-  PieceInput::Reset();
   CurrentStep = nullptr;
   CurrentStepType = ProcessType::Wait;
   GoalsPort::Get().SetFailType(FailType::None);
@@ -141,35 +126,36 @@ void MatchManager::StartGame(const LevelData& level) {
   CreateBoard();
   AddTouchColliders();
   EndLevelWork();
-  // 1. everything pooled goes back (the cells stay)
+  // everything pooled goes back (the cells stay)
   if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
-  // 2. level music
+  // a fresh level state: nothing of the last level's gesture, flags or counts
+  BeginLevelState();
+  // level music
   const bool second = eng::Random::Rules().Range(0, 2) == 1;
   if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
-  // 3. the record
+  // the record, with straight-down gravity where it has none
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
-  // 4. steps and fields
+  // the turn steps and the driver's fields
   InitSteps();
   InitFields();
-  // 5. factory, HUD, goals
+  // the piece factory, the HUD and the goals
   if (ItemManager* im = ItemManager::Instance.get()) im->Init();
   ScreenPort::Get().Init();
   GoalsPort::Get().MissionSetting(CurrentLevelData);
-  // 6. the goal popup
+  // the goal popup
   ScreenPort::Get().OpenMissionPopup(CurrentLevelData);
-  // 7, 8. colours and the assist
+  // the spawn colours and the difficulty assist
   SetAppearColors(CurrentLevelData);
   SetCrazyLevel();
-  // 9. the board
+  // the board
   SetBoards(CurrentLevelData);
   SetPanels(CurrentLevelData);
   StartRoutine(RegenMatches(CurrentLevelData, false));
   SetBoardsPosion();
-  // 10, 11
-  GravityDisplayer::ClearData();
+  // the level waits for the goal popup to start play
   ChangeMatchState(MatchState::PrepareGame);
-  // 13. special stage
+  // a special stage's row
   isSpecialStage = false;
   SpecialStageData.reset();
   if (TableDataManager::Exists())
@@ -179,13 +165,10 @@ void MatchManager::StartGame(const LevelData& level) {
         SpecialStageData = row;
         break;
       }
-  // 14.
+  // the play-time clock
   isCheckPlayTime = true;
   IsAppearAdditionalColorItem = false;
   gameStartTime = eng::Time::realtimeSinceStartup();
-  shuffleCount = 0;
-  LevelStats::Reset();
-  BonusTimeRunner::ResetCounts();
 }
 
 void MatchManager::InitSteps() {
@@ -209,9 +192,7 @@ void MatchManager::InitSteps() {
 }
 
 void MatchManager::InitFields() {
-  ComboCount = 1;
   countineFailCount = 0;
-  GameScore = 0;
   ScreenPort::Get().UpdateUIScore(0);
   InitFocus();
   InitHint();
@@ -330,137 +311,6 @@ void MatchManager::ShowComboText() {
     if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(3, ComboCount);
   }
   ComboCount = 1;
-}
-
-// ---- the swap ----
-
-bool MatchManager::CanTouchBoard() const {
-  return CurrentMatchState == MatchState::Playing && CurrentStepType == ProcessType::Wait;
-}
-
-void MatchManager::Switching(Item* a, Item* b) {
-  if (!a || !b || IsSwitching) return;  // one swap at a time
-  Item::swapA = eng::Handle<Item>(a);
-  Item::swapB = eng::Handle<Item>(b);
-  StartRoutine(SwitchingRoutine(eng::Handle<Item>(a), eng::Handle<Item>(b)));
-}
-
-namespace {
-
-// One phase of the swap: positions follow a speed that grows by k per second
-// of the phase; recomputed once per frame and at the end of the frame.
-eng::Routine SwapPhase(eng::Handle<Item> a, eng::Vec3 a0, eng::Vec3 a1, eng::Handle<Item> b, eng::Vec3 b0, eng::Vec3 b1,
-                       float k, bool moveB, bool scaleA) {
-  const double startTime = eng::Time::time();
-  float speed = 7.f;
-  float distCovered = 0.f;
-  while (distCovered < 1.f) {
-    const float e = float(eng::Time::time() - startTime);
-    speed += e * k;
-    distCovered = e * speed;
-    const float f = std::min(distCovered, 1.f);
-    if (Item* A = a.get()) {
-      A->setPosition(eng::Lerp(a0, a1, f));
-      if (scaleA) {
-        const float s = std::max(1.5f - 0.5f * distCovered, 1.f);
-        A->setLocalScale({s, s, s});
-      }
-    }
-    if (moveB)
-      if (Item* B = b.get()) B->setPosition(eng::Lerp(b0, b1, f));
-    co_await eng::EndOfFrame();
-  }
-}
-
-constexpr eng::Vec3 Forward(float d) { return {0, 0, -d}; }
-
-}  // namespace
-
-eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<Item> hb) {
-  Item* A = ha.get();
-  Item* B = hb.get();
-  if (!A || !B || !A->board || !B->board) co_return;
-  Board* cellA = A->board;
-  Board* cellB = B->board;
-  if (!cellA->IsNowItemSwitchable() || !cellB->IsNowItemSwitchable()) co_return;
-  IsSwitching = true;
-  PlayClip("blockchange");
-  EffectsPort::Get().SwitchEffect(A);
-  EffectsPort::Get().SwitchEffect(B);
-  const eng::Vec3 StartPos_A = cellA->GetPosition();
-  const eng::Vec3 StartPos_B = cellB->GetPosition();
-  const bool checkCombine_A = ItemActions::CheckCombine(A, B->itemType);
-  const bool checkCombine_B = ItemActions::CheckCombine(B, A->itemType);
-  eng::Handle<Board> hcA(cellA), hcB(cellB);
-
-  auto consumedMove = [] {
-    GoalsPort& goals = GoalsPort::Get();
-    goals.MoveLimitApply();
-    goals.MissionInterval();
-    if (ItemManager* im = ItemManager::Instance.get()) {
-      im->Donut_IntervalApply();
-      im->Spiral_IntervalApply();
-      im->TimeBomb_IntervalApply();
-      im->Mystery_IntervalApply();
-      im->Chameleon_IntervalApply();
-      im->Key_IntervalApply();
-    }
-    if (!OnSwitchCompleted.empty()) OnSwitchCompleted.Raise();
-    ProcessBase::isItemProcess = true;
-  };
-
-  if (checkCombine_A || checkCombine_B) {
-    B->setPosition(StartPos_B + eng::Vec3{0, 0, checkCombine_A ? 0.1f : -0.1f});
-    co_await SwapPhase(ha, StartPos_A + Forward(0.3f), StartPos_B, hb, {}, {}, 1.f, false, true);
-    A = ha.get();
-    B = hb.get();
-    if (!A || !B || !hcA || !hcB) {
-      IsSwitching = false;
-      co_return;
-    }
-    if (A->itemType == ItemType::CandyMon) A->setPosition(StartPos_A);
-    ++LevelStats::combinations;
-    if (checkCombine_A) CellExplosion::CombineExplode(cellA, B->itemType);
-    else CellExplosion::CombineExplode(cellB, A->itemType);
-    if ((A = ha.get())) {
-      A->IsPlayExplosionEffect = false;
-      A->IsExplodeArround = false;
-    }
-    consumedMove();
-    if (CurrentMatchState == MatchState::Playing) ComboCount += 1;
-    ChangeStep(ProcessType::Match);
-    IsSwitching = false;
-    co_return;
-  }
-
-  cellA->item = B;
-  cellB->item = A;
-  const size_t matchesA = cellA->FindMatchesAround(2).size();
-  const size_t matchesB = cellB->FindMatchesAround(2).size();
-  co_await SwapPhase(ha, StartPos_A + Forward(0.3f), StartPos_B, hb, StartPos_B + Forward(0.2f), StartPos_A, 2.f, true,
-                     true);
-  A = ha.get();
-  B = hb.get();
-  if (!A || !B || !hcA || !hcB) {
-    IsSwitching = false;
-    co_return;
-  }
-  if (matchesA >= 1 || matchesB >= 1) {
-    A->board = cellB;
-    B->board = cellA;
-    cellA->CanMatch = cellB->CanMatch = true;
-    consumedMove();
-    ChangeStep(ProcessType::Match);
-    IsSwitching = false;
-    co_return;
-  }
-  // swap back: no move spent, nothing raised
-  PlayClip("popup");
-  cellA->item = A;
-  cellB->item = B;
-  co_await SwapPhase(ha, StartPos_B + Forward(0.3f), StartPos_A, hb, StartPos_A + Forward(0.2f), StartPos_B, 10.f, true,
-                     false);
-  IsSwitching = false;
 }
 
 // ---- end of level ----

@@ -48,18 +48,18 @@ class MatchManager : public MatchManagerBase {
   std::map<ProcessType, std::unique_ptr<ProcessBase>> steps;
   ProcessBase* CurrentStep = nullptr;
   int CurrentLevel = 0;
-  bool IsPlayingSpecialEffect = false;
-  bool IsSwitching = false;
-  bool IsFocus = false;
-  bool isShwoHint = false;
-  bool IsShowComboText = false;
+  // Views of the level state under the names the turn, the frame and the bot read.
+  bool& IsPlayingSpecialEffect = level().IsPlayingSpecialEffect;
+  bool& IsSwitching = level().IsSwitching;
+  bool& IsFocus = level().IsFocus;
+  bool& isShwoHint = level().isShwoHint;
+  bool& IsShowComboText = level().IsShowComboText;
+  std::vector<eng::Handle<Item>>& focusItems = level().focusItems;
+  std::vector<eng::Handle<Item>>& HintItems = level().HintItems;
+  int& shuffleCount = level().shuffleCount;
   bool isSpecialStage = false;
   std::optional<SpecialLevelData> SpecialStageData;
-  std::vector<eng::Handle<Item>> focusItems;
-  std::vector<eng::Handle<Item>> HintItems;
   std::vector<Board*> hintBoards, Xboards, Yboards;
-  // Shuffles with animation in this level (the bot reports them).
-  int shuffleCount = 0;
   // Told of every step change, before the step's Play (tests, the bot's watchdog).
   std::function<void(ProcessType)> onStepChanged;
 

@@ -15,9 +15,6 @@ class MatchManager;
 
 class ProcessBase {
  public:
-  // A move was consumed since the last outcome decision: the obstacle steps run.
-  static inline bool isItemProcess = false;
-
   ProcessBase(MatchManager* mm, GoalsPort* goals) : matchManager(mm), missionManager(goals) {}
   virtual ~ProcessBase() = default;
 
@@ -60,14 +57,12 @@ class Process_Shuffle : public ProcessBase {
 class Process_Match : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
-  static inline bool isBrustMatched = false;
   bool isAllEnd = true;
   bool isJamBoard = false;
   int var = 0;  // shape mask of the bomb test
   bool isCandyMon = false;
   Item* candyMon = nullptr;
 
-  void Init() override;
   void UpdateProcess() override;
 
   // One search over the cells: the most valuable shape first.

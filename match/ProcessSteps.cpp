@@ -19,7 +19,7 @@
 // ---- shared checks ----
 
 void ProcessBase::CheckMission() {
-  auto goals = Board::missionCandyGoalPanels;  // a take may change the list
+  auto goals = matchManager->level().missionCandyGoalPanels;  // a take may change the list
   for (const auto& h : goals) {
     Panel* p = h.get();
     Board* cell = p ? p->board : nullptr;
@@ -30,9 +30,10 @@ void ProcessBase::CheckMission() {
 }
 
 void ProcessBase::CheckMagicPotion() {
-  for (int i = int(Board::magicPotionPanels.size()) - 1; i >= 0; --i) {
-    if (i >= int(Board::magicPotionPanels.size())) continue;
-    Panel_MagicPotion* potion = Board::magicPotionPanels[size_t(i)].get();
+  std::vector<eng::Handle<Panel_MagicPotion>>& potions = matchManager->level().magicPotionPanels;
+  for (int i = int(potions.size()) - 1; i >= 0; --i) {
+    if (i >= int(potions.size())) continue;
+    Panel_MagicPotion* potion = potions[size_t(i)].get();
     Board* cell = potion ? potion->board : nullptr;
     if (!cell) continue;
     const std::vector<Board*> sources = cell->Drops();
@@ -43,11 +44,11 @@ void ProcessBase::CheckMagicPotion() {
       if (s->item->color != potion->Color) continue;
       cell->seleteDropIndex = int(k);
       eng::Handle<Panel_MagicPotion> hp(potion);
-      potion->Explode(s, [hp](bool, Panel*) {
+      potion->Explode(s, [hp, mm = matchManager](bool, Panel*) {
         Panel_MagicPotion* p = hp.get();
         if (!p) return;
         if (p->board) p->board->IsMagicPotionBoard = false;
-        std::erase_if(Board::magicPotionPanels, [p](const auto& e) { return e.get() == p || !e; });
+        std::erase_if(mm->level().magicPotionPanels, [p](const auto& e) { return e.get() == p || !e; });
       });
       break;
     }
@@ -55,7 +56,7 @@ void ProcessBase::CheckMagicPotion() {
 }
 
 bool ProcessBase::CheckBeforeItemProcess() {
-  if (isItemProcess) return false;
+  if (matchManager->level().isItemProcess) return false;
   if (missionManager && GoalsPort::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
       Item_JellyBear::ExistJellyBearCount > 0)
     if (auto* move = dynamic_cast<Process_MoveJellyBear*>(matchManager->GetStep(ProcessType::JellyBearMove)))
@@ -92,7 +93,7 @@ void Process_Wait::UpdateProcess() {
     }
   }
   currentGravityTime += dt;
-  if (currentGravityTime > kGravitySeconds && !GravityDisplayer::useDefaultGravity) {
+  if (currentGravityTime > kGravitySeconds && !matchManager->level().useDefaultGravity) {
     currentGravityTime = 0;
     matchManager->ShowGravity();
   }
@@ -129,7 +130,7 @@ void Process_TimeBomb::Play() {
 // ---- Mission ----
 
 void Process_Mission::Play() {
-  isItemProcess = false;
+  matchManager->level().isItemProcess = false;
   for (Board* b : matchManager->Boards)
     if (b->CanMatch) {
       matchManager->ChangeStep(ProcessType::Match);
@@ -151,14 +152,13 @@ void Process_Mission::Play() {
 
 void Process_Chocolate::Init() {
   chocolateInterval = chocolateGenerateInterval = 0;
-  Panel_Chocolate::IsChocolateExploded = false;
 }
 
 void Process_Chocolate::Play() {
   if (Panel_Chocolate::ExistChocolateCount > 0 || Panel_ChocolateGenerator::ExistCount > 0) {
-    if (Panel_Chocolate::IsChocolateExploded) {
+    if (bool& hit = matchManager->level().chocolateExploded) {
       chocolateInterval = chocolateGenerateInterval = 0;
-      Panel_Chocolate::IsChocolateExploded = false;
+      hit = false;
     }
     // how chocolate grows comes later
   }

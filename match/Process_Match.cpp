@@ -33,8 +33,6 @@ void Quieten(Item* p) {
 
 }  // namespace
 
-void Process_Match::Init() { isBrustMatched = false; }
-
 void Process_Match::UpdateProcess() {
   MatchManager* mm = matchManager;
   if (mm->IsPlayingSpecialEffect) return;
@@ -45,9 +43,9 @@ void Process_Match::UpdateProcess() {
   isAllEnd = true;
   for (Board* b : mm->Boards)
     if (b->IsItemExploding || b->PanelExplodingCount > 0 || b->IsPlayingDropAnim) isAllEnd = false;
-  if (isBrustMatched) {
+  if (mm->level().isBrustMatched) {
     mm->AddComboCount(true);
-    isBrustMatched = false;
+    mm->level().isBrustMatched = false;
     missionManager->SequenceInit();
   }
   if (isAllEnd) {
@@ -74,7 +72,7 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
       if (isJamBoard)
         for (Board* g : horizontal)
           if (!g->IsJamBoard) CellExplosion::JamPanelCreate(g, 0);
-      isBrustMatched = true;
+      matchManager->level().isBrustMatched = true;
     }
   }
   for (Board* b : cells) b->CanMatch = false;

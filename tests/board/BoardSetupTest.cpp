@@ -166,8 +166,8 @@ TEST_F(Setup, ListMarksAreTheStartCellsThemselves) {
 
 TEST_F(Setup, PortalsPairByNumberAndSitOnTheirEdges) {
   LayOut(Fixture("portals"));
-  EXPECT_EQ(Board::warpCount, 2);
-  EXPECT_EQ(Board::warpPanels.size(), 4u);
+  EXPECT_EQ(mm->level().warpCount, 2);
+  EXPECT_EQ(mm->level().warpPanels.size(), 4u);
   Board* in = At(2, 8);
   Board* out = At(6, 0);
   EXPECT_TRUE(in->IsPortalBlue);
@@ -179,7 +179,7 @@ TEST_F(Setup, PortalsPairByNumberAndSitOnTheirEdges) {
   EXPECT_TRUE(in->Panels.empty());
   EXPECT_FALSE(in->GetPanel(PanelType::BluePortal));
   Panel* inMark = nullptr;
-  for (auto& h : Board::warpPanels)
+  for (auto& h : mm->level().warpPanels)
     if (h && h->board == in) inMark = h.get();
   ASSERT_TRUE(inMark);
   EXPECT_NEAR(inMark->localPosition().y, -0.36f, 1e-5);
@@ -196,7 +196,7 @@ TEST_F(Setup, UnpairedPortalsKeepNoPartnerAndEveryEntranceCounts) {
   d.panels[size_t(Idx(2, 1))].panelDatas.push_back({PanelType::BluePortal, 0, 2, {}});
   d.panels[size_t(Idx(3, 3))].panelDatas.push_back({PanelType::PinkPortal, 0, 1, {}});
   LayOut(d);  // laid out as it stands; the checker is what refuses such a file
-  EXPECT_EQ(Board::warpCount, 2);
+  EXPECT_EQ(mm->level().warpCount, 2);
   EXPECT_EQ(At(3, 3)->PortalBlueBoard, At(1, 1));
   EXPECT_EQ(At(2, 1)->PortalPinkBoard, nullptr);
 }
@@ -218,7 +218,7 @@ TEST_F(Setup, GeneratorsMarkTheirCells) {
 
 TEST_F(Setup, BeltStartsAreLinkedToTheEndOfTheirChain) {
   LayOut(Fixture("belts"));
-  ASSERT_EQ(Board::conveyerBeltPanels.size(), 4u);
+  ASSERT_EQ(mm->level().conveyerBeltPanels.size(), 4u);
   Panel_ConveyerBelt* start = At(0, 4)->GetConveyerBeltPanel();
   ASSERT_TRUE(start);
   EXPECT_EQ(start->BeltData.Type, ConveyerBeltType::Start);
@@ -268,20 +268,20 @@ TEST_F(Setup, MultiCellLayersShareTheirRoot) {
 
 TEST_F(Setup, LayersLandInTheirListsAndAtTheirDepth) {
   LayOut(Fixture("layers"));
-  EXPECT_EQ(Board::syrupPanels.size(), 1u);
-  EXPECT_EQ(Board::magicPotionPanels.size(), 1u);
-  EXPECT_EQ(Board::colorChangerBoards.size(), 1u);
-  EXPECT_EQ(Board::missionCandyGoalPanels.size(), 1u);
-  EXPECT_EQ(Board::jellyBearStartPanels.size(), 1u);
+  EXPECT_EQ(mm->level().syrupPanels.size(), 1u);
+  EXPECT_EQ(mm->level().magicPotionPanels.size(), 1u);
+  EXPECT_EQ(mm->level().colorChangerBoards.size(), 1u);
+  EXPECT_EQ(mm->level().missionCandyGoalPanels.size(), 1u);
+  EXPECT_EQ(mm->level().jellyBearStartPanels.size(), 1u);
   EXPECT_TRUE(At(5, 1)->IsJamBoard);
   EXPECT_EQ(At(3, 3)->GetPanel<Panel_RockCandy>()->color, ColorType::BLUE);
   EXPECT_NEAR(At(1, 1)->GetPanel(PanelType::IceBlock)->localPosition().z, -0.11f - 0.5f, 1e-5);
   EXPECT_NEAR(At(1, 3)->GetPanel(PanelType::CupCake)->localPosition().z, 0.2f, 1e-5);
   EXPECT_NEAR(At(0, 0)->defaultPanel->localPosition().z, 1.5f, 1e-5);
   // the mark sits on the edge pieces leave by, turned with the side
-  Panel* goal = Board::missionCandyGoalPanels[0].get();
+  Panel* goal = mm->level().missionCandyGoalPanels[0].get();
   EXPECT_NEAR(goal->localPosition().y, -0.36f, 1e-5);
-  EXPECT_EQ(Board::jellyBearStartPanels[0]->localPosition().y, -0.3f);
+  EXPECT_EQ(mm->level().jellyBearStartPanels[0]->localPosition().y, -0.3f);
   // fixed starting pieces keep their kind and colour
   EXPECT_EQ(At(0, 8)->item->itemType, ItemType::TimeBomb);
   EXPECT_EQ(At(0, 8)->item->color, ColorType::BLUE);
@@ -300,15 +300,15 @@ TEST_F(Setup, ANewLevelStartsFromACleanBoard) {
   At(3, 3)->NextItemType = ItemType::Bomb;
   At(3, 3)->ConveyerItem = At(3, 3)->item;
   At(3, 3)->explosionScore = 40;
-  Board::isTutorialSeed = true;
-  Board::tutorialSeeds = {ColorType::RED};
+  mm->level().isTutorialSeed = true;
+  mm->level().tutorialSeeds = {ColorType::RED};
   LayOutEmpty();
-  EXPECT_TRUE(Board::syrupPanels.empty());
-  EXPECT_TRUE(Board::magicPotionPanels.empty());
-  EXPECT_TRUE(Board::warpPanels.empty());
-  EXPECT_EQ(Board::warpCount, 0);
-  EXPECT_FALSE(Board::isTutorialSeed);
-  EXPECT_TRUE(Board::tutorialSeeds.empty());
+  EXPECT_TRUE(mm->level().syrupPanels.empty());
+  EXPECT_TRUE(mm->level().magicPotionPanels.empty());
+  EXPECT_TRUE(mm->level().warpPanels.empty());
+  EXPECT_EQ(mm->level().warpCount, 0);
+  EXPECT_FALSE(mm->level().isTutorialSeed);
+  EXPECT_TRUE(mm->level().tutorialSeeds.empty());
   for (Board* b : mm->Boards) {
     EXPECT_TRUE(b->Panels.empty());
     EXPECT_FALSE(b->item);

@@ -165,7 +165,7 @@ TEST_F(Cells, CapabilityTestsOverLayerStacks) {
 TEST_F(Cells, APieceThatUsedEveryPortalStaysOnTheEntrance) {
   Board* b = At(4, 8);
   b->IsPortalBlue = true;
-  Board::warpCount = 2;
+  mm->level().warpCount = 2;
   Item* it = Put(4, 8, ItemType::Normal, ColorType::RED);
   it->UsedPortalCount = 1;
   EXPECT_TRUE(b->IsNowItemDrop());

@@ -77,7 +77,7 @@ TEST_F(Layers, GradedBlockersLoseAGradePerHitAndReportTheirGoal) {
     EXPECT_EQ(rec.goals, (std::vector<std::pair<MissionType, MissionKind>>{{c.type, c.goal}})) << ToName(c.kind);
     At(4, 4)->DestroyPanel(p);
   }
-  EXPECT_TRUE(Panel_Chocolate::IsChocolateExploded);
+  EXPECT_TRUE(mm->level().chocolateExploded);
 }
 
 TEST_F(Layers, ACageOfOneGradeBreaksWithIndexOne) {

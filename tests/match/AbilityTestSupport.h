@@ -102,8 +102,8 @@ class AbilityScene : public ::testing::Test {
     start = eng::Time::frameCount();
   }
   void TearDown() override {
-    Item::swapA = {};
-    Item::swapB = {};
+    mm->level().swapA = {};
+    mm->level().swapB = {};
     engine.reset();
   }
 
@@ -112,8 +112,8 @@ class AbilityScene : public ::testing::Test {
     return At(x, y)->GenItem(t, c, 0, false, false, false);
   }
   void Pair(Item* dragged, Item* target) {
-    Item::swapA = eng::Handle<Item>(dragged);
-    Item::swapB = eng::Handle<Item>(target);
+    mm->level().swapA = eng::Handle<Item>(dragged);
+    mm->level().swapB = eng::Handle<Item>(target);
   }
   void Run(int frames) { engine->StepFrames(frames); }
   std::vector<HitRec> Sorted() const {

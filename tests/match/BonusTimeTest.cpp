@@ -69,16 +69,16 @@ TEST_F(BonusTimeScene, NoMovesLeftStillShowsTheBannerAndEnds) {
   EXPECT_EQ(screen.bannerFrame, 48);
   EXPECT_TRUE(screen.skip);
   EXPECT_GE(frames, 48 + 48 + 120);  // banner, the wait after it, the 2 s pause
-  EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 0);
+  EXPECT_EQ(mm->level().bonusTime.bonusPiecesMade, 0);
   EXPECT_TRUE(screen.moves.empty());
 }
 
 TEST_F(BonusTimeScene, FiveMovesBecomeFiveBonusPiecesCountedDown) {
   StartLevel(5);
   ASSERT_GT(RunBonusTime(), 0);
-  EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 5);
+  EXPECT_EQ(mm->level().bonusTime.bonusPiecesMade, 5);
   EXPECT_EQ(screen.moves, (std::vector<int>{4, 3, 2, 1, 0}));
-  EXPECT_GE(BonusTimeRunner::specialsSetOff, 5);
+  EXPECT_GE(mm->level().bonusTime.specialsSetOff, 5);
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
   EXPECT_EQ(BonusTimeRunner::GetSpecialItem(mm), nullptr);
 }
@@ -114,7 +114,7 @@ TEST_F(BonusTimeScene, SkippedBonusPiecesStillAllGoOff) {
   BonusTimeRunner::Begin(mm);
   BonusTimeRunner::OnSkipAction();
   ASSERT_TRUE(engine->StepUntil([this] { return mm->CurrentMatchState == MatchState::GameClear; }, 3600));
-  EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 5);
+  EXPECT_EQ(mm->level().bonusTime.bonusPiecesMade, 5);
   EXPECT_EQ(BonusTimeRunner::GetSpecialItem(mm), nullptr);
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
@@ -123,8 +123,8 @@ TEST_F(BonusTimeScene, MovesWithNothingToConvertAreDropped) {
   StartLevel(4);
   for (Board* b : mm->Boards) b->GenPanel(PanelType::Fixed, 1, 0, std::nullopt);  // no piece may go off
   ASSERT_GT(RunBonusTime(), 0);
-  EXPECT_EQ(BonusTimeRunner::bonusPiecesMade, 0);
-  EXPECT_EQ(BonusTimeRunner::droppedMoves, 4);
+  EXPECT_EQ(mm->level().bonusTime.bonusPiecesMade, 0);
+  EXPECT_EQ(mm->level().bonusTime.droppedMoves, 4);
   EXPECT_EQ(screen.moves, (std::vector<int>{0}));
 }
 

@@ -89,7 +89,7 @@ TEST_F(IdleTest, ArrowsRunOnceUnlessSomeGravityIsNotStraight) {
     const bool again = std::any_of(mm->Boards.begin(), mm->Boards.end(),
                                    [](Board* b) { return GravityDisplayer::Of(b)->playing(); });
     EXPECT_EQ(again, sideways);
-    EXPECT_EQ(GravityDisplayer::useDefaultGravity, !sideways);
+    EXPECT_EQ(mm->level().useDefaultGravity, !sideways);
   }
 }
 

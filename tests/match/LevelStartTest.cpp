@@ -45,7 +45,7 @@ TEST_F(LevelStartTest, RestartMidCascadeLeavesNothingBehind) {
   mm->IsPlayingSpecialEffect = true;
   mm->StartGame(level);
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
-  EXPECT_FALSE(ProcessBase::isItemProcess);
+  EXPECT_FALSE(mm->level().isItemProcess);
   EXPECT_FALSE(mm->IsPlayingSpecialEffect);
   EXPECT_FALSE(mm->IsSwitching);
   EXPECT_EQ(mm->GameScore, 0);
@@ -61,6 +61,56 @@ TEST_F(LevelStartTest, RestartMidCascadeLeavesNothingBehind) {
   ASSERT_TRUE(Settle()) << "the new level settles";
   EXPECT_EQ(StrayPieces(), 0);
   EXPECT_EQ(goals.movesSpent, 1) << "only the first level's move";
+}
+
+TEST_F(LevelStartTest, TheNextLevelStartsFromAFreshLevelState) {
+  const LevelData first = GridLevel({"", "", "", "", "", "", "", "", "RRYRGBGBG"}, true);
+  Play(first);
+  Drag(2, 8, 3, 8);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Match; }, 30));
+  engine->StepFrames(5);
+  // what the first level leaves behind when quit in the middle of its cascade
+  LevelState& old = mm->level();
+  ASSERT_TRUE(old.swapA && old.swapB);
+  old.pressed = old.swapA;
+  old.isStartSwitching = old.isSwitchingTouch = true;
+  old.isBrustMatched = old.chocolateExploded = true;
+  old.useDefaultGravity = false;
+  old.isTutorialSeed = true;
+  old.tutorialSeeds = {ColorType::RED, ColorType::RED};
+  old.colorChangerBoards.emplace_back(At(0, 0));
+  old.warpCount = 3;
+  old.specialsMade = old.combinations = 4;
+  old.bonusTime = {2, 3, 1};
+  ASSERT_TRUE(old.isItemProcess);
+
+  const LevelData second = GridLevel({"", "", "", "", "", "", "", "", "GGBGRYRYR"}, true);
+  mm->StartGame(second);
+  const LevelState& s = mm->level();
+  EXPECT_FALSE(s.pressed || s.swapA || s.swapB);
+  EXPECT_FALSE(s.isStartSwitching || s.isSwitchingTouch);
+  EXPECT_FALSE(s.isItemProcess || s.isBrustMatched || s.chocolateExploded);
+  EXPECT_TRUE(s.useDefaultGravity);
+  EXPECT_FALSE(s.isTutorialSeed);
+  EXPECT_TRUE(s.tutorialSeeds.empty());
+  EXPECT_TRUE(s.colorChangerBoards.empty() && s.syrupPanels.empty() && s.magicPotionPanels.empty() &&
+              s.missionCandyGoalPanels.empty() && s.jellyBearStartPanels.empty() && s.conveyerBeltPanels.empty() &&
+              s.warpPanels.empty());
+  EXPECT_EQ(s.warpCount, 0);
+  EXPECT_EQ(s.GameScore, 0);
+  EXPECT_EQ(s.ComboCount, 1);
+  EXPECT_EQ(s.specialsMade + s.combinations, 0);
+  EXPECT_EQ(s.bonusTime.bonusPiecesMade + s.bonusTime.specialsSetOff + s.bonusTime.droppedMoves, 0);
+
+  // the second level settles and takes its own first move
+  engine->StepFrames(2);
+  mm->ChangeMatchState(MatchState::Playing);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(StrayPieces(), 0);
+  Drag(2, 8, 3, 8);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->IsSwitching; }, 5));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(goals.movesSpent, 2) << "one move in each level";
 }
 
 TEST_F(LevelStartTest, PlayingAgainReentersMatch) {

@@ -156,7 +156,7 @@ TEST_F(StepOrderTest, OneMoveRunsTheChainOnceThenIdles) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(log[i].first, want[i]) << i;
   EXPECT_GT(log[1].second, log[0].second) << "the board moves for some frames first";
   for (size_t i = 2; i < log.size(); ++i) EXPECT_EQ(log[i].second, log[1].second) << "the rest in one frame";
-  EXPECT_FALSE(ProcessBase::isItemProcess);
+  EXPECT_FALSE(mm->level().isItemProcess);
 }
 
 TEST_F(StepOrderTest, ACascadeAfterTheObstaclesSkipsThem) {

@@ -37,7 +37,7 @@ TEST_P(SwapTest, PhasesMoveAndSwapBack) {
   EXPECT_EQ(frames, c.frames);
   EXPECT_EQ(goals.movesSpent, c.spent ? 1 : 0);
   EXPECT_EQ(listened, c.spent ? 1 : 0);
-  EXPECT_EQ(ProcessBase::isItemProcess, c.spent);
+  EXPECT_EQ(mm->level().isItemProcess, c.spent);
   if (c.spent) {
     EXPECT_EQ(mm->CurrentStepType, ProcessType::Match);
     EXPECT_EQ(a->board, At(c.to, 8));

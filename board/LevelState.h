@@ -1,0 +1,73 @@
+#pragma once
+// What belongs to the level in play and nothing else. The level driver holds
+// one and replaces it with a fresh value when a level starts, so nothing a
+// level leaves behind (a half-made gesture, a flag of a cascade cut short, a
+// list of cells of the old layout) reaches the next one. Cells, pieces, layers
+// and the turn steps reach it through their driver.
+#include <vector>
+
+#include "board/BoardTypes.h"
+#include "engine/Node.h"
+
+class Board;
+class Item;
+class Panel;
+class Panel_ConveyerBelt;
+class Panel_MagicPotion;
+class Panel_Syrup;
+
+struct LevelState {
+  // --- the touch gesture and the swap pair ---
+  eng::Handle<Item> pressed;  // the piece that took the press; the release goes to it
+  eng::Handle<Item> swapA;
+  eng::Handle<Item> swapB;
+  bool isStartSwitching = false;
+  bool isSwitchingTouch = false;
+
+  // --- cells and layers the steps visit, filled as the board is laid out ---
+  std::vector<eng::Handle<Board>> colorChangerBoards;
+  std::vector<eng::Handle<Panel_Syrup>> syrupPanels;
+  std::vector<eng::Handle<Panel_MagicPotion>> magicPotionPanels;
+  std::vector<eng::Handle<Panel>> missionCandyGoalPanels;
+  std::vector<eng::Handle<Panel>> jellyBearStartPanels;
+  std::vector<eng::Handle<Panel_ConveyerBelt>> conveyerBeltPanels;
+  std::vector<eng::Handle<Panel>> warpPanels;
+  int warpCount = 0;  // portal entrances; a piece passes through at most this many
+  // Colours the refill hands out first (a tutorial's scripted pieces).
+  bool isTutorialSeed = false;
+  std::vector<ColorType> tutorialSeeds;
+
+  // --- step flags ---
+  // A move was consumed since the last outcome decision: the obstacle steps run.
+  bool isItemProcess = false;
+  // A match step set off pieces and waits for the board to settle.
+  bool isBrustMatched = false;
+  // A chocolate was hit this turn: it does not spread.
+  bool chocolateExploded = false;
+  // True while every gravity arrow shown in this level pointed straight down.
+  bool useDefaultGravity = true;
+
+  // --- what the turn is doing ---
+  bool IsPlayingSpecialEffect = false;  // a pair's or a special piece's show holds the match step
+  bool IsSwitching = false;             // a swap is moving its two pieces
+  bool IsFocus = false;
+  bool isShwoHint = false;
+  bool IsShowComboText = false;
+  std::vector<eng::Handle<Item>> focusItems;
+  std::vector<eng::Handle<Item>> HintItems;
+  int shuffleCount = 0;  // shuffles with animation (the bot reports them)
+
+  // --- combo and score ---
+  int GameScore = 0;
+  int ComboCount = 1;
+
+  // --- counts for the headless runner's report ---
+  int specialsMade = 0;  // special pieces made by matches
+  int combinations = 0;  // swaps of two pieces that combine
+  struct BonusTimeCounts {
+    int bonusPiecesMade = 0;
+    int specialsSetOff = 0;
+    int droppedMoves = 0;  // moves left when nothing was left to convert or set off
+  };
+  BonusTimeCounts bonusTime;  // counted afresh each time bonus time begins
+};
