@@ -43,7 +43,8 @@ void RegisterDialogs() {
 void AddToGameScene(Scenes::GameScene& scene) {
   RegisterDialogs();
   // Tests may have installed services of their own; otherwise the desktop answers.
-  if (typeid(MetaServices::Get()) == typeid(MetaServices)) MetaServices::Install(&g_desktop);
+  MetaServices& current = MetaServices::Get();
+  if (typeid(current) == typeid(MetaServices)) MetaServices::Install(&g_desktop);
   TimeManager::SetAdReadySource([](RewardVideoPlace p) { return MetaServices::Get().IsRewardedVideoReady(p); });
   if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
   LevelManager::AddToGameScene(scene);

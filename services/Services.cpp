@@ -152,7 +152,8 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
   ServiceRequests::Hand(&TheRequests());
   // Tests may have installed meta services of their own.
-  if (typeid(MetaServices::Get()) == typeid(MetaServices) || typeid(MetaServices::Get()) == typeid(DesktopMetaServices))
+  MetaServices& current = MetaServices::Get();
+  if (typeid(current) == typeid(MetaServices) || typeid(current) == typeid(DesktopMetaServices))
     MetaServices::Install(&TheMeta());
 
   Game_Center::Register();
