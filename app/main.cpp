@@ -13,6 +13,7 @@
 #include "board/BoardPreview.h"
 #include "board/ItemManager.h"
 #include "board/PanelManager.h"
+#include "core/GameManager.h"
 #include "core/Scenes.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
@@ -22,6 +23,7 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
+#include "meta/GardenPop.h"
 #include "meta/LevelManager.h"
 #include "meta/UIWorldMap.h"
 
@@ -48,6 +50,16 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   return true;
 }
 
+// Developers: the game scene with the garden opened over the map once loaded.
+class OpenGardenWhenLoaded : public eng::Node {
+ public:
+  void Update() override {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->loadingDone() || !GardenPop::OpenGarden()) return;
+    eng::Node::Destroy(this);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +74,7 @@ int main(int argc, char** argv) {
   auto* seed = cli.add_option("--seed", opt.seed, "Seed of the random streams");
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
-  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\")");
+  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
@@ -97,6 +109,7 @@ int main(int argc, char** argv) {
       engine.RegisterScene(kTestSceneName, BuildTestScene);
       Scenes::AddGamePart(&LevelManager::AddToGameScene);
       Scenes::AddGamePart(&UIWorldMap::AddToGameScene);
+      Scenes::AddGamePart(&GardenPop::AddToGameScene);
       Scenes::AddGamePart(&UIInGame::AddToGameScene);
       Scenes::AddGamePart([](Scenes::GameScene& g) {
         eng::Node::Create<PanelManager>("PanelManager", g.root);
@@ -105,6 +118,10 @@ int main(int argc, char** argv) {
       Scenes::AddGamePart(&MissionManager::AddToGameScene);
       Scenes::AddGamePart(&MatchManager::AddToGameScene);
       Scenes::Register(engine);
+      engine.RegisterScene("Garden", [] {
+        Scenes::GameScene g = Scenes::BuildGame();
+        eng::Node::Create<OpenGardenWhenLoaded>("OpenGardenWhenLoaded", g.root);
+      });
       bool started = true;
       if (!opt.level.empty()) {
         started = ShowLevel(engine, opt.level);
