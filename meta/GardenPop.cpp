@@ -17,6 +17,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "meta/GardenStore.h"
+#include "meta/GardenTutorial.h"
 
 using nlohmann::json;
 
@@ -41,11 +42,22 @@ eng::Vec2 Vec2Of(const json& v, const char* key, eng::Vec2 def) {
   return {(*it)[0].get<float>(), (*it)[1].get<float>()};
 }
 
+// Air a second that covers the gap in the count-up's time; saturates near
+// the largest decimal.
+Decimal CountRate(const Decimal& from, const Decimal& to) {
+  Decimal rate;
+  if (!Decimal::TryDivide(to - from, *Decimal::FromDouble(GardenPop::kCountUpSeconds), rate)) rate = Decimal::MaxValue;
+  return rate;
+}
+
 }  // namespace
 
 // ---- creation ----
 
-void GardenPop::AddToGameScene(Scenes::GameScene& scene) { Create(scene.uiRoot); }
+void GardenPop::AddToGameScene(Scenes::GameScene& scene) {
+  GardenPop* g = Create(scene.uiRoot);
+  GardenTutorial::Create(scene.uiRoot, g->layout());
+}
 
 GardenPop* GardenPop::Create(eng::Node* uiParent) { return eng::Node::Create<GardenPop>("GardenPop", uiParent); }
 
@@ -382,7 +394,7 @@ void GardenPop::AddMyAir(const Decimal& amount) {
   wallet_.Add(amount);
   shownAir_ = start;
   countTarget_ = wallet_.Air();
-  countRate_ = (countTarget_ - start) / *Decimal::FromDouble(kCountUpSeconds);
+  countRate_ = CountRate(start, countTarget_);
   counting_ = true;
   Update();  // the first step runs in the frame it starts
 }
@@ -442,7 +454,7 @@ eng::Routine GardenPop::AddAirRoutine(Decimal amount) {
   wallet_.Land(amount);
   shownAir_ = start;
   countTarget_ = wallet_.Air();
-  countRate_ = (countTarget_ - start) / *Decimal::FromDouble(kCountUpSeconds);
+  countRate_ = CountRate(start, countTarget_);
   counting_ = true;
   ShowAirLabelScaleAnimation();
   PlaySound("water_collect");

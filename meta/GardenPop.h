@@ -53,7 +53,7 @@ class GardenPop : public eng::Node {
   double addAirAniLength = 0.8;
   int panelDepth = 2, catalogueDepth = 3, popupDepth = 5;
 
-  // Adds the garden to a game scene being built (closed).
+  // Adds the garden and its tutorial to a game scene being built (closed).
   static void AddToGameScene(Scenes::GameScene& scene);
   // Makes the garden under an interface node (closed).
   static GardenPop* Create(eng::Node* uiParent);
@@ -152,6 +152,7 @@ class GardenPop : public eng::Node {
   eng::Node* airShopButton() const;
   std::string airLabelText() const { return airLabel_ ? airLabel_->text() : ""; }
   std::string goldLabelText() const { return goldLabel_ ? goldLabel_->text() : ""; }
+  const nlohmann::json& layout() const { return layout_; }
   static const std::vector<MyGardenPlantData>& Plants();
   static std::string Text(int index);
   static void PlaySound(const std::string& clip);
