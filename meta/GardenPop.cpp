@@ -16,6 +16,7 @@
 #include "engine/Resources.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "meta/GardenLevelLink.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
 
@@ -90,6 +91,8 @@ void GardenPop::Awake() {
   // Air granted before the first opening adds to the saved balance, not to 0.
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
+  // A special stage's first clear pays its bonus air here.
+  if (instance.get() == this) levelLink_ = std::make_unique<GardenLevelLink>();
   openGoldShop = [] {
     if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
   };
@@ -97,11 +100,14 @@ void GardenPop::Awake() {
 }
 
 void GardenPop::OnDestroy() {
+  levelLink_.reset();
   if (instance.get() == this) {
     instance = {};
     GameLinks::IsGardenOpen = nullptr;
   }
 }
+
+GardenPop::~GardenPop() = default;
 
 void GardenPop::Build() {
   if (auto text = eng::Resources::LoadText(std::string(kLayout) + ".json")) {

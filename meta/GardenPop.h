@@ -28,6 +28,7 @@
 
 namespace Scenes { struct GameScene; }
 class GardenScroll;
+class GardenLevelLink;
 
 // The rewarded video as the garden sees it. Until the ad service is wired in
 // this stand-in asks TimeManager, where no video is ever ready, and shows
@@ -63,6 +64,7 @@ class GardenPop : public eng::Node {
 
   void Awake() override;
   void OnDestroy() override;
+  ~GardenPop() override;
   void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
@@ -187,6 +189,7 @@ class GardenPop : public eng::Node {
   eng::Handle<Garden_WateringButton> watering_;
   eng::Handle<TwoButtonPopup> removePopup_, shortagePopup_;
   eng::Handle<eng::Node> addAirAni_, rainRoot_, floatRoot_;
+  std::unique_ptr<GardenLevelLink> levelLink_;
   std::vector<eng::Handle<eng::Label>> floatLabels_;
 };
 

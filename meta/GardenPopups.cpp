@@ -22,8 +22,6 @@ template <class T> eng::Handle<T> Part(eng::Node* root, const char* name) {
   return eng::Handle<T>(DialogLayout::Find<T>(root, name));
 }
 
-const eng::Color kGrey = eng::Color::FromRGBA(0x9a9aaaff);
-
 // A text of the table with its one placeholder filled in.
 std::string Format1(int textIndex, const std::string& arg) {
   std::string t = GardenPop::Text(textIndex);
@@ -57,8 +55,15 @@ void FitPlantImage(eng::Sprite* image) {
   image->setSize(s.x > s.y ? eng::Vec2{70, 70 / aspect} : eng::Vec2{60 * aspect, 60});
 }
 
-void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on) {
-  if (image) image->setSpriteName(on ? "button_aquagreen" : "button_grey");
+void KeepSpriteColours(eng::UIButton* button) {
+  // The sprites show the state; a press only shades them.
+  const eng::Color white = eng::Color::white();
+  if (button) button->SetColors(white, white, eng::Color::FromRGBA(0xdcdcdcff), white);
+}
+
+void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite) {
+  if (image) image->setSpriteName(on ? onSprite : "button_grey");
+  KeepSpriteColours(button);
   if (button) button->setEnabled(on);
 }
 
@@ -73,6 +78,8 @@ void MyGardenSlot::Build(const json& layout) {
   buttonLabel_ = Part<eng::Label>(this, "ButtonLabel");
   button_ = Part<eng::UIButton>(this, "ButtonCollider");
   if (eng::UIButton* b = button_.get()) b->onClick = [this] { OnPlantButtonClicked(); };
+  if (eng::Label* l = nameLabel_.get()) l->setMaxWidth(146, eng::Label::Overflow::Shrink);
+  if (eng::Label* l = buttonLabel_.get()) l->setMaxWidth(134, eng::Label::Overflow::Shrink);
 }
 
 void MyGardenSlot::Init(const MyGardenPlantData* p, std::function<void(int)> press) {
@@ -213,7 +220,9 @@ void PlantInfoPopup::Build(GardenPop* garden, const json& layout) {
   upgradeLabel_ = Part<eng::Label>(this, "UpgradeLabel");
   upgradeButton_ = Part<eng::UIButton>(this, "UpgradeButton");
   removeButton_ = Part<eng::UIButton>(this, "RemoveButton");
-  removeBack_ = eng::Handle<eng::Sprite>(DialogLayout::Find<eng::Sprite>(this, "RemoveImage"));
+  removeLook_ = Part<eng::UIPanel>(this, "RemoveLook");
+  if (eng::UIPanel* look = removeLook_.get()) look->setDepth(depth());
+  KeepSpriteColours(removeButton_.get());
   if (eng::UIButton* b = upgradeButton_.get()) b->onClick = [this] { OnUpgradeButtonClicked(); };
   if (eng::UIButton* b = removeButton_.get()) b->onClick = [this] { OnRemoveButtonClicked(); };
   if (auto* b = DialogLayout::Find<eng::UIButton>(this, "InfoClose")) b->onClick = [this] { Close(); };
@@ -254,9 +263,7 @@ void PlantInfoPopup::SetUI() {
   if (eng::Sprite* a = aura_.get()) a->SetActive(atMax);
   const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Plant_Remove);
   if (eng::UIButton* b = removeButton_.get()) b->setEnabled(ready);
-  if (eng::Node* r = removeButton_.get())
-    for (const auto& c : r->children())
-      if (auto* col = dynamic_cast<eng::Colored*>(c.get())) col->setAlpha(ready ? 1.f : 0.1f);
+  if (eng::UIPanel* look = removeLook_.get()) look->setAlpha(ready ? 1.f : 0.1f);
   if (eng::Sprite* p = plantImage_.get()) {
     p->setSpriteName(plant->imageName + std::to_string(Garden::GetPlantImageNum(d.growth)));
     p->setSize({});
@@ -429,8 +436,7 @@ void Garden_CollectPopup::Open(CollectPopupType kind, double gapSecond, double l
     c->MakePixelPerfect();
   }
   const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Collecting);
-  if (eng::UIButton* b = x3Button_.get()) b->setEnabled(ready);
-  if (eng::Sprite* s = x3Image_.get()) s->setColor(ready ? eng::Color::FromRGBA(0xffb347ff) : kGrey);
+  SetButtonLook(x3Image_.get(), x3Button_.get(), ready, "button_orange");
   SetActive(true);
   GardenPop::PlaySound("popup");
 }

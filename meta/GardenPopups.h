@@ -20,8 +20,10 @@ class GardenScroll;
 
 // Fits a plant picture into a box: 70 wide when wider than tall, else 60 tall.
 void FitPlantImage(eng::Sprite* image);
-// A button's look: its sprite and whether it takes taps.
-void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on);
+// A button's look: its sprite ("button_grey" when off) and whether it takes taps.
+void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite = "button_aquagreen");
+// Buttons whose sprites show their state are not tinted by it.
+void KeepSpriteColours(eng::UIButton* button);
 
 class MyGardenSlot : public eng::Node {
  public:
@@ -93,7 +95,8 @@ class PlantInfoPopup : public eng::UIPanel {
   bool AtMaxLevel() const;
   GardenPop* garden_ = nullptr;
   eng::Handle<PlantSlot> pot_;
-  eng::Handle<eng::Sprite> plantImage_, aura_, upgradeImage_, removeBack_;
+  eng::Handle<eng::Sprite> plantImage_, aura_, upgradeImage_;
+  eng::Handle<eng::UIPanel> removeLook_;
   eng::Handle<eng::Label> nameLabel_, growthLabel_, incomeTitle_, incomeLabel_, upgradeLabel_;
   eng::Handle<eng::UIButton> upgradeButton_, removeButton_;
 };

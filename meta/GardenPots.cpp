@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
 
 using nlohmann::json;
 
@@ -142,8 +143,9 @@ void PlantSlot::StartProgress() {
   if (eng::UIButton* b = skipButton_.get()) {
     b->SetActive(true);
     const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Upgrade_Skip);
+    KeepSpriteColours(b);
     b->setEnabled(ready);
-    if (eng::Sprite* s = skipImage_.get()) s->setColor(ready ? eng::Color::white() : eng::Color::FromRGBA(0x9a9aaaff));
+    if (eng::Sprite* s = skipImage_.get()) s->setSpriteName(ready ? "skip" : "skip_grey");
   }
   Update();  // a planting time of 0 completes in the frame it starts
 }
@@ -152,6 +154,7 @@ void PlantSlot::ShowPlanting() {
   // The plant shows at the level it grows from, faded while it grows in.
   if (!data_) return;
   SetPlantImage();
+  if (eng::Sprite* e = emptyImage_.get()) e->SetActive(false);
   if (eng::Sprite* p = plantImage_.get()) {
     const int stage = Garden::GetPlantImageNum(std::max(1, data_->growth - 1));
     if (const MyGardenPlantData* plant = Plant()) p->setSpriteName(plant->imageName + std::to_string(stage));

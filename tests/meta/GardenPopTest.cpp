@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Prefs.h"
+#include "match/EndOfLevel.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
@@ -114,7 +115,10 @@ class GardenTest : public ::testing::Test {
   }
   PlantSlot* Pot(int row, int i) { return garden_->rows().at(size_t(row))->plantSlots.at(size_t(i)).get(); }
   Node* EntryButton(int i) { return garden_->myGardenList()->slots.at(size_t(i))->button(); }
-  void StoreAir(const char* v) { SPP::SetString(GardenStore::kMyAir, v); }
+  void StoreAir(const char* v) {
+    SPP::SetString(GardenStore::kMyAir, v);
+    SPP::Save();
+  }
   // "" for an absent or empty value.
   std::string Stored(const char* key) { return SPP::GetString(key, ""); }
 
@@ -438,6 +442,26 @@ TEST_F(GardenTest, TutorialEndsAtOnceWhenTheFirstPotIsPlanted) {
   EXPECT_TRUE(tutorial_->isGardenTutorialDone);
   EXPECT_TRUE(SPP::GetBool(GardenTutorial::kDoneKey, false));
   EXPECT_FALSE(tutorial_->overlay()->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GardenTest, ASpecialStageBonusBeforeTheFirstOpeningAddsToTheSavedBalance) {
+  StoreAir("40");
+  KillAndRestart();
+  GameData data;
+  SpecialLevelData special;
+  special.levelNum = 30;
+  special.bonusGold = 380;
+  special.bonusWater = 3400;
+  EndOfLevel::CheckAndOpenResultPopup(data, true, special);
+  EXPECT_EQ(Stored(GardenStore::kMyAir), "3440");
+  EndOfLevel::CheckAndOpenResultPopup(data, true, special);  // paid once only
+  KillAndRestart();
+  garden_->Open();
+  EXPECT_EQ(garden_->MyAir(), Decimal(3440));
 }
 
 }  // namespace
