@@ -24,10 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-template <class T> eng::Handle<T> FindPart(eng::Node* root, const char* name) {
-  return eng::Handle<T>(DialogLayout::Find<T>(root, name));
-}
-
 std::vector<int> Ints(const json& v, const char* key) {
   std::vector<int> out;
   if (auto it = v.find(key); it != v.end() && it->is_array())
@@ -135,10 +131,10 @@ void GardenPop::Build() {
   panel->setDepth(panelDepth);
   panel_ = eng::Handle<eng::UIPanel>(panel);
   DialogLayout::BuildChildren(panel, layout_.value("screen", json::array()));
-  goldLabel_ = FindPart<eng::Label>(panel, "CoinLabel");
-  airLabel_ = FindPart<eng::Label>(panel, "AirLabel");
-  addAirAni_ = FindPart<eng::Node>(panel, "AddAirAni");
-  rainRoot_ = FindPart<eng::Node>(panel, "RainRoot");
+  goldLabel_ = Part<eng::Label>(panel, "CoinLabel");
+  airLabel_ = Part<eng::Label>(panel, "AirLabel");
+  addAirAni_ = Part<eng::Node>(panel, "AddAirAni");
+  rainRoot_ = Part<eng::Node>(panel, "RainRoot");
   if (auto* b = DialogLayout::Find<eng::UIButton>(panel, "CloseButton")) b->onClick = [this] { Close(); };
   if (auto* b = DialogLayout::Find<eng::UIButton>(panel, "AirShopButton")) b->onClick = [this] { OpenAirShop(); };
 
@@ -391,13 +387,13 @@ void GardenPop::ShowAirText(const Decimal& v) {
   if (eng::Label* l = airLabel_.get()) l->setText(Garden::GetAirCurrencyText(v));
 }
 
-void GardenPop::AddMyAir(const Decimal& amount) {
-  if (counting_) {
-    counting_ = false;
-    UpdateCurrencyLabels();
-  }
-  const Decimal start = wallet_.Air();
-  wallet_.Add(amount);
+void GardenPop::StopCountUp() {
+  if (!counting_) return;
+  counting_ = false;
+  UpdateCurrencyLabels();
+}
+
+void GardenPop::CountUpFrom(const Decimal& start) {
   shownAir_ = start;
   countTarget_ = wallet_.Air();
   countRate_ = CountRate(start, countTarget_);
@@ -405,8 +401,15 @@ void GardenPop::AddMyAir(const Decimal& amount) {
   Update();  // the first step runs in the frame it starts
 }
 
+void GardenPop::AddMyAir(const Decimal& amount) {
+  StopCountUp();
+  const Decimal start = wallet_.Air();
+  wallet_.Add(amount);
+  CountUpFrom(start);
+}
+
 bool GardenPop::ConsumeAir(const Decimal& amount) {
-  if (counting_) counting_ = false;
+  counting_ = false;
   if (!wallet_.Consume(amount)) {
     eng::Debug::LogWarning("GardenPop: not enough air for " + amount.ToString());
     UpdateCurrencyLabels();
@@ -452,16 +455,10 @@ eng::Routine GardenPop::AddAirRoutine(Decimal amount) {
     eng::Tween::Scale(a, 1.f, addAirAniLength * 0.4).SetEase(eng::Ease::OutBack);
   }
   co_await eng::Seconds(addAirAniLength);
-  if (counting_) {
-    counting_ = false;
-    UpdateCurrencyLabels();
-  }
+  StopCountUp();
   const Decimal start = wallet_.Air();
   wallet_.Land(amount);
-  shownAir_ = start;
-  countTarget_ = wallet_.Air();
-  countRate_ = CountRate(start, countTarget_);
-  counting_ = true;
+  CountUpFrom(start);
   ShowAirLabelScaleAnimation();
   PlaySound("water_collect");
   if (eng::Node* a = addAirAni_.get()) a->SetActive(false);
@@ -534,24 +531,19 @@ void GardenPop::OpenAirShop() {
   PlaySound("popup");
 }
 
-TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) {
-  TwoButtonPopup* p = shortagePopup_.get();
+TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth) {
   if (!p) return nullptr;
   p->setDepth(depth);
   p->SetActive(true);
-  p->OnInit();
+  p->OnInit();  // reads the one-shot settings
   PlaySound("popup");
   return p;
 }
 
+TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) { return ShowTwoButtonPopup(shortagePopup_.get(), depth); }
+
 TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
-  TwoButtonPopup* p = removePopup_.get();
-  if (!p) return nullptr;
-  p->setDepth(depth);
-  p->SetActive(true);
-  p->OnInit();
-  PlaySound("popup");
-  return p;
+  return ShowTwoButtonPopup(removePopup_.get(), depth);
 }
 
 void GardenPop::OpenGoldShopPopup() {

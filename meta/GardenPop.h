@@ -164,9 +164,12 @@ class GardenPop : public eng::Node {
   void CloseAllGardenPopups();
   void BuildOrRefreshRows();
   void ShowAirText(const Decimal& v);
+  void StopCountUp();
+  void CountUpFrom(const Decimal& start);
   eng::Routine AddAirRoutine(Decimal amount);
   eng::Routine RainRoutine();
   TwoButtonPopup* MakeTwoButtonPopup(const char* name);
+  TwoButtonPopup* ShowTwoButtonPopup(TwoButtonPopup* p, int depth);
 
   nlohmann::json layout_;
   bool isOpen_ = false;

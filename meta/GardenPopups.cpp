@@ -18,10 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-template <class T> eng::Handle<T> Part(eng::Node* root, const char* name) {
-  return eng::Handle<T>(DialogLayout::Find<T>(root, name));
-}
-
 // A text of the table with its one placeholder filled in.
 std::string Format1(int textIndex, const std::string& arg) {
   std::string t = GardenPop::Text(textIndex);

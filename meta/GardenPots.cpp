@@ -42,10 +42,6 @@ eng::Vec2 PlantOffset(const std::string& name, int stage) {
 
 constexpr float kPotRim = -8;  // the pot picture's top edge, in the pot's units
 
-template <class T> eng::Handle<T> Part(eng::Node* root, const char* name) {
-  return eng::Handle<T>(DialogLayout::Find<T>(root, name));
-}
-
 template <class T> void Show(const eng::Handle<T>& n, bool on) {
   if (T* p = n.get()) p->SetActive(on);
 }

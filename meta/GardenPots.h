@@ -16,6 +16,12 @@
 
 class GardenPop;
 
+// A named part of a layout built under `root`, as a handle (empty when absent).
+template <class T> eng::Handle<T> Part(eng::Node* root, const char* name) {
+  eng::Node* n = root ? root->FindDescendant(name) : nullptr;
+  return eng::Handle<T>(n ? dynamic_cast<T*>(n) : nullptr);
+}
+
 // The target a garden tutorial listener is told about.
 struct GardenTutorialData {
   enum class TargetType : int { GardenButton = 0, FirstPlantSlot = 1, FirstMyGardenSlot = 2 };
