@@ -420,7 +420,7 @@ bool GardenPop::ConsumeAir(const Decimal& amount) {
 }
 
 void GardenPop::UpdateGoldLabel() {
-  if (eng::Label* l = goldLabel_.get()) l->setText(eng::Debug::Str(MyGold()));
+  if (eng::Label* l = goldLabel_.get()) l->setText(eng::FormatNumber(MyGold()));
 }
 
 void GardenPop::UpdateCurrencyLabels() {
@@ -548,6 +548,11 @@ TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
 
 void GardenPop::OpenGoldShopPopup() {
   if (openGoldShop) openGoldShop();
+}
+
+void GardenPop::OnGoldShopClosed() {
+  if (Garden_AirShopPopup* s = airShop_.get(); s && s->IsOpen) ShowPopupBG(s->depth() - 1);
+  UpdateGoldLabel();
 }
 
 void GardenPop::OpenCollectPopup(Garden_CollectPopup::CollectPopupType kind, double gapSecond, double limitSecond,

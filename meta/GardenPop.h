@@ -107,6 +107,8 @@ class GardenPop : public eng::Node {
   TwoButtonPopup* OpenGardenTwoButtonPopup(int depth);
   TwoButtonPopup* OpenGardenRemovePlantTwoButtonPopup(int depth);
   void OpenGoldShopPopup();
+  // The coin shop over the garden closed: the dim goes back under the air shop.
+  void OnGoldShopClosed();
   void OpenCollectPopup(Garden_CollectPopup::CollectPopupType kind, double gapSecond, double limitSecond,
                         const Decimal& air);
   void UnlockPlantSlotContainer(int index);

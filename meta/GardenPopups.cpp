@@ -363,7 +363,7 @@ void Garden_AirShopPopup::OnInit() {
     if (eng::Label* l = s.productLabel.get()) l->setText(Format1(c.textIndex, c.arg));
   }
   if (auto* l = DialogLayout::Find<eng::Label>(this, "TitleLabel")) l->setText(GardenPop::Text(370));
-  if (eng::Label* l = coinLabel_.get()) l->setText(std::to_string(garden_ ? garden_->MyGold() : 0));
+  if (eng::Label* l = coinLabel_.get()) l->setText(eng::FormatNumber(garden_ ? garden_->MyGold() : 0));
   if (garden_) garden_->ShowPopupBG(depth() - 1);
 }
 
