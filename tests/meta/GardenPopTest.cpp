@@ -465,3 +465,39 @@ TEST_F(GardenTest, ASpecialStageBonusBeforeTheFirstOpeningAddsToTheSavedBalance)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GardenTest, RemovingAPlantTakesAVideoAndCancellingKeepsIt) {
+  PlantedSlotData top;
+  top.basicDataIdx = 0;
+  top.growth = Garden::PlantOf(GardenPop::Plants(), 0)->MaxLevel();
+  garden_->Open();
+  Pot(0, 0)->Init(0, top);
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  PlantInfoPopup* info = garden_->plantInfoPopup();
+  ASSERT_TRUE(info->activeSelf());
+  TwoButtonPopup* ask = garden_->removeTwoButtonPopup();
+  Tap(info->removeButton());
+  ASSERT_TRUE(ask->activeSelf());
+  EXPECT_EQ(ask->TitleText->text(), "Remove Plant");
+  EXPECT_FALSE(info->auraShown());
+  EXPECT_EQ(garden_->popupBGDepth(), info->depth() + 1);
+  Tap(ask->CloseButton.get());
+  Seconds(0.5);
+  EXPECT_TRUE(info->auraShown());  // cancelled: the aura of the last level is back
+  EXPECT_EQ(garden_->popupBGDepth(), info->depth() - 1);
+  EXPECT_TRUE(Pot(0, 0)->PlantedSlotData().has_value());
+
+  Tap(info->removeButton());
+  Tap(ask->OKButton.get());
+  Seconds(0.5);
+  ASSERT_EQ(video_->shown.back(), RewardVideoPlace::Garden_Plant_Remove);
+  EXPECT_TRUE(Pot(0, 0)->PlantedSlotData().has_value());  // nothing until the video is watched
+  video_->Watch();
+  EXPECT_FALSE(Pot(0, 0)->PlantedSlotData().has_value());
+  EXPECT_FALSE(info->activeSelf());
+  EXPECT_FALSE(garden_->popupBGShown());
+}
+
+}  // namespace
