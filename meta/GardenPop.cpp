@@ -150,24 +150,25 @@ void GardenPop::Build() {
   auto* fl = panel->AddChild<eng::Node>("FloatingLabels");
   floatRoot_ = eng::Handle<eng::Node>(fl);
 
-  // The dim background and the popups, in their depth order.
-  auto* dim = AddChild<eng::UIPanel>("PopupBG");
+  // The dim background and the popups, in their depth order, under the panel
+  // so that a popup left open is hidden with the garden.
+  auto* dim = panel->AddChild<eng::UIPanel>("PopupBG");
   DialogLayout::AddBox(dim, "Dim", {2000, 2000}, eng::Color::FromRGBA(0x00000099));
   dim->AddChild<eng::Collider2D>("Blocker")->SetBox({2000, 2000});
   dim->SetActive(false);
   dim_ = eng::Handle<eng::UIPanel>(dim);
 
-  auto* list = AddChild<MyGardenList>("MyGardenList");
+  auto* list = panel->AddChild<MyGardenList>("MyGardenList");
   list->setDepth(catalogueDepth);
   list->Build(this, layout_);
   catalogue_ = eng::Handle<MyGardenList>(list);
 
-  auto* info = AddChild<PlantInfoPopup>("PlantInfoPopup");
+  auto* info = panel->AddChild<PlantInfoPopup>("PlantInfoPopup");
   info->setDepth(popupDepth);
   info->Build(this, layout_);
   info_ = eng::Handle<PlantInfoPopup>(info);
 
-  auto* shop = AddChild<Garden_AirShopPopup>("Garden_AirShopPopup");
+  auto* shop = panel->AddChild<Garden_AirShopPopup>("Garden_AirShopPopup");
   shop->setDepth(popupDepth);
   shop->productMinutes = Ints(values, "productMinutes");
   shop->productPrices = Ints(values, "productPrices");
@@ -175,7 +176,7 @@ void GardenPop::Build() {
   shop->Build(this, layout_);
   airShop_ = eng::Handle<Garden_AirShopPopup>(shop);
 
-  auto* collect = AddChild<Garden_CollectPopup>("Garden_CollectPopup");
+  auto* collect = panel->AddChild<Garden_CollectPopup>("Garden_CollectPopup");
   collect->setDepth(popupDepth);
   collect->Build(this, layout_);
   collect_ = eng::Handle<Garden_CollectPopup>(collect);
@@ -201,7 +202,8 @@ void GardenPop::Build() {
 
 TwoButtonPopup* GardenPop::MakeTwoButtonPopup(const char* name) {
   auto tpl = DialogManager::LoadTemplate("TwoButtonPopup");
-  auto* p = AddChild<TwoButtonPopup>(name);
+  // Under the panel, like the other garden popups: hidden with it.
+  auto* p = (panel_ ? panel_.get() : static_cast<eng::Node*>(this))->AddChild<TwoButtonPopup>(name);
   if (tpl) DialogLayout::Build(p, *tpl);
   p->BindLayout();
   p->SetActive(false);
@@ -484,6 +486,7 @@ void GardenPop::ShowAirLabelEffect(const std::string& text, eng::Node* pot) {
     l->setText("+ " + text);
     l->SetActive(true);
     l->setPosition(pot->position());
+    l->setLocalPosition(l->localPosition() + eng::Vec3{0, 40, 0});  // starts over the plant, not on it
     l->setAlpha(1);
     const float y = l->localPosition().y + 50;
     eng::Tween::LocalMoveY(l, y, 0.8).OnComplete([h] {
