@@ -16,6 +16,7 @@
 #include "engine/Resources.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "meta/GardenFrame.h"
 #include "meta/GardenLevelLink.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
@@ -80,10 +81,10 @@ void GardenPop::PlaySound(const std::string& clip) { SoundManager::Instance()->P
 
 void GardenPop::Awake() {
   if (!instance) instance = eng::Handle<GardenPop>(this);
-  GameLinks::IsGardenOpen = [] {
+  GardenFrame::SetGardenOpenQuery([] {
     GardenPop* g = instance.get();
     return g && g->IsOpen();
-  };
+  });
   // Air granted before the first opening adds to the saved balance, not to 0.
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
@@ -99,7 +100,7 @@ void GardenPop::OnDestroy() {
   levelLink_.reset();
   if (instance.get() == this) {
     instance = {};
-    GameLinks::IsGardenOpen = nullptr;
+    GardenFrame::SetGardenOpenQuery(nullptr);
   }
 }
 

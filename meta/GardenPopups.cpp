@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "meta/GardenFrame.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenStore.h"
 
@@ -24,8 +25,6 @@ std::string Format1(int textIndex, const std::string& arg) {
   if (auto at = t.find("{0}"); at != std::string::npos) t.replace(at, 3, arg);
   return t;
 }
-
-int HighestLevel() { return GameLinks::HighestLevel ? GameLinks::HighestLevel() : 0; }
 
 // The two-button popup's one-shot settings for a garden question.
 void AskSettings(int title, int notice, int okText, std::function<void()> ok, std::function<void()> close) {
@@ -102,7 +101,7 @@ void MyGardenSlot::SetSlotUI() {
     s->SetActive(true);
   }
   if (eng::Sprite* s = lockImage_.get()) s->SetActive(false);
-  if (HighestLevel() < plant->requiredLevel) {
+  if (GardenFrame::HighestLevel() < plant->requiredLevel) {
     if (eng::Label* l = buttonLabel_.get()) l->setText(GardenPop::Text(379) + std::to_string(plant->requiredLevel));
     SetButtonLook(buttonImage_.get(), button_.get(), false);
     return;

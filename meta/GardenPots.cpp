@@ -10,6 +10,7 @@
 #include "core/GameManager.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
+#include "meta/GardenFrame.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
 
@@ -326,8 +327,7 @@ void PlantSlotContainer::Init(int idx, int requiredLevel, bool unlock,
 }
 
 bool PlantSlotContainer::IsReachedLevel() const {
-  const int highest = GameLinks::HighestLevel ? GameLinks::HighestLevel() : 0;
-  return highest >= RequiredLevel;
+  return GardenFrame::HighestLevel() >= RequiredLevel;
 }
 
 void PlantSlotContainer::SetUI() {

@@ -7,6 +7,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Routine.h"
+#include "meta/GardenFrame.h"
 #include "meta/GardenPop.h"
 
 using nlohmann::json;
@@ -25,10 +26,7 @@ void GardenTutorial::Awake() {
 void GardenTutorial::OnDestroy() {
   if (instance.get() != this) return;
   instance = {};
-  if (linksInstalled_) {
-    GameLinks::IsTutorial = std::move(savedIsTutorial_);
-    GameLinks::TutorialSkip = std::move(savedSkip_);
-  }
+  if (linksInstalled_) GardenFrame::ReturnTutorialLinks();
 }
 
 void GardenTutorial::Build(const json& layout) {
@@ -107,18 +105,15 @@ void GardenTutorial::SetGardenTutorial() {
   ++currentGardenTutorialIndex;
   IsTutorial = true;
   // The back key ends the garden tutorial while a step shows.
-  if (!linksInstalled_) {
-    linksInstalled_ = true;
-    savedIsTutorial_ = GameLinks::IsTutorial;
-    savedSkip_ = GameLinks::TutorialSkip;
-  }
-  GameLinks::IsTutorial = [] {
-    GardenTutorial* t = instance.get();
-    return t && t->IsTutorial;
-  };
-  GameLinks::TutorialSkip = [] {
-    if (GardenTutorial* t = instance.get()) t->OnSkip();
-  };
+  linksInstalled_ = true;
+  GardenFrame::TakeTutorialLinks(
+      [] {
+        GardenTutorial* t = instance.get();
+        return t && t->IsTutorial;
+      },
+      [] {
+        if (GardenTutorial* t = instance.get()) t->OnSkip();
+      });
   root_->SetActive(true);
   GardenPop::PlaySound("popup");
   if (eng::Node* tb = talkBox_.get()) {
@@ -299,8 +294,7 @@ void GardenTutorial::GerdenTutorialReset() {
   isDirty = false;
   if (linksInstalled_) {
     linksInstalled_ = false;
-    GameLinks::IsTutorial = std::move(savedIsTutorial_);
-    GameLinks::TutorialSkip = std::move(savedSkip_);
+    GardenFrame::ReturnTutorialLinks();
   }
   if (eng::UIPanel* r = root_.get()) r->SetActive(false);
 }

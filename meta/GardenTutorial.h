@@ -87,6 +87,4 @@ class GardenTutorial : public eng::Node {
   float slotY_ = -150;
   std::vector<float> slotX_{0, 150, -150};
   eng::TweenRef fingerTween_;
-  std::function<bool()> savedIsTutorial_;
-  std::function<void()> savedSkip_;
 };
