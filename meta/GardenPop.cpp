@@ -291,6 +291,22 @@ void GardenPop::SaveDatas() {
   GardenStore::Flush();
 }
 
+void GardenPop::AddBonusAir(const Decimal& air) {
+  if (GardenPop* g = instance.get()) {
+    g->AddMyAir(air);
+    return;
+  }
+  eng::Debug::LogWarning("GardenPop: no garden; the bonus air goes to the stored balance");
+  GardenStore::SaveMyAir(Decimal::AddSaturating(GardenStore::LoadMyAir(), air));
+}
+
+void GardenPop::SaveBonusAir() {
+  if (GardenPop* g = instance.get())
+    g->SaveMyAir();
+  else
+    GardenStore::Flush();
+}
+
 void GardenPop::SaveMyAir() {
   GardenStore::SaveMyAir(wallet_.StoredTotal());
   GardenStore::Flush();

@@ -83,6 +83,10 @@ class GardenPop : public eng::Node {
   // Writes the balance (with air still on its way) and flushes the store.
   void SaveMyAir();
   static std::string GetAirCurrencyText(const Decimal& v) { return Garden::GetAirCurrencyText(v); }
+  // The special-stage bonus: to the garden's balance, or straight to the
+  // stored one when the scene has no garden; then stored.
+  static void AddBonusAir(const Decimal& air);
+  static void SaveBonusAir();
   Decimal GetAirAmountPerTime(int hours, int minutes, int seconds) const;
 
   void UpdateGoldLabel();
