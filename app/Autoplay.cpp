@@ -15,6 +15,7 @@
 #include "core/DialogManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "effects/EffectManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -25,8 +26,8 @@
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
+#include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
-#include "match/LevelRequests.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
 
@@ -77,6 +78,7 @@ LevelScene BuildLevelScene() {
   uiRoot->AddChild<UIInGame>("UIInGame");
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
   return s;
 }
 
@@ -212,7 +214,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalRequests::Get().GetFailType());
+  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
   o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
@@ -297,6 +299,11 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   return outs;
 }
 
+LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
+                              const AutoplayOptions& opt) {
+  return PlayOne(engine, mm, name, bot, opt, false);
+}
+
 int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {
   auto stages = ParseStageRange(range);
   if (!stages) {
@@ -348,6 +355,9 @@ class LevelRunner : public eng::Node {
 
 void BuildPlayScene(const std::string& levelArg) {
   LevelScene s = BuildLevelScene();
+  GamePorts ports = s.goals->Ports();
+  ports.effects = eng::Node::Create<EffectManager>("EffectManager", s.root);
+  s.match->SetPorts(ports);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
   if (UIInGame* ui = UIInGame::Instance.get()) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class MatchManager;
+namespace eng { class Engine; class Random; }
 
 struct AutoplayOptions {
   // Frames a level may stay unsettled (not idle, not ended) before the watchdog stops it.
@@ -55,6 +56,10 @@ int RunAutoplayFiles(const std::vector<std::string>& files, uint64_t seed, std::
                      const AutoplayOptions& opt = {});
 // The same, returning the outcomes instead of printing them.
 std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uint64_t seed, const AutoplayOptions& opt);
+
+// Plays a level the game has already started (the campaign) to its end.
+LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
+                              const AutoplayOptions& opt);
 
 // The line printed for one level.
 std::string FormatOutcome(const LevelOutcome& o);

@@ -9,10 +9,9 @@
 #include <filesystem>
 
 #include "app/Autoplay.h"
+#include "app/Campaign.h"
 #include "app/TestScene.h"
 #include "board/BoardPreview.h"
-#include "board/ItemManager.h"
-#include "board/PanelManager.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
 #include "engine/App.h"
@@ -20,19 +19,14 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
-#include "ingame/MissionManager.h"
-#include "ingame/UIInGame.h"
-#include "match/MatchManager.h"
 #include "meta/GardenPop.h"
-#include "meta/LevelManager.h"
-#include "meta/UIWorldMap.h"
 
 namespace {
 
 struct LaunchOptions {
   bool headless = false;
   int frames = -1;
-  std::string screenshot, dataDir, resDir, level, autoplay, scene;
+  std::string screenshot, dataDir, resDir, level, autoplay, campaign, scene;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -74,6 +68,7 @@ int main(int argc, char** argv) {
   auto* seed = cli.add_option("--seed", opt.seed, "Seed of the random streams");
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
+  cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
   cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
@@ -83,14 +78,15 @@ int main(int argc, char** argv) {
   eng::Debug::OpenLogFile(eng::Paths::DataDir() + "/pralinor.log");
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
-  uint64_t s = opt.seedGiven || opt.headless
+  // The campaign is headless too.
+  uint64_t s = opt.seedGiven || opt.headless || !opt.campaign.empty()
                    ? opt.seed
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
-  if (!opt.autoplay.empty()) {
-    // The bot runs headless with its own engines and prints a line per level.
+  if (!opt.autoplay.empty() || !opt.campaign.empty()) {
+    // The bot alone, or the whole game with the bot's hands: headless, a line per level.
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    int code = RunAutoplay(opt.autoplay, s);
+    int code = opt.campaign.empty() ? RunAutoplay(opt.autoplay, s) : RunCampaign(opt.campaign, s);
     eng::Audio::Shutdown();
     eng::Debug::CloseLogFile();
     return code;
@@ -107,16 +103,7 @@ int main(int argc, char** argv) {
     if (app.ok()) {
       eng::Engine& engine = app.engine();
       engine.RegisterScene(kTestSceneName, BuildTestScene);
-      Scenes::AddGamePart(&LevelManager::AddToGameScene);
-      Scenes::AddGamePart(&UIWorldMap::AddToGameScene);
-      Scenes::AddGamePart(&GardenPop::AddToGameScene);
-      Scenes::AddGamePart(&UIInGame::AddToGameScene);
-      Scenes::AddGamePart([](Scenes::GameScene& g) {
-        eng::Node::Create<PanelManager>("PanelManager", g.root);
-        eng::Node::Create<ItemManager>("ItemManager", g.root);
-      });
-      Scenes::AddGamePart(&MissionManager::AddToGameScene);
-      Scenes::AddGamePart(&MatchManager::AddToGameScene);
+      RegisterGameParts();
       Scenes::Register(engine);
       engine.RegisterScene("Garden", [] {
         Scenes::GameScene g = Scenes::BuildGame();

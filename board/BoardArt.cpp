@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "engine/Atlas.h"
 
 using eng::Color;
@@ -73,7 +73,7 @@ Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
 void ApplyItemLook(BoardPicture* p, ItemType t, ColorType c) {
   if (!p) return;
   using S = BoardPicture::Shape;
-  Color col = EffectRequests::Get().GetColor(c);
+  Color col = EffectsPort::Get().GetColor(c);
   S shape = S::Circle;
   float size = 0.56f;
   switch (t) {
@@ -132,8 +132,8 @@ void ApplyPanelLook(BoardPicture* p, PanelType t, int grade) {
     case PanelType::Jam: col = WithAlpha(Rgba(0xc0305aff), 0.5f); size = 0.7f; break;
     case PanelType::Chocolate: col = Rgba(0x6b3e23ff); size = 0.66f; break;
     case PanelType::Chocolate_Generator: shape = S::Ring; col = Rgba(0x4a2a16ff); break;
-    case PanelType::RockCandy: shape = S::Diamond; col = EffectRequests::Get().GetColor(ColorType(grade)); break;
-    case PanelType::MagicPotion: shape = S::Ring; col = EffectRequests::Get().GetColor(ColorType(grade)); break;
+    case PanelType::RockCandy: shape = S::Diamond; col = EffectsPort::Get().GetColor(ColorType(grade)); break;
+    case PanelType::MagicPotion: shape = S::Ring; col = EffectsPort::Get().GetColor(ColorType(grade)); break;
     case PanelType::CandyBox: col = Rgba(0xf06292ff); size = 0.64f; break;
     case PanelType::ColorChanger: shape = S::Frame; col = Rgba(0xffffffff); break;
     case PanelType::ConveyerBelt: shape = S::Frame; col = Rgba(0x9e9e9eff); break;

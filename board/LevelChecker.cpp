@@ -150,7 +150,10 @@ class Checker {
   void Colours() {
     int n = 0;
     for (bool b : d_.appearColor) n += b ? 1 : 0;
-    if (n < 2) Fault(eng::Debug::Str("only ", n, " colour(s) in play; at least two are needed"));
+    // With two colours every refill can make a new match, so the cascade never settles.
+    if (n < 3)
+      Fault(eng::Debug::Str("only ", n, " colour(s) can appear (appearColor); at least three are needed, or the"
+                            " board can never settle"));
   }
 
   const PanelTemplate* StackTemplate(PanelType k) const {

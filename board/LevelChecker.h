@@ -1,6 +1,6 @@
 #pragma once
 // Refuses a level that would crash or hang the game: lists of the wrong length,
-// cells with neither a background nor a hole, fewer than two colours, gravity
+// cells with neither a background nor a hole, fewer than three colours, gravity
 // rings (portals included), belts without their other end, unpaired portals,
 // incomplete multi-cell layers and kinds without a template.
 #include <optional>

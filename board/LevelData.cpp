@@ -1,10 +1,12 @@
 #include "board/LevelData.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "board/LevelChecker.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using Json = nlohmann::json;           // reading: key order does not matter
@@ -27,18 +29,12 @@ bool ReadBool(const Json& j, const std::string& key) {
 }
 
 int64_t ReadInt(const Json& j, const std::string& key, int64_t lo, int64_t hi) {
-  int64_t v = 0;
-  if (j.is_number_integer()) {
-    v = j.get<int64_t>();
-  } else if (j.is_number_float()) {
-    double d = j.get<double>();
-    if (d != static_cast<double>(static_cast<int64_t>(d))) Fail(key, "expected a whole number");
-    v = static_cast<int64_t>(d);
-  } else {
-    Fail(key, "expected a number");
-  }
-  if (v < lo || v > hi) Fail(key, "number out of range");
-  return v;
+  if (!j.is_number()) Fail(key, "expected a number");
+  const double d = j.is_number_float() ? j.get<double>() : 0.0;
+  if (std::isfinite(d) && d != std::trunc(d)) Fail(key, "expected a whole number");
+  std::optional<int64_t> v = eng::JsonWhole<int64_t>(j, true);
+  if (!v || *v < lo || *v > hi) Fail(key, "number out of range");
+  return *v;
 }
 int32_t ReadInt32(const Json& j, const std::string& key) {
   return static_cast<int32_t>(
@@ -48,7 +44,9 @@ int32_t ReadInt32(const Json& j, const std::string& key) {
 template <class E> E ReadEnum(const Json& j, const std::string& key) {
   std::optional<E> v;
   if (j.is_string()) v = EnumNames<E>::FromName(j.get<std::string>());
-  else if (j.is_number_integer()) v = EnumNames<E>::FromInt(j.get<int64_t>());
+  else if (j.is_number_integer()) {
+    if (auto n = eng::JsonWhole<int64_t>(j)) v = EnumNames<E>::FromInt(*n);
+  }
   else Fail(key, "expected a name or a number");
   if (!v) Fail(key, "unknown value " + j.dump());
   return *v;
@@ -426,9 +424,11 @@ std::optional<LevelData> LoadLevelResource(const std::string& resourcePath, cons
 std::optional<LevelData> LoadStage(int stage) { return LoadLevelResource(StagePath(stage), std::to_string(stage)); }
 
 std::optional<LevelData> LoadLevelFile(const std::string& filePath) {
-  auto text = eng::ReadFile(filePath);
+  eng::ReadFailure why = eng::ReadFailure::None;
+  auto text = eng::ReadFile(filePath, &why);
   if (!text) {
-    eng::Debug::LogError(eng::Debug::Str("Level ", filePath, " refused: file not found"));
+    eng::Debug::LogError(eng::Debug::Str("Level ", filePath, " refused: ",
+                                         why == eng::ReadFailure::Missing ? "file not found" : "file not readable"));
     return std::nullopt;
   }
   return ParseAndCheck(*text, filePath);

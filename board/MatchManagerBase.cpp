@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
+#include "board/Border.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
 #include "board/PanelKinds.h"
@@ -22,20 +23,28 @@ bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v
 }  // namespace
 
 void MatchManagerBase::Awake() {
-  if (!Instance) Instance = eng::Handle<MatchManagerBase>(this);
+  if (!Instance) {
+    Instance = eng::Handle<MatchManagerBase>(this);
+    GamePorts::SetCurrent(&ports_);
+  }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
 
 void MatchManagerBase::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Instance.get() == this) {
+    Instance.reset();
+    GamePorts::SetCurrent(nullptr);
+  }
 }
 
-void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 /*position*/, ColorType /*color*/) { GameScore += score; }
+MatchManagerBase::~MatchManagerBase() {
+  if (&GamePorts::Current() == &ports_) GamePorts::SetCurrent(nullptr);
+}
 
-void MatchManagerBase::GetHudBand(float& topY, float& bottomY) const {
-  // with no HUD the visible board is centred on the camera
-  topY = 0.25f;
-  bottomY = 0.25f;
+void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
+  GameScore += score;
+  ports_.screen->ShowScoreTextOnPanel(score, position, color);
+  ports_.screen->UpdateUIScore(GameScore);
 }
 
 // ---- cells ----
@@ -117,6 +126,19 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
   if (StartDrops.empty()) SetStartDrops();
   headDrops.clear();
   SetGravities();
+}
+
+void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& points) {
+  if (!GameField) return;
+  if (!border) {
+    border = GameField->AddChild<Border>("Border");
+    // in front of the pieces and the holes' masks, behind the effects
+    border->setLocalPosition({0, 0, -0.35f});
+  }
+  std::vector<Border::Point> cells;
+  cells.reserve(points.size());
+  for (const auto& [x, y] : points) cells.push_back({x, y});
+  border->SetBorderMesh(cells);
 }
 
 void MatchManagerBase::SetConveyerBelt() {
@@ -273,7 +295,7 @@ void MatchManagerBase::SetBoardsPosion() {
   EmptyTopBoardCount = T;
   EmptyBottomBoardCount = B;
   float topY = 0, bottomY = 0;
-  GetHudBand(topY, bottomY);
+  ports_.screen->GetHudBand(topY, bottomY);
   const float half = MatchDefine::BoardWidth * 0.5f, mid = MatchDefine::BoardWidth * 4;
   GameField->setPosition({-mid + float(R - L) * half, (topY + bottomY) * 0.5f - 0.25f + mid + float(T - B) * half, 0});
 }

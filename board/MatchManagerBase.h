@@ -2,15 +2,18 @@
 // The board side of the level driver: the 81 cells under the board root, the
 // level in play, the spawn colours and the set-up that turns a level record
 // into the laid-out board. The level driver of the match engine derives from
-// it and adds the turn pipeline; what the board needs of it (bonus-time
-// colours, the shuffle, floating scores, the HUD bars) are the virtual hooks.
+// it and adds the turn pipeline; what the board needs of the turn engine
+// (bonus-time colours, the shuffle) are its two virtual hooks, what it needs of
+// the layers above goes through the ports.
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/GamePorts.h"
 #include "board/LevelData.h"
 #include "engine/Node.h"
 
 class Board;
+class Border;
 struct PoolTemplate;
 
 class MatchManagerBase : public eng::Node {
@@ -27,6 +30,8 @@ class MatchManagerBase : public eng::Node {
   int EmptyBottomBoardCount = 0;
   // The cells given to the outline, in set-up order (x, y).
   std::vector<std::pair<int, int>> outlinePoints;
+  // The outline drawn around them, under the board root.
+  Border* border = nullptr;
 
   LevelData CurrentLevelData;
   std::vector<ColorType> AppearColors;
@@ -38,20 +43,23 @@ class MatchManagerBase : public eng::Node {
   int GameScore = 0;
   int ComboCount = 1;
 
+  ~MatchManagerBase() override;
   void Awake() override;
   void OnDestroy() override;
+
+  // The ports to the layers above, handed in once by the scene that composes
+  // the game (or by a test); unset ones do nothing.
+  void SetPorts(const GamePorts& ports) { ports_ = ports.Completed(); }
+  const GamePorts& ports() const { return ports_; }
 
   // --- hooks for the level driver ---
   virtual void AddBonusTimeAdditionalColorItemAppearColor() {}
   // Re-colours plain pieces when no move is possible; the turn engine's part.
   virtual void StartShuffle() {}
-  // Adds to the level score and floats it over the position.
-  virtual void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
-  // The y of the HUD's lowest top point and highest bottom point as the board
-  // camera sees them; the board is centred between them (0.25 lower).
-  virtual void GetHudBand(float& topY, float& bottomY) const;
-  // The outline drawer's part; the points are the cells with a background.
-  virtual void SetBorderMesh(const std::vector<std::pair<int, int>>& points) { (void)points; }
+  // Adds to the level score, floats it over the position and shows the total.
+  void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
+  // Draws the board's outline round the cells with a background.
+  void SetBorderMesh(const std::vector<std::pair<int, int>>& points);
 
   // --- set-up ---
   // Lends the 81 cells under GameField; once.
@@ -87,6 +95,7 @@ class MatchManagerBase : public eng::Node {
   static constexpr int kMaxRegenPasses = 200;
 
  private:
+  GamePorts ports_ = GamePorts::Defaults();
   bool RegenPasses(const LevelData& level);
   void FindListDropBoards(Board* cell, std::vector<Board*>& out, int depth);
 };

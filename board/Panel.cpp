@@ -2,13 +2,14 @@
 
 #include "board/Board.h"
 #include "board/BoardArt.h"
-#include "board/EffectRequests.h"
-#include "board/GameRequests.h"
+#include "board/EffectsPort.h"
+#include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
 #include "board/MatchManagerBase.h"
 #include "board/OutcomeTables.h"
 #include "board/PanelKinds.h"
+#include "board/UIMask.h"
 #include "board/Templates.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
@@ -85,6 +86,14 @@ void Panel_Default::SetSprite(int /*grade*/) {
 
 void Panel_Empty::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>&) {
   StoreInit(cell, kind, grade, value);
+  if (!mask) {
+    mask = AddChild<UIMask>("UIMask");
+    mask->size = {MatchDefine::BoardWidth, MatchDefine::BoardHeight};
+    mask->depth = kMaskDepth;
+    mask->Build();
+  }
+  // over the cell, in front of the pieces passing over it, behind the outline and the effects
+  mask->setLocalPosition({-MatchDefine::BoardWidth / 2, -MatchDefine::BoardHeight / 2, -kMaskDepth - localPosition().z});
 }
 
 void Panel_GradeBlocker::Explode(Board* /*source*/, ExplodeEnd onEnd) {
@@ -94,36 +103,36 @@ void Panel_GradeBlocker::Explode(Board* /*source*/, ExplodeEnd onEnd) {
   if (onEnd) onEnd(true, this);
 }
 
-void Panel_GradeBlocker::FulfillMission() { MissionRequests::Get().FulfillMission(this, ReportType(), ReportKind()); }
+void Panel_GradeBlocker::FulfillMission() { GoalsPort::Get().FulfillMission(this, ReportType(), ReportKind()); }
 
 void Panel_IceBlock::PlayBreak(int g) {
-  EffectRequests::Get().IceCageEffect(CellPosition(this), g);
+  EffectsPort::Get().IceCageEffect(CellPosition(this), g);
   PlaySound("ice_crush");
 }
 void Panel_LicoriceCage::PlayBreak(int g) {
-  EffectRequests::Get().LollyCageEffect(CellPosition(this), g > 0 ? 2 : 1);
+  EffectsPort::Get().LollyCageEffect(CellPosition(this), g > 0 ? 2 : 1);
   PlaySound("cage_destroy", 0.5f);
 }
 void Panel_Biscuit::PlayBreak(int g) {
-  EffectRequests::Get().WaferEffect(CellPosition(this), g);
+  EffectsPort::Get().WaferEffect(CellPosition(this), g);
   PlaySound("w_crush");
 }
 void Panel_CupCake::PlayBreak(int g) {
-  EffectRequests::Get().BreadEffect(CellPosition(this), g);
+  EffectsPort::Get().BreadEffect(CellPosition(this), g);
   PlaySound("bread_destroy");
 }
 void Panel_Chocolate::PlayBreak(int g) {
-  EffectRequests::Get().IceCreamEffect(CellPosition(this), g);
+  EffectsPort::Get().IceCreamEffect(CellPosition(this), g);
   PlaySound("icecream_removed");
   IsChocolateExploded = true;
 }
 
 void Panel_Jam::Create() {
-  EffectRequests::Get().JamEffect(CellPosition(this));
+  EffectsPort::Get().JamEffect(CellPosition(this));
   PlaySound("icecream_grows");
   FulfillMission();
 }
-void Panel_Jam::FulfillMission() { MissionRequests::Get().FulfillMission(this, MissionType::Jam, MissionKind::Jam); }
+void Panel_Jam::FulfillMission() { GoalsPort::Get().FulfillMission(this, MissionType::Jam, MissionKind::Jam); }
 
 void Panel_Generator::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>&) {
   StoreInit(cell, kind, grade, value);
@@ -226,14 +235,14 @@ void Panel_RockCandy::Explode(Board* source, ExplodeEnd onEnd) {
   eng::Debug::Log(std::string("RockCandy.Explode()") + (broken ? "True" : "False"));
   if (broken) {
     Grade = 0;
-    EffectRequests::Get().CrackerEffect(CellPosition(this), ToInt(color) - 1);
+    EffectsPort::Get().CrackerEffect(CellPosition(this), ToInt(color) - 1);
     PlaySound("cracker_destroy");
   }
   if (onEnd) onEnd(broken, this);
 }
 
 void Panel_RockCandy::FulfillMission() {
-  MissionRequests::Get().FulfillMission(this, MissionType::Normal, MissionKind::RockCandy);
+  GoalsPort::Get().FulfillMission(this, MissionType::Normal, MissionKind::RockCandy);
 }
 
 void Panel_MagicPotion::SetSprite(int grade) {
@@ -243,20 +252,20 @@ void Panel_MagicPotion::SetSprite(int grade) {
 }
 
 void Panel_Syrup::FulfillMission() {
-  MissionRequests::Get().FulfillMission(this, MissionType::Normal, MissionKind::Syrup);
+  GoalsPort::Get().FulfillMission(this, MissionType::Normal, MissionKind::Syrup);
 }
 
 void Panel_CandyBox::Explode(Board* /*source*/, ExplodeEnd onEnd) {
   Grade -= 1;
   SetSprite(Grade);
-  EffectRequests::Get().S_TreeEffect(CellPosition(this));
+  EffectsPort::Get().S_TreeEffect(CellPosition(this));
   PlaySound("defense_destroy");
   if (Grade == 0) CreateItem();
   if (onEnd) onEnd(true, this);
 }
 
 void Panel_CandyBox::FulfillMission() {
-  MissionRequests::Get().FulfillMission(this, MissionType::Normal, MissionKind::CandyBox);
+  GoalsPort::Get().FulfillMission(this, MissionType::Normal, MissionKind::CandyBox);
 }
 
 void Panel_CandyBox::CreateItem() {

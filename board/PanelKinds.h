@@ -11,8 +11,12 @@ class Panel_Default : public Panel {
 };
 
 // A hole: no piece, no picture; pieces pass over it.
+class UIMask;
 class Panel_Empty : public Panel {
  public:
+  // The mask's depth in front of the cell.
+  static constexpr float kMaskDepth = 0.3f;
+  UIMask* mask = nullptr;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
 };

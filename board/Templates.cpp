@@ -6,6 +6,7 @@
 #include "board/Item.h"
 #include "board/Panel.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using Json = nlohmann::json;
@@ -73,11 +74,15 @@ bool ReadFlag(const Json& row, const char* key, bool& out, const std::string& wh
 bool ReadNumber(const Json& row, const char* key, auto& out, const std::string& where) {
   auto it = row.find(key);
   if (it == row.end()) return true;
-  if (!it->is_number()) {
-    Debug::LogError(Debug::Str("Templates: ", where, ".", key, " is not a number; default kept"));
+  using T = std::remove_reference_t<decltype(out)>;
+  std::optional<T> v;
+  if constexpr (std::is_integral_v<T>) v = eng::JsonWhole<T>(*it, true);
+  else v = eng::JsonFloat(*it);
+  if (!v) {
+    Debug::LogError(Debug::Str("Templates: ", where, ".", key, " is not a number in range; default kept"));
     return false;
   }
-  out = it->get<std::remove_reference_t<decltype(out)>>();
+  out = *v;
   return true;
 }
 bool ReadSprites(const Json& row, std::vector<std::string>& out, const std::string& where) {

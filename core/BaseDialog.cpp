@@ -8,7 +8,9 @@
 #include "core/DialogManager.h"
 #include "core/FontManager.h"
 #include "core/PopAni.h"
+#include "core/TextLocalization.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/UIButton.h"
@@ -93,7 +95,7 @@ namespace {
 
 using nlohmann::json;
 
-float Num(const json& a, size_t i, float def) { return i < a.size() && a[i].is_number() ? a[i].get<float>() : def; }
+float Num(const json& a, size_t i, float def) { return i < a.size() ? eng::JsonFloat(a[i]).value_or(def) : def; }
 
 eng::Vec3 Vec(const json& e, const char* key, eng::Vec3 def) {
   auto it = e.find(key);
@@ -148,6 +150,12 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
                                        : eng::Label::Align::Center);
     if (float w = e.value("maxWidth", 0.f); w > 0) l->setMaxWidth(w);
     l->AddChild<FontManager>("FontManager");  // the face follows the language
+    if (int index = e.value("textIndex", -1); index >= 0) {
+      // Added while the label is off, so its first refresh already knows the number.
+      l->SetActive(false);
+      l->AddChild<TextLocalization>("TextLocalization")->TextIndex = index;
+      l->SetActive(true);
+    }
     n = l;
   } else if (type == "button" || type == "collider") {
     eng::Collider2D* c = type == "button" ? parent->AddChild<eng::UIButton>(name)

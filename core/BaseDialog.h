@@ -60,7 +60,8 @@ class BaseDialog : public eng::UIPanel {
 // "name", "position", "scale", "active", "depth", "children", ...} with, by type:
 // sprite "atlas", "sprite", "size", "color", "sliced"; box (a flat shape, no
 // picture) "size", "color", "radius"; label "text", "font",
-// "fontSize", "color", "outline", "outlineColor", "align", "maxWidth"; button
+// "fontSize", "color", "outline", "outlineColor", "align", "maxWidth", "textIndex"
+// (a text of the text table, shown in the current language); button
 // and collider "size". Colours are "#RRGGBB" or "#RRGGBBAA". Dialog classes
 // bind their fields to the elements by name.
 namespace DialogLayout {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/JsonNumber.h"
+
 namespace {
 
 void ReadTable(const nlohmann::json& j, std::vector<std::vector<int32_t>>& out, size_t columns) {
@@ -9,7 +11,13 @@ void ReadTable(const nlohmann::json& j, std::vector<std::vector<int32_t>>& out, 
   if (!rows.is_array()) throw std::invalid_argument("List_Prob is not an array");
   std::vector<std::vector<int32_t>> table;
   for (const auto& row : rows) {
-    auto weights = row.get<std::vector<int32_t>>();
+    if (!row.is_array()) throw std::invalid_argument("a row is not an array");
+    std::vector<int32_t> weights;
+    for (const auto& w : row) {
+      auto v = eng::JsonWhole<int32_t>(w);
+      if (!v) throw std::invalid_argument("a weight is not a 32-bit integer: " + w.dump());
+      weights.push_back(*v);
+    }
     if (weights.size() != columns)
       throw std::invalid_argument("a row holds " + std::to_string(weights.size()) + " weights, not " +
                                   std::to_string(columns));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
 #include "core/NormalPop.h"
@@ -11,25 +12,19 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using eng::Debug;
 
 namespace {
 
-template <class T> eng::Node* MakeDialog(eng::Node* parent, const nlohmann::json& tpl) {
-  T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
-  DialogLayout::Build(d, tpl);
-  d->BindLayout();
-  return d;
-}
-
 std::map<std::string, DialogManager::Factory>& Classes() {
   static std::map<std::string, DialogManager::Factory> classes = {
-      {"OneButtonPopup", &MakeDialog<OneButtonPopup>},
-      {"TwoButtonPopup", &MakeDialog<TwoButtonPopup>},
-      {"NoticePop", &MakeDialog<NoticePop>},
-      {"NormalPop", &MakeDialog<NormalPop>},
+      {"OneButtonPopup", &DialogManager::MakeDialog<OneButtonPopup>},
+      {"TwoButtonPopup", &DialogManager::MakeDialog<TwoButtonPopup>},
+      {"NoticePop", &DialogManager::MakeDialog<NoticePop>},
+      {"NormalPop", &DialogManager::MakeDialog<NormalPop>},
   };
   return classes;
 }
@@ -43,7 +38,7 @@ eng::Vec3 ReadVec3(const nlohmann::json& tpl, const char* key, eng::Vec3 def) {
   auto it = tpl.find(key);
   if (it == tpl.end() || !it->is_array() || it->size() < 2) return def;
   auto num = [&](size_t i, float d) {
-    return i < it->size() && (*it)[i].is_number() ? (*it)[i].get<float>() : d;
+    return i < it->size() ? eng::JsonFloat((*it)[i]).value_or(d) : d;
   };
   return {num(0, def.x), num(1, def.y), num(2, def.z)};
 }
@@ -128,7 +123,8 @@ BaseDialog* DialogManager::Load(DialogIds id) {
     Debug::LogError("Dialog template UI/" + name + " carries no dialog");
     return nullptr;
   }
-  if (auto d = tpl->find("depth"); d != tpl->end() && d->is_number_integer()) dialog->setDepth(d->get<int>());
+  if (auto d = tpl->find("depth"); d != tpl->end())
+    if (auto depth = eng::JsonWhole<int>(*d)) dialog->setDepth(*depth);
   m_dialogList[id] = eng::Handle<BaseDialog>(dialog);
   return dialog;
 }
@@ -219,8 +215,8 @@ void DialogManager::SetBackground() {
 }
 
 void DialogManager::OnBackKey() {
-  if (GameLinks::Ask(GameLinks::IsTutorial)) {
-    if (GameLinks::TutorialSkip) GameLinks::TutorialSkip();
+  if (FramePort::Get().IsTutorial()) {
+    FramePort::Get().TutorialSkip();
     return;
   }
   GameManager* gm = GameManager::Instance.get();
@@ -231,10 +227,10 @@ void DialogManager::OnBackKey() {
     switch (ui->GameState) {
       case GAMESTATE::Main:
       case GAMESTATE::WorldMap:
-        if (!GameLinks::Ask(GameLinks::IsGardenOpen)) Open(DialogIds::GameQuitPopup);
+        if (!FramePort::Get().IsGardenOpen()) Open(DialogIds::GameQuitPopup);
         break;
       case GAMESTATE::InGame:
-        if (GameLinks::Ask(GameLinks::LevelIdle) || GameLinks::Ask(GameLinks::LevelCleared))
+        if (FramePort::Get().LevelIdle() || FramePort::Get().LevelCleared())
           Open(DialogIds::PausePopup);
         break;
     }
@@ -256,7 +252,7 @@ void DialogManager::OnBackKey() {
 }
 
 void DialogManager::OnApplicationPause(bool paused) {
-  const bool adShowing = GameLinks::Ask(GameLinks::IsRewardShowAd);
+  const bool adShowing = FramePort::Get().IsRewardShowAd();
   if (paused) {
     if (!adShowing) isPause = true;
     return;
@@ -266,8 +262,8 @@ void DialogManager::OnApplicationPause(bool paused) {
   GameManager* gm = GameManager::Instance.get();
   UIBase* ui = gm ? gm->CrruntUI() : nullptr;
   if (!ui || ui->GameState != GAMESTATE::InGame) return;
-  if (GameLinks::Ask(GameLinks::IsTutorial)) return;
-  if (!GameLinks::Ask(GameLinks::LevelInPlay)) return;
+  if (FramePort::Get().IsTutorial()) return;
+  if (!FramePort::Get().LevelInPlay()) return;
   if (!m_backDialogList.empty()) return;
   Open(DialogIds::PausePopup);
 }

@@ -37,6 +37,13 @@ class DialogManager : public eng::Node {
   // node need not be a dialog (then it is left there, unregistered).
   using Factory = std::function<eng::Node*(eng::Node* parent, const nlohmann::json& tpl)>;
   static void RegisterClass(const std::string& className, Factory factory);
+  // The factory of a dialog class laid out from its template and bound by its BindLayout.
+  template <class T> static eng::Node* MakeDialog(eng::Node* parent, const nlohmann::json& tpl) {
+    T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
+    DialogLayout::Build(d, tpl);
+    d->BindLayout();
+    return d;
+  }
   // A template held in memory, used before the file "UI/<name>".
   static void RegisterTemplate(const std::string& name, nlohmann::json tpl);
   static void ClearRegisteredTemplates();

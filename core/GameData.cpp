@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -9,9 +10,11 @@
 
 #include "core/ClockTicks.h"
 #include "core/DataManager.h"
+#include "core/FramePort.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 
 using SPP = SecurityPlayerPrefs;
 
@@ -27,6 +30,15 @@ void SSD::Copy(const SSD& o) { *this = o; }
 
 namespace {
 
+// An integer of the record: out of range is refused as a wrong type is,
+// never wrapped into another value.
+int WholeInt(const nlohmann::json& v, const std::string& name) {
+  if (!v.is_number_integer()) throw std::invalid_argument(name + " is not an integer");
+  auto n = eng::JsonWhole<int>(v);
+  if (!n) throw std::invalid_argument(name + " is out of range: " + v.dump());
+  return *n;
+}
+
 template <class T> void ReadField(const nlohmann::json& j, const char* name, T& out) {
   auto it = j.find(name);
   if (it == j.end()) return;
@@ -34,29 +46,39 @@ template <class T> void ReadField(const nlohmann::json& j, const char* name, T& 
     if (!it->is_boolean()) throw std::invalid_argument(std::string(name) + " is not a boolean");
     out = it->get<bool>();
   } else if constexpr (std::is_same_v<T, int>) {
-    if (!it->is_number_integer()) throw std::invalid_argument(std::string(name) + " is not an integer");
-    out = it->get<int>();
+    out = WholeInt(*it, name);
+  } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+    if (!it->is_array()) throw std::invalid_argument(std::string(name) + " is not a list");
+    std::vector<int> list;
+    for (size_t i = 0; i < it->size(); ++i) list.push_back(WholeInt((*it)[i], name + ("[" + std::to_string(i) + "]")));
+    out = std::move(list);
   } else {
     out = it->get<T>();
   }
 }
 
-// The local ticks of a stored date-time as UTC "yyyy-MM-ddTHH:mm:ssZ".
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The local clock's offset from UTC in seconds at a moment in Unix seconds.
+int64_t UtcOffsetAt(int64_t unixSeconds) {
+  std::time_t t = std::time_t(unixSeconds);
+  std::tm local{};
+  return localtime_r(&t, &local) ? int64_t(local.tm_gmtoff) : 0;
+}
+
+// The local ticks of a stored date-time as UTC "yyyy-MM-ddTHH:mm:ssZ", the
+// year always in four digits; a moment whose UTC falls outside the calendar
+// (years 1 to 9999) is written as the calendar's first or last second.
 std::string LocalTicksToIsoUtc(int64_t ticks) {
-  DateParts d = ClockTicks::ToDate(ticks);
-  std::tm tm{};
-  tm.tm_year = d.year - 1900;
-  tm.tm_mon = d.month - 1;
-  tm.tm_mday = d.day;
-  tm.tm_hour = d.hour;
-  tm.tm_min = d.minute;
-  tm.tm_sec = d.second;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
+  ticks = std::clamp<int64_t>(ticks, 0, ClockTicks::kMax);
+  int64_t localSeconds = FloorDiv(ticks - ClockTicks::kUnixEpoch, ClockTicks::kPerSecond);
+  // The offset of the moment itself: taken at the local time read as UTC,
+  // then once more where that lands, which settles across a clock change.
+  int64_t offset = UtcOffsetAt(localSeconds - UtcOffsetAt(localSeconds));
+  DateParts d = ClockTicks::ToDate(ticks - offset * ClockTicks::kPerSecond);  // ToDate clamps
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute,
+                d.second);
   return buf;
 }
 
@@ -79,19 +101,10 @@ std::optional<int64_t> IsoUtcToLocalTicks(std::string_view s) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
   }
   if (i < s.size() && s[i] == 'Z') ++i;
-  if (i != s.size() || !ClockTicks::FromDate(d)) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = d.year - 1900;
-  tm.tm_mon = d.month - 1;
-  tm.tm_mday = d.day;
-  tm.tm_hour = d.hour;
-  tm.tm_min = d.minute;
-  tm.tm_sec = d.second;
-  std::time_t t = timegm(&tm);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return ClockTicks::FromDate(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                        local.tm_min, local.tm_sec, 0});
+  std::optional<int64_t> utc = ClockTicks::FromDate(d);
+  if (i != s.size() || !utc) return std::nullopt;
+  int64_t offset = UtcOffsetAt(FloorDiv(*utc - ClockTicks::kUnixEpoch, ClockTicks::kPerSecond));
+  return std::clamp<int64_t>(*utc + offset * ClockTicks::kPerSecond, 0, ClockTicks::kMax);
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -130,13 +143,8 @@ void from_json(const nlohmann::json& j, SSD& s) {
 
 // ---- GameData --------------------------------------------------------------
 
-GameData::Hooks& GameData::hooks() {
-  static Hooks h;
-  return h;
-}
-
 int GameData::BoosterSlotsToRead() {
-  int n = hooks().cashItemCount ? hooks().cashItemCount() : kBoosterCount;
+  int n = FramePort::Get().CashItemCount().value_or(kBoosterCount);
   return std::min(n, kBoosterCount);
 }
 
@@ -151,12 +159,13 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
     }
     if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: BestStartData holds ", bad, " non-digits; skipped"));
   } else {
-    int stages = hooks().worldStageCount ? hooks().worldStageCount() : [] {
+    std::optional<int> stages = FramePort::Get().WorldStageCount();
+    if (!stages) {
       auto w = DataManager::LoadWorld();
-      return w ? w->StageCount() : 0;
-    }();
+      stages = w ? w->StageCount() : 0;
+    }
     std::string digits;
-    for (int s = 1; s <= stages; ++s) digits += StarDigit(SSD_GetData(s).BestStartCnt);
+    for (int s = 1; s <= *stages; ++s) digits += StarDigit(SSD_GetData(s).BestStartCnt);
     BestStartData = digits;
   }
 
@@ -164,7 +173,7 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   MyGold = SPP::GetInt("MyGold", 0);
   MyStar = SPP::GetInt("MyStar", 0);
   GamePlayFirst = SPP::GetInt("GamePalyFirst", 1) == 1;
-  LoginChk = hooks().isSignedIn ? hooks().isSignedIn() : false;
+  LoginChk = FramePort::Get().IsSignedIn();
   HotTimeDay = SPP::GetInt("HotTimeDay", 0);
   HotTimeHour1 = SPP::GetInt("HotTimeHour1", 0) == 1;
   HotTimeHour2 = SPP::GetInt("HotTimeHour2", 0) == 1;
@@ -265,7 +274,8 @@ void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
   else if (stars > it->second) it->second = stars;
   if (fromDigitString) return;
 
-  int opened = hooks().openedLevel ? hooks().openedLevel() : SPP::GetInt("CurrentStage", 0);
+  const std::optional<int> listed = FramePort::Get().OpenedLevel();
+  const int opened = listed ? *listed : SPP::GetInt("CurrentStage", 0);
   std::string digits;
   for (int s = 1; s <= opened + 1; ++s) digits += StarDigit(GetBestStarCount(s));
   BestStartData = digits;

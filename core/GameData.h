@@ -69,16 +69,6 @@ class GameData {
   std::vector<int64_t> DailyGiftTimes;                              // local clock ticks
   std::vector<int> ClearedSpecialStages;
 
-  // What the record asks of other parts of the game; each one has a stand-in
-  // for when that part is not there (tests, start-up before it exists).
-  struct Hooks {
-    std::function<bool()> isSignedIn;         // game service; stand-in: false
-    std::function<int()> cashItemCount;       // booster slots of the HUD; stand-in: 3
-    std::function<int()> openedLevel;         // stage list; stand-in: stored "CurrentStage"
-    std::function<int()> worldStageCount;     // stages of the world data; stand-in: loads it
-  };
-  static Hooks& hooks();
-
   // Fills the record from the store; `beforeCloudSave` rebuilds BestStartData
   // from every stage record instead of filling BestStars.
   void LoadData_PlayerPrefs(bool beforeCloudSave = false);

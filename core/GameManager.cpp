@@ -14,25 +14,6 @@
 
 using eng::Debug;
 
-void GameLinks::Reset() {
-  LevelManagerInit = nullptr;
-  HighestLevel = nullptr;
-  LastLevel = nullptr;
-  SetPlayingLevel = nullptr;
-  StartLevel = nullptr;
-  LevelIdle = nullptr;
-  LevelCleared = nullptr;
-  LevelInPlay = nullptr;
-  IsTutorial = nullptr;
-  TutorialSkip = nullptr;
-  IsGardenOpen = nullptr;
-  IsRewardShowAd = nullptr;
-  CompareAchivenment = nullptr;
-  IsOnline = nullptr;
-  GetLanguage = nullptr;
-  GetAtlas = nullptr;
-}
-
 void GameManager::Awake() {
   Instance = eng::Handle<GameManager>(this);
   eng::Tween::SetCapacity(3000, 1000);
@@ -80,7 +61,7 @@ void GameManager::RunLoadingStep(int step) {
       break;
     case 3:
       if (gameData_.GamePlayFirst) {
-        tables->LocalTextSetting(GameLinks::GetLanguage ? GameLinks::GetLanguage() : eng::Device::GetLanguage());
+        tables->LocalTextSetting(FramePort::Get().GetLanguage());
       } else if (SecurityPlayerPrefs::HasKey("CurrenLanguage")) {
         // A first run whose device language matched no column stored nothing and
         // showed the table's default; later runs keep showing that.
@@ -124,7 +105,7 @@ void GameManager::LoadMyData() {
 
 void GameManager::CheckAndSetCheatData() {
   if (!isTest) return;
-  int last = GameLinks::LastLevel ? GameLinks::LastLevel() : 0;
+  int last = FramePort::Get().LastLevel();
   int top = std::min(last, openStage);
   SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
   for (int stage = 1; stage <= top; ++stage) {
@@ -145,7 +126,7 @@ void GameManager::CheckAndSetCheatData() {
 int64_t GameManager::GetServerTime() { return NetworkTime::GetServerTime(); }
 
 void GameManager::GetCurrentTime() {
-  bool online = GameLinks::IsOnline ? GameLinks::IsOnline() : eng::Device::IsOnline();
+  bool online = FramePort::Get().IsOnline();
   if (!online) return;
   int64_t t = GetServerTime();
   if (t == 0) return;
@@ -188,8 +169,8 @@ void GameManager::StartGame(int stage) { StartRoutine(StartGameRoutine(stage)); 
 
 eng::Routine GameManager::StartGameRoutine(int stage) {
   co_await eng::NextFrame();
-  if (GameLinks::SetPlayingLevel) GameLinks::SetPlayingLevel(stage - 1);
-  if (GameLinks::StartLevel) GameLinks::StartLevel(stage);
+  FramePort::Get().SetPlayingLevel(stage - 1);
+  FramePort::Get().StartLevel(stage);
 }
 
 void GameManager::SetRewardIndexToNext() {
@@ -207,5 +188,5 @@ void GameManager::SetAndSaveAlreadyReachedWorldMap() {
 }
 
 void GameManager::CompareAchivenment(int type, int value) {
-  if (GameLinks::CompareAchivenment) GameLinks::CompareAchivenment(type, value);
+  FramePort::Get().CompareAchivenment(type, value);
 }

@@ -7,47 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/FramePort.h"
 #include "core/GameData.h"
 #include "core/UIBase.h"
 #include "core/WorldData.h"
 #include "engine/Camera.h"
 #include "engine/Node.h"
-
-// The world map's sprite atlases, by place in its atlas list.
-enum class AtlasNames : int { UI = 0, Game = 1, Max = 2 };
-
-// What the frame asks of the parts of the game that sit above it (stage list,
-// level driver, tutorial, garden, ads, host). Each of those plugs in here when
-// its scene object comes up; until one does, its answer is the harmless
-// default named beside it.
-struct GameLinks {
-  // Stage list.
-  static inline std::function<void()> LevelManagerInit;       // nothing
-  static inline std::function<int()> HighestLevel;            // 0 (0-based index)
-  static inline std::function<int()> LastLevel;               // 0 stages
-  static inline std::function<void(int)> SetPlayingLevel;     // nothing (0-based index)
-  // Level driver.
-  static inline std::function<void(int)> StartLevel;          // nothing (stage number)
-  static inline std::function<bool()> LevelIdle;              // false: step Wait, no swap running
-  static inline std::function<bool()> LevelCleared;           // false: level state GameClear
-  static inline std::function<bool()> LevelInPlay;            // false: level state Playing or Shuffle
-  // Tutorial driver.
-  static inline std::function<bool()> IsTutorial;             // false
-  static inline std::function<void()> TutorialSkip;           // nothing
-  // Garden.
-  static inline std::function<bool()> IsGardenOpen;           // false
-  // Ads, achievements and the host.
-  static inline std::function<bool()> IsRewardShowAd;         // false
-  static inline std::function<void(int, int)> CompareAchivenment;  // nothing
-  static inline std::function<bool()> IsOnline;               // the desktop's answer
-  static inline std::function<std::string()> GetLanguage;     // the desktop's answer
-  // World-map atlases for popup images, by atlas name.
-  static inline std::function<std::string(AtlasNames)> GetAtlas;  // "" (none)
-
-  static bool Ask(const std::function<bool()>& f) { return f ? f() : false; }
-  // Every link back to its default.
-  static void Reset();
-};
 
 class GameManager : public eng::Node {
  public:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/FramePort.h"
 #include "core/TableDataManager.h"
 #include "engine/Atlas.h"
 
@@ -58,7 +59,7 @@ void OneButtonPopup::SetImage() {
     const int count = static_cast<int>(AtlasNames::Max);
     for (int tries = 0; tries < 2; ++tries) {
       atlas = (atlas + 1) % count;
-      const std::string name = GameLinks::GetAtlas ? GameLinks::GetAtlas(static_cast<AtlasNames>(atlas)) : "";
+      const std::string name = FramePort::Get().GetAtlas(static_cast<AtlasNames>(atlas));
       if (!name.empty()) {
         img->setAtlas(name);
         currentAtlasName = static_cast<AtlasNames>(atlas);

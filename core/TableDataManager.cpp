@@ -64,9 +64,19 @@ std::string Quote(std::string_view s) {
   return q;
 }
 
-int ParseInt(std::string_view cell) {
+// The cell's number text: trimmed, one leading "+" dropped. A sign after it
+// ("+-1") is refused here, as the number readers would take it for one.
+std::string_view NumberText(std::string_view cell) {
   std::string_view s = Trim(cell);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) return {};
+  }
+  return s;
+}
+
+int ParseInt(std::string_view cell) {
+  std::string_view s = NumberText(cell);
   int v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
@@ -75,8 +85,7 @@ int ParseInt(std::string_view cell) {
 }
 
 float ParseFloat(std::string_view cell) {
-  std::string_view s = Trim(cell);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  std::string_view s = NumberText(cell);
   float v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))

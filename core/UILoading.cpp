@@ -1,6 +1,7 @@
 #include "core/UILoading.h"
 
 #include "core/BaseDialog.h"
+#include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "engine/Camera.h"
@@ -107,14 +108,14 @@ void UILoading::HideLoading() {
 
 void UILoading::ChanageState() {
   SoundManager::Instance()->PlayEffect("play_click", false, 1.f, {}, 1.f);
-  if (GameLinks::LevelManagerInit) GameLinks::LevelManagerInit();
+  FramePort::Get().LevelManagerInit();
   GameManager* gm = GameManager::Instance.get();
   if (!gm) return;
   if (!gm->GameData().GamePlayFirst) {
     gm->ChangeGameState(GAMESTATE::WorldMap);
   } else {
     gm->ChangeGameState(GAMESTATE::InGame);
-    const int highest = GameLinks::HighestLevel ? GameLinks::HighestLevel() : 0;
+    const int highest = FramePort::Get().HighestLevel();
     gm->StartGame(highest + 1);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonNumber.h"
+
 namespace {
 constexpr std::array<std::string_view, 8> kNames = {"Normal", "Special",   "Biscuit", "MissionCandy",
                                                     "JellyBear", "Chocolate", "Jam",     "Artifact"};
@@ -22,10 +24,8 @@ std::optional<MissionType> WorldData::ParseMissionType(const nlohmann::json& v) 
       if (s == kNames[i]) return static_cast<MissionType>(i);
     return std::nullopt;
   }
-  if (v.is_number_integer()) {
-    auto n = v.get<int64_t>();
-    if (n >= 0 && n < int64_t(kNames.size())) return static_cast<MissionType>(n);
-  }
+  if (auto n = eng::JsonWhole<int64_t>(v); n && *n >= 0 && *n < int64_t(kNames.size()))
+    return static_cast<MissionType>(*n);
   return std::nullopt;
 }
 

@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/Debug.h"
@@ -65,14 +67,15 @@ SDL_Surface* ToArgb(SDL_Surface* s) {
 
 SDL_Surface* Read(const Info& info, int pixels) {
   SDL_Surface* s = nullptr;
-  if (info.svg) {
-    SDL_RWops* rw = SDL_RWFromFile(info.file.c_str(), "rb");
-    if (rw) {
-      s = IMG_LoadSizedSVG_RW(rw, pixels, pixels);
-      SDL_RWclose(rw);
-    }
+  // Through ReadFile, so that the size limit and the refusal of special files hold for pictures too.
+  std::optional<std::string> bytes = ReadFile(info.file);
+  SDL_RWops* rw = bytes && bytes->size() <= size_t(INT_MAX) ? SDL_RWFromConstMem(bytes->data(), int(bytes->size()))
+                                                             : nullptr;
+  if (rw) {
+    s = info.svg ? IMG_LoadSizedSVG_RW(rw, pixels, pixels) : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
   } else {
-    s = IMG_Load(info.file.c_str());
+    SDL_SetError("not readable");
   }
   if (!s && BrokenLogged().insert(info.file).second)
     Debug::LogError(Debug::Str("cannot read the picture ", info.file, ": ", SDL_GetError()));

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "engine/Audio.h"
 #include "engine/Debug.h"
+#include "engine/Resources.h"
 
 namespace eng {
 namespace {
@@ -213,7 +216,13 @@ std::optional<std::vector<int16_t>> DecodeSoundFile(const std::string& path, std
     }
     g_decoderOpen = true;
   }
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  // Through ReadFile, so that the size limit and the refusal of special files hold for sounds too.
+  std::optional<std::string> bytes = ReadFile(path);
+  if (!bytes || bytes->size() > size_t(INT_MAX)) {
+    error = "not readable";
+    return std::nullopt;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), int(bytes->size())), 1);
   if (!chunk) {
     error = Mix_GetError();
     return std::nullopt;

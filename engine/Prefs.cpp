@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 namespace fs = std::filesystem;
@@ -72,13 +73,16 @@ bool Parse(const std::string& text, std::map<std::string, Value>& out, std::stri
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto& v = it.value();
     if (v.is_string()) out[it.key()] = v.get<std::string>();
-    else if (v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX)
-      out[it.key()] = v.get<int>();
-    else if (v.is_number_float()) out[it.key()] = v.get<float>();
-    else ++skipped;
+    else if (v.is_number_integer()) {
+      if (auto n = JsonWhole<int>(v)) out[it.key()] = *n;
+      else ++skipped;  // out of range: never wrapped into another value
+    } else if (v.is_number_float()) {
+      if (auto f = JsonFloat(v)) out[it.key()] = *f;
+      else ++skipped;
+    } else ++skipped;
   }
   if (skipped > 0)
-    Debug::LogWarning(Debug::Str("PlayerPrefs: ", skipped, " entries of an unknown type skipped"));
+    Debug::LogWarning(Debug::Str("PlayerPrefs: ", skipped, " entries of an unknown type or out of range skipped"));
   return true;
 }
 
@@ -90,7 +94,27 @@ void PlayerPrefs::Open(const std::string& path) {
   s.opened = true;
   s.path = path;
   RemoveStaleTemps(path);
-  auto text = ReadFile(path);
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  ReadFailure failure = ReadFailure::None;
+  std::optional<std::string> text;
+  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) failure = ReadFailure::NotAFile;
+  else text = ReadFile(path, &failure);
+  if (failure == ReadFailure::NotAFile) {
+    // A folder or a device in its place: nothing to keep a copy of, and no
+    // save can replace it; the store runs empty and each save says so.
+    Debug::LogError(Debug::Str("PlayerPrefs: ", path, " is not a regular file; starting empty"));
+    return;
+  }
+  if (failure == ReadFailure::TooLarge || failure == ReadFailure::Unreadable) {
+    // Not to be copied: moved aside whole, so that the next save does not
+    // overwrite what may be the player's data.
+    std::string aside = CorruptCopyPath(path);
+    fs::rename(path, aside, ec);
+    Debug::LogError(Debug::Str("PlayerPrefs: ", path, " cannot be read; starting empty",
+                               ec ? std::string(", could not move it aside") : ", the old file is kept as " + aside));
+    return;
+  }
   if (!text) return;
   std::map<std::string, Value> entries;
   std::string why;
@@ -171,7 +195,7 @@ bool PlayerPrefs::Save() {
   Store& s = Ready();
   if (s.inMemory || !s.dirty) return true;
   nlohmann::json j = nlohmann::json::object();
-  for (const auto& [k, v] : s.entries) std::visit([&](const auto& x) { j[k] = x; }, v);
+  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
   if (!WriteFileAtomic(s.path, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace))) return false;
   s.dirty = false;
   return true;

@@ -1,14 +1,18 @@
 #include "engine/Resources.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/Debug.h"
+#include "engine/Settings.h"
 
 namespace fs = std::filesystem;
 
@@ -78,12 +82,58 @@ std::string Paths::ConfigDir() {
   return (x && *x ? std::string(x) : Home() + "/.config") + "/pralinor";
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+size_t MaxFileBytes() {
+  // The settings are files too: while they load, the default holds.
+  static thread_local bool loadingSettings = false;
+  if (loadingSettings) return size_t(kDefaultMaxFileBytes);
+  loadingSettings = true;
+  long long n = Settings::GetInt("files.maxBytes", kDefaultMaxFileBytes);
+  loadingSettings = false;
+  return n > 0 ? size_t(n) : size_t(kDefaultMaxFileBytes);
+}
+
+std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
+  auto fail = [&](ReadFailure f, const std::string& reason) -> std::optional<std::string> {
+    if (why) *why = f;
+    if (f != ReadFailure::Missing) Debug::LogError(Debug::Str("cannot read ", path, ": ", reason));
+    return std::nullopt;
+  };
+  if (why) *why = ReadFailure::None;
+  // Non-blocking, so that opening a pipe does not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return fail(ReadFailure::Missing, "");
+    return fail(ReadFailure::Unreadable, std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return fail(ReadFailure::Unreadable, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(ReadFailure::NotAFile, "not a regular file");
+  const size_t limit = MaxFileBytes();
+  auto tooLarge = [&] {
+    return fail(ReadFailure::TooLarge, Debug::Str("larger than ", limit, " bytes (setting files.maxBytes)"));
+  };
+  if (uint64_t(st.st_size) > limit) return tooLarge();
+  std::string out(size_t(st.st_size), '\0');
+  size_t got = 0;
+  // The file may grow while it is read: read on to the end, never past the limit.
+  for (;;) {
+    if (got == out.size()) {
+      if (got > limit) return tooLarge();
+      out.resize(std::min(limit + 1, std::max<size_t>(got * 2, 4096)));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(ReadFailure::Unreadable, std::strerror(errno));
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  if (got > limit) return tooLarge();
+  out.resize(got);
+  return out;
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& contents) {

@@ -28,8 +28,16 @@ class Paths {
   static std::string ConfigDir();
 };
 
-// Whole-file helpers; ReadFile answers nullopt when the file is missing.
-std::optional<std::string> ReadFile(const std::string& path);
+// Whole-file helpers. ReadFile answers nullopt when the file is missing, and
+// also (with a log line naming the file) when it is not a regular file (a
+// folder, a device such as /dev/zero, a pipe), is larger than MaxFileBytes()
+// or cannot be read; `why` tells which.
+enum class ReadFailure { None, Missing, NotAFile, TooLarge, Unreadable };
+std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why = nullptr);
+// The most bytes any one file may hold: the setting "files.maxBytes", else
+// kDefaultMaxFileBytes.
+inline constexpr long long kDefaultMaxFileBytes = 64ll << 20;
+size_t MaxFileBytes();
 // Writes through a unique temporary file in the same folder, fsync, rename and
 // an fsync of the folder, so the file is either the old or the new one.
 bool WriteFileAtomic(const std::string& path, const std::string& contents);

@@ -10,7 +10,7 @@
 #include "engine/Label.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -51,7 +51,7 @@ void SetInfo(BaseDialog* d, const std::string& text) {
 }
 
 // The turn engine's view of the in-level screen and its popups.
-class InGameScreen : public ScreenRequests {
+class InGameScreen : public ScreenPort {
  public:
   void Init() override {
     if (UIInGame* ui = UIInGame::Instance.get()) ui->Init();
@@ -73,6 +73,16 @@ class InGameScreen : public ScreenRequests {
   }
   void UseCashItem(Board* cell) override {
     if (UIInGame* ui = UIInGame::Instance.get()) ui->UseCashItem(cell);
+  }
+
+  void ShowBonusTimeTextEffect() override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowBonusTimeTextEffect();
+  }
+  void ShowSkipButton(std::function<void()> onSkip) override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowSkipButton(std::move(onSkip));
+  }
+  void SetMoveLimit(int moves) override {
+    if (UIInGame* ui = UIInGame::Instance.get()) ui->SetMoveLimit(moves);
   }
 
   bool OpenMissionPopup(const LevelData& level) override {
@@ -122,23 +132,9 @@ class InGameScreen : public ScreenRequests {
 
 InGameScreen g_screen;
 
-// Bonus time's view of the in-level screen.
-class InGameBonusScreen : public BonusTimeScreen {
- public:
-  void ShowBonusTimeTextEffect() override {
-    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowBonusTimeTextEffect();
-  }
-  void ShowSkipButton(std::function<void()> onSkip) override {
-    if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowSkipButton(std::move(onSkip));
-  }
-  void SetMoveLimit(int moves) override {
-    if (UIInGame* ui = UIInGame::Instance.get()) ui->SetMoveLimit(moves);
-  }
-};
-
-InGameBonusScreen g_bonusScreen;
-
 }  // namespace
+
+ScreenPort& LevelPopups::Screen() { return g_screen; }
 
 void LevelPopups::Install() {
   DialogManager::RegisterClass("MissionPop", &Make<MissionPop>);
@@ -149,13 +145,6 @@ void LevelPopups::Install() {
   DialogManager::RegisterTemplate("GameContinuePopup", Template("GameContinuePop", "Out of moves", "#8c3d5aee"));
   DialogManager::RegisterTemplate("GameOverPopup", Template("GameOverPop", "Game over", "#3d3d5aee"));
   DialogManager::RegisterTemplate("GameResultPopup", Template("GameResultPop", "Clear!", "#3d8c5aee"));
-  ScreenRequests::Install(&g_screen);
-  BonusTimeScreen::Install(&g_bonusScreen);
-}
-
-void LevelPopups::Uninstall() {
-  if (&ScreenRequests::Get() == &g_screen) ScreenRequests::Install(nullptr);
-  if (&BonusTimeScreen::Get() == &g_bonusScreen) BonusTimeScreen::Install(nullptr);
 }
 
 // ---- the popups ----
@@ -186,7 +175,7 @@ void GameContinuePop::OnInit() {
   // no coins to spend yet: the offer is declined
   Invoke("Decline", LevelPopups::kShowSeconds, [this] {
     Close();
-    ScreenRequests::Get().OpenGameOver();
+    ScreenPort::Get().OpenGameOver();
   });
 }
 

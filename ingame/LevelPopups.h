@@ -8,6 +8,7 @@
 #include "core/DialogIds.h"
 
 class LevelData;
+class ScreenPort;
 
 class LevelPopups {
  public:
@@ -16,10 +17,11 @@ class LevelPopups {
   // How long the other stand-ins show before they act.
   static constexpr double kShowSeconds = 0.5;
 
-  // Registers the popup classes and templates and links the turn engine to
-  // the screen; once per keeper.
+  // Registers the popup classes and templates; once per keeper.
   static void Install();
-  static void Uninstall();
+  // The in-level screen and its popups as the turn engine sees them (the
+  // scene that composes the game hands it to the level driver).
+  static ScreenPort& Screen();
 };
 
 class MissionPop : public BaseDialog {

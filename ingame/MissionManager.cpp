@@ -1,9 +1,11 @@
 #include "ingame/MissionManager.h"
 
+#include "effects/EffectManager.h"
+
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/PanelManager.h"
@@ -23,13 +25,25 @@ void MissionManager::AddToGameScene(Scenes::GameScene& scene) {
   eng::Node::Create<MissionManager>("MissionManager", scene.root);
 }
 
+GamePorts MissionManager::Ports() {
+  GamePorts p;
+  p.goals = this;
+  p.screen = &LevelPopups::Screen();
+  return p;
+}
+
+void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
+  MissionManager* keeper = Instance.get();
+  if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
+    GamePorts ports = keeper->Ports();
+    ports.effects = EffectManager::Instance.get();
+    mm->SetPorts(ports);
+  }
+}
+
 void MissionManager::Awake() {
   Instance = eng::Handle<MissionManager>(this);
-  MissionRequests::Install(this);
-  GoalRequests::Install(this);
   LevelPopups::Install();
-  // the butterflies aim at the goals still open
-  AbilityRoutines::goalSource = [this] { return List_MsInfo_PC; };
 }
 
 void MissionManager::Start() {
@@ -38,12 +52,9 @@ void MissionManager::Start() {
 }
 
 void MissionManager::OnDestroy() {
-  if (Instance.get() != this) return;
+  // a handle reads empty once its node is being destroyed: compare the node itself
+  if (Instance.weak().lock().get() != this) return;
   Instance.reset();
-  MissionRequests::Install(nullptr);
-  GoalRequests::Install(nullptr);
-  LevelPopups::Uninstall();
-  AbilityRoutines::goalSource = nullptr;
 }
 
 namespace {
@@ -269,9 +280,9 @@ void MissionManager::MissionFailAnimation(std::function<void()> onDone) {
 
 eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) {
   const eng::Vec3 at = TimeBombOver ? TimeBombOver->position() : eng::Vec3{};
-  EffectRequests::Get().BombEffect(at, ColorType::None);
+  EffectsPort::Get().BombEffect(at, ColorType::None);
   co_await eng::Seconds(0.3);
-  EffectRequests::Get().BombBigEffect(at);
+  EffectsPort::Get().BigBrustEffect(at);
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_explode");
   co_await eng::Seconds(1.0);
   if (onDone) onDone();

@@ -9,18 +9,18 @@
 #include <functional>
 #include <vector>
 
-#include "board/GameRequests.h"
+#include "board/GoalsPort.h"
 #include "board/LevelData.h"
 #include "engine/Node.h"
 #include "ingame/MissionTypes.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 
 namespace Scenes { struct GameScene; }
 class Item;
 class MatchManager;
 class UIInGame;
 
-class MissionManager : public eng::Node, public MissionRequests, public GoalRequests {
+class MissionManager : public eng::Node, public GoalsPort {
  public:
   static inline eng::Handle<MissionManager> Instance;
   static constexpr int kMaxGoals = 4;
@@ -28,6 +28,11 @@ class MissionManager : public eng::Node, public MissionRequests, public GoalRequ
 
   // Adds the keeper to a game scene being built.
   static void AddToGameScene(Scenes::GameScene& scene);
+  // The in-game flow's ports for the level driver: this keeper for the goals,
+  // the in-level screen and its popups for the screen.
+  GamePorts Ports();
+  // Hands the game scene's level driver its ports; the last part of the scene.
+  static void HandPortsInGameScene(Scenes::GameScene& scene);
 
   MatchManager* matchManager = nullptr;
   UIInGame* uiInGame = nullptr;
@@ -52,6 +57,7 @@ class MissionManager : public eng::Node, public MissionRequests, public GoalRequ
 
   // --- goals ---
   void MissionSetting(LevelData& stage) override;
+  std::optional<std::vector<MissionData>> CurrentGoals() override { return List_MsInfo_PC; }
   void FulfillMission(eng::Node* target, MissionType type, MissionKind kind,
                       PanelType layer = PanelType::Default_Empty) override;
   void MissionPlusCount(MissionType type, MissionKind kind, int cnt) override;

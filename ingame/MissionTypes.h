@@ -2,10 +2,10 @@
 // The goal keeper's small types. The goal families and kinds and the goal
 // record come with the level file (board/BoardTypes.h, board/LevelData.h);
 // the fail cause and the reason of added moves are shared with the turn
-// engine (match/LevelRequests.h).
+// engine (board/GoalsPort.h).
 #include "board/BoardTypes.h"
 #include "board/LevelData.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 
 // Whether the level counts reports of a family (Artifact always does).
 inline bool IsMissionFamilyOn(const LevelData& level, MissionType t) {

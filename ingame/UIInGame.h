@@ -12,6 +12,7 @@
 
 namespace Scenes { struct GameScene; }
 class Board;
+class UIBlock;
 
 class UIInGame : public UIBase {
  public:
@@ -43,8 +44,13 @@ class UIInGame : public UIBase {
   void SetMoveLimit(int moves) { shownMoves = moves; }
   void ShowMoveWarning() { ++moveWarnings; }
   void AddMoveCounts(int moves) { shownMoves = moves; }
-  void ShowShufflingText() { ++shufflingTexts; }
-  void ShowComboText(int comboCount) { lastComboText = comboCount; }
+  // The shuffle notice and the praise word of a long cascade (from 4 in a row).
+  void ShowShufflingText();
+  void ShowComboText(int comboCount);
+  // The praise words there are; a longer cascade shows the last one.
+  static constexpr int kComboWords = 6;
+  // The covers against the board's top and bottom edges.
+  UIBlock* Block = nullptr;
   void ShowBonusTimeTextEffect() { ++bonusTimeBanners; }
   void ShowSkipButton(std::function<void()> onSkip) { skipAction = std::move(onSkip); }
   void HideSkipButton() { skipAction = nullptr; }

@@ -1,8 +1,9 @@
 #pragma once
 // The areas, orders and timings of what line, cross and bomb pieces and their
 // pairs do on the board. Every hit goes through Hit (the cell's explosion);
-// tests put a recorder in `hitSink` to see the hits without setting them off.
-// Routines run on one host node of the scene, made on first use.
+// tests hand the level driver an AbilityWatch that takes the hits over, to see
+// them without setting them off.
+// Routines run on one host node, made with the level driver.
 #include <functional>
 #include <vector>
 
@@ -23,11 +24,10 @@ class AbilityHost : public eng::Node {
 class AbilityRoutines {
  public:
   using Done = std::function<void()>;
-  using HitSink = std::function<void(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore)>;
 
   static constexpr double SerialBrustDelay = 0.01;
-  static inline HitSink hitSink;
 
+  // The host of the current level driver; null when there is none.
   static AbilityHost* Host();
   static void Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore);
   static void Start(eng::Routine r);
@@ -72,8 +72,7 @@ class AbilityRoutines {
   static void Shake2(float power) { Start(Co_Shake(power, 70)); }
 
   // --- butterflies ---
-  // The level's goals with their live counts; the goal keeper installs it.
-  static inline std::function<std::vector<MissionData>()> goalSource;
+  // The level's goals with their live counts, from the goal keeper.
   static std::vector<MissionData> Goals();
   static Board* GetFlyTargetBoard(bool jam);
   static void GetMissionTargetBoards(MissionKind kind, std::vector<Board*>& out);

@@ -3,7 +3,7 @@
 
 #include "board/Board.h"
 #include "board/BoardArt.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/MatchManagerBase.h"
@@ -36,7 +36,7 @@ void SetSpecialEffect(bool on) {
 void TileBursts(const std::vector<std::vector<Board*>>& entries) {
   for (const auto& entry : entries)
     for (Board* b : entry)
-      if (b->defaultPanel) EffectRequests::Get().Brust_TileEffect(b->GetPosition());
+      if (b->defaultPanel) EffectsPort::Get().Brust_TileEffect(b->GetPosition());
 }
 
 void Wave(Board* centre, const std::vector<Board*>& entry) {
@@ -93,9 +93,9 @@ eng::Routine AbilityRoutines::Co_Ability_Bomb(Board* centre, eng::Handle<Item> p
   const auto entries = BlastEntries(centre, range, true);
   TileBursts(entries);
   const ColorType c = piece ? piece->Color() : ColorType::None;
-  if (Item* p = piece.get(); p && p->SpriteRender) EffectRequests::Get().SignEffect(p->SpriteRender, 0.5f);
+  if (Item* p = piece.get(); p && p->SpriteRender) EffectsPort::Get().SignEffect(p->SpriteRender, 0.5f);
   co_await eng::Seconds(0.3);
-  EffectRequests::Get().BombEffect(centre->GetPosition(), c);
+  EffectsPort::Get().BombEffect(centre->GetPosition(), c);
   co_await eng::Seconds(0.3);
   Shake(0.05f);
   PlayClip("bomb");
@@ -121,9 +121,9 @@ eng::Routine AbilityRoutines::Co_Ability_BombBomb(Board* fallback, int range, Do
     eng::Tween::Scale(a, 2.5f, 0.3);
   }
   co_await eng::Seconds(0.3);
-  if (Item* a = dragged.get(); a && a->SpriteRender) EffectRequests::Get().SignEffect(a->SpriteRender, 0.5f);
+  if (Item* a = dragged.get(); a && a->SpriteRender) EffectsPort::Get().SignEffect(a->SpriteRender, 0.5f);
   co_await eng::Seconds(0.3);
-  EffectRequests::Get().BombBombEffect(b->GetPosition());
+  EffectsPort::Get().BombBombEffect(b->GetPosition());
   co_await eng::Seconds(0.3);
   PlayClip("bomb");
   CellExplosion::CombineExplode(b, ItemType::None);
@@ -155,7 +155,7 @@ eng::Routine AbilityRoutines::Co_Ability_BombLine(Board* fallback, ColorType c, 
     co_return;
   }
   SetSpecialEffect(true);
-  EffectRequests& fx = EffectRequests::Get();
+  EffectsPort& fx = EffectsPort::Get();
   fx.ItemChangeEffect(b->GetPosition());
   co_await eng::Seconds(0.4);
   PlayClip("crossbomb");

@@ -1,6 +1,6 @@
 // The bonus pieces of bonus time and the three boosters on the board.
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/MatchManagerBase.h"
 #include "core/SoundManager.h"
@@ -24,7 +24,7 @@ ColorType ColourOf(const Board* b) { return b && b->item ? b->item->Color() : Co
 
 eng::Routine AbilityRoutines::Co_Ability_BonusCross(Board* cell) {
   if (!cell) co_return;
-  EffectRequests::Get().LineCEffect(cell->GetPosition(), ColourOf(cell), true);
+  EffectsPort::Get().LineCEffect(cell->GetPosition(), ColourOf(cell), true);
   PlayClip("line");
   for (SQR_DIR d : {SQR_DIR::TOPLEFT, SQR_DIR::TOPRIGHT, SQR_DIR::BOTTOMLEFT, SQR_DIR::BOTTOMRIGHT}) {
     const std::vector<Board*> cells = cell->GetBoardDir(d, 2);
@@ -36,7 +36,7 @@ eng::Routine AbilityRoutines::Co_Ability_BonusCross(Board* cell) {
 
 eng::Routine AbilityRoutines::Co_Ability_BonusBomb(Board* cell) {
   if (!cell) co_return;
-  EffectRequests::Get().BombEffect(cell->GetPosition(), ColorType::None);
+  EffectsPort::Get().BombEffect(cell->GetPosition(), ColorType::None);
   co_await eng::Seconds(0.3);
   Shake(0.03f);
   PlayClip("bomb");
@@ -46,7 +46,7 @@ eng::Routine AbilityRoutines::Co_Ability_BonusBomb(Board* cell) {
 
 eng::Routine AbilityRoutines::CashItem_One(Board* cell, Done /*complete*/) {
   if (!cell) co_return;
-  EffectRequests::Get().CashItemEffect(cell->GetPosition());
+  EffectsPort::Get().CashItemEffect(cell->GetPosition());
   PlayClip("bomb");
   Shake(0.02f);
   Hit(cell, false, 0.f, true, false);
@@ -56,7 +56,7 @@ eng::Routine AbilityRoutines::CashItem_One(Board* cell, Done /*complete*/) {
 
 eng::Routine AbilityRoutines::CashItem_CrossLine(Board* cell, Done /*complete*/) {
   if (!cell) co_return;
-  EffectRequests::Get().CashItemEffect(cell->GetPosition());
+  EffectsPort::Get().CashItemEffect(cell->GetPosition());
   PlayClip("bomb");
   Shake(0.05f);
   Hit(cell, false, 0.f, true, false);
@@ -68,7 +68,7 @@ eng::Routine AbilityRoutines::CashItem_CrossLine(Board* cell, Done /*complete*/)
 
 eng::Routine AbilityRoutines::CashItem_SameColor(Board* cell, Done /*complete*/) {
   if (!cell) co_return;
-  EffectRequests::Get().CashItemEffect(cell->GetPosition());
+  EffectsPort::Get().CashItemEffect(cell->GetPosition());
   PlayClip("lightning");
   const ColorType colour = ColourOf(cell);
   if (MatchManagerBase* mm = MatchManagerBase::Instance.get())

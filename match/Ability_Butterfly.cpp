@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/MatchManagerBase.h"
@@ -125,9 +125,10 @@ eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemTyp
 }  // namespace
 
 std::vector<MissionData> AbilityRoutines::Goals() {
-  if (goalSource) return goalSource();
   MatchManagerBase* mm = MatchManagerBase::Instance.get();
-  return mm ? mm->CurrentLevelData.missionDatas : std::vector<MissionData>{};
+  if (!mm) return {};
+  if (auto goals = mm->ports().goals->CurrentGoals()) return std::move(*goals);
+  return mm->CurrentLevelData.missionDatas;
 }
 
 void AbilityRoutines::AddButterflyTarget(Board* cell, std::vector<Board*>& out) {
@@ -248,7 +249,7 @@ eng::Routine AbilityRoutines::Co_Ability_Butterfly(Board* launch, ColorType c, I
   Board* target = GetFlyTargetBoard(launch->IsJamBoard);
   if (!target) co_return;
   eng::Handle<Item> piece(launch->CreateItem(ItemType::Butterfly, c));
-  if (Item* p = piece.get()) EffectRequests::Get().ButterflyEffect(p, c);
+  if (Item* p = piece.get()) EffectsPort::Get().ButterflyEffect(p, c);
   PlayClip("butterfly_ready");
   Reserve(target, true);
   const bool jam = launch->IsJamBoard;

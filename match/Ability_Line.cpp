@@ -1,6 +1,6 @@
 // Shots, rows, columns, diagonals and the line pairs.
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/MatchManagerBase.h"
 #include "board/ItemKinds.h"
@@ -22,19 +22,17 @@ bool Shields(const Board* cell) {
 
 }  // namespace
 
-AbilityHost* AbilityRoutines::Host() {
-  if (AbilityHost* h = AbilityHost::Instance.get()) return h;
-  // under the level driver, so that it goes with the cells its routines walk
-  return eng::Node::Create<AbilityHost>("AbilityManager", MatchManagerBase::Instance.get());
-}
+AbilityHost* AbilityRoutines::Host() { return AbilityHost::Instance.get(); }
 
 void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
   if (!cell) return;
-  if (hitSink) return hitSink(cell, rangebrust, delay, sound, comboscore);
+  if (GamePorts::Current().abilities->TakeHit(cell, rangebrust, delay, sound, comboscore)) return;
   CellExplosion::Explode(cell, rangebrust, delay, sound, comboscore);
 }
 
-void AbilityRoutines::Start(eng::Routine r) { Host()->StartRoutine(std::move(r)); }
+void AbilityRoutines::Start(eng::Routine r) {
+  if (AbilityHost* h = Host()) h->StartRoutine(std::move(r));
+}
 
 void AbilityRoutines::StopAll() {
   if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();
@@ -63,7 +61,7 @@ eng::Routine AbilityRoutines::Shot_Dir(Board* start, SQR_DIR dir, bool jam) {
 
 eng::Routine AbilityRoutines::Co_Ability_LineX(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineXEffect(cell->GetPosition(), c);
+  EffectsPort::Get().LineXEffect(cell->GetPosition(), c);
   PlayClip("line");
   Start(Shot_Dir(cell->Left(), SQR_DIR::LEFT, cell->IsJamBoard));
   Start(Shot_Dir(cell->Right(), SQR_DIR::RIGHT, cell->IsJamBoard));
@@ -72,7 +70,7 @@ eng::Routine AbilityRoutines::Co_Ability_LineX(Board* cell, ColorType c) {
 
 eng::Routine AbilityRoutines::Co_Ability_LineY(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineYEffect(cell->GetPosition(), c);
+  EffectsPort::Get().LineYEffect(cell->GetPosition(), c);
   PlayClip("line");
   Start(Shot_Dir(cell->Top(), SQR_DIR::TOP, cell->IsJamBoard));
   Start(Shot_Dir(cell->Bottom(), SQR_DIR::BOTTOM, cell->IsJamBoard));
@@ -81,7 +79,7 @@ eng::Routine AbilityRoutines::Co_Ability_LineY(Board* cell, ColorType c) {
 
 eng::Routine AbilityRoutines::Co_Ability_Cross(Board* cell, ColorType c) {
   if (!cell) co_return;
-  EffectRequests::Get().LineCEffect(cell->GetPosition(), c, false);
+  EffectsPort::Get().LineCEffect(cell->GetPosition(), c, false);
   PlayClip("line");
   for (SQR_DIR d : {SQR_DIR::TOPLEFT, SQR_DIR::TOPRIGHT, SQR_DIR::BOTTOMLEFT, SQR_DIR::BOTTOMRIGHT})
     Start(Shot_Dir((*cell)[d], d, cell->IsJamBoard));

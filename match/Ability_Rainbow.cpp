@@ -5,7 +5,7 @@
 
 #include "board/Board.h"
 #include "board/BoardArt.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/MatchManagerBase.h"
@@ -125,7 +125,7 @@ eng::Routine Chain(std::vector<Board*> cells, Board* from, ItemType target, Boar
   for (Board* cell : cells) {
     const ColorType beam = cell->item ? cell->item->Color() : ColorType::None;
     auto landed = std::make_shared<bool>(false);
-    EffectRequests::Get().RainbowConvertEffect(prev, cell, float(kHopTime), beam, [landed] { *landed = true; });
+    EffectsPort::Get().RainbowConvertEffect(prev, cell, float(kHopTime), beam, [landed] { *landed = true; });
     // looked at after the frame's routines and tweens, so a beam landing in a
     // frame converts its cell in that frame
     while (!*landed) co_await eng::EndOfFrame();
@@ -137,7 +137,7 @@ eng::Routine Chain(std::vector<Board*> cells, Board* from, ItemType target, Boar
     if (!cell->item) continue;
     cell->GenItem(kind, cell->item->Color(), 0, false, false, false);
     PlayClip("tm");
-    EffectRequests::Get().ItemChangeEffect(cell->GetPosition());
+    EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
     if (jamCell && jamCell->IsJamBoard) CellExplosion::JamPanelCreate(cell, 0.f);
   }
   --*running;
@@ -180,7 +180,7 @@ eng::Routine AbilityRoutines::Co_Ability_RainBowColorBrust(Board* rainbow, Board
     if (b->item && b->item->Color() == colour && !b->IsItemExploding && b->item != self.get()) {
       Use target(b->item);
       targets.push_back(target);
-      EffectRequests::Get().RainbowConvertEffect(self.get(), b->item, float(kBeamTime), colour, [looks, target] {
+      EffectsPort::Get().RainbowConvertEffect(self.get(), b->item, float(kBeamTime), colour, [looks, target] {
         if (Item* p = target.get(); p && !looks->over) looks->shakes.push_back(ShakeTarget(p));
       });
       PlayClip("swish");
@@ -210,7 +210,7 @@ eng::Routine AbilityRoutines::Co_Ability_RainBowChangeItem(Board* rainbow, ItemT
   SetSpecialEffect(true);
   Board* partner = PartnerOf(rainbow);
   Board* b = CellB(partner);
-  if (b) EffectRequests::Get().BonusItemChangeEffect(b->GetPosition());
+  if (b) EffectsPort::Get().BonusItemChangeEffect(b->GetPosition());
   PlayClip("ch_2");
   co_await eng::Seconds(0.2);
   std::vector<eng::Handle<Item>> burst;
@@ -264,12 +264,12 @@ eng::Routine AbilityRoutines::Co_Ability_RainbowRainbow(Board* rainbow, Done com
   if (Item* a = dragged.get()) eng::Tween::ScaleY(a, 1.2f, 0.2).SetLoops(5, eng::LoopType::Yoyo);
   if (r2) {
     const eng::Vec3 at = r2->GetPosition();
-    EffectRequests::Get().RainbowRainbowEffect({at.x, at.y, at.z + 2.f});
+    EffectsPort::Get().RainbowRainbowEffect({at.x, at.y, at.z + 2.f});
   }
   co_await eng::Seconds(0.8);
-  if (Item* a = dragged.get(); a && a->SpriteRender) EffectRequests::Get().SignEffect(a->SpriteRender, 0.5f);
+  if (Item* a = dragged.get(); a && a->SpriteRender) EffectsPort::Get().SignEffect(a->SpriteRender, 0.5f);
   co_await eng::Seconds(0.3);
-  if (r2) EffectRequests::Get().RainbowBigBrustEffect(r2->GetPosition());
+  if (r2) EffectsPort::Get().RainbowBigBrustEffect(r2->GetPosition());
   if (complete) complete();
   if (rainbow) CellExplosion::CombineExplode(rainbow, ItemType::None);
   if (r2) CellExplosion::CombineExplode(r2, ItemType::None);

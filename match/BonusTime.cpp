@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "core/SoundManager.h"
@@ -14,8 +14,6 @@
 
 namespace {
 
-BonusTimeScreen gNoScreen;
-BonusTimeScreen* gScreen = &gNoScreen;
 
 void PlayClip(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
@@ -44,13 +42,11 @@ bool Settled(const MatchManager* mm) {
 
 }  // namespace
 
-BonusTimeScreen& BonusTimeScreen::Get() { return *gScreen; }
-void BonusTimeScreen::Install(BonusTimeScreen* s) { gScreen = s ? s : &gNoScreen; }
 
 void BonusTimeRunner::Begin(MatchManager* mm) {
   if (!mm) return;
   ResetCounts();
-  BonusTimeScreen::Get().LogEvent_RemainMove(mm->CurrentLevel, mm->CurrentLevelData.moveLimit);
+  ReportsPort::Get().LogEvent_RemainMove(mm->CurrentLevel, mm->CurrentLevelData.moveLimit);
   mm->StartRoutine(CalculateAppearAdditionalColorItemRoutine(mm));
   mm->StartRoutine(BonusTimeRoutine(mm));
 }
@@ -58,9 +54,9 @@ void BonusTimeRunner::Begin(MatchManager* mm) {
 eng::Routine BonusTimeRunner::BonusTimeRoutine(MatchManager* mm) {
   if (mm->IsShowComboText) co_await eng::Seconds(0.8);
   co_await eng::Seconds(0.8);
-  BonusTimeScreen::Get().ShowBonusTimeTextEffect();
+  ScreenPort::Get().ShowBonusTimeTextEffect();
   PlayClip("bonus_time");
-  BonusTimeScreen::Get().ShowSkipButton(&BonusTimeRunner::OnSkipAction);
+  ScreenPort::Get().ShowSkipButton(&BonusTimeRunner::OnSkipAction);
   if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("clear_bgm", true, true, 0.5f);
   co_await eng::Seconds(0.8);
   co_await ExplodeAllButterfliesRoutine(mm);
@@ -135,7 +131,7 @@ eng::Routine BonusTimeRunner::CreateBonusItemAsMoveCountRoutine(MatchManager* mm
   while (left > 0) {
     if (Board* cell = GetNormalItemBoard(mm)) {
       --left;
-      BonusTimeScreen::Get().SetMoveLimit(left);
+      ScreenPort::Get().SetMoveLimit(left);
       mm->StartRoutine(CreateBonusItem(cell));
       co_await eng::Seconds(0.2);
       continue;
@@ -146,14 +142,14 @@ eng::Routine BonusTimeRunner::CreateBonusItemAsMoveCountRoutine(MatchManager* mm
       // nothing left to convert or set off: the remaining moves end here
       droppedMoves += left;
       left = 0;
-      BonusTimeScreen::Get().SetMoveLimit(0);
+      ScreenPort::Get().SetMoveLimit(0);
     }
   }
 }
 
 eng::Routine BonusTimeRunner::CreateBonusItem(Board* cell) {
   PlayClip("create_bonus");
-  EffectRequests::Get().BonusItemChangeEffect(cell->GetPosition());
+  EffectsPort::Get().BonusItemChangeEffect(cell->GetPosition());
   co_await eng::Seconds(0.2);
   const ItemType kind = eng::Random::Rules().Range(0, 10) < 5 ? ItemType::BonusBomb : ItemType::BonusBreaker;
   if (cell->GenItem(kind, ColorType::None, 0, false, true, false)) ++bonusPiecesMade;

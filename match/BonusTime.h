@@ -11,19 +11,6 @@
 class Board;
 class MatchManager;
 
-// What bonus time shows and reports; the HUD and analytics install theirs.
-class BonusTimeScreen {
- public:
-  virtual ~BonusTimeScreen() = default;
-  static BonusTimeScreen& Get();
-  static void Install(BonusTimeScreen* s);  // nullptr: back to the no-op
-
-  virtual void ShowBonusTimeTextEffect() {}
-  virtual void ShowSkipButton(std::function<void()> /*onSkip*/) {}
-  virtual void SetMoveLimit(int /*moves*/) {}
-  virtual void LogEvent_RemainMove(int /*stage*/, int /*moves*/) {}
-};
-
 class BonusTimeRunner {
  public:
   // Counts of the level in play, for the bot's report.

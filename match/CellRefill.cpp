@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/GameRequests.h"
+#include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
 #include "board/LevelData.h"
@@ -35,7 +35,7 @@ const LevelData* LevelOf(const Board* c) {
 
 ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : ItemManager::Instance.get(); }
 
-bool MissionCandy(Board* c, bool fromEdge) { return MissionRequests::Get().CreatFoodItem(c, fromEdge); }
+bool MissionCandy(Board* c, bool fromEdge) { return GoalsPort::Get().CreatFoodItem(c, fromEdge); }
 
 }  // namespace
 

@@ -3,31 +3,16 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "core/DialogIds.h"
 #include "core/GameData.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "match/BonusTime.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 
-namespace {
-
-EndOfLevelReports gNoReports;
-EndOfLevelReports* gReports = &gNoReports;
-
-}  // namespace
-
-EndOfLevelReports& EndOfLevelReports::Get() { return *gReports; }
-void EndOfLevelReports::Install(EndOfLevelReports* r) { gReports = r ? r : &gNoReports; }
-
-void EndOfLevelReports::OpenDialog(int dialogId) {
-  if (dialogId == static_cast<int>(DialogIds::GameResultPopup) ||
-      dialogId == static_cast<int>(DialogIds::GameResultPopup_NativeAds))
-    ScreenRequests::Get().OpenResult();
-}
 
 AssistResult EndOfLevel::SetCrazyLevel(MatchManager& mm, GameData& data) {
   mm.CrazyModeColorAppearRate = 0;
@@ -35,7 +20,7 @@ AssistResult EndOfLevel::SetCrazyLevel(MatchManager& mm, GameData& data) {
   if (stage > DifficultyAssist::NoAssistAbove) return {};
   const AssistResult r = DifficultyAssist::Apply(stage, data.SSD_GetData(stage).FailCount, mm.AppearColors,
                                                  mm.CurrentLevelData.isNormalMission, mm.CurrentLevelData.missionDatas);
-  if (r.movesAdded > 0) GoalRequests::Get().AddMoveCounts(MoveAddType::None, r.movesAdded);
+  if (r.movesAdded > 0) GoalsPort::Get().AddMoveCounts(MoveAddType::None, r.movesAdded);
   mm.CrazyModeColorAppearRate = r.crazyRate;
   return r;
 }
@@ -55,7 +40,7 @@ int EndOfLevel::Stars(int score, const LevelData& level) {
 
 void EndOfLevel::AnalyseGameEnd(GameData& data, int stage, bool cleared, int continues, int score,
                                 const LevelData& level) {
-  EndOfLevelReports& out = EndOfLevelReports::Get();
+  ReportsPort& out = ReportsPort::Get();
   const int plays = data.SSD_TotalPlayCnt_Plus(stage);
   out.LogEvent_Play(stage, plays);
   if (cleared) {
@@ -77,7 +62,7 @@ void EndOfLevel::AnalyseGameEnd(GameData& data, int stage, bool cleared, int con
 
 void EndOfLevel::CheckAndOpenResultPopup(GameData& data, bool isSpecialStage,
                                          const std::optional<SpecialLevelData>& special) {
-  EndOfLevelReports& out = EndOfLevelReports::Get();
+  ReportsPort& out = ReportsPort::Get();
   auto& paid = data.ClearedSpecialStages;
   if (isSpecialStage && special && std::find(paid.begin(), paid.end(), special->levelNum) == paid.end()) {
     data.MyGold += special->bonusGold;
@@ -94,7 +79,7 @@ void EndOfLevel::CheckAndOpenResultPopup(GameData& data, bool isSpecialStage,
 }
 
 eng::Routine EndOfLevel::CreateSpecailItemRoutine(Board* cell, ItemType kind, ColorType c) {
-  EffectRequests::Get().ItemChangeEffect(cell->GetPosition());
+  EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
   co_await eng::Seconds(0.1);
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("tm");
   cell->GenItem(kind, c, 0, false, false, false);

@@ -3,7 +3,7 @@
 // the assist, the play/clear/fail counters with their analytics events, the
 // result popup (with a special stage's one-time bonus) and the bonus pieces of
 // a continue. Analytics, attribution, ads, the garden and dialogs are reached
-// through EndOfLevelReports, whose default does nothing.
+// through the reports port, whose default does nothing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,33 +12,12 @@
 #include "core/Decimal.h"
 #include "core/TableRows.h"
 #include "engine/Routine.h"
+#include "board/ReportsPort.h"
 #include "match/DifficultyAssist.h"
 
 class Board;
 class GameData;
 class MatchManager;
-
-class EndOfLevelReports {
- public:
-  virtual ~EndOfLevelReports() = default;
-  static EndOfLevelReports& Get();
-  static void Install(EndOfLevelReports* r);  // nullptr: back to the no-op
-
-  virtual void LogEvent_Play(int /*stage*/, int /*plays*/) {}
-  virtual void LogEvent_Clear(int /*stage*/, int /*clears*/, int /*plays*/) {}
-  virtual void LogEvent_Fail(int /*stage*/, int /*fails*/, int /*plays*/) {}
-  virtual void LogEvent_Continue(int /*stage*/, int /*continues*/) {}
-  virtual void LogEvent_Score(int /*stage*/, int /*score*/) {}
-  virtual void LogEvent_Star(int /*stage*/, int /*stars*/) {}
-  virtual void LogEvent_CashItem(int /*type*/, int /*stage*/, int /*uses*/) {}
-  virtual void CompletedStage(const std::string& /*stage*/) {}
-  virtual int UsedCashCount(int /*type*/) { return 0; }
-  virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
-  virtual void AddMyAir(const Decimal& /*air*/) {}
-  virtual void SaveMyAir() {}
-  // Default: the result popups go to the level screen; the bonus popup has no stand-in.
-  virtual void OpenDialog(int dialogId);
-};
 
 class EndOfLevel {
  public:

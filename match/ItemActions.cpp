@@ -1,26 +1,20 @@
 #include "match/ItemActions.h"
 
-#include <initializer_list>
-
 #include "board/Board.h"
-#include "board/EffectRequests.h"
-#include "board/GameRequests.h"
+#include "board/EffectsPort.h"
+#include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/MatchManagerBase.h"
 #include "core/SoundManager.h"
 #include "engine/Routine.h"
-#include "match/AbilityManager.h"
+#include "match/AbilityRoutines.h"
+#include "match/CellExplosion.h"
+#include "match/PairTable.h"
 
 namespace {
 
 using T = ItemType;
-
-bool In(T t, std::initializer_list<T> set) {
-  for (T s : set)
-    if (s == t) return true;
-  return false;
-}
 
 void PlayClip(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
@@ -28,38 +22,18 @@ void PlayClip(const char* clip) {
 
 eng::Vec3 At(const Item* p) { return p->board ? p->board->GetPosition() : p->position(); }
 
-bool IsLine(T t) { return t == T::RowBreaker || t == T::ColumnBreaker; }
-
-// The pair goal a special piece counts when it went off with a partner.
-MissionKind PairKind(T self, T partner) {
-  switch (self) {
-    case T::RowBreaker:
-    case T::ColumnBreaker:
-      return IsLine(partner) ? MissionKind::Line_Line : MissionKind::None;
-    case T::Xbreaker:
-      if (IsLine(partner)) return MissionKind::XBrearker_Line;
-      return partner == T::Xbreaker ? MissionKind::XBreaker_XBreaker : MissionKind::None;
-    case T::Bomb:
-      if (IsLine(partner)) return MissionKind::Bomb_Line;
-      if (partner == T::Xbreaker) return MissionKind::Bomb_XBreaker;
-      return partner == T::Bomb ? MissionKind::Bomb_Bomb : MissionKind::None;
-    case T::Rainbow:
-      if (IsLine(partner)) return MissionKind::Rainbow_Line;
-      if (partner == T::Xbreaker) return MissionKind::Rainbow_XBreaker;
-      if (partner == T::Bomb) return MissionKind::Rainbow_Bomb;
-      return partner == T::Rainbow ? MissionKind::Rainbow_Rainbow : MissionKind::None;
-    default: return MissionKind::None;
-  }
-}
-
 // Calls `onEnd` one frame later, on the cell (a new level stops it with the cell).
 eng::Routine AfterAFrame(ItemActions::Done onEnd) {
   co_await eng::NextFrame();
   if (onEnd) onEnd();
 }
 
+// Where an ability starts: the watcher hears of it by its entry name.
+void Started(const char* entry, const Board* cell) { GamePorts::Current().abilities->Started(entry, cell); }
+
 eng::Routine BonusBombRoutine(Board* cell, ItemActions::Done onEnd) {
-  AbilityManager::Ability_BonusBomb(cell, 1);
+  Started("Ability_BonusBomb", cell);
+  AbilityRoutines::Ability_BonusBomb(cell, 1);
   co_await eng::Seconds(0.3);
   if (onEnd) onEnd();
 }
@@ -67,6 +41,14 @@ eng::Routine BonusBombRoutine(Board* cell, ItemActions::Done onEnd) {
 void NextFrameEnd(Item* piece, ItemActions::Done onEnd) {
   if (Board* cell = piece->board; cell && cell->activeInHierarchy()) cell->StartRoutine(AfterAFrame(std::move(onEnd)));
   else if (onEnd) onEnd();
+}
+
+// The candy mine's ghosts belong to the obstacles; until then the pair ends its partner.
+void Ghost(Board* cell, ItemActions::Done onEnd) {
+  for (const auto& h : {Item::swapA, Item::swapB})
+    if (Item* p = h.get(); p && p->board && p->board != cell && p->board->item == p)
+      CellExplosion::CombineExplode(p->board, ItemType::None);
+  if (onEnd) onEnd();
 }
 
 }  // namespace
@@ -77,7 +59,7 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
     return;
   }
   Board* cell = piece->board;
-  EffectRequests& fx = EffectRequests::Get();
+  EffectsPort& fx = EffectsPort::Get();
   const ColorType c = piece->color;
   switch (piece->itemType) {
     case T::Normal:
@@ -87,21 +69,40 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
       if (piece->IsPlayExplosionEffect) fx.PieceEffect(At(piece), c);
       if (piece->IsPlayExplosionSound) PlayClip("combo1");
       break;
-    case T::RowBreaker: AbilityManager::Ability_LineX(cell, c); break;
-    case T::ColumnBreaker: AbilityManager::Ability_LineY(cell, c); break;
-    case T::Xbreaker: AbilityManager::Ability_Cross(cell, c); break;
-    case T::Bomb: AbilityManager::Ability_Bomb(cell, piece, 1, std::move(onEnd)); return;
-    case T::Butterfly: AbilityManager::Ability_Butterfly(cell, c, T::None); break;
+    case T::RowBreaker:
+      Started("Ability_LineX", cell);
+      AbilityRoutines::Ability_LineX(cell, c);
+      break;
+    case T::ColumnBreaker:
+      Started("Ability_LineY", cell);
+      AbilityRoutines::Ability_LineY(cell, c);
+      break;
+    case T::Xbreaker:
+      Started("Ability_Cross", cell);
+      AbilityRoutines::Ability_Cross(cell, c);
+      break;
+    case T::Bomb:
+      Started("Ability_Bomb", cell);
+      AbilityRoutines::Ability_Bomb(cell, piece, 1, std::move(onEnd));
+      return;
+    case T::Butterfly:
+      Started("Ability_Butterfly", cell);
+      AbilityRoutines::Ability_Butterfly(cell, c, T::None);
+      break;
     case T::Rainbow: {
       if (cell) cell->IsPlayingDropAnim = true;
       eng::Handle<Board> busy(cell);
-      AbilityManager::Ability_Rainbow(cell, [onEnd = std::move(onEnd), busy] {
+      Started("Ability_Rainbow", cell);
+      AbilityRoutines::Ability_Rainbow(cell, [onEnd = std::move(onEnd), busy] {
         if (onEnd) onEnd();
         if (Board* b = busy.get()) b->IsPlayingDropAnim = false;
       });
       return;
     }
-    case T::BonusBreaker: AbilityManager::Ability_BonusCross(cell); break;
+    case T::BonusBreaker:
+      Started("Ability_BonusCross", cell);
+      AbilityRoutines::Ability_BonusCross(cell);
+      break;
     case T::BonusBomb:
       if (cell && cell->activeInHierarchy()) {
         cell->StartRoutine(BonusBombRoutine(cell, std::move(onEnd)));
@@ -129,48 +130,39 @@ void ItemActions::CombineExplode(Item* piece, ItemType partner, Done onEnd) {
   piece->combineType = partner;
   Board* cell = piece->board;
   const ColorType c = piece->color;
-  const T self = piece->itemType;
-  if (IsLine(self)) {
-    if (IsLine(partner)) {
-      AbilityManager::Ability_LineLine(cell, c);
-      NextFrameEnd(piece, std::move(onEnd));
-      return;
-    }
-    if (partner == T::Butterfly) {
-      if (self == T::RowBreaker) AbilityManager::Ability_LineXButterfly(cell, c);
-      else AbilityManager::Ability_LineYButterfly(cell, c);
-    }
-  } else if (self == T::Xbreaker) {
-    if (IsLine(partner) || partner == T::Xbreaker) {
-      AbilityManager::Ability_CrossLine(cell, c);
-      NextFrameEnd(piece, std::move(onEnd));
-      return;
-    }
-    if (partner == T::Butterfly) AbilityManager::Ability_CrossButterfly(cell, c);
-  } else if (self == T::Bomb) {
-    if (IsLine(partner)) return AbilityManager::Ability_BombLine(cell, c, std::move(onEnd));
-    if (partner == T::Xbreaker) return AbilityManager::Ability_BombCross(cell, c, std::move(onEnd));
-    if (partner == T::Bomb) return AbilityManager::Ability_BombBomb(cell, 3, std::move(onEnd));
-    if (partner == T::Butterfly) AbilityManager::Ability_BombButterfly(cell);
-  } else if (self == T::Butterfly) {
-    if (partner == T::Butterfly) AbilityManager::Ability_ButterflyButterfly(cell, c);
-  } else if (self == T::Rainbow) {
-    if (In(partner, {T::Normal, T::JellyBear, T::TimeBomb, T::SurpriseBalloon, T::SwirlyCandy, T::CandyMon,
-                     T::JuiceBottle}))
-      return AbilityManager::Ability_RainbowNormal(cell, std::move(onEnd));
-    if (partner == T::Rainbow) return AbilityManager::Ability_RainbowRainbow(cell, std::move(onEnd));
-    bool started = true;
-    if (IsLine(partner)) AbilityManager::Ability_RainbowLine(cell);
-    else if (partner == T::Butterfly) AbilityManager::Ability_RainbowButterfly(cell);
-    else if (partner == T::Xbreaker) AbilityManager::Ability_RainbowCross(cell);
-    else if (partner == T::Bomb) AbilityManager::Ability_RainbowBomb(cell);
-    else started = false;
-    if (started) {
-      NextFrameEnd(piece, std::move(onEnd));
-      return;
-    }
-  } else if (self == T::CandyMine && partner != T::None) {
-    return AbilityManager::Ability_Ghost(cell, std::move(onEnd));
+  const PairAbility a = PairTable::Of(piece->itemType, partner).ability;
+  if (a != PairAbility::None) Started(PairTable::Name(a), cell);
+  using A = PairAbility;
+  switch (a) {
+    case A::None: break;
+    // ends a frame later
+    case A::LineLine: AbilityRoutines::Ability_LineLine(cell); return NextFrameEnd(piece, std::move(onEnd));
+    case A::CrossLine: AbilityRoutines::Ability_CrossLine(cell); return NextFrameEnd(piece, std::move(onEnd));
+    case A::RainbowLine:
+      AbilityRoutines::Ability_RainbowConvert(cell, T::RowBreaker);
+      return NextFrameEnd(piece, std::move(onEnd));
+    case A::RainbowButterfly:
+      AbilityRoutines::Ability_RainbowConvert(cell, T::Butterfly);
+      return NextFrameEnd(piece, std::move(onEnd));
+    case A::RainbowCross:
+      AbilityRoutines::Ability_RainbowConvert(cell, T::Xbreaker);
+      return NextFrameEnd(piece, std::move(onEnd));
+    case A::RainbowBomb:
+      AbilityRoutines::Ability_RainbowConvert(cell, T::Bomb);
+      return NextFrameEnd(piece, std::move(onEnd));
+    // ends when the ability does
+    case A::BombLine: return AbilityRoutines::Ability_BombLine(cell, c, std::move(onEnd));
+    case A::BombCross: return AbilityRoutines::Ability_BombCross(cell, c, std::move(onEnd));
+    case A::BombBomb: return AbilityRoutines::Ability_BombBomb(cell, 3, std::move(onEnd));
+    case A::RainbowNormal: return AbilityRoutines::Ability_RainbowNormal(cell, std::move(onEnd));
+    case A::RainbowRainbow: return AbilityRoutines::Ability_RainbowRainbow(cell, std::move(onEnd));
+    case A::Ghost: return Ghost(cell, std::move(onEnd));
+    // ends at once, the butterfly flying on
+    case A::LineXButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::RowBreaker); break;
+    case A::LineYButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::ColumnBreaker); break;
+    case A::CrossButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::Xbreaker); break;
+    case A::BombButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::Bomb); break;
+    case A::ButterflyButterfly: AbilityRoutines::Ability_ButterflyButterfly(cell); break;
   }
   if (onEnd) onEnd();
 }
@@ -180,19 +172,7 @@ void ItemActions::Take(Item* /*piece*/, Done onEnd) {
 }
 
 bool ItemActions::CheckCombine(const Item* piece, ItemType p) {
-  if (!piece || p == T::None) return false;
-  switch (piece->itemType) {
-    case T::RowBreaker:
-    case T::ColumnBreaker: return In(p, {T::RowBreaker, T::ColumnBreaker, T::Butterfly});
-    case T::Xbreaker: return In(p, {T::RowBreaker, T::ColumnBreaker, T::Butterfly, T::Xbreaker});
-    case T::Bomb: return In(p, {T::RowBreaker, T::ColumnBreaker, T::Butterfly, T::Xbreaker, T::Bomb});
-    case T::Butterfly: return p == T::Butterfly;
-    case T::Rainbow:
-      return In(p, {T::Normal, T::RowBreaker, T::ColumnBreaker, T::Xbreaker, T::Bomb, T::Butterfly, T::Rainbow,
-                    T::JellyBear, T::TimeBomb, T::SurpriseBalloon, T::SwirlyCandy, T::CandyMon, T::JuiceBottle});
-    case T::CandyMine: return true;
-    default: return false;
-  }
+  return piece && PairTable::Of(piece->itemType, p).combines;
 }
 
 int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
@@ -206,7 +186,7 @@ int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
 void ItemActions::FulfillMission(Item* piece) {
   if (!piece || piece->IsFulfilledMission) return;
   piece->FulfillMission();  // marks it counted
-  MissionRequests& goals = MissionRequests::Get();
+  GoalsPort& goals = GoalsPort::Get();
   auto report = [&](MissionType t, MissionKind k) {
     if (k != MissionKind::None) goals.FulfillMission(piece, t, k);
   };
@@ -230,5 +210,5 @@ void ItemActions::FulfillMission(Item* piece) {
         report(MissionType::MissionCandy, MissionKind(int(MissionKind::MissionCandy1) + ToInt(self) - 100));
       break;
   }
-  report(MissionType::Special, PairKind(self, piece->combineType));
+  report(MissionType::Special, PairTable::Of(self, piece->combineType).goal);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/ItemManager.h"
@@ -26,7 +26,7 @@
 #include "match/EndOfLevel.h"
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/LevelStats.h"
 #include "match/PieceInput.h"
 #include "match/ProcessBase.h"
@@ -66,28 +66,11 @@ void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
 void MatchManager::Awake() {
   if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
   MatchManagerBase::Awake();
-  GameLinks::StartLevel = [](int stage) {
-    if (MatchManager* m = Get()) m->StartGame(stage);
-  };
-  GameLinks::LevelIdle = [] {
-    MatchManager* m = Get();
-    return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
-  };
-  GameLinks::LevelCleared = [] {
-    MatchManager* m = Get();
-    return m && m->CurrentMatchState == MatchState::GameClear;
-  };
-  GameLinks::LevelInPlay = [] {
-    MatchManager* m = Get();
-    return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
-  };
+  // under the level driver, so that it goes with the cells its routines walk
+  if (!AbilityHost::Instance) AddChild<AbilityHost>("AbilityManager");
 }
 
 void MatchManager::OnDestroy() {
-  if (MatchManagerBase::Instance.get() == this) {
-    GameLinks::StartLevel = nullptr;
-    GameLinks::LevelIdle = GameLinks::LevelCleared = GameLinks::LevelInPlay = nullptr;
-  }
   steps.clear();
   CurrentStep = nullptr;
   MatchManagerBase::OnDestroy();
@@ -129,7 +112,7 @@ bool MatchManager::StartGame(int stage) {
 void MatchManager::StartGame() { StartGame(CurrentLevel); }
 
 void MatchManager::EndLevelWork() {
-  ScreenRequests::Get().CloseLevelPopups();
+  ScreenPort::Get().CloseLevelPopups();
   StopAllRoutines();
   AbilityRoutines::StopAll();
   CancelInvoke();
@@ -151,7 +134,7 @@ void MatchManager::EndLevelWork() {
   PieceInput::Reset();
   CurrentStep = nullptr;
   CurrentStepType = ProcessType::Wait;
-  GoalRequests::Get().SetFailType(FailType::None);
+  GoalsPort::Get().SetFailType(FailType::None);
 }
 
 void MatchManager::StartGame(const LevelData& level) {
@@ -171,10 +154,10 @@ void MatchManager::StartGame(const LevelData& level) {
   InitFields();
   // 5. factory, HUD, goals
   if (ItemManager* im = ItemManager::Instance.get()) im->Init();
-  ScreenRequests::Get().Init();
-  GoalRequests::Get().MissionSetting(CurrentLevelData);
+  ScreenPort::Get().Init();
+  GoalsPort::Get().MissionSetting(CurrentLevelData);
   // 6. the goal popup
-  ScreenRequests::Get().OpenMissionPopup(CurrentLevelData);
+  ScreenPort::Get().OpenMissionPopup(CurrentLevelData);
   // 7, 8. colours and the assist
   SetAppearColors(CurrentLevelData);
   SetCrazyLevel();
@@ -207,7 +190,7 @@ void MatchManager::StartGame(const LevelData& level) {
 
 void MatchManager::InitSteps() {
   steps.clear();
-  GoalRequests* g = &GoalRequests::Get();
+  GoalsPort* g = &GoalsPort::Get();
   auto put = [&](ProcessType t, std::unique_ptr<ProcessBase> p) { steps[t] = std::move(p); };
   put(ProcessType::Wait, std::make_unique<Process_Wait>(this, g));
   put(ProcessType::Shuffle, std::make_unique<Process_Shuffle>(this, g));
@@ -229,7 +212,7 @@ void MatchManager::InitFields() {
   ComboCount = 1;
   countineFailCount = 0;
   GameScore = 0;
-  ScreenRequests::Get().UpdateUIScore(0);
+  ScreenPort::Get().UpdateUIScore(0);
   InitFocus();
   InitHint();
 }
@@ -244,7 +227,7 @@ void MatchManager::ChangeMatchState(MatchState state) {
     case MatchState::Shuffle: StartRoutine(ShuffleRoutine()); break;
     case MatchState::BonusTime: BonusTime(); break;
     case MatchState::GameClear:
-      ScreenRequests::Get().HideSkipButton();
+      ScreenPort::Get().HideSkipButton();
       if (SoundManager* s = SoundManager::Instance()) s->StopBGM(true, 0.5f);
       CheckAndOpenResultPopup();
       SaveLevelFailCount(false);
@@ -252,8 +235,8 @@ void MatchManager::ChangeMatchState(MatchState state) {
       CheckPlayTime();
       break;
     case MatchState::GameFail: {
-      ScreenRequests& screen = ScreenRequests::Get();
-      switch (GoalRequests::Get().GetFailType()) {
+      ScreenPort& screen = ScreenPort::Get();
+      switch (GoalsPort::Get().GetFailType()) {
         case FailType::ShufflingOver: screen.OpenGameOver(); break;
         case FailType::TimeBombOver: screen.OpenGameContinue(5, countineFailCount + 1); break;
         case FailType::Limit_Move:
@@ -283,7 +266,7 @@ ProcessBase* MatchManager::GetStep(ProcessType type) const {
 }
 
 void MatchManager::EndGame() {
-  if (GameLinks::Ask(GameLinks::IsTutorial) && GameLinks::TutorialSkip) GameLinks::TutorialSkip();
+  if (FramePort::Get().IsTutorial()) FramePort::Get().TutorialSkip();
   if (GameField) GameField->SetActive(false);
   if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }
@@ -342,18 +325,11 @@ void MatchManager::AddComboCount(bool sound) {
 void MatchManager::ShowComboText() {
   IsShowComboText = false;
   if (CurrentMatchState == MatchState::Playing && ComboCount > 3) {
-    ScreenRequests::Get().ShowComboText(ComboCount);
+    ScreenPort::Get().ShowComboText(ComboCount);
     IsShowComboText = true;
     if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(3, ComboCount);
   }
   ComboCount = 1;
-}
-
-void MatchManager::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
-  GameScore += score;
-  ScreenRequests& screen = ScreenRequests::Get();
-  screen.ShowScoreTextOnPanel(score, position, color);
-  screen.UpdateUIScore(GameScore);
 }
 
 // ---- the swap ----
@@ -409,16 +385,16 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
   if (!cellA->IsNowItemSwitchable() || !cellB->IsNowItemSwitchable()) co_return;
   IsSwitching = true;
   PlayClip("blockchange");
-  EffectRequests::Get().SwitchEffect(A);
-  EffectRequests::Get().SwitchEffect(B);
+  EffectsPort::Get().SwitchEffect(A);
+  EffectsPort::Get().SwitchEffect(B);
   const eng::Vec3 StartPos_A = cellA->GetPosition();
   const eng::Vec3 StartPos_B = cellB->GetPosition();
   const bool checkCombine_A = ItemActions::CheckCombine(A, B->itemType);
   const bool checkCombine_B = ItemActions::CheckCombine(B, A->itemType);
   eng::Handle<Board> hcA(cellA), hcB(cellB);
 
-  auto consumedMove = [this] {
-    GoalRequests& goals = GoalRequests::Get();
+  auto consumedMove = [] {
+    GoalsPort& goals = GoalsPort::Get();
     goals.MoveLimitApply();
     goals.MissionInterval();
     if (ItemManager* im = ItemManager::Instance.get()) {
@@ -499,7 +475,7 @@ void MatchManager::AddBonusTimeAdditionalColorItemAppearColor() {
 void MatchManager::CheckAndOpenResultPopup() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm) {
-    ScreenRequests::Get().OpenResult();
+    ScreenPort::Get().OpenResult();
     return;
   }
   EndOfLevel::CheckAndOpenResultPopup(gm->GameData(), isSpecialStage, SpecialStageData);

@@ -89,7 +89,6 @@ class MatchManager : public MatchManagerBase {
   void MatchBrust(const std::vector<Board*>& cells);
   void AddComboCount(bool sound);
   void ShowComboText();
-  void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) override;
 
   // --- the swap ---
   // Begins the swap of the pressed piece `a` with its neighbour `b`.

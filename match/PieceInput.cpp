@@ -3,7 +3,7 @@
 #include "board/Board.h"
 #include "board/Item.h"
 #include "engine/Input.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -47,7 +47,7 @@ void PieceInput::Press(Item* piece) {
       Item::isStartSwitching = true;
       Item::isSwitchingTouch = false;
       break;
-    case TouchState::UseCashItem: ScreenRequests::Get().UseCashItem(piece->board); break;
+    case TouchState::UseCashItem: ScreenPort::Get().UseCashItem(piece->board); break;
     case TouchState::UseCandyMon:
       Item::swapA = eng::Handle<Item>(piece);
       Item::isSwitchingTouch = false;

@@ -9,7 +9,7 @@
 #include "board/BoardTypes.h"
 
 class Board;
-class GoalRequests;
+class GoalsPort;
 class Item;
 class MatchManager;
 
@@ -18,7 +18,7 @@ class ProcessBase {
   // A move was consumed since the last outcome decision: the obstacle steps run.
   static inline bool isItemProcess = false;
 
-  ProcessBase(MatchManager* mm, GoalRequests* goals) : matchManager(mm), missionManager(goals) {}
+  ProcessBase(MatchManager* mm, GoalsPort* goals) : matchManager(mm), missionManager(goals) {}
   virtual ~ProcessBase() = default;
 
   virtual void Init() {}
@@ -35,7 +35,7 @@ class ProcessBase {
 
  protected:
   MatchManager* matchManager;
-  GoalRequests* missionManager;
+  GoalsPort* missionManager;
 };
 
 class Process_Wait : public ProcessBase {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/GameRequests.h"
+#include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "board/LevelData.h"
@@ -11,7 +11,7 @@
 #include "match/CellExplosion.h"
 #include "match/CellRefill.h"
 #include "match/GravityDisplayer.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
 
@@ -55,7 +55,7 @@ void ProcessBase::CheckMagicPotion() {
 
 bool ProcessBase::CheckBeforeItemProcess() {
   if (isItemProcess) return false;
-  if (missionManager && MissionRequests::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
+  if (missionManager && GoalsPort::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
       Item_JellyBear::ExistJellyBearCount > 0)
     if (auto* move = dynamic_cast<Process_MoveJellyBear*>(matchManager->GetStep(ProcessType::JellyBearMove)))
       move->ReplaceBear();
@@ -187,7 +187,7 @@ void Process_MoveJellyBear::Play() {
   jumpCount = 0;
   const LevelData& level = matchManager->CurrentLevelData;
   if (level.isJellyBearMission &&
-      MissionRequests::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
+      GoalsPort::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
       Item_JellyBear::ExistJellyBearCount > 0)
     ReplaceBear();
   UpdateProcess();

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "board/Board.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "board/ItemKinds.h"
 #include "core/ObjectPool.h"
@@ -9,7 +9,7 @@
 #include "engine/Tween.h"
 #include "match/CellExplosion.h"
 #include "match/CellRefill.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
 
@@ -172,7 +172,7 @@ void Process_Match::ShowSpecialEffects(Board* target, const std::vector<Board*>&
   Item* meet = target->item;
   if (!meet) return;
   const eng::Vec3 meeting = meet->position() + eng::Vec3{0, 0, -1};
-  EffectRequests& fx = EffectRequests::Get();
+  EffectsPort& fx = EffectsPort::Get();
   fx.ItemChangeEffect(target->GetPosition());
   auto seq = eng::Tween::Sequence();
   std::vector<eng::Handle<eng::Node>> copies;

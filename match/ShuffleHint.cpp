@@ -11,7 +11,7 @@
 #include "engine/Tween.h"
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 
 namespace {
@@ -100,14 +100,14 @@ void MatchManager::StartShuffle() {
     if (!stuck && pass < kMaxShufflePasses) return;
     if (pass >= kMaxShufflePasses && (!stuck || pass > kMaxShufflePasses)) break;
   }
-  GoalRequests::Get().SetFailType(FailType::ShufflingOver);
+  GoalsPort::Get().SetFailType(FailType::ShufflingOver);
   ChangeStep(ProcessType::Fail);
 }
 
 eng::Routine MatchManager::ShuffleRoutine() {
   int tryCount = 0;
   ++shuffleCount;
-  ScreenRequests::Get().ShowShufflingText();
+  ScreenPort::Get().ShowShufflingText();
   std::vector<eng::Handle<Item>> plain;
   for (Board* b : Boards)
     if (b->item && dynamic_cast<Item_Normal*>(b->item)) {
@@ -127,7 +127,7 @@ eng::Routine MatchManager::ShuffleRoutine() {
     if (Item* p = h.get()) eng::Tween::Scale(p, 1.f, 0.5);
   co_await eng::Seconds(0.5);
   if (tryCount >= kMaxShufflePasses) {
-    GoalRequests::Get().SetFailType(FailType::ShufflingOver);
+    GoalsPort::Get().SetFailType(FailType::ShufflingOver);
     ChangeStep(ProcessType::Fail);
   } else {
     ChangeMatchState(MatchState::Playing);

@@ -16,8 +16,6 @@
 #include "engine/Resources.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "meta/GardenFrame.h"
-#include "meta/GardenLevelLink.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
 
@@ -69,6 +67,11 @@ bool GardenPop::OpenGarden() {
   return true;
 }
 
+bool GardenPop::IsGardenOpen() {
+  GardenPop* g = instance.get();
+  return g && g->IsOpen();
+}
+
 void GardenPop::CloseGarden() {
   if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
 }
@@ -81,15 +84,9 @@ void GardenPop::PlaySound(const std::string& clip) { SoundManager::Instance()->P
 
 void GardenPop::Awake() {
   if (!instance) instance = eng::Handle<GardenPop>(this);
-  GardenFrame::SetGardenOpenQuery([] {
-    GardenPop* g = instance.get();
-    return g && g->IsOpen();
-  });
   // Air granted before the first opening adds to the saved balance, not to 0.
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
-  // A special stage's first clear pays its bonus air here.
-  if (instance.get() == this) levelLink_ = std::make_unique<GardenLevelLink>();
   openGoldShop = [] {
     if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
   };
@@ -97,11 +94,7 @@ void GardenPop::Awake() {
 }
 
 void GardenPop::OnDestroy() {
-  levelLink_.reset();
-  if (instance.get() == this) {
-    instance = {};
-    GardenFrame::SetGardenOpenQuery(nullptr);
-  }
+  if (instance.get() == this) instance = {};
 }
 
 GardenPop::~GardenPop() = default;

@@ -28,18 +28,6 @@
 
 namespace Scenes { struct GameScene; }
 class GardenScroll;
-class GardenLevelLink;
-
-// The rewarded video as the garden sees it. Until the ad service is wired in
-// this stand-in asks TimeManager, where no video is ever ready, and shows
-// nothing, so no reward arrives.
-class GardenVideo {
- public:
-  virtual ~GardenVideo() = default;
-  virtual bool IsReady(RewardVideoPlace place) { return TimeManager::Instance()->IsReadyAds(place); }
-  // Calls onReward (later, on the main loop) when the video was watched.
-  virtual void Show(RewardVideoPlace /*place*/, std::function<void()> /*onReward*/) {}
-};
 
 class GardenPop : public eng::Node {
  public:
@@ -60,6 +48,8 @@ class GardenPop : public eng::Node {
   static GardenPop* Create(eng::Node* uiParent);
   // The world map's entry: opens the garden over the map; false when there is none.
   static bool OpenGarden();
+  // Whether this scene's garden is shown.
+  static bool IsGardenOpen();
   static void CloseGarden();
 
   void Awake() override;
@@ -128,9 +118,6 @@ class GardenPop : public eng::Node {
   void SaveDatas();
   void OpenCollectPopup_AFK();
 
-  // The rewarded video (a stand-in until the ad service is there).
-  GardenVideo& video() { return *video_; }
-  void SetVideo(std::shared_ptr<GardenVideo> v) { video_ = v ? std::move(v) : std::make_shared<GardenVideo>(); }
   // Told after coins changed here, so the world map can refresh its counter.
   std::function<void()> onGoldChanged;
   // Opens the coin shop over the garden; by default the game's coin shop dialog.
@@ -183,7 +170,6 @@ class GardenPop : public eng::Node {
   bool counting_ = false;
   Decimal shownAir_, countTarget_, countRate_;
   int addAirAnimating_ = 0;
-  std::shared_ptr<GardenVideo> video_ = std::make_shared<GardenVideo>();
   std::string closeTimeText_;
   GardenRecords records_;
   std::vector<bool> unlocks_;
@@ -198,7 +184,6 @@ class GardenPop : public eng::Node {
   eng::Handle<Garden_WateringButton> watering_;
   eng::Handle<TwoButtonPopup> removePopup_, shortagePopup_;
   eng::Handle<eng::Node> addAirAni_, rainRoot_, floatRoot_;
-  std::unique_ptr<GardenLevelLink> levelLink_;
   std::vector<eng::Handle<eng::Label>> floatLabels_;
 };
 

@@ -11,7 +11,8 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
-#include "meta/GardenFrame.h"
+#include "core/FramePort.h"
+#include "meta/MetaServices.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenStore.h"
 
@@ -101,7 +102,7 @@ void MyGardenSlot::SetSlotUI() {
     s->SetActive(true);
   }
   if (eng::Sprite* s = lockImage_.get()) s->SetActive(false);
-  if (GardenFrame::HighestLevel() < plant->requiredLevel) {
+  if (FramePort::Get().HighestLevel() < plant->requiredLevel) {
     if (eng::Label* l = buttonLabel_.get()) l->setText(GardenPop::Text(379) + std::to_string(plant->requiredLevel));
     SetButtonLook(buttonImage_.get(), button_.get(), false);
     return;
@@ -256,7 +257,7 @@ void PlantInfoPopup::SetUI() {
       l->setText(Garden::GetAirCurrencyText(plant->upgradeAirs[size_t(d.growth - 1)]));
   }
   if (eng::Sprite* a = aura_.get()) a->SetActive(atMax);
-  const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Plant_Remove);
+  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Plant_Remove);
   if (eng::UIButton* b = removeButton_.get()) b->setEnabled(ready);
   if (eng::UIPanel* look = removeLook_.get()) look->setAlpha(ready ? 1.f : 0.1f);
   if (eng::Sprite* p = plantImage_.get()) {
@@ -302,7 +303,7 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
       [self, g] {
         // The dim goes back under the info popup whether or not a video plays.
         if (PlantInfoPopup* p = self.get()) g->ShowPopupBG(p->depth() - 1);
-        g->video().Show(RewardVideoPlace::Garden_Plant_Remove, [self] {
+        MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Plant_Remove, [self] {
           PlantInfoPopup* p = self.get();
           if (!p) return;
           if (PlantSlot* pot = p->pot_.get()) pot->Remove();
@@ -430,7 +431,7 @@ void Garden_CollectPopup::Open(CollectPopupType kind, double gapSecond, double l
     c->setSize({});
     c->MakePixelPerfect();
   }
-  const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Collecting);
+  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Collecting);
   SetButtonLook(x3Image_.get(), x3Button_.get(), ready, "button_orange");
   SetActive(true);
   GardenPop::PlaySound("popup");
@@ -447,7 +448,7 @@ void Garden_CollectPopup::OnShowAdButtonClicked() {
   eng::Handle<Garden_CollectPopup> self(this);
   GardenPop* g = garden_;
   const Decimal held = air_;
-  g->video().Show(RewardVideoPlace::Garden_Collecting, [self, g, held] {
+  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Collecting, [self, g, held] {
     const Decimal total = Decimal::MultiplySaturating(held, adMultiply);
     const Decimal extra = total - held;
     g->PromiseAir(extra);
@@ -480,7 +481,7 @@ void Garden_WateringButton::Build(GardenPop* garden, eng::Node* button) {
 void Garden_WateringButton::Init() {
   const int64_t now = ClockTicks::Now();
   state = GardenStore::LoadWatering(now);
-  if (!garden_ || !garden_->video().IsReady(RewardVideoPlace::Garden_TopRight)) {
+  if (!garden_ || !MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
     SetLook(false);
   } else if (!state.IsCoolTime(now)) {
     SetLook(true);
@@ -505,7 +506,7 @@ void Garden_WateringButton::SetLook(bool enabled) {
 void Garden_WateringButton::Update() {
   if (!garden_ || !garden_->IsOpen()) return;
   const int64_t now = ClockTicks::Now();
-  if (garden_->video().IsReady(RewardVideoPlace::Garden_TopRight)) {
+  if (MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
     if (state.IsCoolTime(now)) {
       if (eng::Label* l = label_.get()) l->setText(TimeManager::GetStringTimeFromSecond(state.RemainingSeconds(now)));
       if (enabledLook) SetLook(false);
@@ -536,18 +537,18 @@ void Garden_WateringButton::OnWateringButtonClicked() {
 }
 
 namespace {
-eng::Routine AfterTwoFrames(eng::Handle<Garden_WateringButton> self, GardenPop* g) {
+eng::Routine AfterTwoFrames(eng::Handle<Garden_WateringButton> self) {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
   if (!self.get()) co_return;
-  g->video().Show(RewardVideoPlace::Garden_TopRight, [self] {
+  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_TopRight, [self] {
     if (Garden_WateringButton* w = self.get()) w->OnWateringReward();
   });
 }
 }  // namespace
 
 void Garden_WateringButton::RequestVideo() {
-  if (garden_) StartRoutine(AfterTwoFrames(eng::Handle<Garden_WateringButton>(this), garden_));
+  if (garden_) StartRoutine(AfterTwoFrames(eng::Handle<Garden_WateringButton>(this)));
 }
 
 void Garden_WateringButton::OnWateringReward() {

@@ -10,7 +10,8 @@
 #include "core/GameManager.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
-#include "meta/GardenFrame.h"
+#include "core/FramePort.h"
+#include "meta/MetaServices.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
 
@@ -139,7 +140,7 @@ void PlantSlot::StartProgress() {
   if (eng::Label* l = growthLabel_.get()) l->setText("");
   if (eng::UIButton* b = skipButton_.get()) {
     b->SetActive(true);
-    const bool ready = garden_ && garden_->video().IsReady(RewardVideoPlace::Garden_Upgrade_Skip);
+    const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Upgrade_Skip);
     KeepSpriteColours(b);
     b->setEnabled(ready);
     if (eng::Sprite* s = skipImage_.get()) s->setSpriteName(ready ? "skip" : "skip_grey");
@@ -281,7 +282,7 @@ void PlantSlot::OnReduceButtonClicked() {
   const RewardVideoPlace place =
       isFirstPlanting_ ? RewardVideoPlace::Garden_Plant_Skip : RewardVideoPlace::Garden_Upgrade_Skip;
   eng::Handle<PlantSlot> self(this);
-  garden_->video().Show(place, [self] {
+  MetaServices::Get().ShowRewardedVideo(place, [self] {
     PlantSlot* p = self.get();
     if (!p || !p->data_ || !p->data_->isPlanting) return;
     p->data_->reduceButtonClickCount += 1;
@@ -327,7 +328,7 @@ void PlantSlotContainer::Init(int idx, int requiredLevel, bool unlock,
 }
 
 bool PlantSlotContainer::IsReachedLevel() const {
-  return GardenFrame::HighestLevel() >= RequiredLevel;
+  return FramePort::Get().HighestLevel() >= RequiredLevel;
 }
 
 void PlantSlotContainer::SetUI() {

@@ -7,7 +7,6 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Routine.h"
-#include "meta/GardenFrame.h"
 #include "meta/GardenPop.h"
 
 using nlohmann::json;
@@ -26,7 +25,6 @@ void GardenTutorial::Awake() {
 void GardenTutorial::OnDestroy() {
   if (instance.get() != this) return;
   instance = {};
-  if (linksInstalled_) GardenFrame::ReturnTutorialLinks();
 }
 
 void GardenTutorial::Build(const json& layout) {
@@ -104,16 +102,6 @@ void GardenTutorial::SetGardenTutorial() {
   const GardenTutorialData step = *currentGardenTutorialData;
   ++currentGardenTutorialIndex;
   IsTutorial = true;
-  // The back key ends the garden tutorial while a step shows.
-  linksInstalled_ = true;
-  GardenFrame::TakeTutorialLinks(
-      [] {
-        GardenTutorial* t = instance.get();
-        return t && t->IsTutorial;
-      },
-      [] {
-        if (GardenTutorial* t = instance.get()) t->OnSkip();
-      });
   root_->SetActive(true);
   GardenPop::PlaySound("popup");
   if (eng::Node* tb = talkBox_.get()) {
@@ -292,9 +280,5 @@ void GardenTutorial::GerdenTutorialReset() {
   if (eng::Node* f = finger_.get()) f->SetActive(false);
   IsTutorial = false;
   isDirty = false;
-  if (linksInstalled_) {
-    linksInstalled_ = false;
-    GardenFrame::ReturnTutorialLinks();
-  }
   if (eng::UIPanel* r = root_.get()) r->SetActive(false);
 }

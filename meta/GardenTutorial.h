@@ -74,7 +74,6 @@ class GardenTutorial : public eng::Node {
   void Finish();
 
   eng::Handle<eng::UIPanel> root_;  // the overlay, shown while a step is
-  bool linksInstalled_ = false;
   eng::Handle<eng::Node> talkBox_, finger_;
   eng::Handle<eng::Label> talkLabel_, nextLabel_, skipLabel_;
   eng::Handle<eng::UIButton> next_, skip_;

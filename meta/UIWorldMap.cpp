@@ -1,27 +1,376 @@
 #include "meta/UIWorldMap.h"
 
+#include "core/ClockTicks.h"
+#include "core/DialogManager.h"
 #include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/SoundManager.h"
 #include "core/TimeManager.h"
+#include "core/TwoButtonPopup.h"
 #include "engine/Debug.h"
+#include "engine/UIScrollView.h"
+#include "meta/DailyGiftPop.h"
+#include "meta/GoldCountUp.h"
+#include "meta/LevelManager.h"
+#include "meta/MapDecorations.h"
+#include "meta/GardenTutorial.h"
+#include "meta/MenuManager.h"
+#include "meta/MetaRewards.h"
+#include "meta/MetaServices.h"
+#include "meta/MetaText.h"
+#include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
+
+namespace {
+
+GameManager* GM() { return GameManager::Instance.get(); }
+
+void PlayEffect(const char* clip) {
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+}
+
+using MetaUi::Named;
+using MetaUi::Show;
+
+}  // namespace
 
 void UIWorldMap::AddToGameScene(Scenes::GameScene& scene) {
   auto* map = eng::Node::Create<UIWorldMap>("UIWorldMap", scene.uiRoot);
+  // Laid out while hidden: its texts are read when it is first shown, after loading.
   map->SetActive(false);
+  map->Build();
   scene.AddScreenRoot(map);
 }
 
 void UIWorldMap::Awake() {
   Instance = eng::Handle<UIWorldMap>(this);
   GameState = GAMESTATE::WorldMap;
-  GameLinks::GetAtlas = [](AtlasNames n) {
-    UIWorldMap* map = Instance.get();
-    return map ? map->GetAtlas(n) : std::string();
+}
+
+void UIWorldMap::OnDestroy() {
+  if (Instance.get() != this) return;
+  Instance.reset();
+  UIBase::OnDestroy();
+}
+
+void UIWorldMap::Build() {
+  if (built_) return;
+  built_ = true;
+  if (auto tpl = DialogManager::LoadTemplate("WorldMap")) DialogLayout::BuildChildren(this, (*tpl)["children"]);
+  else eng::Debug::LogError("UI/WorldMap: the world map has no layout");
+  goldLabel = Named<eng::Label>(this, "goldLabel");
+  starLabel = Named<eng::Label>(this, "starLabel");
+  superSaleTimeLabel = Named<eng::Label>(this, "superSaleTimeLabel");
+  adCoolTimeLabel = Named<eng::Label>(this, "adCoolTimeLabel");
+  addGoldButton = Named<eng::UIButton>(this, "addGoldButton");
+  adButton = Named<eng::UIButton>(this, "adButton");
+  superSaleIcon = Named<eng::Node>(this, "superSaleIcon");
+  adButtonEffect = Named<eng::Node>(this, "adButtonEffect");
+  eng::Handle<UIWorldMap> self(this);
+  if (eng::UIButton* b = addGoldButton.get()) b->onClick = [self] {
+    if (UIWorldMap* m = self.get()) m->ClickedAddGoldButton();
   };
+  if (eng::UIButton* b = adButton.get()) b->onClick = [self] {
+    if (UIWorldMap* m = self.get()) m->ClickedAdButton();
+  };
+  if (auto* b = dynamic_cast<eng::UIButton*>(FindDescendant("superSaleButton"))) b->onClick = [self] {
+    if (UIWorldMap* m = self.get()) m->ClickedAddGoldButton();
+  };
+
+  // The gain animations.
+  if (eng::Node* holder = FindDescendant("GainAnimations")) {
+    auto* gold = holder->AddChild<AddGoldAni>("AddGoldAni");
+    gold->AddChild<eng::Sprite>("Coins", "UI", "gold_03", eng::Vec2{150, 150});
+    if (eng::Label* l = goldLabel.get()) gold->flyTo = holder->InverseTransformPoint(l->position());
+    gold->SetActive(false);
+    addGoldAni = eng::Handle<AddGoldAni>(gold);
+    auto* items = holder->AddChild<AddItemsAni>("AddItemsAni");
+    items->sprite = eng::Handle<eng::Sprite>(items->AddChild<eng::Sprite>("Item", "UI", "item_01"));
+    items->SetActive(false);
+    addItemsAni = eng::Handle<AddItemsAni>(items);
+  }
+
+  // The side menu.
+  if (eng::Node* menuRoot = FindDescendant("SideMenu")) {
+    auto* menu = menuRoot->AddChild<MenuManager>("MenuManager");
+    menu->Bind(this);
+    menuManager = eng::Handle<MenuManager>(menu);
+  }
+
+  // The stage list.
+  if (eng::Node* area = FindDescendant("StageList")) {
+    auto* view = area->AddChild<eng::UIScrollView>("ScrollView");
+    view->setDepth(1);
+    view->Setup({720, 960}, LevelManager::kItemSize);
+    auto* marker = view->AddChild<eng::Sprite>("Marker", "UI", "marker", eng::Vec2{84, 100});
+    marker->setDepth(3);
+    marker->SetActive(false);
+    auto* arrived = view->AddChild<eng::Sprite>("ArrivedEffect", "Common", "spark", eng::Vec2{160, 160});
+    arrived->setDepth(2);
+    arrived->SetActive(false);
+    if (LevelManager* lm = LevelManager::Instance.get()) lm->AttachList(view, marker, arrived);
+  }
+
+  // Clouds over the map, and a balloon on its path.
+  if (eng::Node* sky = FindDescendant("Sky")) {
+    for (int g = 0; g < 2; ++g) {
+      auto* cloud = sky->AddChild<Cloud>("Cloud" + std::to_string(g));
+      cloud->setLocalPosition({g == 0 ? -330.f : -80.f, g == 0 ? 60.f : -420.f, 0});
+      for (int i = 0; i < 3; ++i) {
+        auto* s = cloud->AddChild<eng::Sprite>("cloud" + std::to_string(i), "UI", "cloud_0" + std::to_string(i + 1),
+                                               eng::Vec2{170.f - 30.f * float(i), 96.f - 16.f * float(i)});
+        s->setLocalPosition({float(i) * 110.f - 110.f, float(i % 2) * 36.f, 0});
+        s->setAlpha(0.85f);
+        cloud->cloudlist.emplace_back(s);
+      }
+      cloud->Place();
+    }
+    auto* path = sky->AddChild<MotionPath>("BalloonPath");
+    path->controlPoints = {{-250, 420, 0}, {150, 330, 0}, {260, -80, 0}, {-200, -360, 0}, {-300, 100, 0}, {-250, 420, 0}};
+    path->Init();
+    auto* balloon = sky->AddChild<FollowMotionPath>("Balloon");
+    balloon->motionPath = eng::Handle<MotionPath>(path);
+    balloon->speed = 18;
+    balloon->AddChild<eng::Sprite>("Look", "UI", "balloon", eng::Vec2{70, 96})->setAlpha(0.9f);
+  }
+}
+
+bool UIWorldMap::IsShown() const {
+  GameManager* gm = GM();
+  return gm && gm->GetGameState() == GAMESTATE::WorldMap && activeInHierarchy();
 }
 
 void UIWorldMap::OnStart() {
+  eng::Debug::Log("Screen: WorldMap Screen (stage -1)");
   TimeManager* time = TimeManager::Instance();
   if (!time->IsTimeManagerReady) time->Init();
+  eng::Handle<UIWorldMap> self(this);
+  TimeManager::WorldMapView view;
+  view.SetSuperSaleLabel = [self](const std::string& t) {
+    if (UIWorldMap* m = self.get()) m->SetSuperSaleLabel(t);
+  };
+  view.SetTopRightAdRemainText = [self](const std::string& t) {
+    if (UIWorldMap* m = self.get()) m->SetTopRightAdRemainText(t);
+  };
+  view.PlayAdButtonIdle = [self] {
+    if (UIWorldMap* m = self.get()) m->PlayAdButtonIdle();
+  };
+  time->SetWorldMapView(this, std::move(view));
+  SetData();
+  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("intro_bgm", true, true, 0.5f);
+  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetLevelStars(lm->rewardStar);
+  CheckAndOpenDailyGift();
+  SetAdButton();
+  ShowGardenTutorial();
+}
+
+// The garden tutorial's first step points at the side menu's garden button;
+// it waits until the player has once come back to the map (or quit the app).
+void UIWorldMap::ShowGardenTutorial() {
+  GardenTutorial* t = GardenTutorial::instance.get();
+  GameManager* gm = GM();
+  if (!t || !gm || !gm->IsAlreadyReachedWorldMap) return;
+  eng::Handle<MenuManager> menu = menuManager;
+  t->GetOpenGardenButton = [menu]() -> eng::Node* {
+    MenuManager* m = menu.get();
+    return m ? m->gardenButton.get() : nullptr;
+  };
+  t->AddOpenGardenButtonClickEvent = [menu](GardenTutorialListener l) {
+    if (MenuManager* m = menu.get()) m->onGardenOpened = [l] { l(GardenTutorialData::TargetType::GardenButton); };
+  };
+  t->RemoveOpenGardenButtonClickEvent = [menu] {
+    if (MenuManager* m = menu.get()) m->onGardenOpened = nullptr;
+  };
+  t->ShowGardenTutorial();
+}
+
+void UIWorldMap::SetData() {
+  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetScrollViewPosition();
+  UpdateGoldLabel();
+  UpdateStarLabel();
+  SetSuperSale();
+}
+
+void UIWorldMap::UpdateGoldLabel() {
+  GameManager* gm = GM();
+  if (eng::Label* l = goldLabel.get(); l && gm && !countingUp_) l->setText(MetaText::N0(gm->GameData().MyGold));
+}
+
+void UIWorldMap::UpdateStarLabel() {
+  GameManager* gm = GM();
+  if (eng::Label* l = starLabel.get(); l && gm) l->setText(MetaText::N0(gm->GameData().MyStar));
+}
+
+void UIWorldMap::SetSuperSale() {
+  const bool sale = TimeManager::Exists() && TimeManager::Instance()->IsSuperSale;
+  eng::Node* icon = superSaleIcon.get();
+  if (!icon) return;
+  eng::Tween::Kill(icon);
+  icon->SetActive(sale);
+  icon->setLocalScale({1, 1, 1});
+  if (sale) eng::Tween::Scale(icon, 1.12f, 0.6).SetLoops(-1, eng::LoopType::Yoyo).SetEase(eng::Ease::InOutSine);
+}
+
+void UIWorldMap::SetSuperSaleLabel(const std::string& text) {
+  if (eng::Label* l = superSaleTimeLabel.get()) l->setText(text);
+}
+
+void UIWorldMap::SetTopRightAdRemainText(const std::string& text) {
+  if (eng::Label* l = adCoolTimeLabel.get()) l->setText(text);
+}
+
+void UIWorldMap::CheckAndOpenDailyGift() {
+  GameManager* gm = GM();
+  if (!gm) return;
+  std::vector<int64_t>& times = gm->GameData().DailyGiftTimes;
+  if (!DailyGift::IsDue(times, ClockTicks::Now())) {
+    gm->IsNewDailyGift = false;
+    return;
+  }
+  if (int(times.size()) >= DailyGift::kDays) times.clear();  // the week starts again at day 1
+  gm->IsNewDailyGift = true;
+  if (MenuManager* m = menuManager.get()) m->SetDailyGiftBadge(true);
+}
+
+void UIWorldMap::SetAdButton() {
+  if (TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) PlayAdButtonIdle();
+  else DisableAdButton();
+}
+
+void UIWorldMap::PlayAdButtonIdle() {
+  adIdleAni = true;
+  adIdleStop = false;
+  Show(adButtonEffect, true);
+  Show(adCoolTimeLabel, false);
+  if (eng::Node* b = adButton.get()) {
+    eng::Tween::Kill(b);
+    b->setLocalScale({1, 1, 1});
+    eng::Tween::Scale(b, 1.08f, 0.5).SetLoops(-1, eng::LoopType::Yoyo).SetEase(eng::Ease::InOutSine);
+  }
+}
+
+void UIWorldMap::DisableAdButton() {
+  adIdleStop = true;
+  adIdleAni = false;
+  Show(adButtonEffect, false);
+  Show(adCoolTimeLabel, true);
+  if (eng::Node* b = adButton.get()) {
+    eng::Tween::Kill(b);
+    b->setLocalScale({1, 1, 1});
+  }
+}
+
+void UIWorldMap::ClickedAdButton() {
+  GameManager* gm = GM();
+  if (!gm || !gm->IsTouch) return;
+  if (!TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
+  if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
+  const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
+  if (!row) return;
+  TwoButtonPopup::TitleIndex = MetaTextIds::FreeRewardTitle;
+  TwoButtonPopup::NoticeIndex = MetaTextIds::FreeRewardNotice;
+  TwoButtonPopup::Count = row->reward;
+  TwoButtonPopup::ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
+  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::WatchVideo;
+  TwoButtonPopup::OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
+    if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
+  };
+  TwoButtonPopup::CloseButtonAction = nullptr;
+  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::TwoButtonPopup);
+}
+
+eng::Routine UIWorldMap::ShowAd() {
+  co_await eng::NextFrame();
+  co_await eng::NextFrame();
+  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
+    if (UIWorldMap* m = Instance.get()) {
+      m->DisableAdButton();
+      m->UpdateZephrinAdsRewardResult();
+    }
+  });
+}
+
+void UIWorldMap::UpdateZephrinAdsRewardResult() {
+  TimeManager* tm = TimeManager::Instance();
+  eng::Handle<UIWorldMap> self(this);
+  MetaRewards::PayFreeReward(
+      tm->WorldMapTopRightAdRemainTime, "WorldMapTopRightAdRemainTime",
+      [self](int coins) {
+        if (UIWorldMap* m = self.get()) m->SetGoldAndShowAnimation(coins);
+      },
+      [self](const std::string& sprite) {
+        if (UIWorldMap* m = self.get()) m->ShowAddItemAnimation(sprite);
+      });
+}
+
+void UIWorldMap::SetGoldAndShowAnimation(int gold) {
+  GameManager* gm = GM();
+  if (!gm) return;
+  currentGold = gm->GameData().MyGold;
+  gm->GameData().MyGold += gold;
+  addedGold = gold;
+  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+  SecurityPlayerPrefs::Save();
+  if (!IsShown()) return;
+  gm->IsTouch = false;
+  ++gains_;
+  if (AddGoldAni* a = addGoldAni.get()) a->Play();
+  else AddGold();
+}
+
+void UIWorldMap::EnableGoldAnim(bool on) {
+  AddGoldAni* a = addGoldAni.get();
+  if (!a) return;
+  if (on) a->Play();
+  else {
+    eng::Tween::Kill(a);
+    a->SetActive(false);
+  }
+}
+
+void UIWorldMap::AddGold() {
+  EnableGoldAnim(false);
+  GameManager* gm = GM();
+  if (eng::Label* l = goldLabel.get()) orignGoldColor = l->color();
+  const int balance = gm ? gm->GameData().MyGold : 0;
+  currentGold = balance - addedGold;
+  moveGap = GoldCountUp::Step(addedGold);
+  countingUp_ = true;
+  GoldCountUp::Start(this, goldLabel, addedGold, balance, [self = eng::Handle<UIWorldMap>(this)] {
+    if (UIWorldMap* m = self.get()) {
+      m->countingUp_ = false;
+      m->gains_ = std::max(0, m->gains_ - 1);
+    }
+    if (GameManager* g = GameManager::Instance.get()) g->IsTouch = true;
+  });
+}
+
+void UIWorldMap::ShowAddItemAnimation(const std::string& itemName) {
+  if (itemName.empty() || !IsShown()) return;
+  AddItemsAni* a = addItemsAni.get();
+  if (!a) return;
+  if (GameManager* gm = GM()) gm->IsTouch = false;
+  ++gains_;
+  if (eng::Sprite* s = a->sprite.get()) {
+    s->setSpriteName(itemName);
+    s->MakePixelPerfect();
+    const eng::Vec2 px = s->size();
+    if (px.x > 0 && px.y > 0) s->setSize({kBoosterGainWidth, float(int(kBoosterGainWidth / (px.x / px.y)))});
+  }
+  a->Play();
+}
+
+void UIWorldMap::EndAddItemAnimation() {
+  gains_ = std::max(0, gains_ - 1);
+  if (GameManager* gm = GM()) gm->IsTouch = true;
+  if (AddItemsAni* a = addItemsAni.get()) a->SetActive(false);
+}
+
+void UIWorldMap::ClickedAddGoldButton() {
+  GameManager* gm = GM();
+  if (!gm || !gm->IsTouch) return;
+  PlayEffect("button_click");
+  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
 }
 
 std::string UIWorldMap::GetAtlas(AtlasNames name) const {

@@ -41,6 +41,9 @@ const Fault kFaults[] = {
      "cell (3, 3) has neither a background nor a hole"},
     {"one colour", [](LevelData& d) { d.appearColor = {false, false, true, false, false, false}; },
      "only 1 colour(s)"},
+    // two colours cascade for ever: every refill can line up again
+    {"two colours", [](LevelData& d) { d.appearColor = {true, false, false, false, true, false}; },
+     "only 2 colour(s) can appear (appearColor); at least three are needed, or the board can never settle"},
     {"a plain piece without colour", [](LevelData& d) { d.colors[5] = ColorType::None; },
      "cell (5, 0): a Normal piece needs a colour"},
     {"a rock candy of no colour", [](LevelData& d) { Add(d, 2, 2, PanelType::RockCandy, 9); }, "grade 9 is no colour"},
@@ -152,6 +155,16 @@ TEST(LevelChecker, ABrokenFileIsRefusedWithItsReason) {
   eng::LogCapture log;
   EXPECT_FALSE(LoadLevelFile(std::string(PRALINOR_TEST_DIR) + "/board/levels/missing.json"));
   EXPECT_TRUE(log.Contains("missing.json refused: file not found"));
+  // a device that never ends is refused at once, not read until memory runs out
+  log.Clear();
+  EXPECT_FALSE(LoadLevelFile("/dev/zero"));
+  EXPECT_TRUE(log.Contains("cannot read /dev/zero: not a regular file"));
+  EXPECT_TRUE(log.Contains("Level /dev/zero refused: file not readable"));
+}
+
+TEST(LevelChecker, ThreeColoursAreEnough) {
+  LevelData d = PlainLevel({ColorType::RED, ColorType::GREEN, ColorType::PURPLE});
+  EXPECT_FALSE(FindLevelFault(d));
 }
 
 }  // namespace

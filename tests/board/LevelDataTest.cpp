@@ -72,12 +72,33 @@ TEST(LevelData, RefusesWhatItCannotReadAndNamesTheKey) {
       {R"({"panels": [{"panelDatas": [{"addStrValue": 3}]}]})", "addStrValue"},
       {R"({"DropDirs": [["U", "Up"]]})", "DropDirs[0][1]"},
       {R"({"spiralDropData": [1]})", "spiralDropData"},
+      // out of range is refused, never wrapped or truncated (nor undefined for a float)
+      {R"({"missionDatas":[{"count":44444444444444444410}]})", "missionDatas[0].count: number out of range"},
+      {R"({"moveLimit": 1e300})", "moveLimit: number out of range"},
+      {R"({"moveLimit": -9.3e18})", "moveLimit: number out of range"},
+      {R"({"moveLimit": 2147483648})", "moveLimit: number out of range"},
+      {R"({"firstScoreRate": 9.3e18})", "firstScoreRate: number out of range"},
+      {R"({"firstScoreRate": 18446744073709551615})", "firstScoreRate: number out of range"},
+      {R"({"focus": [1, -2147483649]})", "focus[1]: number out of range"},
+      {R"({"missionType": 18446744073709551615})", "missionType: unknown value"},
+      {R"({"items": [4294967296]})", "items[0]: unknown value"},
   };
   for (const Case& c : cases) {
     std::string err;
     EXPECT_FALSE(Read(c.text, &err)) << c.text;
     EXPECT_NE(err.find(c.key), std::string::npos) << c.text << " -> " << err;
   }
+}
+
+TEST(LevelData, WholeNumbersReadUpToTheEdgesOfTheirRange) {
+  auto d = Read(R"({"moveLimit": 30.0, "focus": [-2147483648, 2147483647], "firstScoreRate": -9223372036854775808,
+                    "secondScoreRate": 9223372036854775807, "thirdScoreRate": 4.5e15})");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->moveLimit, 30);
+  EXPECT_EQ(d->focus, (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
+  EXPECT_EQ(d->firstScoreRate, INT64_MIN);
+  EXPECT_EQ(d->secondScoreRate, INT64_MAX);
+  EXPECT_EQ(d->thirdScoreRate, 4'500'000'000'000'000);
 }
 
 TEST(LevelData, NullListsReadAsEmptyAndNullRowLinesStayNull) {

@@ -4,25 +4,16 @@
 #include <vector>
 
 #include "BoardTestSupport.h"
-#include "board/EffectRequests.h"
-#include "board/GameRequests.h"
+#include "board/GamePorts.h"
 #include "board/ItemKinds.h"
 #include "board/PanelKinds.h"
 
 namespace {
 
 // Records the effect and goal requests the layers make.
-struct Recorder : EffectRequests, MissionRequests {
+struct Recorder : EffectsPort, GoalsPort {
   std::vector<std::pair<std::string, int>> effects;
   std::vector<std::pair<MissionType, MissionKind>> goals;
-  Recorder() {
-    EffectRequests::Install(this);
-    MissionRequests::Install(this);
-  }
-  ~Recorder() override {
-    EffectRequests::Install(nullptr);
-    MissionRequests::Install(nullptr);
-  }
   void IceCageEffect(Vec3, int i) override { effects.push_back({"ice", i}); }
   void LollyCageEffect(Vec3, int i) override { effects.push_back({"cage", i}); }
   void WaferEffect(Vec3, int i) override { effects.push_back({"wafer", i}); }
@@ -37,6 +28,10 @@ class Layers : public BoardScene {
   Recorder rec;
   void SetUp() override {
     BoardScene::SetUp();
+    GamePorts ports;
+    ports.effects = &rec;
+    ports.goals = &rec;
+    mm->SetPorts(ports);
     LayOutEmpty();
   }
   // Hits the layer once; answers whether it took the hit.

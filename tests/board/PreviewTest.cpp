@@ -2,7 +2,7 @@
 
 #include "BoardTestSupport.h"
 #include "board/BoardPreview.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Render.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/BoardArt.h"
-#include "board/EffectRequests.h"
+#include "board/EffectsPort.h"
 #include "board/ItemKinds.h"
 #include "engine/Atlas.h"
 #include "engine/Debug.h"
@@ -128,7 +128,7 @@ TEST_F(SpecialLooks, LinkLandsItsSecondsLaterEvenWhenItsTargetWent) {
     Item* to = c.withTarget ? Put(2, 2, ItemType::Normal, ColorType::BLUE) : nullptr;
     const int64_t from = eng::Time::frameCount();
     int landed = -1;
-    EffectRequests::Get().RainbowConvertEffect(At(0, 0), to, 0.2f, ColorType::BLUE,
+    EffectsPort::Get().RainbowConvertEffect(At(0, 0), to, 0.2f, ColorType::BLUE,
                                                [&] { landed = int(eng::Time::frameCount() - from); });
     if (c.wantFrame == 0) {
       EXPECT_EQ(landed, 0) << c.name;

@@ -64,6 +64,12 @@ TEST(Templates, ARowBreakingARuleIsCorrectedWithALogLine) {
        [](const TemplateTable& t) { return !t.FindItem(ItemType::Spiral)->IsMatchable; }},
       {"items", R"({"itemType":"Normal","IsMatchable":"yes"})", "IsMatchable is not true or false",
        [](const TemplateTable& t) { return t.FindItem(ItemType::Normal)->IsMatchable; }},
+      // out of its field's range: refused, not wrapped (2^32 is not 0) nor undefined (1e300)
+      {"items", R"({"itemType":"Normal","createdScore":4294967296,"destoryedScore":1e300})",
+       "createdScore is not a number in range; default kept",
+       [](const TemplateTable& t) { return t.FindItem(ItemType::Normal)->createdScore == ItemTemplate{}.createdScore; }},
+      {"panels", R"({"panelType":"IceBlock","DESTROY_TIME":1e300})", "DESTROY_TIME is not a number in range",
+       [](const TemplateTable& t) { return t.FindPanel(PanelType::IceBlock)->DESTROY_TIME < 1e30f; }},
       {"items", R"({"itemType":"Normal","IsMachable":false})", "unknown key \"IsMachable\"",
        [](const TemplateTable& t) { return t.FindItem(ItemType::Normal) != nullptr; }},
   };

@@ -154,6 +154,11 @@ TEST_F(OutcomeTables, MalformedTablesGiveNoneWithALogLine) {
       {"negative weight", "{\"List_Prob\":[" + Row(21, -1) + "]}", "{\"List_Prob\":[" + Row(15, -1) + "]}"},
       {"no list", "{}", "{}"},
       {"text weight", "{\"List_Prob\":[[\"1\"]]}", "{\"List_Prob\":[[\"1\"]]}"},
+      // out of range: refused, not wrapped (2^32 is not 0) nor undefined (1e300)
+      {"weight past 32 bits", "{\"List_Prob\":[[4294967296," + Row(20, 1).substr(1) + "]}",
+       "{\"List_Prob\":[[4294967296," + Row(14, 1).substr(1) + "]}"},
+      {"huge float weight", "{\"List_Prob\":[[1e300," + Row(20, 1).substr(1) + "]}",
+       "{\"List_Prob\":[[1e300," + Row(14, 1).substr(1) + "]}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +233,30 @@ TEST(FileHelpers, BinaryObjectTextReadsBackOnlyAsItsOwnType) {
   EXPECT_FALSE(Serializer::Deserialize<Slot>("%%%%"));
   EXPECT_FALSE(Serializer::Deserialize<Slot>(text.substr(0, text.size() - 8)));
   EXPECT_EQ(log.Count(LogLevel::Error), 3);
+}
+
+// Every length prefix is checked against what is left before anything is
+// allocated: a damaged prefix fails at once with a line, whatever it claims.
+TEST(FileHelpers, BinaryObjectTextRefusesLengthsPastItsEnd) {
+  const std::string good = Serializer::ObjectToStringSerialize(Slot{7, {1, 2, 3}});
+  auto bytes = base64::Decode(good);
+  ASSERT_TRUE(bytes);
+  std::string longList = *bytes;  // the list's count is the 8 bytes before its 12 bytes of numbers
+  longList.replace(longList.size() - 20, 8, std::string("\xff\xff\xff\xff\xff\xff\xff\x0f", 8));
+  const struct { const char* what; std::string text; } cases[] = {
+      {"a 4 GiB type tag in 12 bytes", "AQAAAAABAAAAYWJj"},
+      {"a list of 2^60 numbers", base64::Encode(longList)},
+      {"the numbers cut short", base64::Encode(bytes->substr(0, bytes->size() - 2))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    EXPECT_FALSE(Serializer::Deserialize<Slot>(c.text));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("Serializer.Deserialize: "));
+  }
+  EXPECT_TRUE(Serializer::Deserialize<Slot>(good));
+  EXPECT_TRUE(Serializer::Deserialize<Slot>(Serializer::ObjectToStringSerialize(Slot{1, {}})));  // an empty list
 }
 
 TEST(Extensions, NextAndBeforeWrapAroundTheDeclaredValues) {

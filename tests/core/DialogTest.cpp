@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
 using nlohmann::json;
@@ -47,7 +48,7 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     eng::PlayerPrefs::OpenInMemory();
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    GameLinks::Reset();
+    Frame().Reset();
     engine_ = std::make_unique<eng::Engine>();
     DialogManager::RegisterClass("TestDialog", [](Node* parent, const json& tpl) {
       auto* d = Node::Create<TestDialog>("TestDialog", parent);
@@ -83,7 +84,7 @@ class DialogTest : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     DialogManager::ClearRegisteredTemplates();
-    GameLinks::Reset();
+    Frame().Reset();
     eng::Audio::Shutdown();
   }
   TestDialog* Open(DialogIds id) { return dm_->Open<TestDialog>(id); }
@@ -222,17 +223,17 @@ TEST_F(DialogTest, TheBackKeyOnAnEmptyStackDependsOnTheScreenAndTheLevel) {
     screen_->GameState = c.state;
     gm_->IsTouch = c.touch;
     int skips = 0;
-    GameLinks::IsTutorial = [c] { return c.tutorial; };
-    GameLinks::TutorialSkip = [&skips] { ++skips; };
-    GameLinks::IsGardenOpen = [c] { return c.garden; };
-    GameLinks::LevelIdle = [c] { return c.idle; };
-    GameLinks::LevelCleared = [c] { return c.cleared; };
+    Frame().IsTutorial_ = [c] { return c.tutorial; };
+    Frame().TutorialSkip_ = [&skips] { ++skips; };
+    Frame().IsGardenOpen_ = [c] { return c.garden; };
+    Frame().LevelIdle_ = [c] { return c.idle; };
+    Frame().LevelCleared_ = [c] { return c.cleared; };
     dm_->OnBackKey();
     EXPECT_EQ(skips, c.tutorial ? 1 : 0);
     EXPECT_EQ(dm_->IsActive(DialogIds::GameQuitPopup), c.opens == DialogIds::GameQuitPopup);
     EXPECT_EQ(dm_->IsActive(DialogIds::PausePopup), c.opens == DialogIds::PausePopup);
   }
-  GameLinks::Reset();
+  Frame().Reset();
 }
 
 TEST_F(DialogTest, ThePausePopupOpensOnReturnOnlyWhenEveryConditionHolds) {
@@ -259,9 +260,9 @@ TEST_F(DialogTest, ThePausePopupOpensOnReturnOnlyWhenEveryConditionHolds) {
     dm_->isPause = false;
     screen_->GameState = c.state;
     ad = c.adAtPause;
-    GameLinks::IsRewardShowAd = [&ad] { return ad; };
-    GameLinks::IsTutorial = [c] { return c.tutorial; };
-    GameLinks::LevelInPlay = [c] { return c.inPlay; };
+    Frame().IsRewardShowAd_ = [&ad] { return ad; };
+    Frame().IsTutorial_ = [c] { return c.tutorial; };
+    Frame().LevelInPlay_ = [c] { return c.inPlay; };
     if (c.otherDialog) Open(DialogIds::ShopPopup);
     engine_->SetPaused(true);
     ad = c.adAtReturn;
@@ -275,7 +276,7 @@ TEST_F(DialogTest, ThePausePopupOpensOnReturnOnlyWhenEveryConditionHolds) {
   engine_->SetPaused(true);
   engine_->SetPaused(false);
   EXPECT_EQ(dm_->m_backDialogList.size(), 1u);
-  GameLinks::Reset();
+  Frame().Reset();
 }
 
 TEST_F(DialogTest, ClosingWaitsForThePopAnimationAndAnswersOnce) {

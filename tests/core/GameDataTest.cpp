@@ -12,6 +12,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Prefs.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::LogCapture;
 using eng::LogLevel;
@@ -25,7 +26,7 @@ class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override { PlayerPrefs::OpenInMemory(); }
   void TearDown() override {
-    GameData::hooks() = {};
+    Frame().Reset();
     PlayerPrefs::OpenInMemory();
   }
   static int64_t At(const char* text) { return ClockTicks::Parse(text).value(); }
@@ -72,7 +73,7 @@ TEST_F(GameDataTest, TheBoosterSlotCountOfTheHudDecidesWhichLocksAreRead) {
     std::array<bool, 3> covers;
   } cases[] = {{3, {false, false, true}}, {1, {false, false, false}}, {0, {false, false, false}}, {-2, {false, false, false}}};
   for (const auto& c : cases) {
-    GameData::hooks().cashItemCount = [&] { return c.slots; };
+    Frame().cashItemCount = [&] { return c.slots; };
     GameData g;
     g.LoadData_PlayerPrefs();
     EXPECT_EQ(g.CashItemCover, c.covers) << c.slots;
@@ -85,8 +86,8 @@ TEST_F(GameDataTest, ARecordWrittenWholeReadsBackAfterARestart) {
   std::string dir = mkdtemp(t.data());
   std::string file = dir + "/prefs.json";
   PlayerPrefs::Open(file);
-  GameData::hooks().isSignedIn = [] { return true; };
-  GameData::hooks().openedLevel = [] { return 3; };
+  Frame().isSignedIn = [] { return true; };
+  Frame().openedLevel = [] { return 3; };
   DataManager::SaveToPlayerPrefs("SSD_2", Record(5000, 2, 4, 9, 2, 7));  // replaced by the cloud copy
 
   GameData g;
@@ -146,7 +147,7 @@ TEST_F(GameDataTest, ARecordWrittenWholeReadsBackAfterARestart) {
 }
 
 TEST_F(GameDataTest, TheBestStarDigitsRunFromStageOneToTheOpenedStage) {
-  GameData::hooks().openedLevel = [] { return 4; };
+  Frame().openedLevel = [] { return 4; };
   GameData g;
   g.SSD_Save(1, Record(100, 2, 0, 1, 1, 0));
   g.SetBestStarCount(3, 3, false);
@@ -160,7 +161,7 @@ TEST_F(GameDataTest, TheBestStarDigitsRunFromStageOneToTheOpenedStage) {
 }
 
 TEST_F(GameDataTest, BeforeACloudSaveTheDigitsCoverEveryStageOfTheWorld) {
-  GameData::hooks().worldStageCount = [] { return 6; };
+  Frame().worldStageCount = [] { return 6; };
   GameData g;
   g.SSD_Save(2, Record(1, 3, 0, 0, 0, 0));
   g.SSD_Save(5, Record(1, 1, 0, 0, 0, 0));
@@ -289,9 +290,40 @@ TEST_F(CloudPayload, GiftTimesTravelAsUtcAndTheRecordRoundTrips) {
   EXPECT_EQ(back->ToCloudJson(), text);
 }
 
+// Dates go out with four-digit years and read back, over the whole calendar;
+// a moment whose UTC would leave the calendar is written as its first second.
+TEST_F(CloudPayload, GiftDatesKeepFourDigitYearsAcrossTheCalendar) {
+  const struct { const char* local; const char* utc; const char* readBack; } cases[] = {
+      {"0001/01/01 00:00:00", "0001-01-01T00:00:00Z", "0001/01/01 09:00:00"},
+      {"0001/01/01 09:00:00", "0001-01-01T00:00:00Z", "0001/01/01 09:00:00"},
+      {"0002/03/04 05:06:07", "0002-03-03T20:06:07Z", nullptr},
+      {"0099/12/31 23:59:59", "0099-12-31T14:59:59Z", nullptr},
+      {"0999/06/01 12:00:00", "0999-06-01T03:00:00Z", nullptr},
+      {"1000/01/01 08:59:59", "0999-12-31T23:59:59Z", nullptr},
+      {"1969/12/31 23:59:59", "1969-12-31T14:59:59Z", nullptr},
+      {"2038/01/19 12:14:08", "2038-01-19T03:14:08Z", nullptr},
+      {"9999/12/31 23:59:59", "9999-12-31T14:59:59Z", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local);
+    GameData g;
+    g.DailyGiftTimes = {At(c.local)};
+    std::string text = g.ToCloudJson();
+    EXPECT_NE(text.find(std::string("\"DailyGiftTimes\":[\"") + c.utc + "\"]"), std::string::npos) << text;
+    auto back = GameData::FromCloudJson(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->DailyGiftTimes, std::vector<int64_t>{At(c.readBack ? c.readBack : c.local)});
+  }
+}
+
 TEST_F(CloudPayload, APayloadThatIsNotARecordIsRefused) {
   for (const char* text : {"", "garbage", "[]", R"({"MyGold":"12"})", R"({"GamePlayFirst":1})",
-                           R"({"DailyGiftTimes":["yesterday"]})", R"({"MyItemCnt":{"a":1}})"}) {
+                           R"({"DailyGiftTimes":["yesterday"]})", R"({"MyItemCnt":{"a":1}})",
+                           // numbers out of range are refused like a wrong type, never wrapped
+                           R"({"MyItemCnt":[2.5,1e300]})", R"({"MyItemCnt":[1,1e300]})", R"({"MyItemCnt":[1,2.5]})",
+                           R"({"MyItemCnt":[4294967298]})", R"({"MyGold":4294967297})",
+                           R"({"MyGold":18446744073709551615})", R"({"MyGold":-2147483649})", R"({"MyGold":1.0})",
+                           R"({"ClearedSpecialStages":[2147483648]})"}) {
     SCOPED_TRACE(text);
     LogCapture log;
     EXPECT_FALSE(GameData::FromCloudJson(text));

@@ -17,6 +17,7 @@
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/Time.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
 
@@ -33,13 +34,13 @@ class CountingRoot : public UIBase {
 // the game manager, with the stage list and the level driver faked.
 struct GameRun {
   explicit GameRun(int highestLevel = 0) {
-    GameLinks::Reset();
-    GameLinks::IsOnline = [] { return false; };
-    GameLinks::GetLanguage = [] { return std::string("en"); };
-    GameLinks::LevelManagerInit = [this] { ++levelInits; };
-    GameLinks::HighestLevel = [highestLevel] { return highestLevel; };
-    GameLinks::SetPlayingLevel = [this](int i) { playing.push_back(i); };
-    GameLinks::StartLevel = [this](int stage) { started.push_back({stage, eng::Time::frameCount()}); };
+    Frame().Reset();
+    Frame().IsOnline_ = [] { return false; };
+    Frame().GetLanguage_ = [] { return std::string("en"); };
+    Frame().LevelManagerInit_ = [this] { ++levelInits; };
+    Frame().HighestLevel_ = [highestLevel] { return highestLevel; };
+    Frame().SetPlayingLevel_ = [this](int i) { playing.push_back(i); };
+    Frame().StartLevel_ = [this](int stage) { started.push_back({stage, eng::Time::frameCount()}); };
     engine = std::make_unique<eng::Engine>();
     Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
     loading = UILoading::Create(ui);
@@ -59,7 +60,7 @@ struct GameRun {
   }
   ~GameRun() {
     engine.reset();
-    GameLinks::Reset();
+    Frame().Reset();
   }
   // Steps until the loading screen has let go (bounded).
   int FinishLoading() {
@@ -228,7 +229,7 @@ TEST_F(GameManagerTest, TestModeOpensStagesBeforeTheRecordIsRead) {
     SCOPED_TRACE(on);
     eng::PlayerPrefs::OpenInMemory();
     GameRun run;
-    GameLinks::LastLevel = [] { return 300; };
+    Frame().LastLevel_ = [] { return 300; };
     run.gm->isTest = on;
     run.gm->openStage = 20;
     run.gm->LoadMyData();

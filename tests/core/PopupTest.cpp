@@ -18,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
 
@@ -42,7 +43,7 @@ class PopupTest : public ::testing::Test {
     input_.reset();
     engine_.reset();
     TwoButtonPopup::ResetSettings();
-    GameLinks::Reset();
+    Frame().Reset();
     eng::Audio::Shutdown();
   }
   template <class T> T* Open(DialogIds id) {
@@ -214,7 +215,7 @@ TEST_F(PopupTest, TheImageIsLookedUpInTheWorldMapAtlases) {
   const std::string oldRoot = eng::Resources::Root();
   eng::Resources::SetRoot(res.string());
   eng::Atlas::ClearCache();
-  GameLinks::GetAtlas = [](AtlasNames n) { return std::string(n == AtlasNames::UI ? "UI" : "Game"); };
+  Frame().GetAtlas_ = [](AtlasNames n) { return std::string(n == AtlasNames::UI ? "UI" : "Game"); };
 
   OneButtonPopup::ImageName = "icon";
   auto* p = Open<OneButtonPopup>(DialogIds::OneButtonPopup);

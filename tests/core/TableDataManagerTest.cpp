@@ -101,6 +101,9 @@ TEST_F(TablesTest, ABrokenRowLogsOnceAndKeepsTheRowsBeforeIt) {
        "LoadShopDatas error"},
       {"Table/2_ingame_price", "0|Continue|1|900\n1|Continue|2|2147483648\n", &TableDataManager::LoadInGamePriceDatas,
        ROWS(inGamePriceDatas), 1, "LoadInGamePriceDatas error"},
+      // one plus sign is allowed, a second sign after it is not
+      {"Table/2_ingame_price", "0|Continue|1|+900\n1|Continue|2|+-1\n", &TableDataManager::LoadInGamePriceDatas,
+       ROWS(inGamePriceDatas), 1, "LoadInGamePriceDatas error"},
       {"Table/3_gpgs", "0|10|0|10\n1|10|0|1.5\n", &TableDataManager::LoadAchivementDatas, ROWS(achivementDatas), 1,
        "LoadAchivementDatas error"},
       {"Table/4_worldmap_adreward", "0|300|0|0|100\n1|300|1|1\n", &TableDataManager::LoadWorldMapAdRewardDatas,

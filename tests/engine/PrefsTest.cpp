@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,87 @@ TEST_F(PrefsTest, EntriesOfUnknownTypesAreSkippedNotTheWholeFile) {
   EXPECT_FALSE(PlayerPrefs::HasKey("list"));
   EXPECT_FALSE(PlayerPrefs::HasKey("big"));
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// A number out of its type's range is skipped like a wrong type, never
+// wrapped into another value (2^64-1 is not -1, 2^32+1 is not 1).
+TEST_F(PrefsTest, NumbersOutOfRangeAreSkippedNotWrapped) {
+  ASSERT_TRUE(WriteFileAtomic(file, R"({"max": 18446744073709551615, "wrap": 4294967297, "low": -2147483649,
+                                        "huge": 1e300, "edge": -2147483648, "top": 2147483647, "f": 3.5e38})"));
+  LogCapture log;
+  PlayerPrefs::Open(file);
+  for (const char* key : {"max", "wrap", "low", "huge"}) EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+  EXPECT_EQ(PlayerPrefs::GetInt("edge"), INT32_MIN);
+  EXPECT_EQ(PlayerPrefs::GetInt("top"), INT32_MAX);
+  EXPECT_FALSE(PlayerPrefs::HasKey("f"));  // past the largest float
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(log.Contains("5 entries of an unknown type or out of range skipped"));
+}
+
+// A folder where the file belongs: one line a start, an empty store, and no
+// copy left beside it (there is nothing to copy).
+TEST_F(PrefsTest, AFolderInPlaceOfTheFileLeavesNothingBehind) {
+  fs::create_directory(file);
+  for (int start = 0; start < 3; ++start) {
+    LogCapture log;
+    PlayerPrefs::Open(file);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(file + " is not a regular file; starting empty"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("gold"));
+    PlayerPrefs::SetInt("gold", 1);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(PlayerPrefs::GetInt("gold"), 1);  // kept in memory
+    EXPECT_EQ(FilesIn(dir.path), std::vector<std::string>{"prefs.json"});
+  }
+}
+
+// A file too large to read is moved aside whole (it may be the player's
+// progress), and the store starts empty.
+TEST_F(PrefsTest, AFileOverTheSizeLimitIsMovedAsideWhole) {
+  Settings::Set("files.maxBytes", "64");
+  const std::string big = "{\"gold\": 7, \"pad\": \"" + std::string(100, 'x') + "\"}";
+  ASSERT_TRUE(WriteFileAtomic(file, big));
+  LogCapture log;
+  PlayerPrefs::Open(file);
+  Settings::Reload();
+  EXPECT_FALSE(PlayerPrefs::HasKey("gold"));
+  EXPECT_TRUE(log.Contains("cannot read " + file + ": larger than 64 bytes (setting files.maxBytes)"));
+  std::vector<std::string> names = FilesIn(dir.path);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("prefs.json.corrupt-", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / names[0]), big);
+}
+
+// Every file the game reads goes through ReadFile: one limit, special files
+// refused (a device that never ends, a pipe that would block), each with a
+// line naming the file; a missing file is no fault of its own.
+TEST_F(PrefsTest, ReadFileRefusesSpecialFilesAndFilesOverTheLimit) {
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Settings::Set("files.maxBytes", "10");
+  ASSERT_TRUE(WriteFileAtomic(dir / "ten", "0123456789"));
+  ASSERT_TRUE(WriteFileAtomic(dir / "eleven", "0123456789A"));
+  struct Case { std::string path; ReadFailure why; const char* line; };
+  const Case cases[] = {
+      {"/dev/zero", ReadFailure::NotAFile, "cannot read /dev/zero: not a regular file"},
+      {fifo, ReadFailure::NotAFile, "pipe: not a regular file"},
+      {dir.path, ReadFailure::NotAFile, "not a regular file"},
+      {dir / "eleven", ReadFailure::TooLarge, "eleven: larger than 10 bytes (setting files.maxBytes)"},
+      {dir / "missing", ReadFailure::Missing, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    ReadFailure why = ReadFailure::None;
+    EXPECT_FALSE(ReadFile(c.path, &why));
+    EXPECT_EQ(why, c.why);
+    if (c.line) EXPECT_TRUE(log.Contains(c.line));
+    else EXPECT_TRUE(log.lines().empty());
+  }
+  EXPECT_EQ(ReadFile(dir / "ten"), "0123456789");
+  Settings::Reload();
+  EXPECT_EQ(MaxFileBytes(), size_t(kDefaultMaxFileBytes));
+  EXPECT_EQ(ReadFile(dir / "eleven"), "0123456789A");
 }
 
 // A save killed at any moment leaves the old or the new file, whole, and the

@@ -31,6 +31,7 @@ class GoalScene : public ::testing::Test {
     hud = eng::Node::Create<UIInGame>("UIInGame", root);
     keeper = eng::Node::Create<MissionManager>("MissionManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);
+    mm->SetPorts(keeper->Ports());
   }
   void TearDown() override {
     input.reset();

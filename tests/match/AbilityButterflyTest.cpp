@@ -5,13 +5,15 @@ namespace {
 class Butterfly : public AbilityScene {
  protected:
   std::vector<MissionData> goals;
+  // The goal keeper's live goals are the test's.
+  struct Keeper : GoalsPort {
+    Butterfly* t = nullptr;
+    std::optional<std::vector<MissionData>> CurrentGoals() override { return t->goals; }
+  } keeper;
   void SetUp() override {
     AbilityScene::SetUp();
-    AbilityRoutines::goalSource = [this] { return goals; };
-  }
-  void TearDown() override {
-    AbilityRoutines::goalSource = {};
-    AbilityScene::TearDown();
+    keeper.t = this;
+    WithPorts([this](GamePorts& p) { p.goals = &keeper; });
   }
   std::vector<HitRec> Landings() const {
     std::vector<HitRec> v;

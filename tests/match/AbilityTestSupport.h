@@ -50,11 +50,34 @@ inline std::vector<std::pair<int, int>> Ray(int x, int y, int dx, int dy) {
 
 class AbilityScene : public ::testing::Test {
  protected:
+  // Takes every hit over while `taking`, and hears of every ability started.
+  struct Watch : AbilityWatch {
+    AbilityScene* scene = nullptr;
+    bool taking = true;
+    std::function<void(const char* entry, const Board* cell)> onStarted;
+    void Started(const char* entry, const Board* cell) override {
+      if (onStarted) onStarted(entry, cell);
+    }
+    bool TakeHit(Board* b, bool r, float d, bool s, bool c) override {
+      if (!taking) return false;
+      scene->hits.push_back({int(eng::Time::frameCount() - scene->start), b->X, b->Y, r, d, s, c});
+      return true;
+    }
+  };
+
   std::unique_ptr<eng::Engine> engine;
   eng::Node* root = nullptr;
   MatchManager* mm = nullptr;
   std::vector<HitRec> hits;
   int64_t start = 0;
+  Watch watch;
+
+  // Hands the driver one more port, keeping the others.
+  template <class F> void WithPorts(F change) {
+    GamePorts p = mm->ports();
+    change(p);
+    mm->SetPorts(p);
+  }
 
   void SetUp() override {
     eng::Random::SeedAll(77);
@@ -73,13 +96,12 @@ class AbilityScene : public ::testing::Test {
     d.items.assign(MatchDefine::CellCount, ItemType::None);
     d.moveLimit = 20;
     mm->LayOutLevel(d, true);
-    AbilityRoutines::hitSink = [this](Board* b, bool r, float d, bool s, bool c) {
-      hits.push_back({int(eng::Time::frameCount() - start), b->X, b->Y, r, d, s, c});
-    };
+    watch.scene = this;
+    watch.taking = true;
+    WithPorts([this](GamePorts& p) { p.abilities = &watch; });
     start = eng::Time::frameCount();
   }
   void TearDown() override {
-    AbilityRoutines::hitSink = {};
     Item::swapA = {};
     Item::swapB = {};
     engine.reset();

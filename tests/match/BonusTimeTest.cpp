@@ -1,12 +1,12 @@
 #include "match/BonusTime.h"
 
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 
 #include "tests/match/AbilityTestSupport.h"
 
 namespace {
 
-struct ScreenLog : BonusTimeScreen {
+struct ScreenLog : ScreenPort {
   std::vector<int> moves;
   int bannerFrame = -1;
   int64_t start = 0;
@@ -19,7 +19,7 @@ struct ScreenLog : BonusTimeScreen {
 ItemType KindOf(const Board* b) { return b->item ? b->item->itemType : ItemType::None; }
 
 // The goals of a cleared level stay met.
-struct MetGoals : GoalRequests {
+struct MetGoals : GoalsPort {
   bool CheckMissionClear() override { return true; }
 };
 
@@ -30,13 +30,13 @@ class BonusTimeScene : public AbilityScene {
   MetGoals goals;
   void SetUp() override {
     AbilityScene::SetUp();
-    GoalRequests::Install(&goals);
-    AbilityRoutines::hitSink = {};
-    BonusTimeScreen::Install(&screen);
+    watch.taking = false;
+    WithPorts([this](GamePorts& p) {
+      p.goals = &goals;
+      p.screen = &screen;
+    });
   }
   void TearDown() override {
-    BonusTimeScreen::Install(nullptr);
-    GoalRequests::Install(nullptr);
     eng::Time::setTimeScale(1.f);
     AbilityScene::TearDown();
   }

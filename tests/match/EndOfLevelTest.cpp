@@ -4,11 +4,13 @@
 
 #include "core/DialogIds.h"
 #include "core/GameData.h"
+#include "board/MatchManagerBase.h"
+#include "engine/Engine.h"
 #include "engine/Prefs.h"
 
 namespace {
 
-struct Reports : EndOfLevelReports {
+struct Reports : ReportsPort {
   std::vector<std::string> log;
   bool nativeAd = false;
   std::array<int, 3> used{0, 0, 0};
@@ -35,14 +37,19 @@ class EndOfLevelTest : public ::testing::Test {
   Reports reports;
   GameData data;
   LevelData level;
+  std::unique_ptr<eng::Engine> engine;
   void SetUp() override {
     eng::PlayerPrefs::OpenInMemory();
-    EndOfLevelReports::Install(&reports);
+    // the level driver the reports are handed to
+    engine = std::make_unique<eng::Engine>();
+    GamePorts ports;
+    ports.reports = &reports;
+    eng::Node::Create<MatchManagerBase>("MatchManager", nullptr)->SetPorts(ports);
     level.secondScoreRate = 1000;
     level.thirdScoreRate = 2000;
   }
   void TearDown() override {
-    EndOfLevelReports::Install(nullptr);
+    engine.reset();
     eng::PlayerPrefs::OpenInMemory();
   }
 };

@@ -2,7 +2,7 @@
 // arrows, and the shuffle of a stuck board (bounded).
 #include "board/Panel.h"
 #include "match/GravityDisplayer.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {

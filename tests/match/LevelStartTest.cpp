@@ -74,7 +74,7 @@ TEST_F(LevelStartTest, PlayingAgainReentersMatch) {
 TEST_F(LevelStartTest, FailOffersTheContinueByCount) {
   Play(GridLevel({}));
   // stands in for the screen: records the continue offers
-  struct Offers : ScreenRequests {
+  struct Offers : ScreenPort {
     std::vector<std::pair<int, int>> continues;
     int gameOvers = 0;
     bool OpenGameContinue(int type, int failCnt) override {
@@ -83,7 +83,9 @@ TEST_F(LevelStartTest, FailOffersTheContinueByCount) {
     }
     bool OpenGameOver() override { return ++gameOvers, true; }
   } offers;
-  ScreenRequests::Install(&offers);
+  GamePorts ports = mm->ports();
+  ports.screen = &offers;
+  mm->SetPorts(ports);
   for (int i = 0; i < 3; ++i) {
     goals.SetFailType(FailType::Limit_Move);
     mm->ChangeMatchState(MatchState::GameFail);
@@ -92,7 +94,7 @@ TEST_F(LevelStartTest, FailOffersTheContinueByCount) {
   mm->ChangeMatchState(MatchState::GameFail);
   goals.SetFailType(FailType::ShufflingOver);
   mm->ChangeMatchState(MatchState::GameFail);
-  ScreenRequests::Install(nullptr);
+  mm->SetPorts(GamePorts{});
   EXPECT_EQ(offers.continues, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 3}, {5, 4}}));
   EXPECT_EQ(offers.gameOvers, 1);
   EXPECT_EQ(mm->countineFailCount, 5);

@@ -18,12 +18,12 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
-#include "match/LevelRequests.h"
+#include "board/GamePorts.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
 
 // Counts the moves spent; clears or fails the level when told to.
-struct TestGoals : GoalRequests {
+struct TestGoals : GoalsPort {
   int movesSpent = 0;
   bool clear = false;
   bool fail = false;
@@ -100,7 +100,6 @@ class MatchScene : public ::testing::Test {
   TestGoals goals;
 
   void SetUp() override {
-    GoalRequests::Install(&goals);
     eng::Audio::Init(eng::Audio::Backend::Recording);
     eng::Random::SeedAll(20240611);
     engine = std::make_unique<eng::Engine>();
@@ -110,10 +109,12 @@ class MatchScene : public ::testing::Test {
     eng::Node::Create<PanelManager>("PanelManager", root);
     eng::Node::Create<ItemManager>("ItemManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);
+    GamePorts ports;
+    ports.goals = &goals;
+    mm->SetPorts(ports);
     mm->onStepChanged = [this](ProcessType t) { stepLog.push_back(t); };
   }
   void TearDown() override {
-    GoalRequests::Install(nullptr);
     input.reset();
     engine.reset();
     eng::Audio::Shutdown();

@@ -1,4 +1,3 @@
-#include "match/AbilityManager.h"
 #include "match/CellExplosion.h"
 #include "match/ItemActions.h"
 #include "tests/match/AbilityTestSupport.h"
@@ -83,7 +82,7 @@ TEST_F(AbilityScene, EachPairStartsItsAbilityOnTheWinnersCell) {
           Pair(pa, pb);
           std::string first;
           const Board* where = nullptr;
-          AbilityManager::entrySink = [&](const char* entry, const Board* cell) {
+          watch.onStarted = [&](const char* entry, const Board* cell) {
             if (first.empty()) first = entry, where = cell;
           };
           const bool winnerA = ItemActions::CheckCombine(pa, b);
@@ -91,7 +90,7 @@ TEST_F(AbilityScene, EachPairStartsItsAbilityOnTheWinnersCell) {
             CellExplosion::CombineExplode(winnerA ? At(3, 3) : At(4, 3), winnerA ? b : a);
             Run(3);
           }
-          AbilityManager::entrySink = {};
+          watch.onStarted = {};
           const std::string want = kAbility[r][c];
           EXPECT_EQ(first, want) << ToName(a) << " dragged onto " << ToName(b);
           if (!want.empty()) {

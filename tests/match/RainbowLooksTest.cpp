@@ -13,7 +13,7 @@ TEST_F(RainbowLooks, ShakenTargetEndsOnItsCellAtFullSize) {
   Item* kept = Put(1, 7, ItemType::Normal, ColorType::RED);
   At(1, 7)->GenPanel(PanelType::IceBlock, 2, 0, std::nullopt);
   Pair(red, At(4, 4)->item);
-  AbilityRoutines::hitSink = {};  // real hits: the ice keeps its piece
+  watch.taking = false;  // real hits: the ice keeps its piece
   const eng::Vec3 place = At(1, 7)->GetPosition();
   int doneAt = -1;
   AbilityRoutines::Ability_RainbowNormal(At(4, 4), [&] { doneAt = int(eng::Time::frameCount() - start); });

@@ -13,10 +13,14 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Prefs.h"
+#include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
+#include "meta/GameFrame.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
+#include "meta/MetaScene.h"
+#include "meta/MetaServices.h"
 
 using eng::Node;
 using SPP = SecurityPlayerPrefs;
@@ -24,13 +28,13 @@ using SPP = SecurityPlayerPrefs;
 namespace {
 
 // Videos that are ready and pay when the test says they were watched.
-class ScriptedVideo : public GardenVideo {
+class ScriptedVideo : public MetaServices {
  public:
   bool ready = true;
   std::vector<RewardVideoPlace> shown;
   std::vector<std::function<void()>> pending;
-  bool IsReady(RewardVideoPlace) override { return ready; }
-  void Show(RewardVideoPlace place, std::function<void()> onReward) override {
+  bool IsRewardedVideoReady(RewardVideoPlace) override { return ready; }
+  void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
     if (!ready) return;
     shown.push_back(place);
     pending.push_back(std::move(onReward));
@@ -40,6 +44,13 @@ class ScriptedVideo : public GardenVideo {
     pending.clear();
     for (auto& r : rewards) r();
   }
+};
+
+// The game's frame, with the stage reached set by the test.
+class Frame : public GameFrame {
+ public:
+  int highest = 0;
+  int HighestLevel() override { return highest; }
 };
 
 Decimal D(const char* t) { return *Decimal::Parse(t); }
@@ -56,8 +67,8 @@ class GardenTest : public ::testing::Test {
     TwoButtonPopup::ResetSettings();
     now_ = *ClockTicks::FromDate({2026, 5, 4, 10, 0, 0});
     ClockTicks::SetNowSource([this] { return now_; });
-    GameLinks::Reset();
-    GameLinks::HighestLevel = [this] { return highest_; };
+    FramePort::Hand(&frame_);
+    MetaServices::Install(video_.get());
     TableDataManager* t = TableDataManager::Instance();
     t->currentLanguage = Language::EN;
     t->localizingDatas.clear();
@@ -69,7 +80,8 @@ class GardenTest : public ::testing::Test {
   void TearDown() override {
     Stop();
     ClockTicks::ResetNowSource();
-    GameLinks::Reset();
+    FramePort::Hand(nullptr);
+    MetaServices::Install(nullptr);
     TwoButtonPopup::ResetSettings();
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
@@ -84,7 +96,6 @@ class GardenTest : public ::testing::Test {
     gm_->SetActive(false);  // only its save record is used
     gm_->GameData().MyGold = gold_;
     garden_ = GardenPop::Create(ui);
-    garden_->SetVideo(video_);
     tutorial_ = GardenTutorial::Create(ui, garden_->layout());
   }
   void Stop() {
@@ -133,7 +144,7 @@ class GardenTest : public ::testing::Test {
 
   std::string prefsPath_;
   int64_t now_ = 0;
-  int highest_ = 0;
+  Frame frame_;
   int gold_ = 0;
   std::shared_ptr<ScriptedVideo> video_ = std::make_shared<ScriptedVideo>();
   std::unique_ptr<eng::Engine> engine_;
@@ -278,7 +289,7 @@ TEST_F(GardenTest, AirShopRefusesAPriceEqualToTheCoins) {
 }
 
 TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {
-  highest_ = 300;
+  frame_.highest = 300;
   garden_->Open();
   // Spider plant costs 2,790: its button is off with 0 air, on at exactly the price.
   Tap(Pot(0, 0)->FindDescendant("PotButton"));
@@ -321,7 +332,7 @@ TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {
   PlantSlotContainer* row1 = garden_->rows()[1].get();
   EXPECT_TRUE(row1->FindDescendant("Cover")->activeSelf());
   EXPECT_EQ(row1->FindDescendant("CoverLabel")->GetComponent<eng::Label>()->text(), "Clear level 6");
-  highest_ = 6;
+  frame_.highest = 6;
   Tap(garden_->closeButton());
   garden_->Open();
   EXPECT_FALSE(row1->FindDescendant("Cover")->activeSelf());
@@ -426,7 +437,7 @@ TEST_F(GardenTest, TutorialLeadsToAPlantAndSkipEndsItsListeners) {
   Tap(EntryButton(0));
   EXPECT_TRUE(pot->IsPlanting());
   EXPECT_FALSE(tutorial_->overlay()->activeSelf());
-  EXPECT_FALSE(GameLinks::Ask(GameLinks::IsTutorial));
+  EXPECT_FALSE(FramePort::Get().IsTutorial());
   KillAndRestart();
   tutorial_->ShowGardenTutorial();
   EXPECT_FALSE(tutorial_->overlay()->activeSelf());
@@ -451,6 +462,10 @@ namespace {
 TEST_F(GardenTest, ASpecialStageBonusBeforeTheFirstOpeningAddsToTheSavedBalance) {
   StoreAir("40");
   KillAndRestart();
+  // the level driver with the reports the game scene hands it
+  GamePorts ports;
+  ports.reports = &MetaScene::Reports();
+  Node::Create<MatchManagerBase>("MatchManager", nullptr)->SetPorts(ports);
   GameData data;
   SpecialLevelData special;
   special.levelNum = 30;

@@ -1,0 +1,252 @@
+#include "app/Campaign.h"
+
+#include "effects/EffectManager.h"
+
+#include <memory>
+
+#include "app/Autoplay.h"
+#include "board/ItemManager.h"
+#include "board/PanelManager.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "effects/EffectManager.h"
+#include "engine/Debug.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "ingame/MissionManager.h"
+#include "ingame/UIInGame.h"
+#include "match/EndOfLevel.h"
+#include "match/MatchManager.h"
+#include "meta/GameFrame.h"
+#include "meta/LevelManager.h"
+#include "meta/MetaScene.h"
+#include "meta/UIWorldMap.h"
+
+namespace {
+GameManager* GM() { return GameManager::Instance.get(); }
+}  // namespace
+
+// ---- the keeper of clears ----
+
+void ClearKeeper::Update() {
+  MatchManager* mm = MatchManager::Get();
+  GameManager* gm = GM();
+  if (!mm || !gm) return;
+  const bool clear = mm->CurrentMatchState == MatchState::GameClear;
+  if (!clear) seenClear_ = false;
+  if (clear && !seenClear_ && mm->CurrentLevel > 0) {
+    seenClear_ = true;
+    LevelManager* lm = LevelManager::Instance.get();
+    pendingStage = mm->CurrentLevel;
+    pendingScore = mm->GameScore;
+    pendingStars = EndOfLevel::Stars(mm->GameScore, mm->CurrentLevelData);
+    pendingNewest = lm && lm->IsNewLevel();
+  }
+  if (pendingStage > 0 && gm->GetGameState() == GAMESTATE::WorldMap) {
+    lastBridged = SaveIfTheResultDidNot(pendingStage, pendingScore, pendingStars, pendingNewest);
+    pendingStage = 0;
+  }
+}
+
+bool ClearKeeper::SaveIfTheResultDidNot(int stage, int score, int stars, bool wasNewest) {
+  GameManager* gm = GM();
+  LevelManager* lm = LevelManager::Instance.get();
+  if (!gm || !lm) return false;
+  ::GameData& d = gm->GameData();
+  const int before = d.GetBestStarCount(stage);
+  const bool starsMissing = stars > before;
+  const bool unlockMissing = wasNewest && d.OpenedLevel < stage;
+  if (!starsMissing && !unlockMissing) return false;
+  SSD rec = d.SSD_GetData(stage);
+  rec.BestScore = std::max(rec.BestScore, score);
+  rec.BestStartCnt = std::max(rec.BestStartCnt, stars);
+  d.SSD_Save(stage, rec);
+  if (starsMissing) {
+    d.SetBestStarCount(stage, stars, false);
+    d.MyStar += stars - before;
+    SecurityPlayerPrefs::SetInt("MyStar", d.MyStar);
+  }
+  if (unlockMissing) {
+    d.OpenedLevel = stage;
+    SecurityPlayerPrefs::SetInt("CurrentStage", d.OpenedLevel);
+    gm->IsClearNewStage = true;
+  }
+  SecurityPlayerPrefs::Save();
+  // What the map does with a result when it opens: the stars, then the walk.
+  lm->SetLevelStars(std::max(before, stars));
+  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateStarLabel();
+  return true;
+}
+
+void RegisterGameParts() {
+  Scenes::ClearGameParts();
+  Scenes::AddGamePart([](Scenes::GameScene& g) { g.root->AddChild<ClearKeeper>("ClearKeeper"); });
+  Scenes::AddGamePart(&MetaScene::AddToGameScene);
+  Scenes::AddGamePart(&UIInGame::AddToGameScene);
+  Scenes::AddGamePart([](Scenes::GameScene& g) {
+    eng::Node::Create<PanelManager>("PanelManager", g.root);
+    eng::Node::Create<ItemManager>("ItemManager", g.root);
+    eng::Node::Create<EffectManager>("EffectManager", g.root);
+  });
+  Scenes::AddGamePart(&MissionManager::AddToGameScene);
+  Scenes::AddGamePart(&MatchManager::AddToGameScene);
+  Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
+  Scenes::AddGamePart(&MetaScene::HandReportsInGameScene);
+  // the frame's port, handed in once before anything runs
+  static GameFrame frame;
+  FramePort::Hand(&frame);
+}
+
+namespace {
+
+bool OnMap() {
+  GameManager* gm = GM();
+  return gm && gm->loadingDone() && gm->GetGameState() == GAMESTATE::WorldMap;
+}
+
+// The map is ready for a tap: shown, its reveal and walk done, no popup up.
+bool MapSettled() {
+  GameManager* gm = GM();
+  DialogManager* dm = DialogManager::Instance();
+  LevelManager* lm = LevelManager::Instance.get();
+  return OnMap() && gm->IsTouch && (!dm || dm->m_backDialogList.empty()) && lm && !lm->initRoutineRunning();
+}
+
+bool LevelRunning(int stage) {
+  MatchManager* mm = MatchManager::Get();
+  GameManager* gm = GM();
+  return mm && gm && gm->GetGameState() == GAMESTATE::InGame && mm->CurrentLevel == stage && mm->GameField &&
+         mm->GameField->activeSelf();
+}
+
+class Runner {
+ public:
+  Runner(uint64_t seed, std::FILE* out, const CampaignOptions& opt)
+      : out_(out), opt_(opt), bot_(seed * 0x9E3779B97F4A7C15ull + 7) {}
+
+  bool Wait(const std::function<bool()>& pred, const char* what) {
+    if (engine_->StepUntil(pred, opt_.waitFrames)) return true;
+    std::fprintf(out_, "campaign: WATCHDOG: %s did not happen within %d frames\n", what, opt_.waitFrames);
+    return false;
+  }
+
+  // Taps the stage's button on the map, scrolling the list to it first.
+  bool TapStage(int stage) {
+    LevelManager* lm = LevelManager::Instance.get();
+    if (!lm) return false;
+    LevelSlot* slot = lm->FindLevel(stage);
+    if (!slot || !slot->activeInHierarchy()) {
+      if (eng::UIScrollView* v = lm->list.get()) v->ScrollToIndex((stage - 1) / LevelManager::kSlotsPerRow);
+      engine_->Step();
+      slot = lm->FindLevel(stage);
+    }
+    if (!slot || !slot->button) return false;
+    const eng::Vec3 p = slot->button->position();
+    eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+    return true;
+  }
+
+  int Run(const std::vector<int>& stages) {
+    RegisterGameParts();
+    engine_ = std::make_unique<eng::Engine>();
+    input_ = std::make_unique<eng::Input>();
+    Scenes::Register(*engine_);
+    engine_->LoadSceneNow(Scenes::kGame);
+    if (!Wait([] { return GM() && GM()->loadingDone() && GM()->GetGameState() != GAMESTATE::Main; }, "loading"))
+      return 1;
+    const int progress = GM()->GameData().OpenedLevel;
+    int first = 0;
+    while (first < int(stages.size()) && stages[size_t(first)] <= progress) ++first;
+    std::fprintf(out_, "campaign: progress %d, starting at stage %d\n", progress,
+                 first < int(stages.size()) ? stages[size_t(first)] : progress + 1);
+    int rc = 0, cleared = 0;
+    for (size_t i = size_t(first); i < stages.size() && rc == 0; ++i) {
+      rc = PlayStage(stages[i]);
+      cleared += rc == 0 ? 1 : 0;
+    }
+    const int now = GM() ? GM()->GameData().OpenedLevel : 0;
+    std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,
+                 eng::Paths::DataDir().c_str());
+    std::fflush(out_);
+    input_.reset();
+    engine_.reset();
+    return rc;
+  }
+
+ private:
+  int PlayStage(int stage) {
+    for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
+      // The first run of a fresh folder goes straight into stage 1.
+      if (!LevelRunning(stage)) {
+        if (!Wait([stage] { return MapSettled() || LevelRunning(stage); }, "the world map")) return 1;
+        if (!LevelRunning(stage)) {
+          LevelManager* lm = LevelManager::Instance.get();
+          if (!lm || stage > int(lm->levelDatas.size()) || !lm->levelDatas[size_t(stage - 1)].IsOpen) {
+            std::fprintf(out_, "stage %d: locked (progress %d)\n", stage, GM()->GameData().OpenedLevel);
+            return 1;
+          }
+          if (!TapStage(stage)) {
+            std::fprintf(out_, "stage %d: no button to tap\n", stage);
+            return 1;
+          }
+          // The level runs, or the game went in and came back to the map at once (no level to play).
+          bool wentIn = false;
+          if (!Wait([stage, &wentIn] {
+                wentIn = wentIn || GM()->GetGameState() == GAMESTATE::InGame;
+                return LevelRunning(stage) || (wentIn && OnMap());
+              },
+                    "the level start"))
+            return 1;
+          if (!LevelRunning(stage)) {
+            std::fprintf(out_, "stage %d: not played (no playable level)\n", stage);
+            return 1;
+          }
+        }
+      }
+      ClearKeeper::lastBridged = false;
+      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
+      if (!o.ended) {
+        std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
+        return 1;
+      }
+      if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
+      engine_->Step();  // the map's first frame: the clear keeper looks at the result
+      const bool bridged = o.cleared && ClearKeeper::lastBridged;
+      if (!o.cleared) continue;
+      if (!Wait([] { return MapSettled(); }, "the map after a clear")) return 1;
+      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, frames %lld%s; progress %d\n",
+                   stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit,
+                   (long long)o.frames, bridged ? " (kept by the clear keeper: the result saved none)" : "",
+                   GM()->GameData().OpenedLevel);
+      std::fflush(out_);
+      return 0;
+    }
+    std::fprintf(out_, "stage %d: not cleared in %d attempts\n", stage, opt_.attempts);
+    return 1;
+  }
+
+  std::FILE* out_;
+  CampaignOptions opt_;
+  eng::Random bot_;
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<eng::Input> input_;
+};
+
+}  // namespace
+
+int RunCampaign(const std::string& range, uint64_t seed, std::FILE* out, const CampaignOptions& opt) {
+  auto stages = ParseStageRange(range);
+  if (!stages) {
+    std::fprintf(out, "campaign: \"%s\" is not a range of stages (like 1-10)\n", range.c_str());
+    return 2;
+  }
+  eng::Random::SeedAll(seed);
+  // No time server: a run must repeat exactly.
+  eng::Device::SetForTest({.online = false, .language = std::nullopt, .country = std::nullopt});
+  return Runner(seed, out, opt).Run(*stages);
+}

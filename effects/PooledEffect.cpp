@@ -1,0 +1,13 @@
+#include "effects/PooledEffect.h"
+
+#include "core/ObjectPool.h"
+#include "effects/EffectManager.h"
+
+void PooledEffect::Restore() {
+  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(this);
+  else SetActive(false);
+}
+
+void PooledEffect::OnDisable() {
+  if (activeSelf()) EffectManager::ReturnOrphan(this);
+}

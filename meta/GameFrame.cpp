@@ -1,0 +1,61 @@
+#include "meta/GameFrame.h"
+
+#include "match/MatchManager.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenTutorial.h"
+#include "meta/LevelManager.h"
+#include "meta/UIWorldMap.h"
+
+void GameFrame::LevelManagerInit() {
+  if (LevelManager* m = LevelManager::Instance.get()) m->Init();
+}
+
+int GameFrame::HighestLevel() {
+  LevelManager* m = LevelManager::Instance.get();
+  return m ? m->highestLevel : 0;
+}
+
+int GameFrame::LastLevel() {
+  LevelManager* m = LevelManager::Instance.get();
+  return m ? m->LastLevel : 0;
+}
+
+void GameFrame::SetPlayingLevel(int index) {
+  if (LevelManager* m = LevelManager::Instance.get()) m->playingLevel = index;
+}
+
+void GameFrame::StartLevel(int stage) {
+  if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+}
+
+bool GameFrame::LevelIdle() {
+  MatchManager* m = MatchManager::Get();
+  return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
+}
+
+bool GameFrame::LevelCleared() {
+  MatchManager* m = MatchManager::Get();
+  return m && m->CurrentMatchState == MatchState::GameClear;
+}
+
+bool GameFrame::LevelInPlay() {
+  MatchManager* m = MatchManager::Get();
+  return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
+}
+
+// While a garden tutorial step shows, the back key skips it.
+bool GameFrame::IsTutorial() {
+  GardenTutorial* t = GardenTutorial::instance.get();
+  return t && t->IsTutorial;
+}
+
+void GameFrame::TutorialSkip() {
+  if (IsTutorial()) GardenTutorial::instance->OnSkip();
+}
+
+bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }
+
+std::string GameFrame::GetAtlas(AtlasNames n) {
+  UIWorldMap* map = UIWorldMap::Instance.get();
+  return map ? map->GetAtlas(n) : std::string();
+}

@@ -1,0 +1,97 @@
+#include "meta/InfoPops.h"
+
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/SoundManager.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Settings.h"
+#include "engine/Url.h"
+#include "meta/MetaServices.h"
+#include "meta/MetaText.h"
+#include "meta/MetaTextIds.h"
+#include "meta/MetaUi.h"
+#include "meta/OptionPop.h"
+
+
+// ---- how to play ----
+
+void GameinfoPop::BindLayout() {
+  using DialogLayout::Find;
+  nowpagelabel = Find<eng::Label>(this, "nowpagelabel");
+  title = Find<eng::Label>(this, "title");
+  nextlabel = Find<eng::Label>(this, "nextlabel");
+  infopage.clear();
+  if (eng::Node* pages = FindDescendant("Pages"))
+    for (const auto& c : pages->children()) infopage.emplace_back(c.get());
+  MetaUi::BindButton(this, "NextButton", this, &GameinfoPop::NextPage);
+  MetaUi::BindButton(this, "CloseButton", this, &GameinfoPop::BackButtonClick);
+}
+
+void GameinfoPop::OnInit() {
+  ShowPage(0);
+  MetaText::Set(title.get(), MetaTextIds::HowToPlay);
+  MetaText::Set(nextlabel.get(), MetaTextIds::Next);
+  for (int i = 0; i < pageCount(); ++i)
+    if (eng::Node* p = infopage[size_t(i)].get()) {
+      std::vector<eng::Label*> labels;
+      p->GetComponentsInChildren<eng::Label>(labels, true);
+      if (!labels.empty()) MetaText::Set(labels.front(), MetaTextIds::FirstHowToPlayPage + i);
+    }
+}
+
+void GameinfoPop::ShowPage(int page) {
+  for (auto& h : infopage)
+    if (eng::Node* p = h.get()) p->SetActive(false);
+  nowpage = page;
+  if (page >= 0 && page < pageCount())
+    if (eng::Node* p = infopage[size_t(page)].get()) p->SetActive(true);
+  if (eng::Label* l = nowpagelabel.get()) l->setText(std::to_string(nowpage + 1) + "/" + std::to_string(pageCount()));
+}
+
+void GameinfoPop::NextPage() {
+  if (nowpage + 1 >= pageCount()) {
+    Close();
+    return;
+  }
+  ShowPage(nowpage + 1);
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("button_click");
+}
+
+// ---- quit ----
+
+void GameQuitPop::BindLayout() {
+  MetaUi::BindButton(this, "QuitButton", this, &GameQuitPop::GameQuit);
+  MetaUi::BindButton(this, "KeepButton", this, &GameQuitPop::KeepPlay);
+}
+
+void GameQuitPop::GameQuit() {
+  if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  if (!SecurityPlayerPrefs::Save()) eng::Debug::LogError("Quit: the player data could not be written");
+  if (eng::Engine* e = eng::Engine::Get()) e->Quit();
+}
+
+// ---- policy pages ----
+
+void PolicyPop::BindLayout() {
+  MetaUi::BindButton(this, "OpenPageButton", this, &PolicyPop::OpenPage);
+  MetaUi::BindButton(this, "MyDataButton", this, &PolicyPop::OpenMyData);
+  MetaUi::BindButton(this, "CloseButton", this, &PolicyPop::BackButtonClick);
+}
+
+void PolicyPop::OpenPage() {
+  const std::string url = eng::Settings::GetString(linkSetting);
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+    eng::Debug::LogWarning("The policy page is not a web address");
+    return;
+  }
+  if (!eng::Url::Open(url)) eng::Debug::LogWarning("The policy page could not be opened");
+}
+
+void PolicyPop::OpenMyData() {
+  // The option popup that opened this page asks for the address and watches
+  // for the player's return.
+  DialogManager* dm = DialogManager::Instance();
+  if (auto* options = dm ? dm->GetDialog<OptionPop>(DialogIds::OptionPopup) : nullptr) options->OpenDataPrivacyUrl();
+}

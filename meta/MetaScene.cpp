@@ -1,0 +1,74 @@
+#include "meta/MetaScene.h"
+
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+
+#include "core/DialogManager.h"
+#include "core/Scenes.h"
+#include "core/TimeManager.h"
+#include "match/MatchManager.h"
+#include "meta/DailyGiftPop.h"
+#include "meta/FitController.h"
+#include "meta/GardenPop.h"
+#include "meta/InfoPops.h"
+#include "meta/LevelManager.h"
+#include "meta/MetaServices.h"
+#include "meta/OptionPop.h"
+#include "meta/ShopPop.h"
+#include "meta/UIWorldMap.h"
+
+namespace MetaScene {
+namespace {
+
+eng::Node* MakePolicy(eng::Node* parent, const nlohmann::json& tpl) {
+  auto* d = static_cast<PolicyPop*>(DialogManager::MakeDialog<PolicyPop>(parent, tpl));
+  static const char* kTerms = "links.termsOfService";
+  if (tpl.value("link", "") == kTerms) d->linkSetting = kTerms;
+  return d;
+}
+
+DesktopMetaServices g_desktop;
+
+// The end of a level as the meta game hears it; analytics have no service yet.
+class MetaReports : public ReportsPort {
+ public:
+  void AddMyAir(const Decimal& air) override { GardenPop::AddBonusAir(air); }
+  void SaveMyAir() override { GardenPop::SaveBonusAir(); }
+};
+MetaReports g_reports;
+
+}  // namespace
+
+void RegisterDialogs() {
+  DialogManager::RegisterClass("ShopPop", &DialogManager::MakeDialog<ShopPop>);
+  DialogManager::RegisterClass("DailyGiftPop", &DialogManager::MakeDialog<DailyGiftPop>);
+  DialogManager::RegisterClass("OptionPop", &DialogManager::MakeDialog<OptionPop>);
+  DialogManager::RegisterClass("LanguagePop", &DialogManager::MakeDialog<LanguagePop>);
+  DialogManager::RegisterClass("GameinfoPop", &DialogManager::MakeDialog<GameinfoPop>);
+  DialogManager::RegisterClass("GameQuitPop", &DialogManager::MakeDialog<GameQuitPop>);
+  DialogManager::RegisterClass("PolicyPop", &MakePolicy);
+}
+
+void AddToGameScene(Scenes::GameScene& scene) {
+  RegisterDialogs();
+  // Tests may have installed services of their own; otherwise the desktop answers.
+  if (typeid(MetaServices::Get()) == typeid(MetaServices)) MetaServices::Install(&g_desktop);
+  TimeManager::SetAdReadySource([](RewardVideoPlace p) { return MetaServices::Get().IsRewardedVideoReady(p); });
+  if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
+  LevelManager::AddToGameScene(scene);
+  UIWorldMap::AddToGameScene(scene);
+  GardenPop::AddToGameScene(scene);
+}
+
+ReportsPort& Reports() { return g_reports; }
+
+void HandReportsInGameScene(Scenes::GameScene&) {
+  if (MatchManager* mm = MatchManager::Get()) {
+    GamePorts ports = mm->ports();
+    ports.reports = &g_reports;
+    mm->SetPorts(ports);
+  }
+}
+
+}  // namespace MetaScene

@@ -1,0 +1,152 @@
+#include "meta/MetaServices.h"
+
+#include "core/DialogManager.h"
+#include "core/FileHelpers.h"
+#include "core/FontManager.h"
+#include "core/GameManager.h"
+#include "core/NoticePop.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TwoButtonPopup.h"
+#include "engine/Debug.h"
+#include "engine/Label.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
+#include "engine/Tween.h"
+#include "engine/UIPanel.h"
+#include "meta/GardenPop.h"
+#include "meta/LevelManager.h"
+#include "meta/MetaText.h"
+#include "meta/MetaTextIds.h"
+#include "meta/UIWorldMap.h"
+
+namespace {
+
+MetaServices g_default;
+MetaServices* g_installed = nullptr;
+
+// The sandbox video: a card over everything for a moment, then the reward.
+class SandboxVideo : public eng::UIPanel {
+ public:
+  static inline eng::Handle<SandboxVideo> showing;
+  std::function<void()> onReward;
+  void OnDestroy() override {
+    if (showing.get() == this) showing.reset();
+  }
+};
+
+// Runs on the interface root, which outlives the card.
+eng::Routine PlayVideo(eng::Handle<SandboxVideo> video) {
+  co_await eng::RealSeconds(DesktopMetaServices::kVideoSeconds);
+  SandboxVideo* v = video.get();
+  if (!v) co_return;
+  auto reward = std::move(v->onReward);
+  eng::Node::Destroy(v);
+  if (reward) reward();
+}
+
+eng::Node* InterfaceRoot() {
+  DialogManager* dm = DialogManager::Instance();
+  eng::Node* dialogs = dm ? dm->m_dialogRoot.get() : nullptr;
+  return dialogs ? dialogs->parent() : nullptr;
+}
+
+eng::Routine ShowNotice(std::string text) {
+  co_await eng::NextFrame();
+  DialogManager* dm = DialogManager::Instance();
+  if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr) n->notice_setting(text, nullptr);
+}
+
+// The outcome of a cloud save or load, in the notice popup once the question
+// in it has closed (a frame later, so its close has ended).
+void Notice(int textIndex, const std::string& extra = {}) {
+  DialogManager* dm = DialogManager::Instance();
+  if (!dm) return;
+  const std::string text = MetaText::Get(textIndex) + extra;
+  BaseDialog* open = dm->GetDialog(DialogIds::NoticePopup);
+  if (open && open->activeSelf()) {
+    open->CloseCall = [text] {
+      if (DialogManager* d = DialogManager::Instance()) d->StartRoutine(ShowNotice(text));
+    };
+  } else {
+    dm->StartRoutine(ShowNotice(text));
+  }
+}
+
+}  // namespace
+
+bool MetaServices::IsGardenOpen() const { return GardenPop::IsGardenOpen(); }
+
+MetaServices& MetaServices::Get() { return g_installed ? *g_installed : g_default; }
+void MetaServices::Install(MetaServices* services) { g_installed = services; }
+
+void DesktopMetaServices::ShowRewardedVideo(RewardVideoPlace, std::function<void()> onReward) {
+  eng::Node* root = InterfaceRoot();
+  if (!root || SandboxVideo::showing) return;
+  auto* v = root->AddChild<SandboxVideo>("SandboxVideo");
+  v->setDepth(5000);
+  v->onReward = std::move(onReward);
+  DialogLayout::AddBox(v, "Dim", {4000, 4000}, eng::Color(0.08f, 0.05f, 0.12f, 0.92f));
+  v->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
+  DialogLayout::AddBox(v, "Screen", {600, 340}, eng::Color::FromRGBA(0x2d2140ff), 36);
+  auto* play = v->AddChild<eng::Sprite>("Play", "UI", "video", eng::Vec2{112, 100});
+  play->setLocalPosition({0, 60, 0});
+  eng::Tween::Scale(play, 1.1f, 0.5).SetLoops(-1, eng::LoopType::Yoyo).SetUpdate(true);
+  auto* l = v->AddChild<eng::Label>("Text", MetaText::Get(MetaTextIds::SandboxVideo), "Font/BMJUA_TTF", 34.f);
+  l->setMaxWidth(520);
+  l->setLocalPosition({0, -70, 0});
+  l->AddChild<FontManager>("FontManager");
+  SandboxVideo::showing = eng::Handle<SandboxVideo>(v);
+  root->StartRoutine(PlayVideo(SandboxVideo::showing));
+}
+
+bool DesktopMetaServices::IsShowingVideo() const { return bool(SandboxVideo::showing); }
+
+void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std::function<void()> onGranted) {
+  // There is no store here: the player confirms a sandbox purchase, which
+  // says that no money moves, and only then are the coins granted.
+  TwoButtonPopup::TitleIndex = MetaTextIds::SandboxPurchaseTitle;
+  TwoButtonPopup::NoticeIndex = MetaTextIds::SandboxPurchaseNotice;
+  TwoButtonPopup::Count = coins;
+  TwoButtonPopup::ImageName = "gold_03";
+  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::Buy;
+  TwoButtonPopup::OKButtonAction = [onGranted = std::move(onGranted)] {
+    if (onGranted) onGranted();
+  };
+  TwoButtonPopup::CloseButtonAction = nullptr;
+  eng::Debug::Log("Sandbox purchase offered: pack " + std::to_string(pack.index) + " (" + pack.price + ")");
+  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::TwoButtonPopup);
+}
+
+void DesktopMetaServices::OpenSavedGame(bool save) {
+  const std::string path = eng::Paths::DataDir() + "/" + kCloudFile;
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm) return;
+  if (save) {
+    const bool ok = JFileMgr::File_Create_String(path, gm->GameData().ToCloudJson());
+    ok ? Notice(MetaTextIds::CloudSaved) : Notice(MetaTextIds::CloudSaveFailed, "1");
+    return;
+  }
+  std::optional<std::string> text = JFileMgr::File_Read_String(path);
+  std::optional<GameData> data = text ? GameData::FromCloudJson(*text) : std::nullopt;
+  if (!data) {
+    Notice(MetaTextIds::CloudLoadFailed, text ? "2" : "1");
+    return;
+  }
+  gm->SetGameData(std::move(*data));
+  gm->GameData().SaveData_PlayerPrefs();
+  if (LevelManager* lm = LevelManager::Instance.get()) lm->Init();
+  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->SetData();
+  Notice(MetaTextIds::CloudLoaded);
+}
+
+void DesktopMetaServices::FetchDataPrivacyUrl(std::function<void(const std::string&)> onUrl,
+                                              std::function<void(const std::string&)> onError) {
+  // The desktop keeps no personal data beyond the save: the policy page says so.
+  const std::string url = eng::Settings::GetString("links.privacyPolicy");
+  if (url.empty()) {
+    if (onError) onError("no privacy page is set");
+  } else if (onUrl) {
+    onUrl(url);
+  }
+}

@@ -1,0 +1,276 @@
+// The meta popups in the real game scene: the coin shop's grants in and out
+// of a sale, the daily gift over dates, the options and the language switch.
+#include "tests/meta/MetaTestSupport.h"
+
+#include <set>
+
+#include "core/NoticePop.h"
+#include "core/TextLocalization.h"
+#include "core/TwoButtonPopup.h"
+#include "engine/Label.h"
+#include "meta/DailyGiftPop.h"
+#include "meta/InfoPops.h"
+#include "meta/MenuManager.h"
+#include "meta/MetaText.h"
+#include "meta/OptionPop.h"
+#include "meta/ShopPop.h"
+
+using metatest::Day;
+
+namespace {
+
+class PopupsTest : public metatest::MetaScene {
+ protected:
+  std::string outcome;
+  ShopPop* OpenShop() {
+    auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
+    EXPECT_NE(shop, nullptr);
+    return shop;
+  }
+  DailyGiftPop* OpenGift() {
+    map()->CheckAndOpenDailyGift();
+    auto* gift = dm()->Open<DailyGiftPop>(DialogIds::DailyGiftPopup);
+    EXPECT_NE(gift, nullptr);
+    return gift;
+  }
+  // Claims today's gift once through the popup, without the video.
+  void ClaimOnce() {
+    DailyGiftPop* gift = OpenGift();
+    ASSERT_NE(gift, nullptr);
+    DailyGifSlot* slot = gift->slots[size_t(gift->NewGiftIdx)].get();
+    ASSERT_TRUE(slot->buttonOn());
+    Tap(slot->getButton.get());
+    Settle(20);
+    auto* confirm = dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText);
+    ASSERT_TRUE(confirm && confirm->activeSelf());
+    TapNamed(confirm, "CloseButton");  // "Just Claim"
+    Settle(200);
+    gift->Close();
+    Settle(30);
+  }
+};
+
+TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
+  Start();
+  struct Case { bool sale; int row; int coins; };
+  for (Case c : {Case{false, 1, 1000}, {true, 1, 1300}, {false, 5, 70000}, {true, 5, 95000}}) {
+    TimeManager::Instance()->IsSuperSale = c.sale;
+    ShopPop* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    ShopItem* row = shop->rows[size_t(c.row)].get();
+    EXPECT_EQ(row->shopsale->activeSelf(), c.sale);
+    const int before = data().MyGold;
+    row->BuyCoinClick();
+    EXPECT_EQ(data().MyGold, before) << "nothing before the store confirms";
+    services.ConfirmPurchase();
+    EXPECT_EQ(data().MyGold, before + c.coins) << c.sale << " row " << c.row;
+    EXPECT_EQ(StoredInt("MyGold"), before + c.coins);
+    Settle(120);
+    EXPECT_FALSE(shop->isAnimating);
+    EXPECT_EQ(shop->m_nowgold->text(), MetaText::N0(before + c.coins));
+    shop->Close();
+    Settle(30);
+  }
+  // Seven rows are offered; the first sells nothing and the third is marked.
+  ShopPop* shop = OpenShop();
+  int shown = 0;
+  for (auto& r : shop->rows) shown += r->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, 7);
+  EXPECT_TRUE(shop->rows[0]->isNoShopItem);
+  EXPECT_TRUE(shop->rows[2]->mostpopular->activeSelf());
+  const int purchases = services.purchases;
+  shop->rows[0]->BuyCoinClick();
+  EXPECT_EQ(services.purchases, purchases);
+}
+
+TEST_F(PopupsTest, ACoinGainWithNoMapOnScreenStillEndsAndTheBackKeyWorks) {
+  Start();
+  gm()->ChangeGameState(GAMESTATE::InGame);  // a shop opened from inside a level
+  ShopPop* shop = OpenShop();
+  shop->GoldSetting(500);
+  EXPECT_FALSE(shop->isAnimating);
+  Settle(60);
+  eng::Input::InjectKey(eng::Key::Back);
+  Settle(30);
+  EXPECT_FALSE(dm()->IsActive(DialogIds::ShopPopup));
+  EXPECT_TRUE(gm()->IsTouch);
+}
+
+TEST(DailyGift, DueOncePerCalendarDay) {
+  const int64_t d10 = Day(2026, 5, 10), d11 = Day(2026, 5, 11, 0);
+  EXPECT_TRUE(DailyGift::IsDue({}, d10));
+  EXPECT_FALSE(DailyGift::IsDue({d10}, Day(2026, 5, 10, 23)));
+  EXPECT_TRUE(DailyGift::IsDue({d10}, d11));
+  EXPECT_TRUE(DailyGift::IsDue({d10}, Day(2026, 6, 2)));  // a gap: the next day of the list comes
+  EXPECT_FALSE(DailyGift::IsDue({d10}, Day(2026, 5, 8)));  // the clock set back
+}
+
+TEST_F(PopupsTest, TheDailyGiftRunsASevenDayCycleOverDates) {
+  Start();
+  data().DailyGiftTimes.clear();
+  const int gold = data().MyGold;
+  ClaimOnce();  // day 1: 200 coins
+  EXPECT_EQ(data().MyGold, gold + 200);
+  EXPECT_EQ(data().DailyGiftTimes.size(), 1u);
+  EXPECT_NE(SecurityPlayerPrefs::GetString("DailyGiftTimes"), "");
+  // The same day: nothing more is due, whatever the popup shows.
+  map()->CheckAndOpenDailyGift();
+  EXPECT_FALSE(gm()->IsNewDailyGift);
+  // Five days later (a gap), then the next days: days 2 to 7 in order.
+  now = Day(2026, 5, 15);
+  for (int day = 2; day <= 7; ++day, now += ClockTicks::kPerDay) ClaimOnce();
+  EXPECT_EQ(data().DailyGiftTimes.size(), 7u);
+  // The clock set back before the last claim: no gift.
+  now = Day(2026, 5, 1);
+  map()->CheckAndOpenDailyGift();
+  EXPECT_FALSE(gm()->IsNewDailyGift);
+  EXPECT_EQ(data().DailyGiftTimes.size(), 7u);
+  // The day after the seventh claim the week starts again at day 1.
+  now = Day(2026, 5, 22);
+  map()->CheckAndOpenDailyGift();
+  EXPECT_TRUE(gm()->IsNewDailyGift);
+  EXPECT_TRUE(data().DailyGiftTimes.empty());
+}
+
+TEST_F(PopupsTest, TheDoubledGiftWaitsForTheVideoAndItsSecondRewardComesLater) {
+  Start();
+  data().DailyGiftTimes = {Day(2026, 5, 7), Day(2026, 5, 8)};  // day 3: 500 coins and one "item_02"
+  data().MyItemCnt = {0, 0, 0};
+  const int gold = data().MyGold;
+  DailyGiftPop* gift = OpenGift();
+  ASSERT_EQ(gift->NewGiftIdx, 2);
+  Tap(gift->slots[2]->getButton.get());
+  Settle(20);
+  TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText), "OKButton");
+  Settle(30);
+  EXPECT_EQ(data().MyGold, gold);
+  services.FinishVideo();
+  EXPECT_EQ(data().MyGold, gold + 1000);
+  EXPECT_EQ(data().MyItemCnt[1], 0);
+  Settle(60);
+  EXPECT_EQ(data().MyItemCnt[1], 2);
+  EXPECT_EQ(data().DailyGiftTimes.size(), 3u);
+  EXPECT_FALSE(gift->slots[2]->buttonOn());
+  EXPECT_TRUE(gift->slots[2]->checkSprite->activeSelf());
+  Settle(200);
+  EXPECT_TRUE(gm()->IsTouch);
+}
+
+TEST_F(PopupsTest, EverySwitchIsOnDiskAtOnce) {
+  Start();
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  ASSERT_NE(options, nullptr);
+  const bool effects = data().Effect_Snd, music = data().Bg_Snd;
+  TapNamed(options, "SoundButton");
+  EXPECT_EQ(StoredInt("isEffect"), effects ? 0 : 1);
+  EXPECT_EQ(options->effect_off->activeSelf(), effects);
+  TapNamed(options, "MusicButton");
+  EXPECT_EQ(StoredInt("isBGM"), music ? 0 : 1);
+  ASSERT_EQ(data().Notification, 1);
+  TapNamed(options, "NotificationButton");
+  EXPECT_EQ(StoredInt("notification"), 0);
+  EXPECT_FALSE(options->chkeckon->activeSelf());
+  EXPECT_TRUE(options->notification_off->activeSelf());
+  // The menu's covers read the same settings.
+  MenuManager* menu = map()->menuManager.get();
+  menu->SetOptionButtons();
+  EXPECT_TRUE(menu->optionCovers[2]->activeSelf());
+}
+
+TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
+  Start();
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  TapNamed(options, "LanguageButton");
+  auto* languages = dm()->GetDialog<LanguagePop>(DialogIds::LanguagePopup);
+  ASSERT_TRUE(languages && languages->activeSelf());
+  TapNamed(languages, "button_de");
+  EXPECT_EQ(TableDataManager::Instance()->currentLanguage, Language::DE);
+  EXPECT_EQ(StoredInt("CurrenLanguage"), int(Language::DE));
+  EXPECT_TRUE(languages->languagelist[size_t(Language::DE)]->activeSelf());
+  EXPECT_FALSE(languages->languagelist[size_t(Language::EN)]->activeSelf());
+  // Every text-table label on screen now reads its German text.
+  std::vector<TextLocalization*> texts;
+  eng::Node* ui = dm()->m_dialogRoot->parent();
+  ui->GetComponentsInChildren<TextLocalization>(texts);
+  ASSERT_GT(texts.size(), 10u);
+  for (TextLocalization* t : texts) {
+    auto* label = dynamic_cast<eng::Label*>(t->parent());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), TableDataManager::Instance()->GetLocalizeText(t->TextIndex)) << t->TextIndex;
+  }
+  EXPECT_EQ(DialogLayout::Find<eng::Label>(options, "title")->text(), "Optionen");
+  EXPECT_EQ(DialogLayout::Find<eng::Label>(map()->FindDescendant("ShopButton"), "Label")->text(), "Shop");
+  EXPECT_EQ(DialogLayout::Find<eng::Label>(map()->FindDescendant("DailyGiftButton"), "Label")->text(), "Geschenk");
+  // Its back key leaves no handler behind.
+  languages->BackButtonClick();
+  EXPECT_TRUE(languages->onLanguageChangedHandler.empty());
+}
+
+TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
+  const std::string url = OptionPop::SupportMailUrl("help@pralinor.example");
+  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=%E2%98%85Morsaly%E2%98%85%20Support%20Mail&body=", 0), 0u);
+  EXPECT_NE(url.find("%0A"), std::string::npos);
+  EXPECT_EQ(url.find(' '), std::string::npos);
+  Start();
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  TapNamed(options, "SupportButton");
+  ASSERT_EQ(eng::Url::Opened().size(), 1u);
+  EXPECT_EQ(eng::Url::Opened()[0].rfind("mailto:", 0), 0u);
+  TapNamed(options, "PrivacyButton");
+  auto* privacy = dm()->GetDialog<PolicyPop>(DialogIds::PrivacyPolicyPopup);
+  ASSERT_TRUE(privacy && privacy->activeSelf());
+  TapNamed(privacy, "OpenPageButton");
+  ASSERT_EQ(eng::Url::Opened().size(), 2u);
+  EXPECT_EQ(eng::Url::Opened()[1].rfind("https://", 0), 0u);
+}
+
+TEST_F(PopupsTest, TheCloudSaveKeepsTheRecordAndTheLoadBringsItBack) {
+  Start();
+  DesktopMetaServices desktop;
+  MetaServices::Install(&desktop);
+  std::filesystem::remove(eng::Paths::DataDir() + "/" + DesktopMetaServices::kCloudFile);
+  data().MyGold = 777;
+  data().OpenedLevel = 4;
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  auto confirm = [&](const char* button) {
+    TapNamed(options, button);
+    Settle(30);
+    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(notice && notice->activeSelf());
+    TapNamed(notice, "button");
+    Settle(40);
+    ASSERT_TRUE(notice->activeSelf()) << "the outcome is told";
+    outcome = notice->notice_txt->text();
+    notice->Close();
+    Settle(40);
+  };
+  confirm("SaveButton");
+  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(192));
+  data().MyGold = 5;
+  data().OpenedLevel = 0;
+  confirm("LoadButton");
+  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(195));
+  EXPECT_EQ(data().MyGold, 777);
+  EXPECT_EQ(lm()->highestLevel, 4);
+  EXPECT_EQ(StoredInt("CurrentStage"), 4);
+  EXPECT_EQ(map()->goldLabel->text(), "777");
+  MetaServices::Install(&services);
+}
+
+TEST_F(PopupsTest, HowToPlayPagesCountUpAndCloseAfterTheLast) {
+  Start();
+  auto* info = dm()->Open<GameinfoPop>(DialogIds::GameInfoPopup);
+  ASSERT_NE(info, nullptr);
+  const int n = info->pageCount();
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(info->nowpagelabel->text(), "1/" + std::to_string(n));
+  for (int i = 1; i < n; ++i) info->NextPage();
+  EXPECT_EQ(info->nowpagelabel->text(), std::to_string(n) + "/" + std::to_string(n));
+  info->NextPage();
+  Settle(30);
+  EXPECT_FALSE(info->activeSelf());
+  info = dm()->Open<GameinfoPop>(DialogIds::GameInfoPopup);
+  EXPECT_EQ(info->nowpage, 0);
+}
+
+}  // namespace
