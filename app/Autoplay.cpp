@@ -30,6 +30,7 @@
 #include "match/EndOfLevel.h"
 #include "match/LevelStats.h"
 #include "match/MatchManager.h"
+#include "match/MoveSearch.h"
 
 namespace {
 
@@ -135,20 +136,15 @@ struct Swap {
   Board* to;
 };
 
-std::vector<Swap> LegalSwaps(MatchManager* mm) {
-  std::vector<Swap> out;
-  for (Board* b : mm->Boards)
-    for (Board* n : mm->GetPossibleSwitchings(b)) out.push_back({b, n});
-  return out;
-}
-
-// Swaps of two pieces that combine, each way round (the dragged piece wins).
-std::vector<Swap> CombiningSwaps(MatchManager* mm) {
-  std::vector<Swap> out;
-  for (Board* b : mm->Boards)
-    for (SQR_DIR d : {SQR_DIR::TOP, SQR_DIR::BOTTOM, SQR_DIR::LEFT, SQR_DIR::RIGHT})
-      if (Board* n = (*b)[d]; n && mm->IsPossibleCombin(b, n)) out.push_back({b, n});
-  return out;
+// Two specials side by side are always swapped together; otherwise any legal
+// swap. `found` is reused from one call to the next.
+void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, std::vector<Swap>& out) {
+  static movesearch::Snapshot snap;
+  movesearch::Take(*mm, snap);
+  movesearch::FindCombiningSwaps(snap, found);
+  if (found.empty()) movesearch::FindSwaps(snap, found);
+  out.clear();
+  for (const movesearch::Swap& w : found) out.push_back({mm->Boards[w.from], mm->Boards[w.to]});
 }
 
 // Bonus time keeps the board busy for long; it is moving on while it places
@@ -184,6 +180,8 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.moveLimit = mm->CurrentLevelData.moveLimit;
   int unsettled = 0, idle = 0;
   bool touched = false;
+  std::vector<movesearch::Swap> found;
+  std::vector<Swap> swaps;
   BonusProgress bonus;
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
@@ -204,9 +202,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
       continue;
     }
     if (++idle < opt.thinkFrames) continue;
-    // two specials side by side are always swapped together
-    std::vector<Swap> swaps = CombiningSwaps(mm);
-    if (swaps.empty()) swaps = LegalSwaps(mm);
+    ChooseFrom(mm, found, swaps);
     if (swaps.empty()) continue;
     Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
     touched = true;

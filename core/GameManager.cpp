@@ -1,6 +1,7 @@
 #include "core/GameManager.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "core/DataManager.h"
 #include "core/NetworkTime.h"
@@ -10,6 +11,7 @@
 #include "core/UILoading.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
+#include "engine/Settings.h"
 #include "engine/Tween.h"
 
 using eng::Debug;
@@ -128,8 +130,20 @@ int64_t GameManager::GetServerTime() { return NetworkTime::GetServerTime(); }
 void GameManager::GetCurrentTime() {
   bool online = FramePort::Get().IsOnline();
   if (!online) return;
-  int64_t t = GetServerTime();
-  if (t == 0) return;
+  // A silent server keeps the exchange waiting for its whole time-out: it runs
+  // on a thread of its own, and the answer is applied here when it comes.
+  timeAnswer_ = std::make_shared<std::atomic<int64_t>>(kNoAnswerYet);
+  std::thread([answer = timeAnswer_, host = eng::Settings::GetString(NetworkTime::kHostSetting, "")] {
+    answer->store(NetworkTime::Query(host));
+  }).detach();
+  StartRoutine(ApplyServerTimeRoutine());
+}
+
+eng::Routine GameManager::ApplyServerTimeRoutine() {
+  while (timeAnswer_ && timeAnswer_->load() == kNoAnswerYet) co_await eng::NextFrame();
+  const int64_t t = timeAnswer_ ? timeAnswer_->load() : 0;
+  timeAnswer_.reset();
+  if (t == 0) co_return;
   TimeManager::Instance()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
                                            gameData_.HotTimeHour3);
 }

@@ -2,8 +2,10 @@
 // The one manager of the game scene: it owns the save record and the world
 // data, runs the staged loading behind the loading screen, switches the three
 // screen states and starts levels on request.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,8 @@ class GameManager : public eng::Node {
   void CheckAndSetCheatData();
   // Loading step 7: the network time and the hot-time windows.
   void GetCurrentTime();
+  static constexpr int64_t kNoAnswerYet = -1;
+  eng::Routine ApplyServerTimeRoutine();
   // UTC clock ticks from the time server, 0 when there is none.
   int64_t GetServerTime();
 
@@ -79,6 +83,7 @@ class GameManager : public eng::Node {
   bool loadingDone() const { return loadingStep_ >= 10; }
 
  private:
+  std::shared_ptr<std::atomic<int64_t>> timeAnswer_;  // shared with the asking thread
   eng::Routine PrepareGameRoutine();
   eng::Routine StartGameRoutine(int stage);
   void RunLoadingStep(int step);

@@ -34,17 +34,33 @@ App::~App() {
   renderer_.reset();
 }
 
-void App::PumpEvents() {
-  SDL_Event e;
+void App::Handle(const SDL_Event& e) {
+  if (e.type == SDL_WINDOWEVENT) {
+    // uncovered, resized, shown again: the window needs its picture
+    Redraw::Mark();
+    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      renderer_->SyncOutputSize();
+      return;
+    }
+  }
   int winW = 0, winH = 0;
   SDL_GetWindowSize(renderer_->window(), &winW, &winH);
-  float scale = winW > 0 ? float(renderer_->outputWidth()) / float(winW) : 1.f;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      renderer_->SyncOutputSize();
-      continue;
-    }
-    input_->Feed(e, scale);
+  input_->Feed(e, winW > 0 ? float(renderer_->outputWidth()) / float(winW) : 1.f);
+}
+
+void App::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void App::WaitUntil(uint64_t due) {
+  // Sleeps in the event queue: an event is taken as it comes, and nothing
+  // spins; the frame starts at most a millisecond late.
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  for (Uint64 t = SDL_GetPerformanceCounter(); t < due; t = SDL_GetPerformanceCounter()) {
+    const int ms = int(((due - t) * 1000 + freq - 1) / freq);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, std::max(1, ms))) Handle(e);
   }
 }
 
@@ -62,12 +78,8 @@ int App::Run() {
       Ticks real = framesRun_ == 0 ? kTicksPerFrame : Ticks((now - last) * Uint64(kTicksPerSecond) / freq);
       last = now;
       engine_->Step(std::clamp<Ticks>(real, 1, kTicksPerFrame * kMaxFramesPerStep));
-      // Cap at 60 a second: sleep most of what is left, then spin the rest.
-      Uint64 due = now + frameCounts;
-      for (Uint64 t = SDL_GetPerformanceCounter(); t < due; t = SDL_GetPerformanceCounter()) {
-        Uint64 msLeft = (due - t) * 1000 / freq;
-        if (msLeft > 1) SDL_Delay(Uint32(msLeft - 1));
-      }
+      // At most 60 a second; a frame with nothing new draws nothing.
+      WaitUntil(now + frameCounts);
     }
     ++framesRun_;
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The main loop driver: an Engine with a renderer and input, run in a window
 // (60 frames a second at most, vertical sync off, a slow frame counting as at
-// most three frames of time) or headless (every frame exactly one frame of
-// time, as fast as it goes).
+// most three frames of time; between frames it sleeps in the event queue, and
+// a frame in which nothing changed draws and presents nothing) or headless
+// (every frame exactly one frame of time, as fast as it goes).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Render.h"
+
+union SDL_Event;
 
 namespace eng {
 
@@ -45,6 +49,8 @@ class App {
 
  private:
   void PumpEvents();
+  void Handle(const SDL_Event& e);
+  void WaitUntil(uint64_t due);
   AppOptions opts_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;

@@ -7,12 +7,14 @@
 namespace eng {
 
 void Screen::SetSize(int width, int height) {
+  Redraw::Mark();
   width_ = width > 0 ? width : 1;
   height_ = height > 0 ? height : 1;
   Layout();
 }
 
 void Screen::SetAspectRange(float minAspect, float maxAspect) {
+  Redraw::Mark();
   if (!(minAspect > 0) || !(maxAspect > 0)) return;
   if (minAspect > maxAspect) std::swap(minAspect, maxAspect);
   minAspect_ = minAspect;
@@ -21,6 +23,7 @@ void Screen::SetAspectRange(float minAspect, float maxAspect) {
 }
 
 void Screen::Reset() {
+  Redraw::Mark();
   width_ = kDefaultWidth;
   height_ = kDefaultHeight;
   minAspect_ = maxAspect_ = kPortraitAspect;
@@ -51,6 +54,7 @@ Camera& Camera::ui() {
   return c;
 }
 void Camera::ResetAll() {
+  Redraw::Mark();
   board() = Camera({0, 0}, kBoardHalfHeight);
   ui() = Camera({0, 0}, kUiHeight / 2);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/Math.h"
+#include "engine/Redraw.h"
 
 namespace eng {
 
@@ -61,9 +62,9 @@ class Camera {
   static void ResetAll();
 
   Vec2 center() const { return center_; }
-  void setCenter(Vec2 c) { center_ = c; }
+  void setCenter(Vec2 c) { Redraw::Mark(); center_ = c; }
   float orthographicSize() const { return halfHeight_; }
-  void setOrthographicSize(float halfHeight) { halfHeight_ = halfHeight > 0 ? halfHeight : halfHeight_; }
+  void setOrthographicSize(float halfHeight) { Redraw::Mark(); halfHeight_ = halfHeight > 0 ? halfHeight : halfHeight_; }
 
   // Screen pixels per camera unit.
   float pixelsPerUnit() const;

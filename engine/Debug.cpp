@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -16,6 +20,19 @@ Sink& sink() {
   static Sink s;
   return s;
 }
+// Lines written on other threads wait here for the game's thread (the first
+// to log), so that sinks and listeners only ever run there. Never freed: a
+// worker may still log while the program ends.
+struct Deferred {
+  std::mutex lock;
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  std::thread::id owner = std::this_thread::get_id();
+};
+Deferred& deferred() {
+  static Deferred* d = new Deferred;
+  return *d;
+}
+
 const char* Prefix(LogLevel l) {
   switch (l) {
     case LogLevel::Info: return "";
@@ -27,7 +44,23 @@ const char* Prefix(LogLevel l) {
 }
 }  // namespace
 
+void Debug::FlushOtherThreads() {
+  Deferred& d = deferred();
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  {
+    std::lock_guard<std::mutex> g(d.lock);
+    lines.swap(d.lines);
+  }
+  for (auto& [level, text] : lines) Write(level, text);
+}
+
 void Debug::Write(LogLevel level, std::string_view message) {
+  Deferred& d = deferred();
+  if (std::this_thread::get_id() != d.owner) {
+    std::lock_guard<std::mutex> g(d.lock);
+    d.lines.emplace_back(level, std::string(message));
+    return;
+  }
   Sink& s = sink();
   if (s.console) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
   if (s.file) {

@@ -51,6 +51,10 @@ class Debug {
     return os.str();
   }
 
+  // Lines logged on other threads are held until the game's thread (the
+  // first that logged) writes them here; every frame does.
+  static void FlushOtherThreads();
+
  private:
   static void Write(LogLevel level, std::string_view message);
 };

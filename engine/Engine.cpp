@@ -6,15 +6,17 @@
 
 namespace eng {
 
-void Guard(const char* what, const std::function<void()>& fn) {
+void LogGuarded(const char* what, std::exception_ptr e) {
   try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::LogException(e);
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    Debug::LogException(x);
   } catch (...) {
     Debug::LogError(Debug::Str(what, ": unknown exception"));
   }
 }
+
+void Guard(const char* what, const std::function<void()>& fn) { GuardCall(what, fn); }
 
 World& Engine::world() {
   static World orphan;  // nodes made with no engine running go nowhere
@@ -38,7 +40,7 @@ Engine::~Engine() {
   world_.invokes.clear();
   world_.graveyard.clear();
   world_.registry.clear();
-  world_.updaters.clear();
+  world_.Detach();
   systems_.clear();
   if (current_ == this) current_ = nullptr;
   Time::Reset();
@@ -104,17 +106,23 @@ size_t Engine::liveRoutineCount() const {
 }
 
 void Engine::Step(Ticks realTicks) {
+  Debug::FlushOtherThreads();
   Time::Advance(realTicks);
   if (!pendingScene_.empty()) {
     std::string s = std::move(pendingScene_);
     pendingScene_.clear();
     LoadSceneNow(s);
   }
+  // Copies, so a system may add or remove systems; the buffer is kept.
   auto runPhase = [this](Phase ph) {
     std::vector<std::function<void()>> fns;
+    fns.swap(phaseCalls_);
+    fns.clear();
     for (auto& s : systems_)
       if (s.phase == ph) fns.push_back(s.fn);
-    for (auto& f : fns) Guard("system", f);
+    for (auto& f : fns) GuardCall("system", f);
+    fns.clear();
+    phaseCalls_.swap(fns);
   };
   runPhase(Phase::Input);
   RunUpdates(false);
@@ -136,42 +144,43 @@ bool Engine::StepUntil(const std::function<bool()>& pred, int maxFrames) {
 }
 
 void Engine::RunUpdates(bool late) {
-  auto& reg = world_.updaters;
-  size_t n = reg.size();
-  for (size_t i = 0; i < n; ++i) {
-    auto p = reg[i].lock();
-    if (!p) {
-      ++world_.deadInUpdaters;
-      continue;
-    }
-    Node* node = p.get();
-    if (node->IsDestroyed() || !node->activeInHierarchy()) continue;
+  // Nodes made during the pass wait for the next frame; a node's memory only
+  // goes at the end of the frame, so the links stay good through the pass.
+  // Between lifecycle calls a node is active in the hierarchy exactly while
+  // its OnEnable has run and its OnDisable has not: no walk up the tree.
+  Node* last = world_.updateTail;
+  Node* next = nullptr;
+  for (Node* node = last ? world_.updateHead : nullptr; node; node = next) {
+    next = node == last ? nullptr : node->updateNext_;
+    if (!node->enabledCalled_ || node->destroyed_) continue;
     if (!late) {
       if (!node->started_) {
         node->started_ = true;
-        Guard("Start", [node] { node->Start(); });
-        if (!node->activeInHierarchy()) continue;
+        GuardCall("Start", [node] { node->Start(); });
+        if (!(node->hooks_ & (Node::kHookUpdate | Node::kHookLate))) {
+          next = node == last ? nullptr : node->updateNext_;
+          world_.LeaveUpdateList(node);
+          continue;
+        }
+        if (!node->enabledCalled_ || node->destroyed_) continue;
       }
-      Guard("Update", [node] { node->Update(); });
-    } else if (node->started_) {
-      Guard("LateUpdate", [node] { node->LateUpdate(); });
+      if (node->hooks_ & Node::kHookUpdate) GuardCall("Update", [node] { node->Update(); });
+    } else if (node->started_ && (node->hooks_ & Node::kHookLate)) {
+      GuardCall("LateUpdate", [node] { node->LateUpdate(); });
     }
+    // the callback may have added nodes after this one
+    if (node != last) next = node->updateNext_;
   }
   if (!late) return;
-  auto expired = [](auto& w) { return w.expired(); };
-  if (world_.deadInUpdaters > 256) {
-    reg.erase(std::remove_if(reg.begin(), reg.end(), expired), reg.end());
-    world_.deadInUpdaters = 0;
-  }
   // the full list is not walked each frame: prune it once it has doubled
   auto& all = world_.registry;
   if (all.size() > 2 * world_.registryPrunedSize + 1024) {
-    all.erase(std::remove_if(all.begin(), all.end(), expired), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [](auto& w) { return w.expired(); }), all.end());
     world_.registryPrunedSize = all.size();
   }
 }
 
-void Engine::Resume(const std::shared_ptr<RoutineState>& s) {
+void Engine::Resume(RoutineState* s) {
   if (!s->top || s->done) return;
   s->running = true;
   s->wait = WaitKind::None;
@@ -191,7 +200,7 @@ void Engine::RunRoutines(bool eof) {
   size_t n = list.size();
   int64_t frame = Time::frameCount();
   for (size_t i = 0; i < n; ++i) {
-    auto s = list[i];
+    RoutineState* s = list[i].get();  // the list keeps it until the end-of-frame pass
     if (s->done || s->stopped || s->running) continue;
     bool due = false;
     switch (s->wait) {
@@ -227,7 +236,7 @@ void Engine::RunInvokes() {
   int64_t frame = Time::frameCount();
   bool anyDone = false;
   for (size_t i = 0; i < n; ++i) {
-    auto e = list[i];
+    InvokeEntry* e = list[i].get();
     if (e->cancelled) { anyDone = true; continue; }
     auto owner = e->owner.lock();
     if (!owner || owner->IsDestroyed()) { e->cancelled = true; anyDone = true; continue; }
@@ -312,7 +321,7 @@ RoutineHandle Node::StartRoutine(Routine r) {
   s->top.promise().state = s.get();
   s->leaf = s->top;
   w.routines.push_back(s);
-  if (Engine::Get()) Engine::Get()->Resume(s);
+  if (Engine::Get()) Engine::Get()->Resume(s.get());
   return RoutineHandle(s);
 }
 

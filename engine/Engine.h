@@ -10,6 +10,7 @@
 //   7. end-of-frame routines
 //   8. draw systems
 //   9. memory of destroyed nodes is freed
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +39,10 @@ struct InvokeEntry {
 struct World {
   std::vector<std::shared_ptr<Node>> roots;
   std::vector<std::weak_ptr<Node>> registry;  // every node, creation order
-  std::vector<std::weak_ptr<Node>> updaters;  // nodes with a Start, Update or LateUpdate, creation order
+  // Nodes with a Start, Update or LateUpdate, creation order (linked through the nodes).
+  Node* updateHead = nullptr;
+  Node* updateTail = nullptr;
+  std::vector<Node*> colliders;  // every collider made, in no order
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;
   std::vector<std::shared_ptr<Node>> graveyard;
@@ -46,7 +50,10 @@ struct World {
   uint64_t nextSerial = 1;
   uint64_t nextRoutineId = 1;
   size_t registryPrunedSize = 0;  // registry size after its last pruning
-  int deadInUpdaters = 0;
+  void Link(Node* n, uint8_t hooks);
+  void Unlink(Node* n);
+  void LeaveUpdateList(Node* n);
+  void Detach();  // the world ends: nodes still alive forget it
 };
 
 class Engine {
@@ -89,13 +96,14 @@ class Engine {
   void RunUpdates(bool late);
   void RunRoutines(bool endOfFrame);
   void RunInvokes();
-  void Resume(const std::shared_ptr<RoutineState>& s);
+  void Resume(RoutineState* s);
   void DestroyAll(bool keepMarked);
 
   static inline Engine* current_ = nullptr;
   World world_;
   struct System { int id; Phase phase; std::function<void()> fn; };
   std::vector<System> systems_;
+  std::vector<std::function<void()>> phaseCalls_;
   int nextSystem_ = 1;
   std::map<std::string, std::function<void()>> scenes_;
   std::string pendingScene_, activeScene_;
@@ -110,5 +118,14 @@ class Engine {
 
 // Runs an exception-guarded call: a throw is logged and ends only that call.
 void Guard(const char* what, const std::function<void()>& fn);
+// The same for any callable, with no function object made (per-frame calls).
+void LogGuarded(const char* what, std::exception_ptr e);
+template <class F> void GuardCall(const char* what, F&& fn) {
+  try {
+    fn();
+  } catch (...) {
+    LogGuarded(what, std::current_exception());
+  }
+}
 
 }  // namespace eng

@@ -168,6 +168,7 @@ void Input::Feed(const SDL_Event& e, float scale) {
 }
 
 void Input::Process() {
+  if (!queue_.empty()) Redraw::Mark();  // buttons and fields answer input with their looks
   // Handlers may queue more (the bot taps from a callback): those wait a frame.
   std::vector<Event> events;
   events.swap(queue_);
@@ -206,22 +207,26 @@ Collider2D* Input::HitTest(Vec2 s) {
     LayerInfo layer;
     float z = 0;
   } bestUi, bestBoard;
-  WalkScene([&](Node* n, const LayerInfo& layer) {
-    auto* c = dynamic_cast<Collider2D*>(n);
-    if (!c || !c->enabled()) return;
-    if (layer.clipped && !layer.clip.Contains(s)) return;
-    if (!c->Contains(layer.ui ? ui : world)) return;
+  // Only the colliders: the topmost by layer, depth and z, the later in the
+  // tree on a tie.
+  for (Node* n : Engine::world().colliders) {
+    auto* c = static_cast<Collider2D*>(n);
+    if (!c->enabled() || c->IsDestroyed() || !c->activeInHierarchy()) continue;
+    const LayerInfo layer = LayerOf(c);
+    if (layer.clipped && !layer.clip.Contains(s)) continue;
+    if (!c->Contains(layer.ui ? ui : world)) continue;
     float z = c->position().z;
-    // Walk order is tree order, so ">=" lets later nodes win ties.
     if (layer.ui) {
-      bool above = !bestUi.c || layer.panelDepth > bestUi.layer.panelDepth ||
-                   (layer.panelDepth == bestUi.layer.panelDepth &&
-                    (c->depth() > bestUi.c->depth() || (c->depth() == bestUi.c->depth() && z <= bestUi.z)));
+      const Hit& b = bestUi;
+      bool above = !b.c || layer.panelDepth > b.layer.panelDepth ||
+                   (layer.panelDepth == b.layer.panelDepth &&
+                    (c->depth() > b.c->depth() ||
+                     (c->depth() == b.c->depth() && (z < b.z || (z == b.z && TreeOrderBefore(b.c, c))))));
       if (above) bestUi = {c, layer, z};
-    } else if (!bestBoard.c || z <= bestBoard.z) {
+    } else if (!bestBoard.c || z < bestBoard.z || (z == bestBoard.z && TreeOrderBefore(bestBoard.c, c))) {
       bestBoard = {c, layer, z};
     }
-  });
+  }
   return bestUi.c ? bestUi.c : bestBoard.c;
 }
 

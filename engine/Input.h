@@ -51,6 +51,7 @@ class PointerHandler {
 
 class Collider2D : public Node {
  public:
+  Collider2D() { AddRole(kRoleCollider); }
   enum class Shape { Box, Circle };
   void SetBox(Vec2 size, Vec2 center = {});
   void SetCircle(float radius, Vec2 center = {});

@@ -129,7 +129,8 @@ void Label::Draw(DrawContext& ctx) {
   float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;
   std::vector<LocalVertex> v{{{x0, -h / 2}, {0, 1}}, {{x0 + w, -h / 2}, {1, 1}}, {{x0 + w, h / 2}, {1, 0}},
                              {{x0, h / 2}, {0, 0}}};
-  DrawLocal(ctx, t.tex, v, {0, 1, 2, 0, 2, 3}, false);
+  static const std::vector<int> kQuad{0, 1, 2, 0, 2, 3};
+  DrawLocal(ctx, t.tex, v, kQuad, false);
 }
 
 std::string FormatNumber(int64_t value, NumberFormat format) {

@@ -22,33 +22,36 @@ class Label : public Drawable {
       : text_(std::move(text)), font_(std::move(font)), fontSize_(fontSize) {}
 
   const std::string& text() const { return text_; }
-  void setText(std::string t) { text_ = std::move(t); }
+  void setText(std::string t) { SetMarked(text_, t); }
   const std::string& font() const { return font_; }
-  void setFont(std::string f) { font_ = std::move(f); }
+  void setFont(std::string f) { Redraw::Mark(); font_ = std::move(f); }
   float fontSize() const { return fontSize_; }
-  void setFontSize(float s) { fontSize_ = s; }
+  void setFontSize(float s) { Redraw::Mark(); fontSize_ = s; }
   Align alignment() const { return align_; }
-  void setAlignment(Align a) { align_ = a; }
+  void setAlignment(Align a) { Redraw::Mark(); align_ = a; }
   float maxWidth() const { return maxWidth_; }
   void setMaxWidth(float w, Overflow o = Overflow::Wrap) {
+    Redraw::Mark();
     maxWidth_ = w;
     overflow_ = o;
   }
 
   // Top-to-bottom colours, multiplied with the label colour.
   void SetGradient(Color top, Color bottom) {
+    Redraw::Mark();
     gradient_ = true;
     top_ = top;
     bottom_ = bottom;
   }
-  void ClearGradient() { gradient_ = false; }
+  void ClearGradient() { Redraw::Mark(); gradient_ = false; }
   bool hasGradient() const { return gradient_; }
   // An outline `width` local units wide.
   void SetOutline(Color c, float width) {
+    Redraw::Mark();
     outlineColor_ = c;
     outline_ = width;
   }
-  void ClearOutline() { outline_ = 0; }
+  void ClearOutline() { Redraw::Mark(); outline_ = 0; }
 
   // The text block's size in local units, measured with the font.
   Vec2 printedSize() const;

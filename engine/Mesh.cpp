@@ -6,6 +6,7 @@
 namespace eng {
 
 bool Mesh::SetGeometry(std::vector<LocalVertex> vertices, std::vector<int> triangles) {
+  Redraw::Mark();
   bool ok = triangles.size() % 3 == 0;
   for (int i : triangles) ok = ok && i >= 0 && size_t(i) < vertices.size();
   if (!ok) {

@@ -17,11 +17,12 @@ class Mesh : public Drawable {
   const std::vector<int>& triangles() const { return tris_; }
   // The picture is rasterised with its larger side `pixels` wide.
   void SetTexture(std::string atlas, std::string sprite, int pixels = 256) {
+    Redraw::Mark();
     atlas_ = std::move(atlas);
     sprite_ = std::move(sprite);
     pixels_ = pixels;
   }
-  void ClearTexture() { sprite_.clear(); }
+  void ClearTexture() { Redraw::Mark(); sprite_.clear(); }
 
   void Draw(DrawContext& ctx) override;
 

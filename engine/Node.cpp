@@ -23,13 +23,56 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
 }  // namespace
 
 Node::Node(std::string name) : name_(std::move(name)) {}
-Node::~Node() = default;
+Node::~Node() {
+  if (world_) world_->Unlink(this);
+}
 
-void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame) {
+void World::Link(Node* n, uint8_t hooks) {
+  n->world_ = this;
+  n->hooks_ = hooks;
+  if (hooks) {
+    n->inUpdateList_ = true;
+    n->updatePrev_ = updateTail;
+    (updateTail ? updateTail->updateNext_ : updateHead) = n;
+    updateTail = n;
+  }
+  if (n->isCollider()) {
+    n->colliderSlot_ = int(colliders.size());
+    colliders.push_back(n);
+  }
+}
+
+void World::LeaveUpdateList(Node* n) {
+  if (!n->inUpdateList_) return;
+  (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
+  (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
+  n->updatePrev_ = n->updateNext_ = nullptr;
+  n->inUpdateList_ = false;
+}
+
+void World::Unlink(Node* n) {
+  LeaveUpdateList(n);
+  if (n->colliderSlot_ >= 0) {
+    Node* last = colliders.back();
+    colliders[size_t(n->colliderSlot_)] = last;
+    last->colliderSlot_ = n->colliderSlot_;
+    colliders.pop_back();
+    n->colliderSlot_ = -1;
+  }
+  n->world_ = nullptr;
+}
+
+void World::Detach() {
+  while (updateHead) Unlink(updateHead);
+  while (!colliders.empty()) Unlink(colliders.back());
+}
+
+void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   World& w = Engine::world();
   n->serial_ = w.nextSerial++;
   w.registry.push_back(n);
-  if (eachFrame) w.updaters.push_back(n);
+  w.Link(n.get(), hooks);
+  Redraw::Mark();
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     parent->children_.push_back(n);
@@ -73,6 +116,7 @@ void Node::BecameInactive() {
 
 void Node::SetActive(bool on) {
   if (activeSelf_ == on || destroyed_) return;
+  Redraw::Mark();
   bool was = activeInHierarchy();
   activeSelf_ = on;
   bool now = activeInHierarchy();
@@ -91,6 +135,7 @@ void Node::EndOwnedWork() {
 
 void Node::Destroy(Node* n) {
   if (!n || n->destroyed_) return;
+  Redraw::Mark();
   n->BecameInactive();
   n->DestroyTree();
   World& w = Engine::world();
@@ -120,6 +165,7 @@ void Node::DontDestroyOnLoad(Node* n) {
 
 void Node::SetParent(Node* np, bool worldStays) {
   if (destroyed_ || np == parent_) return;
+  Redraw::Mark();
   for (Node* a = np; a; a = a->parent_)
     if (a == this) {
       Debug::LogError(Debug::Str("SetParent: '", name_, "' cannot go under its own descendant"));
@@ -183,6 +229,7 @@ void Node::SetAsLastSibling() {
   auto& list = parent_ ? parent_->children_ : Engine::world().roots;
   int i = siblingIndex();
   if (i < 0) return;
+  Redraw::Mark();
   auto p = list[i];
   list.erase(list.begin() + i);
   list.push_back(p);
@@ -191,13 +238,14 @@ void Node::SetAsFirstSibling() {
   auto& list = parent_ ? parent_->children_ : Engine::world().roots;
   int i = siblingIndex();
   if (i < 0) return;
+  Redraw::Mark();
   auto p = list[i];
   list.erase(list.begin() + i);
   list.insert(list.begin(), p);
 }
 
 Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPos_) : localPos_; }
-void Node::setPosition(Vec3 w) { localPos_ = parent_ ? parent_->InverseTransformPoint(w) : w; }
+void Node::setPosition(Vec3 w) { SetMarked(localPos_, parent_ ? parent_->InverseTransformPoint(w) : w); }
 Vec3 Node::lossyScale() const { return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_; }
 float Node::rotation() const { return parent_ ? parent_->rotation() + localRot_ : localRot_; }
 Vec3 Node::TransformPoint(Vec3 l) const { return position() + Rotate(Vec3::Scale(lossyScale(), l), rotation()); }

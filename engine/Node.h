@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Redraw.h"
 #include "engine/Routine.h"
 
 namespace eng {
 
 class Node;
+struct World;
 
 // A reference that knows when its node is gone (destroyed); it never dangles.
 template <class T = Node> class Handle {
@@ -53,7 +55,7 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T = Node, class... A> static T* Create(std::string name, Node* parent, A&&... args) {
     auto p = std::make_shared<T>(std::forward<A>(args)...);
     p->name_ = std::move(name);
-    Attach(p, parent, RunsEachFrame<T>());
+    Attach(p, parent, FrameHooks<T>());
     return p.get();
   }
   template <class T = Node, class... A> T* AddChild(std::string name, A&&... args) {
@@ -95,6 +97,11 @@ class Node : public std::enable_shared_from_this<Node> {
   void SetAsFirstSibling();
   int siblingIndex() const;
 
+  // What the engine's own systems look for, known without a cast.
+  bool isUIPanel() const { return roles_ & kRolePanel; }
+  bool isDrawable() const { return roles_ & kRoleDrawable; }
+  bool isCollider() const { return roles_ & kRoleCollider; }
+
   template <class T> T* GetComponent() { return dynamic_cast<T*>(this); }
   template <class T> T* GetComponentInChildren(bool includeInactive = false);
   template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false);
@@ -111,11 +118,14 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
-  void setLocalPosition(Vec3 p) { localPos_ = p; }
+  void setLocalPosition(Vec3 p) { SetMarked(localPos_, p); }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) { SetMarked(localScale_, s); }
   float localRotation() const { return localRot_; }  // degrees about z, counter-clockwise
-  void setLocalRotation(float deg) { localRot_ = deg; }
+  void setLocalRotation(float deg) {
+    if (localRot_ != deg) Redraw::Mark();
+    localRot_ = deg;
+  }
   Vec3 position() const;  // world
   void setPosition(Vec3 world);
   Vec3 lossyScale() const;
@@ -142,21 +152,32 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T> static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
   static Node* Find(std::string_view name);
 
+ protected:
+  enum Role : uint8_t { kRolePanel = 1, kRoleDrawable = 2, kRoleCollider = 4 };
+  void AddRole(Role r) { roles_ = uint8_t(roles_ | r); }
+  // Sets a field of the look and marks the picture for drawing if it changed.
+  template <class T> static void SetMarked(T& field, const T& v) {
+    if (!(field == v)) Redraw::Mark();
+    field = v;
+  }
+
  private:
   friend class Engine;
   friend struct World;
   // Only types that override Start, Update or LateUpdate join the per-frame
-  // list: most nodes (sprites, labels, pooled pieces) have nothing to run.
+  // list, and one with only a Start leaves it once started: most nodes
+  // (cells, sprites, labels, pooled pieces) have nothing to run each frame.
   // A hook we cannot name from here is a protected or private override.
-  template <class T> static constexpr bool RunsEachFrame() {
-    using Hook = void (Node::*)();
+  enum Hook : uint8_t { kHookStart = 1, kHookUpdate = 2, kHookLate = 4 };
+  template <class T> static constexpr uint8_t FrameHooks() {
+    using Base = void (Node::*)();
     bool start = true, update = true, late = true;
-    if constexpr (requires { &T::Start; }) start = !std::is_same_v<decltype(&T::Start), Hook>;
-    if constexpr (requires { &T::Update; }) update = !std::is_same_v<decltype(&T::Update), Hook>;
-    if constexpr (requires { &T::LateUpdate; }) late = !std::is_same_v<decltype(&T::LateUpdate), Hook>;
-    return start || update || late;
+    if constexpr (requires { &T::Start; }) start = !std::is_same_v<decltype(&T::Start), Base>;
+    if constexpr (requires { &T::Update; }) update = !std::is_same_v<decltype(&T::Update), Base>;
+    if constexpr (requires { &T::LateUpdate; }) late = !std::is_same_v<decltype(&T::LateUpdate), Base>;
+    return uint8_t((start ? kHookStart : 0) | (update ? kHookUpdate : 0) | (late ? kHookLate : 0));
   }
-  static void Attach(const std::shared_ptr<Node>& n, Node* parent, bool eachFrame);
+  static void Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks);
   void BecameActive();
   void BecameInactive();
   void DestroyTree();
@@ -165,6 +186,15 @@ class Node : public std::enable_shared_from_this<Node> {
 
   std::string name_;
   uint64_t serial_ = 0;
+  // The world's per-frame list (creation order) and list of colliders; the
+  // node leaves both when its memory goes.
+  World* world_ = nullptr;
+  Node* updatePrev_ = nullptr;
+  Node* updateNext_ = nullptr;
+  bool inUpdateList_ = false;
+  uint8_t hooks_ = 0;
+  uint8_t roles_ = 0;
+  int colliderSlot_ = -1;
   Node* parent_ = nullptr;
   std::vector<std::shared_ptr<Node>> children_;
   bool activeSelf_ = true;

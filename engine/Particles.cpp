@@ -40,6 +40,7 @@ void ParticleBundle::Stop(bool clear) {
 }
 
 void ParticleBundle::Update() {
+  if (IsAlive()) Redraw::Mark();
   float dt = Time::deltaTime();
   if (emitting_) {
     emitTime_ += dt;
@@ -76,8 +77,10 @@ void ParticleBundle::Draw(DrawContext& ctx) {
       tex = ctx.renderer.Placeholder();
     }
   }
-  std::vector<LocalVertex> v;
-  std::vector<int> idx;
+  static std::vector<LocalVertex> v;  // drawing is one thread; room is kept
+  static std::vector<int> idx;
+  v.clear();
+  idx.clear();
   v.reserve(parts_.size() * 4);
   idx.reserve(parts_.size() * 6);
   for (const Particle& p : parts_) {

@@ -11,6 +11,10 @@
 
 namespace eng {
 
+struct Renderer::Batch {
+  std::vector<SDL_Vertex> verts;
+};
+
 uint8_t ColorByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f)); }
 
 // ---- texture cache ----
@@ -83,21 +87,42 @@ void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<L
   // The node's world transform once, as Node::TransformPoint composes it.
   Vec3 p = position(), s = lossyScale();
   float rad = rotation() * kPi / 180.f, c = std::cos(rad), sn = std::sin(rad);
-  std::vector<Vertex> out;
-  out.reserve(v.size());
+  Renderer& r = ctx.renderer;
+  auto screen = [&](Vec2 local) {
+    float x = local.x * s.x, y = local.y * s.y;
+    return ctx.camera.WorldToScreenPoint({p.x + x * c - y * sn, p.y + x * sn + y * c, p.z}).xy();
+  };
+  // A plain picture (one quad over the whole texture, one colour) goes by the
+  // renderer's copy.
+  if (tex && v.size() == 4 && idx.size() == 6 && idx[0] == 0 && idx[1] == 1 && idx[2] == 2 && idx[3] == 0 &&
+      idx[4] == 2 && idx[5] == 3 && v[1].color == v[0].color && v[2].color == v[0].color && v[3].color == v[0].color) {
+    int tl = -1, tr = -1, bl = -1;
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 uv = v[size_t(i)].uv;
+      if (uv == Vec2{0, 0}) tl = i;
+      else if (uv == Vec2{1, 0}) tr = i;
+      else if (uv == Vec2{0, 1}) bl = i;
+      else if (!(uv == Vec2{1, 1})) tl = -9;
+    }
+    const Color k = v[0].color;
+    if (tl >= 0 && tr >= 0 && bl >= 0 &&
+        r.CopyQuad(tex, screen(v[size_t(tl)].pos), screen(v[size_t(tr)].pos), screen(v[size_t(bl)].pos),
+                   {tint.r * k.r, tint.g * k.g, tint.b * k.b, tint.a * k.a}))
+      return;
+  }
+  const int base = r.BeginGeometry(tex, v.size());
+  if (base < 0) return;
   for (const LocalVertex& lv : v) {
     float x = lv.pos.x * s.x, y = lv.pos.y * s.y;
     Vec3 w{p.x + x * c - y * sn, p.y + x * sn + y * c, p.z};
     Vec3 sp = ctx.camera.WorldToScreenPoint(w);
-    out.push_back({sp.xy(),
-                   {tint.r * lv.color.r, tint.g * lv.color.g, tint.b * lv.color.b, tint.a * lv.color.a},
-                   lv.uv});
+    r.Put(sp.xy(), {tint.r * lv.color.r, tint.g * lv.color.g, tint.b * lv.color.b, tint.a * lv.color.a}, lv.uv);
   }
-  ctx.renderer.DrawGeometry(tex, out, idx);
+  for (int i : idx) r.PutIndex(base + i);
 }
 
 // ---- renderer ----
-Renderer::Renderer(RenderOptions o) : opts_(std::move(o)) {
+Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(std::move(o)) {
   if (current_) Debug::LogError("a second Renderer was made while one exists");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -123,13 +148,16 @@ Renderer::Renderer(RenderOptions o) : opts_(std::move(o)) {
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   cache_ = std::make_unique<TextureCache>(sdl_);
   current_ = this;
+  Redraw::Mark();
   SyncOutputSize();
   if (Engine* e = Engine::Get()) {
     engine_ = e;
+    // Only a frame in which something changed is drawn and shown.
     systemId_ = e->AddSystem(Phase::Draw, [this] {
-      if (!opts_.drawEveryFrame) return;
+      if (!opts_.drawEveryFrame || !Redraw::pending()) return;
       Render();
       Present();
+      Redraw::Clear();
     });
   }
 }
@@ -166,6 +194,11 @@ void Renderer::SetOutputSize(int w, int h) {
   // A software renderer is bound to its surface: make both anew.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return;
+  batch_->verts.clear();
+  batchIdx_.clear();
+  batchTex_ = nullptr;
+  clipOn_ = false;
+  Redraw::Mark();
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   placeholder_ = nullptr;
@@ -194,13 +227,70 @@ void Renderer::ApplyClip(const LayerInfo& layer) {
   SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), 0, 0};
   r.w = std::max(0, int(std::ceil(x1)) - r.x);
   r.h = std::max(0, int(std::ceil(y1)) - r.y);
-  SDL_RenderSetClipRect(sdl_, &r);
+  SetClip(&r);
+}
+
+void Renderer::SetClip(const SDL_Rect* r) {
+  if (r ? clipOn_ && clip_[0] == r->x && clip_[1] == r->y && clip_[2] == r->w && clip_[3] == r->h : !clipOn_) return;
+  Flush();
+  clipOn_ = r != nullptr;
+  if (r) {
+    clip_[0] = r->x;
+    clip_[1] = r->y;
+    clip_[2] = r->w;
+    clip_[3] = r->h;
+  }
+  SDL_RenderSetClipRect(sdl_, r);
+}
+
+bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint) {
+  if (!sdl_ || !tex) return false;
+  const Vec2 across = tr - tl, down = bl - tl;
+  const float w = across.Length(), h = down.Length();
+  if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
+  Flush();
+  SDL_SetTextureColorMod(tex, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
+  SDL_SetTextureAlphaMod(tex, ColorByte(tint.a));
+  // y grows downwards: a picture shown the right way round turns clockwise
+  // from its top edge to its left edge
+  const bool mirrored = across.x * down.y - across.y * down.x < 0;
+  const Vec2 centre = tl + (across + down) * 0.5f;
+  const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+  const double angle = std::atan2(double(across.y), double(across.x)) * 180.0 / double(kPi);
+  SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  return true;
+}
+
+int Renderer::BeginGeometry(SDL_Texture* tex, size_t vertices) {
+  if (!sdl_ || vertices == 0) return -1;
+  if (tex != batchTex_) {
+    Flush();
+    batchTex_ = tex;
+  }
+  batch_->verts.reserve(batch_->verts.size() + vertices);
+  return int(batch_->verts.size());
+}
+
+void Renderer::Put(Vec2 pos, Color c, Vec2 uv) {
+  batch_->verts.push_back({{pos.x, pos.y}, {ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a)}, {uv.x, uv.y}});
+}
+
+void Renderer::Flush() {
+  if (sdl_ && !batchIdx_.empty())
+    SDL_RenderGeometry(sdl_, batchTex_, batch_->verts.data(), int(batch_->verts.size()), batchIdx_.data(),
+                       int(batchIdx_.size()));
+  batch_->verts.clear();
+  batchIdx_.clear();
 }
 
 void Renderer::Render() {
   if (!sdl_) return;
   ++frame_;
-  SDL_RenderSetClipRect(sdl_, nullptr);
+  Flush();
+  clipOn_ = true;  // unknown: set it for certain
+  SetClip(nullptr);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
   SDL_RenderClear(sdl_);
   Rect vp = Screen::viewport();
@@ -209,14 +299,16 @@ void Renderer::Render() {
   SDL_SetRenderDrawColor(sdl_, ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b), 255);
   SDL_RenderFillRect(sdl_, &vr);
 
-  struct Item {
-    Drawable* d;
-    LayerInfo layer;
-    float z;
-  };
-  std::vector<Item> board, ui;
-  WalkScene([&](Node* n, const LayerInfo& layer) {
-    if (auto* d = dynamic_cast<Drawable*>(n)) (layer.ui ? ui : board).push_back({d, layer, d->position().z});
+  using Item = DrawItem;
+  auto& board = boardItems_;
+  auto& ui = uiItems_;
+  board.clear();
+  ui.clear();
+  WalkScene([this](Node* n, const LayerInfo& layer) {
+    if (n->isDrawable()) {
+      auto* d = static_cast<Drawable*>(n);
+      (layer.ui ? uiItems_ : boardItems_).push_back({d, layer, d->position().z});
+    }
   });
   // Far first; equal depth keeps tree order so later siblings land on top.
   std::stable_sort(board.begin(), board.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
@@ -241,23 +333,21 @@ void Renderer::Render() {
   };
   drawAll(board, Camera::board());
   drawAll(ui, Camera::ui());
-  SDL_RenderSetClipRect(sdl_, nullptr);
+  SetClip(nullptr);
+  Flush();
   cache_->Trim(frame_);
 }
 
 void Renderer::Present() {
+  Flush();
   if (sdl_ && window_) SDL_RenderPresent(sdl_);
 }
 
 void Renderer::DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) {
-  if (!sdl_ || v.empty()) return;
-  std::vector<SDL_Vertex> sv;
-  sv.reserve(v.size());
-  for (const Vertex& x : v)
-    sv.push_back({{x.pos.x, x.pos.y},
-                  {ColorByte(x.color.r), ColorByte(x.color.g), ColorByte(x.color.b), ColorByte(x.color.a)},
-                  {x.uv.x, x.uv.y}});
-  SDL_RenderGeometry(sdl_, tex, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
+  const int base = BeginGeometry(tex, v.size());
+  if (base < 0) return;
+  for (const Vertex& x : v) Put(x.pos, x.color, x.uv);
+  for (int i : idx) PutIndex(base + i);
 }
 
 SDL_Texture* Renderer::Placeholder() {
@@ -290,7 +380,8 @@ bool Renderer::NoteMissing(const std::string& name) {
 
 Color Renderer::ReadPixel(int x, int y) {
   if (!sdl_) return Color::clear();
-  SDL_RenderSetClipRect(sdl_, nullptr);
+  SetClip(nullptr);
+  Flush();
   SDL_Rect r{x, y, 1, 1};
   Uint32 px = 0;
   if (SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return Color::clear();

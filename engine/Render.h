@@ -21,6 +21,7 @@
 #include "engine/Node.h"
 #include "engine/UIPanel.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Surface;
@@ -82,11 +83,12 @@ struct DrawContext {
 // Base of sprites, labels, meshes, particles: a node with a tint.
 class Drawable : public Node, public Colored {
  public:
+  Drawable() { AddRole(kRoleDrawable); }
   Color color() const override { return color_; }
-  void setColor(Color c) override { color_ = c; }
+  void setColor(Color c) override { SetMarked(color_, c); }
   // Order among interface drawables of one panel (higher draws on top).
   int depth() const { return depth_; }
-  void setDepth(int d) { depth_ = d; }
+  void setDepth(int d) { SetMarked(depth_, d); }
 
   virtual void Draw(DrawContext& ctx) = 0;
 
@@ -139,7 +141,7 @@ class Renderer {
   void SyncOutputSize();
   int outputWidth() const { return outW_; }
   int outputHeight() const { return outH_; }
-  void SetBackground(Color c) { opts_.background = c; }
+  void SetBackground(Color c) { Redraw::Mark(); opts_.background = c; }
   void SetDrawEveryFrame(bool on) { opts_.drawEveryFrame = on; }
 
   SDL_Renderer* sdl() const { return sdl_; }
@@ -150,14 +152,42 @@ class Renderer {
   // Logs a missing picture the first time its name is seen; true if it did.
   bool NoteMissing(const std::string& name);
 
-  // Screen-space triangles; the tint is already in the vertices.
+  // Screen-space triangles; the tint is already in the vertices. Triangles
+  // of one texture in a row are sent to SDL together (at the next change of
+  // texture or clip, or the end of the frame).
   void DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx);
+  // The same without a vertex list: room for `vertices` more vertices of
+  // `tex`, filled through Put; returns the index of the first.
+  int BeginGeometry(SDL_Texture* tex, size_t vertices);
+  void Put(Vec2 pos, Color c, Vec2 uv);
+  void PutIndex(int i) { batchIdx_.push_back(i); }
+  // Sends the triangles gathered so far.
+  void Flush();
+  // A whole texture drawn on the screen-space parallelogram with these three
+  // corners (where its top-left, top-right and bottom-left land), tinted:
+  // the renderer's own copy, its fast path. False (nothing drawn) when the
+  // corners make no rectangle.
+  bool CopyQuad(SDL_Texture* tex, Vec2 topLeft, Vec2 topRight, Vec2 bottomLeft, Color tint);
 
   // Count of drawables drawn by the last Render().
   int drawnLastFrame() const { return drawn_; }
 
  private:
   void ApplyClip(const LayerInfo& layer);
+  void SetClip(const SDL_Rect* r);
+  struct DrawItem {
+    Drawable* d;
+    LayerInfo layer;
+    float z;
+  };
+  // Kept from frame to frame, so drawing allocates nothing once warm.
+  std::vector<DrawItem> boardItems_, uiItems_;
+  struct Batch;
+  std::unique_ptr<Batch> batch_;  // vertices in SDL's own layout
+  std::vector<int> batchIdx_;
+  SDL_Texture* batchTex_ = nullptr;
+  bool clipOn_ = false;
+  int clip_[4] = {0, 0, 0, 0};
 
   static inline Renderer* current_ = nullptr;
   RenderOptions opts_;

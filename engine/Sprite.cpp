@@ -101,8 +101,11 @@ void Sprite::BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, b
 
 void Sprite::Draw(DrawContext& ctx) {
   if (sprite_.empty()) return;
-  std::vector<LocalVertex> v;
-  std::vector<int> idx;
+  // drawing is one thread; the lists keep their room between sprites
+  static std::vector<LocalVertex> v;
+  static std::vector<int> idx;
+  v.clear();
+  idx.clear();
   Rect r = localRect();
   Vec3 sc = lossyScale();
   float ppu = ctx.camera.pixelsPerUnit() * std::max(std::fabs(sc.x), std::fabs(sc.y));

@@ -20,29 +20,31 @@ class Sprite : public Drawable {
       : atlas_(std::move(atlas)), sprite_(std::move(sprite)), size_(size) {}
 
   void Set(std::string atlas, std::string sprite) {
+    Redraw::Mark();
     atlas_ = std::move(atlas);
     sprite_ = std::move(sprite);
   }
   const std::string& atlas() const { return atlas_; }
-  void setAtlas(std::string a) { atlas_ = std::move(a); }
+  void setAtlas(std::string a) { SetMarked(atlas_, a); }
   const std::string& spriteName() const { return sprite_; }
-  void setSpriteName(std::string s) { sprite_ = std::move(s); }
+  void setSpriteName(std::string s) { SetMarked(sprite_, s); }
 
   Vec2 size() const { return size_; }
-  void setSize(Vec2 s) { size_ = s; }
+  void setSize(Vec2 s) { SetMarked(size_, s); }
   // The size drawn: `size`, or the picture's own size in this layer's units.
   Vec2 drawSize() const;
-  void MakePixelPerfect() { size_ = {}; size_ = drawSize(); }
+  void MakePixelPerfect() { Redraw::Mark(); size_ = {}; size_ = drawSize(); }
   Vec2 pivot() const { return pivot_; }
-  void setPivot(Vec2 p) { pivot_ = p; }
+  void setPivot(Vec2 p) { Redraw::Mark(); pivot_ = p; }
   bool flipX() const { return flipX_; }
   bool flipY() const { return flipY_; }
-  void setFlip(bool x, bool y) { flipX_ = x; flipY_ = y; }
+  void setFlip(bool x, bool y) { Redraw::Mark(); flipX_ = x; flipY_ = y; }
 
   float fillAmount() const { return fill_; }
-  void setFillAmount(float f) { fill_ = Clamp01(f); }
+  void setFillAmount(float f) { SetMarked(fill_, Clamp01(f)); }
   FillMethod fillMethod() const { return method_; }
   void setFillMethod(FillMethod m, FillOrigin origin, bool clockwise = true) {
+    Redraw::Mark();
     method_ = m;
     origin_ = origin;
     clockwise_ = clockwise;
@@ -51,10 +53,11 @@ class Sprite : public Drawable {
   // Nine-slice drawing: corners of `border` local units stay square, edges
   // and centre stretch; the picture's corners are `sliceFraction` of its sides.
   void SetSliced(float border, float sliceFraction = 1.f / 3.f) {
+    Redraw::Mark();
     border_ = border;
     slice_ = Clamp(sliceFraction, 0.f, 0.5f);
   }
-  void ClearSliced() { border_ = 0; }
+  void ClearSliced() { Redraw::Mark(); border_ = 0; }
   bool sliced() const { return border_ > 0; }
 
   // The drawn rectangle in local units.

@@ -444,9 +444,10 @@ struct TweenWorld {
     int64_t frame = Time::frameCount();
     size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-      std::shared_ptr<TweenCore> c = list[i];
+      TweenCore* c = list[i].get();  // the list keeps it until the erase below
       if (c->done || c->parent || c->paused) continue;
       c->Tick(frame);
+      Redraw::Mark();
     }
     std::erase_if(list, [](const std::shared_ptr<TweenCore>& c) { return c->done || c->parent; });
   }

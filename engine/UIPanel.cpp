@@ -42,18 +42,18 @@ void EnterPanel(LayerInfo& info, const UIPanel* p) {
 
 void Walk(Node* n, LayerInfo info, int& order, const std::function<void(Node*, const LayerInfo&)>& fn) {
   if (n->IsDestroyed() || !n->activeSelf()) return;
-  if (auto* p = dynamic_cast<const UIPanel*>(n)) EnterPanel(info, p);
+  if (n->isUIPanel()) EnterPanel(info, static_cast<const UIPanel*>(n));
   info.order = order++;
   fn(n, info);
-  // Copy: a callback may add or remove children.
-  auto kids = n->children();
-  for (auto& c : kids)
-    if (c->parent() == n) Walk(c.get(), info, order, fn);
+  // By index, so that a callback adding or removing children leaves nothing dangling.
+  const auto& kids = n->children();
+  for (size_t i = 0; i < kids.size(); ++i) Walk(kids[i].get(), info, order, fn);
 }
 
 }  // namespace
 
 void UIPanel::SetClip(Vec2 size, Vec2 center) {
+  Redraw::Mark();
   clipping_ = true;
   clip_ = {center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
 }
@@ -80,24 +80,58 @@ void UIAnchor::LateUpdate() {
 }
 
 void WalkScene(const std::function<void(Node*, const LayerInfo&)>& fn) {
-  auto roots = Engine::world().roots;
+  const auto& roots = Engine::world().roots;
   int order = 0;
-  for (auto& r : roots)
-    if (!r->parent()) Walk(r.get(), LayerInfo{}, order, fn);
+  for (size_t i = 0; i < roots.size(); ++i) Walk(roots[i].get(), LayerInfo{}, order, fn);
 }
 
+bool TreeOrderBefore(const Node* a, const Node* b) {
+  if (a == b) return false;
+  // depth of each, then climb to the children of the common ancestor
+  auto depth = [](const Node* n) {
+    int d = 0;
+    for (; n->parent(); n = n->parent()) ++d;
+    return d;
+  };
+  int da = depth(a), db = depth(b);
+  for (; da > db; --da) {
+    a = a->parent();
+    if (a == b) return false;  // b is an ancestor of a
+  }
+  for (; db > da; --db) {
+    b = b->parent();
+    if (b == a) return true;
+  }
+  while (a->parent() != b->parent()) {
+    a = a->parent();
+    b = b->parent();
+  }
+  const auto& list = a->parent() ? a->parent()->children() : Engine::world().roots;
+  for (const auto& c : list) {
+    if (c.get() == a) return true;
+    if (c.get() == b) return false;
+  }
+  return false;
+}
+
+namespace {
+// Panels from the root down to `n`.
+void EnterPanels(LayerInfo& info, const Node* n) {
+  if (!n) return;
+  EnterPanels(info, n->parent());
+  if (n->isUIPanel()) EnterPanel(info, static_cast<const UIPanel*>(n));
+}
+}  // namespace
+
 LayerInfo LayerOf(const Node* n) {
-  std::vector<const Node*> chain;
-  for (const Node* p = n; p; p = p->parent()) chain.push_back(p);
   LayerInfo info;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (auto* p = dynamic_cast<const UIPanel*>(*it)) EnterPanel(info, p);
+  EnterPanels(info, n);
   return info;
 }
 
 bool IsInterfaceNode(const Node* n) {
   for (const Node* p = n; p; p = p->parent())
-    if (dynamic_cast<const UIPanel*>(p)) return true;
+    if (p->isUIPanel()) return true;
   return false;
 }
 

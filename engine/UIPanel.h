@@ -19,15 +19,16 @@ namespace eng {
 
 class UIPanel : public Node {
  public:
+  UIPanel() { AddRole(kRolePanel); }
   int depth() const { return depth_; }
-  void setDepth(int d) { depth_ = d; }
+  void setDepth(int d) { SetMarked(depth_, d); }
   // Multiplies the alpha of everything drawn under it (nested panels multiply).
   float alpha() const { return alpha_; }
-  void setAlpha(float a) { alpha_ = Clamp01(a); }
+  void setAlpha(float a) { SetMarked(alpha_, Clamp01(a)); }
   // Children draw and take pointer hits only inside this rectangle (local
   // units, centred on `center`).
   void SetClip(Vec2 size, Vec2 center = {});
-  void ClearClip() { clipping_ = false; }
+  void ClearClip() { Redraw::Mark(); clipping_ = false; }
   bool clipping() const { return clipping_; }
   Rect clipRect() const { return clip_; }
 
@@ -73,6 +74,8 @@ struct LayerInfo {
 
 // Visits every node active in the hierarchy, in tree order, with its layer.
 void WalkScene(const std::function<void(Node*, const LayerInfo&)>& fn);
+// Whether `a` comes before `b` in the order WalkScene visits them.
+bool TreeOrderBefore(const Node* a, const Node* b);
 // The layer of one node (walks its ancestors).
 LayerInfo LayerOf(const Node* n);
 bool IsInterfaceNode(const Node* n);

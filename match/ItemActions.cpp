@@ -171,9 +171,9 @@ void ItemActions::Take(Item* /*piece*/, Done onEnd) {
   if (onEnd) onEnd();
 }
 
-bool ItemActions::CheckCombine(const Item* piece, ItemType p) {
-  return piece && PairTable::Of(piece->itemType, p).combines;
-}
+bool ItemActions::CheckCombine(const Item* piece, ItemType p) { return piece && CheckCombine(piece->itemType, p); }
+
+bool ItemActions::CheckCombine(ItemType piece, ItemType p) { return PairTable::Of(piece, p).combines; }
 
 int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
   if (!piece) return 0;

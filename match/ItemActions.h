@@ -18,6 +18,7 @@ class ItemActions {
   static void Take(Item* piece, Done onEnd);
   // Whether `piece`, as one half of a swap, accepts a partner of that kind.
   static bool CheckCombine(const Item* piece, ItemType partner);
+  static bool CheckCombine(ItemType piece, ItemType partner);
   static int GetDestoryedScore(Item* piece, bool combo);
   // Counts the piece for the goals, once.
   static void FulfillMission(Item* piece);

@@ -9,6 +9,7 @@
 #include "board/PanelKinds.h"
 #include "engine/Time.h"
 #include "match/CellExplosion.h"
+#include "match/MoveSearch.h"
 #include "match/CellRefill.h"
 #include "match/GravityDisplayer.h"
 #include "board/GamePorts.h"
@@ -70,7 +71,7 @@ void ProcessBase::CheckAfterItemProcess() { matchManager->ChangeStep(ProcessType
 void Process_Wait::Init() { isCheckedFocus = true; }
 
 void Process_Wait::Play() {
-  if (matchManager->CheckShuffle()) matchManager->ChangeStep(ProcessType::Shuffle);
+  if (movesearch::IsStuck(*matchManager)) matchManager->ChangeStep(ProcessType::Shuffle);
   if (isCheckedFocus) {
     isCheckedFocus = false;
     matchManager->ShowFocus();

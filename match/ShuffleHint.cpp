@@ -13,6 +13,7 @@
 #include "match/ItemActions.h"
 #include "board/GamePorts.h"
 #include "match/MatchManager.h"
+#include "match/MoveSearch.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ void MatchManager::RecolourPass() {
 }
 
 void MatchManager::StartShuffle() {
-  if (!CheckShuffle()) return;
+  if (!movesearch::IsStuck(*this)) return;
   for (int pass = 1;; ++pass) {
     RecolourPass();
-    const bool stuck = CheckShuffle();
+    const bool stuck = movesearch::IsStuck(*this);
     if (!stuck && pass < kMaxShufflePasses) return;
     if (pass >= kMaxShufflePasses && (!stuck || pass > kMaxShufflePasses)) break;
   }
@@ -119,7 +120,7 @@ eng::Routine MatchManager::ShuffleRoutine() {
   bool IsShuffing = true;
   do {
     RecolourPass();
-    IsShuffing = CheckShuffle();
+    IsShuffing = movesearch::IsStuck(*this);
     if (tryCount >= kMaxShufflePasses) break;
     tryCount += 1;
   } while (IsShuffing);
@@ -183,10 +184,10 @@ std::vector<Board*> MatchManager::GetHintBoard() {
 
 void MatchManager::ShowHint() {
   if (isShwoHint) return;
-  std::vector<Board*> cells = GetHintBoard();
+  const std::vector<int>& cells = movesearch::FindHint(*this);
   if (cells.empty()) return;
-  for (Board* b : cells)
-    if (b->item) {
+  for (int i : cells)
+    if (Board* b = Boards[size_t(i)]; b->item) {
       Pulse(b->item, 1.3f);
       HintItems.emplace_back(b->item);
     }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/NetworkTime.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -13,9 +16,11 @@
 #include "core/UILoading.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "engine/Settings.h"
 #include "engine/Time.h"
 #include "tests/core/ScriptedFrame.h"
 
@@ -316,3 +321,27 @@ TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStor
 }
 
 }  // namespace
+
+TEST_F(GameManagerTest, ASilentTimeServerHoldsNothingUp) {
+  int offlineEnd = 0;
+  {
+    GameRun run;
+    offlineEnd = run.FinishLoading();
+  }
+  // a documentation address: no answer ever comes (or the network says at once it cannot reach it)
+  eng::Settings::Set(NetworkTime::kHostSetting, "192.0.2.1");
+  eng::LogCapture log;
+  GameRun run;
+  Frame().IsOnline_ = [] { return true; };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.FinishLoading(), offlineEnd);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "a frame waited for the server";
+  // the failure reaches the log on the game's thread once the exchange gives up
+  while (!log.Contains("Failed to get time") &&
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(NetworkTime::kTimeoutMs + 3000)) {
+    run.engine->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(log.Contains("Failed to get time"));
+  eng::Settings::Reload();
+}

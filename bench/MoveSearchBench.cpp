@@ -1,0 +1,115 @@
+// Every legal swap of a board: the snapshot search against the cell-walking
+// one, on the settled boards of stages 1-10 and on random six-colour boards.
+// Each board is timed on its own; the counters are medians over the boards
+// (nanoseconds a board), the snapshot included in the new search's time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "board/Board.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
+#include "board/PanelManager.h"
+#include "core/ObjectPool.h"
+#include "engine/Audio.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "match/MatchManager.h"
+#include "match/MoveSearch.h"
+
+namespace {
+
+template <class Fn> double NanosEach(int reps, Fn fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) fn();
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Times {
+  std::vector<double> cellWalk, snapshot, stuckCheck, takeOnly;
+};
+
+void TimeBoard(MatchManager* mm, Times& t) {
+  constexpr int kReps = 4000;
+  size_t sink = 0;
+  t.cellWalk.push_back(NanosEach(kReps, [&] {
+    for (Board* b : mm->Boards) sink += mm->GetPossibleSwitchings(b).size();
+    benchmark::DoNotOptimize(sink);
+  }));
+  movesearch::Snapshot snap;
+  std::vector<movesearch::Swap> swaps;
+  t.snapshot.push_back(NanosEach(kReps, [&] {
+    movesearch::Take(*mm, snap);
+    movesearch::FindSwaps(snap, swaps);
+    benchmark::DoNotOptimize(swaps.data());
+  }));
+  t.takeOnly.push_back(NanosEach(kReps, [&] {
+    movesearch::Take(*mm, snap);
+    benchmark::DoNotOptimize(snap.partner.data());
+  }));
+  t.stuckCheck.push_back(NanosEach(kReps, [&] { benchmark::DoNotOptimize(movesearch::IsStuck(*mm)); }));
+}
+
+void BM_AllLegalSwaps(benchmark::State& state) {
+  eng::Debug::SetConsole(false);
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  Times stages, random;
+  for (auto _ : state) {
+    eng::Random::SeedAll(99);
+    auto engine = std::make_unique<eng::Engine>();
+    auto input = std::make_unique<eng::Input>();
+    eng::Node* root = eng::Node::Create<eng::Node>("Root", nullptr);
+    eng::Node::Create<ObjectPool>("ObjectPool", root);
+    eng::Node::Create<PanelManager>("PanelManager", root);
+    eng::Node::Create<ItemManager>("ItemManager", root);
+    auto* mm = eng::Node::Create<MatchManager>("MatchManager", root);
+    auto settle = [&] {
+      engine->StepFrames(2);
+      mm->ChangeMatchState(MatchState::Playing);
+      engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching; }, 600);
+    };
+    for (int stage = 1; stage <= 10; ++stage) {
+      if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
+      settle();
+      TimeBoard(mm, stages);
+    }
+    // random six-colour boards on stage 1's layout
+    mm->StartGame(1);
+    settle();
+    eng::Random rng(5);
+    for (int board = 0; board < 20; ++board) {
+      for (Board* b : mm->Boards)
+        if (b->item && b->item->itemType == ItemType::Normal) b->item->color = ColorType(rng.Range(1, 7));
+      TimeBoard(mm, random);
+    }
+    input.reset();
+    engine.reset();
+  }
+  eng::Audio::Shutdown();
+  eng::Debug::SetConsole(true);
+  Times all = stages;
+  all.cellWalk.insert(all.cellWalk.end(), random.cellWalk.begin(), random.cellWalk.end());
+  all.snapshot.insert(all.snapshot.end(), random.snapshot.begin(), random.snapshot.end());
+  state.counters["stages_cellwalk_ns"] = Median(stages.cellWalk);
+  state.counters["stages_snapshot_ns"] = Median(stages.snapshot);
+  state.counters["random_cellwalk_ns"] = Median(random.cellWalk);
+  state.counters["random_snapshot_ns"] = Median(random.snapshot);
+  state.counters["median_cellwalk_ns"] = Median(all.cellWalk);
+  state.counters["median_snapshot_ns"] = Median(all.snapshot);
+  state.counters["take_ns"] = Median(stages.takeOnly);
+  state.counters["stuck_check_ns"] = Median(stages.stuckCheck);
+  state.counters["speedup"] = Median(all.cellWalk) / Median(all.snapshot);
+}
+BENCHMARK(BM_AllLegalSwaps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// The legal-move search, the stuck-board check and the hint as plain
+// functions over a snapshot of the board: one byte grid with a border of
+// empty cells, so a neighbour is an offset and a run stops at the edge
+// without a bounds check. Take the snapshot once per search; nothing here
+// touches the cells.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "board/BoardTypes.h"
+
+class MatchManagerBase;
+
+namespace movesearch {
+
+constexpr int kStride = MatchDefine::MaxX + 2;
+constexpr int kPadded = kStride * (MatchDefine::MaxY + 2);
+
+struct Snapshot {
+  enum : uint8_t { kSwitchable = 1, kMatchable = 2 };
+  static constexpr uint8_t kNoPartner = 0xFF;
+  static constexpr int kColours = 8;  // colours the rows below cover
+  using Rows = std::array<uint16_t, kStride>;  // one bit a padded column, one entry a padded row
+  bool valid = false;  // false: the grid is not whole and no cell has a neighbour
+  // Colour of a piece that can line up now (matchable, not exploding, not
+  // falling); kNoPartner elsewhere and on the border.
+  std::array<uint8_t, kPadded> partner;
+  std::array<uint8_t, kPadded> colour;  // the piece's colour, whatever its state
+  std::array<uint8_t, kPadded> flags;   // kSwitchable, kMatchable (piece and every layer)
+  std::array<uint8_t, kPadded> kind;    // the piece's kind, as a row of the combination table
+  // The same as bit rows: partners and movable matchable pieces by colour,
+  // switchable pieces, and pieces of a kind that takes a partner in a swap.
+  std::array<Rows, kColours> partners, movers;
+  Rows switchable, leaders;
+  uint8_t moverColours = 0;  // bit c: some movable matchable piece has colour c
+  bool oddColours = false;   // a colour beyond the rows: searched cell by cell
+};
+
+// Padded position of cell (x, y), and back to the cell index x + 9·y.
+constexpr int Pad(int x, int y) { return (y + 1) * kStride + x + 1; }
+constexpr int CellOf(int p) { return (p / kStride - 1) * MatchDefine::MaxX + p % kStride - 1; }
+
+// Reads the cells of the level in play.
+void Take(const MatchManagerBase& mm, Snapshot& out);
+
+// A swap: the pressed cell and the neighbour it slides onto (cell indices).
+struct Swap {
+  uint8_t from, to;
+  bool operator==(const Swap&) const = default;
+};
+
+// Every legal swap, by pressed cell and then top, bottom, left, right: a swap
+// that lines up three, or failing any for that cell, one of two pieces that
+// combine. `out` is cleared and reused.
+void FindSwaps(const Snapshot& s, std::vector<Swap>& out);
+// The swaps of `cell` alone, in the same order.
+void FindSwapsOf(const Snapshot& s, int cell, std::vector<Swap>& out);
+// Swaps of two pieces that combine, every cell and side.
+void FindCombiningSwaps(const Snapshot& s, std::vector<Swap>& out);
+// No legal swap left: the board needs a shuffle.
+bool IsStuck(const Snapshot& s);
+// The hint: the cells that would line up and the cell that moves (last), or
+// a combining pair; the highest cell that has one wins. Empty when none.
+void FindHint(const Snapshot& s, std::vector<int>& out);
+
+// The same over the level in play, through one snapshot and buffer kept
+// between calls (the game's thread only). The hint is valid until the next call.
+bool IsStuck(const MatchManagerBase& mm);
+const std::vector<int>& FindHint(const MatchManagerBase& mm);
+
+}  // namespace movesearch

@@ -1,0 +1,158 @@
+// The snapshot move search against the cell-walking search it replaces: the
+// same swaps, the same stuck verdict and the same hint on the shipped stages
+// and on many random boards whose pieces, layers and states are scrambled.
+#include <random>
+#include <tuple>
+
+#include "board/Panel.h"
+#include "match/MoveSearch.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+using movesearch::Swap;
+
+class MoveSearchTest : public MatchScene {
+ protected:
+  std::vector<Swap> OldSwapsOf(Board* b) const {
+    std::vector<Swap> out;
+    for (Board* n : mm->GetPossibleSwitchings(b)) out.push_back({uint8_t(b->Index()), uint8_t(n->Index())});
+    return out;
+  }
+  std::vector<int> OldHint() const {
+    std::vector<int> out;
+    for (Board* b : mm->GetHintBoard()) out.push_back(b->Index());
+    return out;
+  }
+  std::vector<Swap> OldCombining() const {
+    std::vector<Swap> out;
+    for (Board* b : mm->Boards)
+      for (SQR_DIR d : {SQR_DIR::TOP, SQR_DIR::BOTTOM, SQR_DIR::LEFT, SQR_DIR::RIGHT})
+        if (Board* n = (*b)[d]; n && mm->IsPossibleCombin(b, n))
+          out.push_back({uint8_t(b->Index()), uint8_t(n->Index())});
+    return out;
+  }
+
+  // Compares every answer on the board as it stands; counts stuck boards.
+  void Compare(const std::string& what) {
+    movesearch::Snapshot s;
+    movesearch::Take(*mm, s);
+    std::vector<Swap> all, one, want;
+    for (Board* b : mm->Boards) {
+      std::vector<Swap> old = OldSwapsOf(b);
+      movesearch::FindSwapsOf(s, b->Index(), one);
+      ASSERT_EQ(one, old) << what << ": swaps of (" << b->X << "," << b->Y << ")";
+      want.insert(want.end(), old.begin(), old.end());
+    }
+    movesearch::FindSwaps(s, all);
+    ASSERT_EQ(all, want) << what;
+    const bool stuck = mm->CheckShuffle();
+    ASSERT_EQ(movesearch::IsStuck(s), stuck) << what;
+    stuckSeen += stuck;
+    std::vector<int> hint;
+    movesearch::FindHint(s, hint);
+    ASSERT_EQ(hint, OldHint()) << what;
+    movesearch::FindCombiningSwaps(s, all);
+    ASSERT_EQ(all, OldCombining()) << what;
+    ++compared;
+  }
+  int compared = 0, stuckSeen = 0;
+};
+
+TEST_F(MoveSearchTest, SameAnswersOnTheShippedStages) {
+  for (int stage = 1; stage <= 10; ++stage) {
+    ASSERT_TRUE(mm->StartGame(stage));
+    engine->StepFrames(2);
+    mm->ChangeMatchState(MatchState::Playing);
+    Settle();
+    Compare("stage " + std::to_string(stage));
+    // and once more after some play
+    for (int move = 0; move < 3 && !HasFatalFailure(); ++move) {
+      movesearch::Snapshot s;
+      movesearch::Take(*mm, s);
+      std::vector<Swap> swaps;
+      movesearch::FindSwaps(s, swaps);
+      if (swaps.empty()) break;
+      const Swap& w = swaps[swaps.size() / 2];
+      Drag(w.from % 9, w.from / 9, w.to % 9, w.to / 9);
+      Settle();
+      Compare("stage " + std::to_string(stage) + " after a move");
+    }
+  }
+  EXPECT_EQ(compared, 40);
+}
+
+TEST_F(MoveSearchTest, SameAnswersOnScrambledBoards) {
+  Play(GridLevel({"RYGBPORYG", "r.#XRYGBP", "", "OPBGYR.#X", "", "", "", "", ""}));
+  std::mt19937 rng(7);
+  auto chance = [&](int percent) { return int(rng() % 100) < percent; };
+  const ItemType kinds[] = {ItemType::Normal,   ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Butterfly,
+                            ItemType::Xbreaker, ItemType::Bomb,       ItemType::Rainbow,       ItemType::CandyMine,
+                            ItemType::Spiral,   ItemType::JellyBear,  ItemType::None,          ItemType(77)};
+  // what the scramble changes, put back after each board
+  struct Saved {
+    Item* item;
+    ItemType kind;
+    ColorType colour;
+    bool matchable, switchable;
+  };
+  std::vector<Saved> saved;
+  std::vector<std::tuple<Panel*, bool, bool>> layers;
+  for (Board* b : mm->Boards) {
+    if (b->item) saved.push_back({b->item, b->item->itemType, b->item->color, b->item->IsMatchable, b->item->IsSwitchable});
+    for (Panel* l : b->Panels) layers.emplace_back(l, l->Matchable, l->Switchable);
+  }
+  for (int trial = 0; trial < 3000 && !HasFatalFailure(); ++trial) {
+    // few colours make lines likely; the stuck pattern with a few changes
+    // makes stuck boards and boards one piece away from a move
+    const int colours = 2 + trial % 5;
+    const bool plain = trial % 3 == 0, nearlyStuck = trial % 2 == 1;
+    for (Board* b : mm->Boards) {
+      Item* it = b->item;
+      if (!it) continue;
+      it->color = chance(3) ? ColorType::None : ColorType(1 + int(rng() % unsigned(colours)));
+      if (nearlyStuck && !chance(4)) it->color = ColourOf(kStuckRow(b->Y)[b->X]);
+      it->itemType = plain || chance(80) ? ItemType::Normal : kinds[rng() % std::size(kinds)];
+      it->IsMatchable = !chance(plain ? 0 : 8);
+      it->IsSwitchable = !chance(plain ? 0 : 8);
+      b->IsItemExploding = !plain && chance(4);
+      b->IsPlayingDropAnim = !plain && chance(4);
+      for (Panel* l : b->Panels) {
+        l->Matchable = plain || !chance(5);
+        l->Switchable = plain || !chance(5);
+      }
+    }
+    Compare("board " + std::to_string(trial));
+  }
+  EXPECT_GT(stuckSeen, 50);
+  EXPECT_LT(stuckSeen, 2900);
+  for (const Saved& v : saved) {
+    v.item->itemType = v.kind;
+    v.item->color = v.colour;
+    v.item->IsMatchable = v.matchable;
+    v.item->IsSwitchable = v.switchable;
+  }
+  for (auto [l, matchable, switchable] : layers) {
+    l->Matchable = matchable;
+    l->Switchable = switchable;
+  }
+  for (Board* b : mm->Boards) b->IsItemExploding = b->IsPlayingDropAnim = false;
+}
+
+TEST_F(MoveSearchTest, AGridThatIsNotWholeHasNoMove) {
+  Play(GridLevel({}));
+  Board* last = mm->Boards.back();
+  mm->Boards.pop_back();
+  movesearch::Snapshot s;
+  movesearch::Take(*mm, s);
+  std::vector<Swap> swaps;
+  movesearch::FindSwaps(s, swaps);
+  std::vector<int> hint;
+  movesearch::FindHint(s, hint);
+  EXPECT_TRUE(swaps.empty());
+  EXPECT_TRUE(hint.empty());
+  EXPECT_EQ(movesearch::IsStuck(s), mm->CheckShuffle());
+  mm->Boards.push_back(last);
+}
+
+}  // namespace
