@@ -13,17 +13,27 @@
 #include "board/LevelData.h"
 #include "board/PanelManager.h"
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
+#include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
 #include "effects/EffectManager.h"
 #include "engine/Camera.h"
+#include "core/BaseDialog.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Prefs.h"
 #include "engine/Label.h"
 #include "engine/Random.h"
 #include "engine/UIPanel.h"
+#include "ingame/GameContinuePop.h"
+#include "ingame/InGameScene.h"
+#include "ingame/GameOverPop.h"
+#include "ingame/GameResultPop.h"
 #include "ingame/MissionManager.h"
+#include "ingame/MissionPop.h"
+#include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
@@ -58,30 +68,7 @@ const char* FailName(FailType f) {
   return "?";
 }
 
-// The managers a level in play needs, under one root.
-struct LevelScene {
-  eng::Node* root = nullptr;
-  MatchManager* match = nullptr;
-  MissionManager* goals = nullptr;
-};
-
-LevelScene BuildLevelScene() {
-  LevelScene s;
-  s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
-  eng::Node::Create<SoundManager>("SoundManager", s.root);
-  eng::Node::Create<PanelManager>("PanelManager", s.root);
-  eng::Node::Create<ItemManager>("ItemManager", s.root);
-  auto* uiRoot = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
-  eng::Node* dialogRoot = uiRoot->AddChild<eng::Node>("DialogRoot");
-  auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
-  dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
-  uiRoot->AddChild<UIInGame>("UIInGame");
-  s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
-  s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
-  s.match->SetPorts(s.goals->Ports());
-  return s;
-}
+using LevelScene = InGameScene;
 
 bool IsNumber(const std::string& s) {
   return !s.empty() && s.size() < 9 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -93,7 +80,12 @@ std::string LevelName(const std::string& arg) {
 
 // Starts a level by stage number or file; false when it cannot be read.
 bool StartLevel(MatchManager* mm, const std::string& arg) {
-  if (IsNumber(arg)) return mm->StartGame(std::stoi(arg));
+  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::InGame);
+  if (IsNumber(arg)) {
+    const int stage = std::stoi(arg);
+    FramePort::Get().SetPlayingLevel(stage - 1);
+    return mm->StartGame(stage);
+  }
   std::optional<LevelData> level = LoadLevelArgument(arg);
   if (!level) return false;
   mm->CurrentLevel = 0;
@@ -168,9 +160,55 @@ void Touch(const Swap& s) {
   eng::Input::InjectRelease({b.x, b.y}, eng::PointerSpace::World);
 }
 
+// A tap on a button of the interface, as a player's finger makes it: a press
+// and a release on its place, handled with the next frame's input.
+bool Tap(eng::Node* popup, const char* button) {
+  auto* b = popup ? DialogLayout::Find<eng::UIButton>(popup, button) : nullptr;
+  if (!b || !b->activeInHierarchy()) return false;
+  const eng::Vec3 at = b->position();
+  eng::Input::InjectPress({at.x, at.y}, eng::PointerSpace::Interface);
+  eng::Input::InjectRelease({at.x, at.y}, eng::PointerSpace::Interface);
+  return true;
+}
+
+template <class T> T* Shown(DialogIds id) {
+  DialogManager* dm = DialogManager::Instance();
+  T* d = dm ? dm->GetDialog<T>(id) : nullptr;
+  return d && d->activeSelf() && !d->closePending() ? d : nullptr;
+}
+
+// What the bot does about the popup in front, a few frames after it shows:
+// it taps the goal banner away, skips the result's presentation and leaves
+// by next (or exit), gives up a continue and leaves game over for the map.
+struct PopupPlayer {
+  int waited = 0;
+  bool wantNext = false;
+  bool tappedNext = false;
+  void Frame(LevelOutcome& o, const AutoplayOptions& opt) {
+    if (++waited < opt.thinkFrames * 10) return;
+    if (auto* p = Shown<MissionPop>(DialogIds::MissionPopup)) {
+      if (Tap(p, "banner")) waited = 0;
+    } else if (auto* p = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) {
+      o.specialBonus = p->bonusGold;
+      if (Tap(p, "okButton")) waited = 0;
+    } else if (auto* p = Shown<GameResultPop>(DialogIds::GameResultPopup)) {
+      o.stars = p->starcnt;
+      o.gold = p->totalrewardgold;
+      if (!p->resultskipchk) Tap(p, "background");
+      else if (wantNext ? Tap(p, "nextlevel") : Tap(p, "exit")) tappedNext = wantNext;
+      waited = 0;
+    } else if (auto* p = Shown<GameContinuePop>(DialogIds::GameContinuePopup)) {
+      ++o.continuesOffered;
+      if (Tap(p, "endButton")) waited = 0;
+    } else if (auto* p = Shown<GameOverPop>(DialogIds::GameOverPopup)) {
+      if (Tap(p, "exitButton")) waited = 0;
+    }
+  }
+};
+
 // Plays the level to its end; with `start` false, the level already running.
 LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& arg, eng::Random& bot,
-                     const AutoplayOptions& opt, bool start = true) {
+                     const AutoplayOptions& opt, bool start = true, bool wantNext = false) {
   LevelOutcome o;
   o.name = LevelName(arg);
   if (start && !StartLevel(mm, arg)) {
@@ -183,6 +221,8 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   std::vector<movesearch::Swap> found;
   std::vector<Swap> swaps;
   BonusProgress bonus;
+  PopupPlayer popups;
+  popups.wantNext = wantNext;
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
       o.holds = WhatHolds(mm);
@@ -190,12 +230,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     }
     engine.Step();
     ++o.frames;
-    unsettled = Settled(mm) || bonus.Moved(mm) ? 0 : unsettled + 1;
-    if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) {
-      auto skip = std::move(ui->skipAction);
-      ui->HideSkipButton();
-      skip();
-    }
+    unsettled = Settled(mm) || bonus.Moved(mm) || mm->CurrentMatchState == MatchState::PrepareGame ? 0 : unsettled + 1;
+    if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
+    popups.Frame(o, opt);
     if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
     if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {
       idle = 0;
@@ -212,12 +249,14 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
   o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
   o.score = mm->GameScore;
-  o.stars = o.cleared ? EndOfLevel::Stars(o.score, mm->CurrentLevelData) : 0;
+  if (!o.cleared) o.stars = o.gold = 0;
+  else if (o.stars == 0) o.stars = EndOfLevel::Stars(o.score, mm->CurrentLevelData);  // left before it showed
   o.movesUsed = o.moveLimit - mm->CurrentLevelData.moveLimit;
   o.shuffles = mm->shuffleCount;
   o.specialsMade = LevelStats::specialsMade;
   o.combinations = LevelStats::combinations;
   o.bonusPieces = BonusTimeRunner::bonusPiecesMade;
+  o.tappedNext = popups.tappedNext;
   return o;
 }
 
@@ -229,9 +268,16 @@ int Report(const std::vector<LevelOutcome>& outs, std::FILE* out) {
     if (!o.ended) rc = 1;
     cleared += o.cleared ? 1 : 0;
   }
-  std::fprintf(out, "autoplay: %d levels, %d cleared, %d lost, %d stopped\n", int(outs.size()), cleared,
+  int stars = 0, gold = 0;
+  for (const LevelOutcome& o : outs) {
+    stars += o.stars;
+    gold += o.gold + o.specialBonus;
+  }
+  std::fprintf(out, "autoplay: %d levels, %d cleared, %d lost, %d stopped; %d stars, %d gold earned\n",
+               int(outs.size()), cleared,
                int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return o.ended && !o.cleared; })),
-               int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return !o.ended; })));
+               int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return !o.ended; })), stars,
+               gold);
   std::fflush(out);
   return rc;
 }
@@ -275,7 +321,7 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return s.str();
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
-    << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
+    << ", gold " << o.gold << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
     << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", frames "
     << o.frames;
   return s.str();
@@ -285,13 +331,39 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   std::vector<LevelOutcome> outs;
   eng::Random::SeedAll(seed);
   eng::Random bot(seed * 0x9E3779B97F4A7C15ull + 1);
+  // the bot's progress never touches a player's store
+  eng::PlayerPrefs::OpenInMemory();
   auto engine = std::make_unique<eng::Engine>();
   auto input = std::make_unique<eng::Input>();
-  LevelScene scene = BuildLevelScene();
-  engine->Step();  // Start of the managers
-  for (const std::string& l : levels) outs.push_back(PlayOne(*engine, scene.match, l, bot, opt));
+  LevelScene scene = InGameScene::Build();
+  if (!scene.Load(*engine)) {
+    LevelOutcome o;
+    o.cause = "the game did not load";
+    outs.push_back(o);
+  } else {
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const std::string& l = levels[i];
+      const bool nextFollows = IsNumber(l) && i + 1 < levels.size() && IsNumber(levels[i + 1]) &&
+                               std::stoi(levels[i + 1]) == std::stoi(l) + 1;
+      bool started = false;
+      if (!outs.empty() && outs.back().tappedNext && IsNumber(l)) {
+        // "next" on the result starts the following stage by itself
+        const int stage = std::stoi(l);
+        started = engine->StepUntil(
+            [&] {
+              return scene.match->CurrentLevel == stage && scene.match->GameField &&
+                     scene.match->GameField->activeSelf();
+            },
+            120);
+      }
+      outs.push_back(PlayOne(*engine, scene.match, l, bot, opt, !started, nextFollows));
+    }
+    outs.back().tappedNext = false;
+    if (GameManager* gm = GameManager::Instance.get()) outs.back().goldTotal = gm->GameData().MyGold;
+  }
   input.reset();
   engine.reset();
+  FramePort::Hand(nullptr);
   return outs;
 }
 
@@ -319,47 +391,37 @@ int RunAutoplayFiles(const std::vector<std::string>& files, uint64_t seed, std::
 
 namespace {
 
-// Starts the level, shows moves, score and goals, and starts it again when it ends.
+// Starts the level once the game has loaded, and again when it was left.
 class LevelRunner : public eng::Node {
  public:
   std::string level;
-  eng::Label* hud = nullptr;
+  bool started = false;
   int endedFrames = 0;
-
-  void Start() override {
-    if (MatchManager* mm = MatchManager::Get(); !mm || !StartLevel(mm, level))
-      eng::Debug::LogError("--level " + level + ": the level cannot be played");
-  }
 
   void Update() override {
     MatchManager* mm = MatchManager::Get();
-    if (!mm) return;
+    GameManager* gm = GameManager::Instance.get();
+    if (!mm || !gm || !gm->loadingDone()) return;
+    if (!started) {
+      started = true;
+      FramePort::Get().LevelManagerInit();
+      if (!StartLevel(mm, level)) eng::Debug::LogError("--level " + level + ": the level cannot be played");
+      return;
+    }
     if (Ended(mm) && ++endedFrames > 60) {
       endedFrames = 0;
-      StartLevel(mm, level);
+      StartLevel(mm, mm->CurrentLevel > 0 ? std::to_string(mm->CurrentLevel) : level);
     }
-    if (!hud) return;
-    std::ostringstream s;
-    s << "Moves " << mm->CurrentLevelData.moveLimit << "   Score " << mm->GameScore;
-    if (MissionManager* m = MissionManager::Instance.get())
-      for (const MissionData& g : m->List_MsInfo_UI) s << "   " << ToName(g.kind) << " " << std::max(0, g.count);
-    hud->setText(s.str());
   }
 };
 
 }  // namespace
 
 void BuildPlayScene(const std::string& levelArg) {
-  LevelScene s = BuildLevelScene();
+  LevelScene s = InGameScene::Build();
   GamePorts ports = s.goals->Ports();
   ports.effects = eng::Node::Create<EffectManager>("EffectManager", s.root);
   s.match->SetPorts(ports);
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
-  if (UIInGame* ui = UIInGame::Instance.get()) {
-    auto* panel = ui->AddChild<eng::UIPanel>("Hud");
-    runner->hud = panel->AddChild<eng::Label>("Status");
-    runner->hud->setFontSize(34);
-    runner->hud->setLocalPosition({0, 560, 0});
-  }
 }

@@ -4,7 +4,10 @@
 // the bot choosing among the legal swaps with its own random stream (two
 // pieces that combine are always swapped together). One line per level:
 // outcome and cause, score, stars, moves used, shuffles, specials made,
-// combinations, bonus-time pieces, frames.
+// combinations, bonus-time pieces, star gold, frames. Every popup of the
+// level is gone through as a player would: the goal banner tapped away, the
+// result skipped and left by next (or exit), a continue declined, game over
+// left for the map.
 // A level that does not settle is stopped by a watchdog that names what holds
 // it. The same seed prints the same lines on every run.
 #include <cstdint>
@@ -40,6 +43,11 @@ struct LevelOutcome {
   int specialsMade = 0;   // special pieces made by matches
   int combinations = 0;   // swaps of two combining pieces
   int bonusPieces = 0;    // moves left turned into bonus pieces
+  int gold = 0;           // star gold the result paid
+  int specialBonus = 0;   // a special stage's first-clear coins
+  int continuesOffered = 0;
+  bool tappedNext = false;  // left the result by "next"
+  int goldTotal = -1;     // the coin balance after the last level (set on the last outcome)
   int64_t frames = 0;
   std::string holds;      // what held a level the watchdog stopped
 };

@@ -18,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "services/Services.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/EndOfLevel.h"
@@ -97,8 +98,10 @@ void RegisterGameParts() {
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
   Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
   Scenes::AddGamePart(&MetaScene::HandReportsInGameScene);
+  // after the level's own ports: the services add theirs
+  Scenes::AddGamePart(&Services::AddDesktopToGameScene);
   // the frame's port, handed in once before anything runs
-  static GameFrame frame;
+  static Services::Frame frame;
   FramePort::Hand(&frame);
 }
 

@@ -30,4 +30,6 @@ void ReportsPort::OpenDialog(int dialogId) {
   if (dialogId == static_cast<int>(DialogIds::GameResultPopup) ||
       dialogId == static_cast<int>(DialogIds::GameResultPopup_NativeAds))
     ScreenPort::Get().OpenResult();
+  else if (dialogId == static_cast<int>(DialogIds::SpecialStageBonusPopup))
+    ScreenPort::Get().OpenSpecialStageBonus();
 }

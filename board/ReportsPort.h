@@ -21,11 +21,12 @@ class ReportsPort {
   virtual void LogEvent_Star(int /*stage*/, int /*stars*/) {}
   virtual void LogEvent_CashItem(int /*type*/, int /*stage*/, int /*uses*/) {}
   virtual void LogEvent_RemainMove(int /*stage*/, int /*moves*/) {}
+  virtual void LogEvent_PlayTime(int /*stage*/, int /*seconds*/) {}
   virtual void CompletedStage(const std::string& /*stage*/) {}
   virtual int UsedCashCount(int /*type*/) { return 0; }
   virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
   virtual void AddMyAir(const Decimal& /*air*/) {}
   virtual void SaveMyAir() {}
-  // Default: the result popups go to the level screen; the bonus popup has no stand-in.
+  // Default: the result and special-stage bonus popups go to the level screen.
   virtual void OpenDialog(int dialogId);
 };

@@ -43,6 +43,8 @@ class ScreenPort {
   virtual bool OpenGameContinue(int /*continueType*/, int /*failCnt*/) { return false; }
   virtual bool OpenGameOver() { return false; }
   virtual bool OpenResult() { return false; }
+  // A special stage's first-clear bonus, which opens the result when it closes.
+  virtual bool OpenSpecialStageBonus() { return OpenResult(); }
   // Every level popup closed (a level start).
   virtual void CloseLevelPopups() {}
 };

@@ -16,6 +16,8 @@
 
 namespace {
 
+SecurityPlayerPrefs::Listener* gListener = nullptr;
+
 using Bytes = std::vector<unsigned char>;
 
 struct Derived {
@@ -149,6 +151,7 @@ void SecurityPlayerPrefs::SetString(const std::string& key, const std::string& v
     return;
   }
   eng::PlayerPrefs::SetString(PlatformKey(key), base64::Encode(std::string(cipher->begin(), cipher->end())));
+  if (gListener) gListener->OnSet(key);
 }
 
 void SecurityPlayerPrefs::SetInt(const std::string& key, int32_t value) { SetString(key, std::to_string(value)); }
@@ -212,4 +215,9 @@ bool SecurityPlayerPrefs::HasKey(const std::string& key) { return Read(key).has_
 
 void SecurityPlayerPrefs::DeleteKey(const std::string& key) { eng::PlayerPrefs::DeleteKey(PlatformKey(key)); }
 
-bool SecurityPlayerPrefs::Save() { return eng::PlayerPrefs::Save(); }
+bool SecurityPlayerPrefs::Save() {
+  if (gListener) gListener->OnSave();
+  return eng::PlayerPrefs::Save();
+}
+
+void SecurityPlayerPrefs::SetListener(Listener* l) { gListener = l; }

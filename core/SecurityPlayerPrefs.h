@@ -28,6 +28,15 @@ class SecurityPlayerPrefs {
   // Writes the underlying store to storage now; false when that failed.
   static bool Save();
 
+  // Told of every stored key and every flush, in order (tests record the
+  // writes of a flow with it); nullptr: nobody listens.
+  struct Listener {
+    virtual ~Listener() = default;
+    virtual void OnSet(const std::string& key) = 0;
+    virtual void OnSave() = 0;
+  };
+  static void SetListener(Listener* l);
+
   // MD5 of the UTF-8 bytes as 32 lower-case hexadecimal characters.
   static std::string MakeHash(const std::string& text);
 

@@ -2,10 +2,113 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
+#include "board/Board.h"
+#include "board/Item.h"
+#include "board/ItemManager.h"
+#include "core/BaseDialog.h"
+#include "core/DialogManager.h"
 #include "core/ObjectPool.h"
+#include "core/OneButtonPopup.h"
 #include "core/Scenes.h"
+#include "core/SoundManager.h"
+#include "core/TableDataManager.h"
 #include "effects/TextAni_Combo.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Random.h"
+#include "engine/Sprite.h"
+#include "engine/Tween.h"
+#include "ingame/MissionManager.h"
+#include "core/RewardedVideoPort.h"
 #include "ingame/UIBlock.h"
+#include "ingame/UIInGame_Decorations.h"
+#include "ingame/UIInGame_Mission.h"
+#include "ingame/UIInGame_MoveLimit.h"
+#include "ingame/UIInGame_Score.h"
+#include "match/MatchManager.h"
+#include "match/ProcessBase.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr float kHudUnit = eng::Camera::kUiHeight / 2;
+
+std::string Text(int index) {
+  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+}
+
+eng::Node* MakeLabel(eng::Node* parent, const char* name) {
+  auto* l = eng::Node::Create<eng::Label>(name, parent, "", "Font/Sansita-Bold", 44.f);
+  l->setDepth(40);
+  return l;
+}
+
+const PoolTemplate* ScoreLabelTemplate() {
+  static const PoolTemplate t{"ScoreText", [](eng::Node* p) { return MakeLabel(p, "ScoreText"); }};
+  return &t;
+}
+const PoolTemplate* BannerTemplate() {
+  static const PoolTemplate t{"HudBanner", [](eng::Node* p) { return MakeLabel(p, "HudBanner"); }};
+  return &t;
+}
+const PoolTemplate* HeroineTemplate() {
+  static const PoolTemplate t{"BonusTimeBrimsel", [](eng::Node* p) -> eng::Node* {
+                                auto* b = eng::Node::Create<BonusTime_BrimselCelebrating>("BonusTimeBrimsel", p);
+                                b->AddChild<eng::Sprite>("Heroine", "InGame", "heroine_2", eng::Vec2{360, 360})
+                                    ->setDepth(45);
+                                return b;
+                              }};
+  return &t;
+}
+
+void GiveBack(eng::Node* n) {
+  if (!n) return;
+  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  else n->SetActive(false);
+}
+
+MatchManager* Match() { return MatchManager::Get(); }
+
+bool BoardIdle() {
+  MatchManager* mm = Match();
+  return mm && mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching;
+}
+
+}  // namespace
+
+// ---- tables ----
+
+std::pair<eng::Color, eng::Color> UIInGame::ScoreColors(ColorType c) {
+  switch (c) {
+    case ColorType::RED: return {RED, RED_EFFECT};
+    case ColorType::YELLOW: return {YELLOW, YELLOW_EFFECT};
+    case ColorType::GREEN: return {GREEN, GREEN_EFFECT};
+    case ColorType::BLUE: return {BLUE, BLUE_EFFECT};
+    case ColorType::PURPLE: return {PURPLE, PURPLE_EFFECT};
+    case ColorType::ORANGE: return {ORANGE, ORANGE_EFFECT};
+    default: return {WHITE, WHITE_EFFECT};
+  }
+}
+
+int UIInGame::ComboIndex(int cascade) { return cascade <= 3 ? -1 : std::clamp(cascade - 4, 0, kComboWords - 1); }
+
+std::string UIInGame::GetItemTypeToSpritName(ItemType kind, int c) {
+  const std::string n = std::to_string(c);
+  switch (kind) {
+    case ItemType::RowBreaker: return "item_0" + n + "_line_x";
+    case ItemType::ColumnBreaker: return "item_0" + n + "_line_y";
+    case ItemType::Butterfly: return "item_butterfly" + n + "_01";
+    case ItemType::Xbreaker: return "item_0" + n + "_line_c";
+    case ItemType::Bomb: return "item_0" + n + "_bomb";
+    case ItemType::Rainbow: return "item_rainbow";
+    default: return "";
+  }
+}
+
+// ---- scene ----
 
 void UIInGame::AddToGameScene(Scenes::GameScene& scene) {
   auto* hud = eng::Node::Create<UIInGame>("UIInGame", scene.uiRoot);
@@ -17,43 +120,387 @@ void UIInGame::Awake() {
   Instance = eng::Handle<UIInGame>(this);
   GameState = GAMESTATE::InGame;
   Block = AddChild<UIBlock>("UIBlock");
+  BuildLayout();
 }
 
-namespace {
-// A banner over the middle of the board.
-void ShowBanner(eng::Node* parent, int index) {
+void UIInGame::Start() {
+  // enough floating scores for a big cascade before the first level
+  if (ObjectPool* pool = ObjectPool::Instance.get()) {
+    pool->CreatePool(ScoreLabelTemplate(), 90);
+    pool->CreatePool(BannerTemplate(), 4);
+  }
+}
+
+void UIInGame::BuildLayout() {
+  if (built_) return;
+  built_ = true;
+  const json tpl = DialogManager::LoadTemplate("UIInGame").value_or(json::object());
+  if (tpl.empty()) eng::Debug::LogError("UIInGame: the HUD layout UI/UIInGame is missing; the HUD stays empty");
+  auto* root = AddChild<eng::UIPanel>("inGameObj");
+  root->setDepth(tpl.value("depth", 1));
+  inGameObj = eng::Handle<eng::Node>(root);
+  DialogLayout::BuildChildren(root, tpl.value("children", json::array()));
+  auto part = [&](auto* node, const char* key) {
+    const json j = tpl.value(key, json::object());
+    if (auto p = j.find("position"); p != j.end() && p->is_array() && p->size() >= 2)
+      node->setLocalPosition({(*p)[0].template get<float>(), (*p)[1].template get<float>(), 0});
+    node->Build(j);
+    return node;
+  };
+  uiMission = eng::Handle<UIInGame_Mission>(part(root->AddChild<UIInGame_Mission>("uiMission"), "mission"));
+  uiMoveLimit = eng::Handle<UIInGame_MoveLimit>(part(root->AddChild<UIInGame_MoveLimit>("uiMoveLimit"), "moves"));
+  uiScore = eng::Handle<UIInGame_Score>(part(root->AddChild<UIInGame_Score>("uiScore"), "score"));
+  if (UIInGame_MoveLimit* m = uiMoveLimit.get())
+    m->inBonusTime = [] {
+      MatchManager* mm = Match();
+      return mm && mm->CurrentMatchState == MatchState::BonusTime;
+    };
+  if (UIInGame_Score* s = uiScore.get())
+    s->onStars = [h = eng::Handle<UIInGame>(this)](int n) {
+      if (UIInGame* ui = h.get()) ui->UpdateChacracterAnim(n);
+    };
+  auto* girl = root->AddChild<UIInGame_TopGirlAnimation>("girlAnimation");
+  const json g = tpl.value("heroine", json::object());
+  if (auto p = g.find("position"); p != g.end() && p->is_array() && p->size() >= 2)
+    girl->setLocalPosition({(*p)[0].get<float>(), (*p)[1].get<float>(), 0});
+  DialogLayout::BuildChildren(girl, g.value("children", json::array()));
+  girl->Bind();
+  girlAnimation = eng::Handle<UIInGame_TopGirlAnimation>(girl);
+
+  auto* band = FindDescendant("clouds");
+  if (band) {
+    auto* c = band->AddChild<UIInGame_CloudAnimation>("cloudAnimation");
+    for (int i = 0; i < 3; ++i)
+      if (eng::Node* n = band->FindDescendant("cloud" + std::to_string(i))) c->clouds.emplace_back(n);
+    clouds = eng::Handle<UIInGame_CloudAnimation>(c);
+  }
+  auto node = [&](const char* name) { return eng::Handle<eng::Node>(root->FindDescendant(name)); };
+  topOffset = node("topOffset");
+  bottomOffset = node("bottomOffset");
+  uiBlock = node("uiBlock");
+  candyMobText = node("candyMobText");
+  adButtonEffect = node("adButtonEffect");
+  adNotReady = node("adNotReady");
+  auto button = [&](const char* name, void (UIInGame::*fn)()) {
+    auto* b = DialogLayout::Find<eng::UIButton>(root, name);
+    if (b)
+      b->onClick = [h = eng::Handle<UIInGame>(this), fn] {
+        if (UIInGame* ui = h.get()) (ui->*fn)();
+      };
+    return eng::Handle<eng::UIButton>(b);
+  };
+  pauseButton = button("pauseButton", &UIInGame::OnPauseButtonClicked);
+  skipButton = button("skipButton", &UIInGame::SkipButtonClick);
+  adButtonObj = button("adButton", &UIInGame::OnShowAdButtonClicked);
+  if (eng::Node* s = skipButton.get()) s->SetActive(false);
+  if (eng::Node* b = uiBlock.get()) b->SetActive(false);
+  if (eng::Node* c = candyMobText.get()) c->SetActive(false);
+  if (eng::Node* n = adNotReady.get()) n->SetActive(false);
+}
+
+void UIInGame::OnStart() {
+  if (eng::Node* o = inGameObj.get()) o->SetActive(true);
+  if (UIInGame_CloudAnimation* c = clouds.get(); c && !c->isPlaying) c->Begin();
+}
+
+void UIInGame::OnEnd() {
+  if (eng::Node* o = inGameObj.get()) o->SetActive(false);
+  if (UIInGame_Mission* m = uiMission.get()) m->ClearMissionItemAnim();
+}
+
+void UIInGame::OnDisable() {
+  if (UIInGame_Mission* m = uiMission.get()) m->ClearMissionItemAnim();
+}
+
+// ---- per level ----
+
+void UIInGame::Init() {
+  // the texts follow the language chosen since the last level
+  if (eng::Node* root = inGameObj.get()) {
+    if (auto* l = DialogLayout::Find<eng::Label>(root, "skipLabel")) l->setText(Text(kSkipText));
+    if (auto* l = DialogLayout::Find<eng::Label>(root, "movesTitle")) l->setText(Text(kMovesText));
+    if (auto* l = DialogLayout::Find<eng::Label>(root, "adNotReady")) l->setText(Text(kNoVideoText));
+  }
+  SetUIBlockEnable(false);
+  if (eng::Node* c = candyMobText.get()) c->SetActive(false);
+  if (UIInGame_Mission* m = uiMission.get()) m->ClearMissionItemAnim();
+  if (UIInGame_MoveLimit* m = uiMoveLimit.get()) m->Init();
+  EnableAdButton(true);
+  if (UIInGame_TopGirlAnimation* g = girlAnimation.get()) g->Reset();
+  HideSkipButton();
+  lastComboText = -1;
+  shufflingTexts = bonusTimeBanners = 0;
+}
+
+void UIInGame::InitUIMission(const std::vector<MissionData>& goals) {
+  UIInGame_Mission* m = uiMission.get();
+  if (!m) return;
+  MissionManager* keeper = MissionManager::Instance.get();
+  m->jamTotal = keeper ? keeper->Jam_RemainCnt : 0;
+  MatchManager* mm = Match();
+  m->Init(goals, mm ? mm->CurrentLevel : 0);
+}
+
+void UIInGame::UpdateUIMission(int slot, const MissionData& goal) {
+  if (UIInGame_Mission* m = uiMission.get()) m->UpdateMissions(slot, goal);
+}
+
+void UIInGame::PlayGetMissionItemAni(eng::Vec3 from, int slot, MissionKind kind, int order, bool scale,
+                                     std::function<void()> onLand) {
+  if (UIInGame_Mission* m = uiMission.get(); m && m->activeInHierarchy())
+    m->PlayGetMissionItemAni(from, slot, kind, order, scale, std::move(onLand));
+  else if (onLand)
+    onLand();
+}
+
+void UIInGame::PlayGetMissionArtifactAni(eng::Node* target, int slot, PanelType kind, int order, bool scale,
+                                         std::function<void()> onLand) {
+  if (UIInGame_Mission* m = uiMission.get(); m && m->activeInHierarchy())
+    m->PlayGetMissionArtifactAni(target, slot, kind, order, scale, std::move(onLand));
+  else if (onLand)
+    onLand();
+}
+
+eng::Node* UIInGame::GetBonusEffectRoot() {
+  UIInGame_Mission* m = uiMission.get();
+  return m ? m->GetBonusEffectRoot() : this;
+}
+
+void UIInGame::SetMoveLimit(int moves) {
+  if (UIInGame_MoveLimit* m = uiMoveLimit.get()) m->SetMoveLimit(moves);
+}
+void UIInGame::AddMoveCounts(int moves) {
+  if (UIInGame_MoveLimit* m = uiMoveLimit.get()) m->AddMoveCounts(moves);
+}
+void UIInGame::ShowMoveWarning() {
+  if (UIInGame_MoveLimit* m = uiMoveLimit.get()) m->ShowWarning();
+}
+void UIInGame::ShowMoveWarningBanner() { ShowBanner(kWarningText, {0, 0, 0}, 1.5, 64); }
+
+void UIInGame::InitUIScore() {
+  UIInGame_Score* s = uiScore.get();
+  if (!s) return;
+  MatchManager* mm = Match();
+  if (mm) s->Init(mm->CurrentLevelData.firstScoreRate, mm->CurrentLevelData.secondScoreRate,
+                  mm->CurrentLevelData.thirdScoreRate);
+  else s->Init(0, 0, 0);
+}
+
+void UIInGame::UpdateUIScore(int score) {
+  if (UIInGame_Score* s = uiScore.get()) s->UpdateScore(score);
+}
+
+void UIInGame::UpdateChacracterAnim(int stars) {
+  if (UIInGame_TopGirlAnimation* g = girlAnimation.get()) g->UpdateAnimation(stars);
+}
+
+void UIInGame::SelectCandyMon(bool on) {
+  SetUIBlockEnable(on);
+  if (eng::Node* c = candyMobText.get()) c->SetActive(on);
+}
+
+void UIInGame::SetUIBlockEnable(bool on) {
+  if (eng::Node* b = uiBlock.get()) b->SetActive(on);
+}
+
+void UIInGame::EnableAdButton(bool on) {
+  if (eng::Node* b = adButtonObj.get()) b->SetActive(on);
+  if (eng::Node* e = adButtonEffect.get()) e->SetActive(on);
+  if (eng::Node* n = adNotReady.get()) n->SetActive(false);
+}
+
+// ---- floating texts ----
+
+void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) {
   ObjectPool* pool = ObjectPool::Instance.get();
-  auto* b = pool ? pool->GetObject<TextAni_Combo>(&TextAni_Combo::Template(), parent) : nullptr;
+  eng::Node* host = inGameObj ? inGameObj.get() : this;
+  auto* l = pool ? pool->GetObject<eng::Label>(ScoreLabelTemplate(), host) : nullptr;
+  if (!l) return;
+  const auto [text, bottom] = ScoreColors(c);
+  l->setText(std::to_string(score));
+  l->setFontSize(40);
+  l->SetGradient(text, bottom);
+  l->setColor(eng::Color::white());
+  l->SetOutline(eng::Color::white(), 3);
+  l->setPosition(UIInGame_Mission::BoardToHud(worldPos));
+  l->setLocalScale({0, 0, 1});
+  const float y = l->localPosition().y;
+  eng::Handle<eng::Label> hl(l);
+  eng::Tween::Sequence()
+      .SetTarget(l)
+      .Append(eng::Tween::Scale(l, 1.2f, 0.5).SetEase(eng::Ease::OutCubic))
+      .Append(eng::Tween::Scale(l, 1.f, 0.3).SetEase(eng::Ease::Linear))
+      .AppendInterval(2.0)
+      .Insert(0.5, eng::Tween::LocalMoveY(l, y + 0.1f * kHudUnit, 0.4).SetEase(eng::Ease::OutQuad))
+      .Insert(0.7, eng::Tween::Fade(l, 0.f, 0.3))
+      .OnComplete([hl] { GiveBack(hl.get()); });
+}
+
+void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize) {
+  ObjectPool* pool = ObjectPool::Instance.get();
+  eng::Node* host = inGameObj ? inGameObj.get() : this;
+  auto* l = pool ? pool->GetObject<eng::Label>(BannerTemplate(), host) : nullptr;
+  if (!l) return;
+  l->setText(Text(textIndex));
+  l->setFontSize(fontSize);
+  l->SetGradient(eng::Color::FromRGBA(0xfff6a8ff), eng::Color::FromRGBA(0xff9d3cff));
+  l->SetOutline(eng::Color::FromRGBA(0x7a2f5cff), 6);
+  l->setColor(eng::Color::white());
+  l->setLocalPosition(at);
+  l->setLocalScale({0.3f, 0.3f, 1});
+  eng::Handle<eng::Label> hl(l);
+  eng::Tween::Sequence()
+      .SetTarget(l)
+      .Append(eng::Tween::Scale(l, 1.f, 0.3).SetEase(eng::Ease::OutBack))
+      .AppendInterval(std::max(0.0, seconds - 0.6))
+      .Append(eng::Tween::Fade(l, 0.f, 0.3))
+      .OnComplete([hl] { GiveBack(hl.get()); });
+}
+
+void UIInGame::ShowWordBanner(int index) {
+  ObjectPool* pool = ObjectPool::Instance.get();
+  auto* b = pool ? pool->GetObject<TextAni_Combo>(&TextAni_Combo::Template(), this) : nullptr;
   if (!b) return;
   b->setLocalPosition({0, 120, 0});
   b->SetTextAni(index);
 }
-}  // namespace
+
+void UIInGame::ShowComboText(int cascade) {
+  const int index = ComboIndex(cascade);
+  if (index < 0) return;
+  lastComboText = index;
+  ShowWordBanner(index);
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
+}
 
 void UIInGame::ShowShufflingText() {
   ++shufflingTexts;
-  ShowBanner(this, 6);
+  ShowWordBanner(kComboWords);  // the shuffle notice follows the praise words
 }
 
-void UIInGame::ShowComboText(int comboCount) {
-  lastComboText = comboCount;
-  if (comboCount < 4) return;
-  ShowBanner(this, std::clamp(comboCount - 4, 0, kComboWords - 1));
+void UIInGame::ShowBonusTimeTextEffect() {
+  ++bonusTimeBanners;
+  ShowBanner(kBonusTimeText, {0, 115, 0}, 1.1, 84);
+  ObjectPool* pool = ObjectPool::Instance.get();
+  if (pool) pool->GetObject(HeroineTemplate(), inGameObj ? inGameObj.get() : this);
 }
 
-void UIInGame::Init() {
-  shownScore = shownMoves = moveWarnings = shufflingTexts = lastComboText = 0;
-  shownMissions.clear();
+// ---- buttons ----
+
+void UIInGame::ShowSkipButton(std::function<void()> onSkip) {
+  eng::UIButton* b = skipButton.get();
+  if (!b) return;
+  skipAction = std::move(onSkip);
+  b->SetActive(true);
+  b->setLocalScale({0.2f, 0.2f, 1});
+  eng::Tween::Scale(b, 1.f, 0.3).SetEase(eng::Ease::OutBack);
 }
 
-void UIInGame::UpdateUIMission(int slot, const MissionData& goal) {
-  if (slot >= 0 && slot < int(shownMissions.size())) shownMissions[size_t(slot)] = goal;
+void UIInGame::HideSkipButton() {
+  skipAction = nullptr;
+  if (eng::UIButton* b = skipButton.get()) b->SetActive(false);
 }
 
-void UIInGame::PlayGetMissionItemAni(eng::Vec3, int, MissionKind, int, bool, std::function<void()> onLand) {
-  if (onLand) onLand();
+void UIInGame::SkipButtonClick() {
+  auto action = std::move(skipAction);
+  skipAction = nullptr;
+  if (action) action();
+  HideSkipButton();
 }
 
-void UIInGame::PlayGetMissionArtifactAni(eng::Node*, int, PanelType, int, bool, std::function<void()> onLand) {
-  if (onLand) onLand();
+void UIInGame::OnPauseButtonClicked() {
+  if (!BoardIdle()) return;
+  MatchManager* mm = Match();
+  if (!mm || mm->CurrentMatchState != MatchState::Playing) return;
+  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::PausePopup);
+}
+
+void UIInGame::OnShowAdButtonClicked() {
+  if (!BoardIdle()) return;
+  RewardedVideoPort& ads = RewardedVideoPort::Get();
+  if (!ads.IsAdRewardedReady(RewardVideoPlace::InGame_RandomCandy)) {
+    // no video to show: the button says so for a moment
+    if (eng::Node* n = adNotReady.get()) {
+      n->SetActive(true);
+      CancelInvoke("HideNotReady");
+      Invoke("HideNotReady", 1.5, [h = adNotReady] {
+        if (eng::Node* x = h.get()) x->SetActive(false);
+      });
+    }
+    return;
+  }
+  ads.ShowRewardedVideo(RewardVideoPlace::InGame_RandomCandy, [h = eng::Handle<UIInGame>(this)] {
+    if (UIInGame* ui = h.get()) ui->GiveRandomSpecial();
+  });
+}
+
+void UIInGame::GiveRandomSpecial() {
+  MatchManager* mm = Match();
+  if (!mm) return;
+  std::vector<Board*> cells = mm->GetNormalItemBoards(1);
+  if (cells.empty()) return;
+  static constexpr ItemType kKinds[] = {ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Butterfly,
+                                        ItemType::Xbreaker,   ItemType::Bomb,          ItemType::Rainbow};
+  const ItemType kind = kKinds[eng::Random::Rules().Range(0, 6)];
+  ColorType colour = ColorType::None;
+  if (kind != ItemType::Rainbow)
+    colour = mm->AppearColors.empty()
+                 ? ColorType::RED
+                 : mm->AppearColors[size_t(eng::Random::Rules().Range(0, int(mm->AppearColors.size())))];
+  EnableAdButton(false);
+  OneButtonPopup::TitleIndex = 18;
+  OneButtonPopup::NoticeIndex = -1;
+  OneButtonPopup::Count = 1;
+  OneButtonPopup::ImageName = GetItemTypeToSpritName(kind, int(colour));
+  eng::Handle<Board> cell(cells[0]);
+  // the piece waits at the board's centre and flies to its cell on OK
+  Item* piece = nullptr;
+  if (ItemManager* im = ItemManager::Instance.get()) piece = im->CreateItemOf(kind);
+  if (piece) {
+    piece->Init(nullptr, kind, colour, 0, false);
+    piece->setPosition({0, 0, 0});
+    piece->SetActive(false);
+  }
+  OneButtonPopup::OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
+    Board* b = cell.get();
+    Item* p = hp.get();
+    auto land = [cell, kind, colour, hp] {
+      if (Item* q = hp.get()) {
+        if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(q);
+        else q->SetActive(false);
+      }
+      Board* c = cell.get();
+      MatchManager* m = Match();
+      if (!c || !m) return;
+      c->GenItem(kind, colour, 0, false, false, false);
+      c->CanMatch = true;
+      m->ChangeStep(ProcessType::Match);
+      if (m->CurrentStep) m->CurrentStep->UpdateProcess();
+    };
+    if (!b || !p) {
+      land();
+      return;
+    }
+    p->SetActive(true);
+    p->setLocalScale(eng::Vec3::one());
+    eng::Tween::Sequence()
+        .SetTarget(p)
+        .Insert(0, eng::Tween::Scale(p, 2.f, 0.4).SetEase(eng::Ease::OutCubic))
+        .Insert(0.4, eng::Tween::Scale(p, 1.f, 0.4).SetEase(eng::Ease::InCubic))
+        .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
+        .OnComplete(land);
+  };
+  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::OneButtonPopup);
+}
+
+bool UIInGame::GetHudBand(float& topY, float& bottomY) const {
+  eng::Node* top = topOffset.get();
+  eng::Node* bottom = bottomOffset.get();
+  if (!top || !bottom) return false;
+  auto toBoard = [](eng::Vec3 hud) {
+    return eng::Camera::board().ScreenToWorldPoint(eng::Camera::ui().WorldToScreenPoint(hud)).y;
+  };
+  topY = toBoard(top->position());
+  bottomY = toBoard(bottom->position());
+  return true;
 }

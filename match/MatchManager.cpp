@@ -272,9 +272,9 @@ void MatchManager::EndGame() {
 }
 
 void MatchManager::CheckPlayTime() {
-  // the analytics report comes with the services; the measure is kept here
   if (!isCheckPlayTime) return;
   lastPlaySeconds = int(eng::Time::realtimeSinceStartup() - gameStartTime);
+  ReportsPort::Get().LogEvent_PlayTime(CurrentLevel, lastPlaySeconds);
 }
 
 bool MatchManager::CheckAndStartTutorial() { return false; }

@@ -7,6 +7,7 @@
 #include "core/FontManager.h"
 #include "core/NoticePop.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
 #include "engine/Debug.h"
@@ -142,7 +143,7 @@ void OptionPop::Support() {
 }
 
 void OptionPop::PrivacyPolicy() {
-  eng::Debug::Log("GDPR event: stage 1, country " + eng::Device::GetCountry());
+  ServiceRequests::Get().LogEvent_GDPR(1, ServiceRequests::Get().GetCountry());
   if (DialogManager* dm = DM()) dm->Open(DialogIds::PrivacyPolicyPopup);
 }
 

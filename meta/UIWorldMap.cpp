@@ -4,6 +4,7 @@
 #include "core/DialogManager.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
@@ -141,7 +142,7 @@ bool UIWorldMap::IsShown() const {
 }
 
 void UIWorldMap::OnStart() {
-  eng::Debug::Log("Screen: WorldMap Screen (stage -1)");
+  ServiceRequests::Get().LogScreen("WorldMap Screen", -1);
   TimeManager* time = TimeManager::Instance();
   if (!time->IsTimeManagerReady) time->Init();
   eng::Handle<UIWorldMap> self(this);

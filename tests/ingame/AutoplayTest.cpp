@@ -39,9 +39,9 @@ int SeedCount(int normal) {
 struct FirstFixtureLevel {
   eng::Engine engine;
   eng::Input input;
-  LevelScene scene = BuildLevelScene();
+  LevelScene scene = InGameScene::Build();
   MatchManager* mm = scene.match;
-  bool started = (engine.Step(), StartLevel(mm, FixtureLevels().front()));
+  bool started = scene.Load(engine) && StartLevel(mm, FixtureLevels().front());
 };
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "engine/Prefs.h"
+#include "ingame/GameContinuePop.h"
+#include "ingame/GameOverPop.h"
+#include "ingame/GameResultPop.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
+#include "ingame/UIInGame_Mission.h"
+#include "ingame/UIInGame_MoveLimit.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -85,7 +90,9 @@ TEST_F(GoalScene, SetUpCountsLayerGoalsFromTheCells) {
   EXPECT_EQ(keeper->List_MsInfo_PC[3].kind, MissionKind::Artifact) << "an artifact goal is added";
   EXPECT_EQ(keeper->List_MsInfo_PC[3].count, 1);
   EXPECT_EQ(live.missionDatas.size(), 4u);
-  EXPECT_EQ(hud->shownMissions.size(), 4u);
+  int shown = 0;
+  for (auto& slot : hud->uiMission->missionSlots) shown += slot->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, 4);
 }
 
 TEST_F(GoalScene, AFifthGoalIsDroppedWithAnError) {
@@ -111,7 +118,9 @@ TEST_F(GoalScene, ReportsFillTheFirstGoalOfTheirKind) {
   EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 0);
   EXPECT_EQ(keeper->List_MsInfo_PC[1].count, 0);
   EXPECT_EQ(keeper->List_MsInfo_PC[2].count, 1);
-  EXPECT_EQ(keeper->List_MsInfo_UI[1].count, 0) << "the stand-in HUD lands every flight at once";
+  EXPECT_EQ(keeper->List_MsInfo_UI[1].count, 2) << "the icons are still flying";
+  engine->StepFrames(120);
+  EXPECT_EQ(keeper->List_MsInfo_UI[1].count, 0) << "every flight has landed";
   EXPECT_FALSE(keeper->CheckMissionClear());
   keeper->MissionPlusCount(MissionType::Normal, MissionKind::Red, 2);
   EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 2) << "an addition goes to the first goal of the kind";
@@ -123,10 +132,10 @@ TEST_F(GoalScene, MovesAndTheirWarning) {
   LevelData& live = Setting(l);
   keeper->MoveLimitApply();
   EXPECT_EQ(live.moveLimit, 5);
-  EXPECT_EQ(hud->moveWarnings, 1);
+  EXPECT_EQ(hud->uiMoveLimit->warnings, 1);
   keeper->AddMoveCounts(MoveAddType::Post, 1);
   keeper->MoveLimitApply();
-  EXPECT_EQ(hud->moveWarnings, 2) << "back to 5 by a move";
+  EXPECT_EQ(hud->uiMoveLimit->warnings, 2) << "back to 5 by a move";
   live.moveLimit = 0;
   keeper->MoveLimitApply();
   EXPECT_EQ(live.moveLimit, 0);
@@ -199,8 +208,10 @@ TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
   EXPECT_EQ(mm->CurrentLevelData.moveLimit, 0);
   EXPECT_FALSE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 10));
-  EXPECT_TRUE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
-  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "the result ends the level";
+  auto* result = DialogManager::Instance()->GetDialog<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result && result->activeSelf());
+  result->PlayExit();
+  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "leaving the result ends the level";
 }
 
 TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
@@ -213,8 +224,13 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
   EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
   EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
-  EXPECT_TRUE(DialogManager::Instance()->IsActive(DialogIds::GameContinuePopup));
-  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "declined, then game over";
+  auto* offer = DialogManager::Instance()->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup);
+  ASSERT_TRUE(offer && offer->activeSelf());
+  offer->Click_EndGame();
+  auto* over = DialogManager::Instance()->GetDialog<GameOverPop>(DialogIds::GameOverPopup);
+  ASSERT_TRUE(over && over->activeSelf()) << "declined, then game over";
+  over->GameoverExit();
+  EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "game over left for the map";
   EXPECT_EQ(mm->countineFailCount, 1);
 }
 

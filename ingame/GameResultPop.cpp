@@ -1,0 +1,327 @@
+#include "ingame/GameResultPop.h"
+
+#include <algorithm>
+
+#include "board/LevelData.h"
+#include "core/DialogManager.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "engine/Debug.h"
+#include "engine/Tween.h"
+#include "ingame/LevelPopups.h"
+#include "ingame/PopupParts.h"
+#include "core/RewardedVideoPort.h"
+#include "match/EndOfLevel.h"
+
+using popup::Show;
+
+std::array<int, 3> GameResultPop::StarGold(int before) {
+  std::array<int, 3> gold{};
+  if (before < 0 || before > 2) return gold;  // 3 or a broken value: all earned before
+  for (int j = before; j < 3; ++j) gold[size_t(j)] = popup::InGamePrice(7 + j);
+  return gold;
+}
+
+void GameResultPop::BindLayout() {
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i + 1);
+    m_resultstar[size_t(i)] = eng::Handle<eng::Node>(FindDescendant("star" + n));
+    rewardgoldlist[size_t(i)] = eng::Handle<eng::Node>(FindDescendant("coin" + n));
+    rewardgoldtxtlist[size_t(i)] = DialogLayout::Find<eng::Label>(this, ("gold" + n).c_str());
+  }
+  rewardgold = DialogLayout::Find<eng::Label>(this, "rewardgold");
+  myscore = DialogLayout::Find<eng::Label>(this, "myscore");
+  titletxt = DialogLayout::Find<eng::Label>(this, "titletxt");
+  nextlabel = DialogLayout::Find<eng::Label>(this, "nextlabel");
+  newscore = eng::Handle<eng::Node>(FindDescendant("newscore"));
+  AdCoverObj = eng::Handle<eng::Node>(FindDescendant("AdCoverObj"));
+  rotatingLight = eng::Handle<eng::Node>(FindDescendant("rotatingLight"));
+  restart = popup::Bind(this, "restart", &GameResultPop::restartclick);
+  nextlevel = popup::Bind(this, "nextlevel", &GameResultPop::nextlevelclick);
+  exitButton = popup::Bind(this, "exit", &GameResultPop::PlayExit);
+  AdObj = eng::Handle<eng::Node>(popup::Bind(this, "AdObj", &GameResultPop::OnAdditionalCoinButtonClick).get());
+  popup::Bind(this, "background", &GameResultPop::BgClickEvent);
+  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "newscoreLabel")) l->setText(popup::Text(411));
+  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "adLabel")) l->setText(popup::Text(418));
+  if (eng::Node* light = rotatingLight.get())
+    eng::Tween::Rotate(light, -360.f, 12).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1);
+}
+
+void GameResultPop::OnShown() {
+  BaseDialog::OnShown();
+  StartRoutine(StarRoutine());
+}
+
+void GameResultPop::OnInit() {
+  const int stage = popup::StageInPlay();
+  nowgold = addgold = nowcnt = StartCount = 0;
+  resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;
+  Show(restart, false);
+  Show(nextlevel, false);
+  Show(exitButton, false);
+  Show(newscore, false);
+  Show(AdObj, false);
+  Show(AdCoverObj, false);
+  popup::SetText(titletxt, popup::Text(39) + " " + std::to_string(stage));
+  popup::SetText(myscore, popup::Text(57));
+  popup::SetText(rewardgold, "+0");
+  popup::SetText(nextlabel, popup::Text(23));
+  for (int i = 0; i < 3; ++i) {
+    Show(m_resultstar[size_t(i)], false);
+    Show(rewardgoldlist[size_t(i)], true);
+    Show(rewardgoldtxtlist[size_t(i)], true);
+  }
+  Bookkeeping(stage);
+  popup::SetText(myscore, popup::Text(57) + " " + std::to_string(nowscore));
+  for (int i = 0; i < 3; ++i) {
+    popup::SetText(rewardgoldtxtlist[size_t(i)], std::to_string(rewardstarlist[size_t(i)]));
+    if (i < beforestarcnt) {
+      Show(rewardgoldlist[size_t(i)], false);
+      Show(rewardgoldtxtlist[size_t(i)], false);
+    }
+  }
+}
+
+void GameResultPop::Bookkeeping(int stage) {
+  // one clear pays and stores once, however often the popup initialises
+  if (bookedSerial_ == LevelPopups::levelSerial) return;
+  bookedSerial_ = LevelPopups::levelSerial;
+  MatchManager* mm = MatchManager::Get();
+  GameData* data = popup::Data();
+  nowscore = mm ? mm->GameScore : 0;
+  bestscore = beforestarcnt = 0;
+  // a level played from a file (no stage) shows its stars and stores nothing
+  if (!data || !mm || stage <= 0) {
+    if (stage > 0) eng::Debug::LogError("GameResultPop: no save record; the clear is not stored");
+    starcnt = mm ? EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData) : 1;
+    rewardstarlist = {};
+    totalrewardgold = 0;
+    return;
+  }
+  SSD rec = data->SSD_GetData(stage);
+  bestscore = rec.BestScore;
+  beforestarcnt = rec.BestStartCnt;
+  starcnt = EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData);
+  rec.BestScore = int(std::max<int64_t>(nowscore, bestscore));
+  rec.BestStartCnt = std::max(starcnt, beforestarcnt);
+  data->SSD_Save(stage, rec);
+  data->SetBestStarCount(stage, rec.BestStartCnt, false);
+  SecurityPlayerPrefs::Save();
+  bestStarCnt = rec.BestStartCnt;
+  // star gold: every star from the stored best up to this clear's
+  rewardstarlist = StarGold(beforestarcnt);
+  totalrewardgold = 0;
+  for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
+  data->MyGold += totalrewardgold;
+  SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
+  GameManager* gm = GameManager::Instance.get();
+  if (starcnt > beforestarcnt && beforestarcnt >= 0) {
+    data->MyStar += starcnt - std::max(beforestarcnt, 0);
+    SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
+    if (gm) gm->CompareAchivenment(2, data->MyStar);
+  }
+  // the unlock, for the newest open stage only
+  const int opened = LevelPopups::OpenedIndex();
+  if (stage - 1 == opened) {
+    if (gm) {
+      gm->IsClearNewStage = true;
+      gm->CompareAchivenment(0, opened + 1);
+    }
+    // the last stage opens nothing after it
+    if (opened + 1 < LevelPopups::LastLevel()) SecurityPlayerPrefs::SetInt("CurrentStage", opened + 1);
+  }
+  // the clear is on disk before the popup can be left
+  SecurityPlayerPrefs::Save();
+  // and the driver's record updates after the popup opened, one frame later
+  StartRoutine(FlushAfterDriver());
+}
+
+eng::Routine GameResultPop::FlushAfterDriver() {
+  co_await eng::NextFrame();
+  SecurityPlayerPrefs::Save();
+}
+
+// ---- presentation ----
+
+void GameResultPop::ShowStar(int i) {
+  eng::Node* s = m_resultstar[size_t(i)].get();
+  if (!s) return;
+  s->SetActive(true);
+  s->setLocalScale({2.2f, 2.2f, 1});
+  eng::Tween::Scale(s, 1.f, 0.3).SetEase(eng::Ease::OutBack);
+}
+
+void GameResultPop::Shake() {
+  setLocalScale({1.05f, 1.05f, 1});
+  CancelInvoke("Vib_End");
+  Invoke("Vib_End", 0.1, [h = eng::Handle<GameResultPop>(this)] {
+    if (GameResultPop* p = h.get()) p->setLocalScale(eng::Vec3::one());
+  });
+}
+
+eng::Routine GameResultPop::StarRoutine() {
+  co_await eng::Seconds(0.8);
+  if (resultskipchk) co_return;
+  addgold = rewardstarlist[size_t(std::clamp(nowcnt, 0, 2))];
+  ShowStar(std::clamp(nowcnt, 0, 2));
+  nowcnt += 1;
+  starEffect();
+  RewardGoldSetting();
+  // the rest of the stars follow one by one
+  while (!resultskipchk && nowcnt < starcnt) {
+    co_await eng::Seconds(0.7);
+    if (resultskipchk) co_return;
+    ResultStarNext();
+    starEffect();
+    RewardGoldSetting();
+  }
+}
+
+void GameResultPop::ResultStarNext() {
+  if (nowcnt >= starcnt || nowcnt >= 3) return;
+  ShowStar(nowcnt);
+  addgold = rewardstarlist[size_t(nowcnt)];
+  nowcnt += 1;
+}
+
+void GameResultPop::starEffect() {
+  if (resultskipchk) return;
+  if (nowcnt > 0) popup::Play(("star" + std::to_string(nowcnt)).c_str());
+  Shake();
+  if (nowcnt == starcnt) {
+    StartRoutine(ButtonRoutine());
+    if (nowscore > bestscore) bestScore_ = StartRoutine(BestScoreRoutine());
+    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+  }
+}
+
+void GameResultPop::RewardGoldSetting() {
+  if (resultskipchk) return;
+  countUp_ = StartRoutine(CountUpStep());
+}
+
+eng::Routine GameResultPop::CountUpStep() {
+  StartCount += 1;
+  nowgold += addgold;
+  co_await eng::Seconds(0.2);
+  eng::Label* l = rewardgold.get();
+  if (l && addgold > 0) l->setLocalScale({1.4f, 1.4f, 1});
+  popup::SetText(rewardgold, "+" + std::to_string(nowgold));
+  popup::Play("coin");
+  co_await eng::Seconds(0.5);
+  if ((l = rewardgold.get())) l->setLocalScale(eng::Vec3::one());
+  if (StartCount > 2 && nowgold <= 0) Show(AdCoverObj, true);
+}
+
+void GameResultPop::ShowButtons() {
+  Show(restart, true);
+  Show(nextlevel, true);
+  Show(exitButton, true);
+  Show(nextlabel, true);
+  const bool video = RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_ResultMultiply);
+  Show(AdObj, video && totalrewardgold > 0 && !videoPaid_);
+}
+
+eng::Routine GameResultPop::ButtonRoutine() {
+  co_await eng::Seconds(0.8);
+  resultskipchk = true;
+  ShowButtons();
+  co_await eng::Seconds(0.6);
+}
+
+eng::Routine GameResultPop::BestScoreRoutine() {
+  co_await eng::Seconds(0.5);
+  popup::Play("highscore");
+  if (eng::Node* b = newscore.get()) {
+    b->SetActive(true);
+    b->setLocalScale({1.6f, 1.6f, 1});
+    eng::Tween::Scale(b, 1.f, 0.3).SetEase(eng::Ease::OutBack);
+  }
+}
+
+void GameResultPop::BgClickEvent() {
+  if (resultskipchk) return;
+  resultskipchk = true;
+  for (int i = 0; i < starcnt && i < 3; ++i)
+    if (eng::Node* s = m_resultstar[size_t(i)].get()) {
+      eng::Tween::Kill(s);
+      s->setLocalScale(eng::Vec3::one());
+      s->SetActive(true);
+    }
+  if (nowcnt < starcnt) Shake();
+  nowcnt = starcnt;
+  if (nowscore > bestscore) {
+    StopRoutine(bestScore_);
+    Show(newscore, true);
+  }
+  StopRoutine(countUp_);
+  nowgold = totalrewardgold;
+  popup::SetText(rewardgold, "+" + std::to_string(totalrewardgold));
+  if (eng::Label* l = rewardgold.get()) l->setLocalScale(eng::Vec3::one());
+  popup::Play("coin");
+  if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+  ShowButtons();
+}
+
+// ---- buttons ----
+
+void GameResultPop::restartclick() {
+  if (leaving) return;
+  leaving = true;
+  const int stage = popup::StageInPlay();
+  Close();
+  popup::Play("play_click");
+  if (MatchManager* mm = MatchManager::Get()) mm->StartGame(stage);
+}
+
+void GameResultPop::nextlevelclick() {
+  if (leaving || nextlevelclickchk) return;
+  leaving = nextlevelclickchk = true;
+  const int playing = popup::StageInPlay() - 1;
+  CloseCall = [playing] {
+    LevelPopups::EndLevelIfInGame();
+    LevelPopups::WalkToNewStage();
+    GameManager* gm = GameManager::Instance.get();
+    MatchManager* mm = MatchManager::Get();
+    const int highest = LevelPopups::OpenedIndex();
+    if (highest != playing + 1) return;
+    if (gm) {
+      gm->ChangeGameState(GAMESTATE::InGame);
+      gm->StartGame(highest + 1);
+    } else if (mm) {
+      mm->StartGame(highest + 1);
+    }
+  };
+  popup::Play("play_click");
+  Close();
+}
+
+void GameResultPop::PlayExit() {
+  if (leaving) return;
+  leaving = true;
+  CloseCall = [] {
+    LevelPopups::EndLevelIfInGame();
+    LevelPopups::WalkToNewStage();
+    if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  };
+  Close();
+}
+
+void GameResultPop::OnAdditionalCoinButtonClick() {
+  if (videoPaid_ || totalrewardgold <= 0) return;
+  Show(AdCoverObj, true);
+  resultskipchk = true;
+  videoPaid_ = true;  // one video a clear
+  RewardedVideoPort::Get().ShowRewardedVideo(
+      RewardVideoPlace::InGame_ResultMultiply, [h = eng::Handle<GameResultPop>(this), paid = totalrewardgold] {
+        GameResultPop* p = h.get();
+        if (!p) return;
+        p->nowgold = kVideoMultiplier * paid;
+        p->addgold = 0;
+        p->countUp_ = p->StartRoutine(p->CountUpStep());
+        if (GameData* d = popup::Data()) {
+          d->MyGold += (kVideoMultiplier - 1) * paid;
+          SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
+          SecurityPlayerPrefs::Save();
+        }
+      });
+}

@@ -1,0 +1,80 @@
+#include "ingame/InGameScene.h"
+
+#include "board/ItemManager.h"
+#include "board/PanelManager.h"
+#include "core/BaseDialog.h"
+#include "core/DialogManager.h"
+#include "core/FramePort.h"
+#include "core/GameManager.h"
+#include "core/ObjectPool.h"
+#include "core/SoundManager.h"
+#include "engine/Engine.h"
+#include "engine/UIPanel.h"
+#include "ingame/MissionManager.h"
+#include "ingame/UIInGame.h"
+#include "match/MatchManager.h"
+
+namespace {
+
+// The frame's questions without a world map: the highest open stage is the
+// record's, the level driver answers for the level, and no network is asked.
+class LevelFrame : public FramePort {
+ public:
+  int HighestLevel() override {
+    GameManager* gm = GameManager::Instance.get();
+    return gm ? gm->GameData().OpenedLevel : 0;
+  }
+  void StartLevel(int stage) override {
+    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+  }
+  bool LevelIdle() override {
+    MatchManager* m = MatchManager::Get();
+    return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
+  }
+  bool LevelCleared() override {
+    MatchManager* m = MatchManager::Get();
+    return m && m->CurrentMatchState == MatchState::GameClear;
+  }
+  bool LevelInPlay() override {
+    MatchManager* m = MatchManager::Get();
+    return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
+  }
+  bool IsOnline() override { return false; }
+};
+
+}  // namespace
+
+InGameScene InGameScene::Build() {
+  static LevelFrame frame;
+  FramePort::Hand(&frame);
+  InGameScene s;
+  s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
+  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
+  eng::Node::Create<SoundManager>("SoundManager", s.root);
+  eng::Node::Create<PanelManager>("PanelManager", s.root);
+  eng::Node::Create<ItemManager>("ItemManager", s.root);
+  auto* uiRoot = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
+  eng::Node* dialogRoot = uiRoot->AddChild<eng::Node>("DialogRoot");
+  auto* dim = uiRoot->AddChild<eng::UIPanel>("DialogBackground");
+  DialogLayout::AddBox(dim, "Dim", {4000, 4000}, eng::Color(0, 0, 0, 0.55f));
+  dim->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
+  dim->setDepth(DialogManager::kDepthStep);
+  dim->SetActive(false);
+  auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
+  dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
+  dm->m_background = eng::Handle<eng::UIPanel>(dim);
+  s.game = eng::Node::Create<GameManager>("GameManager", s.root);
+  s.hud = uiRoot->AddChild<UIInGame>("UIInGame");
+  s.hud->SetActive(false);
+  s.game->uiRoot.emplace_back(s.hud);
+  s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
+  s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
+  s.match->SetPorts(s.goals->Ports());
+  return s;
+}
+
+bool InGameScene::Load(eng::Engine& engine) const {
+  if (!engine.StepUntil([this] { return game->loadingDone(); }, 600)) return false;
+  FramePort::Get().LevelManagerInit();
+  return true;
+}

@@ -1,0 +1,85 @@
+#include "services/AdBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GameManager.h"
+#include "engine/Debug.h"
+#include "engine/Time.h"
+#include "match/MatchManager.h"
+#include "services/AdManager.h"
+#include "services/FirebaseManager.h"
+
+std::string RewardVideoPlaceName(RewardVideoPlace place) {
+  static constexpr const char* kNames[] = {"None",
+                                           "GameShop",
+                                           "WorldMap_TopRight",
+                                           "DailyRewardMultiply",
+                                           "InGame_MovePlus",
+                                           "InGame_ResultMultiply",
+                                           "InGame_Continue",
+                                           "InGame_FlyingBox",
+                                           "InGame_RandomCandy",
+                                           "Garden_Collecting",
+                                           "Garden_Plant_Skip",
+                                           "Garden_Upgrade_Skip",
+                                           "Garden_Plant_Remove",
+                                           "Garden_TopRight",
+                                           "InGame_SpecialStageBonusMultiply",
+                                           "MAX"};
+  const int v = static_cast<int>(place);
+  return v >= 0 && v < int(std::size(kNames)) ? kNames[v] : "";
+}
+
+std::optional<double> ReloadBackoff::Failed() {
+  if (gaveUp()) return std::nullopt;
+  const double wait = std::min(kMaxSeconds, kFirstSeconds * std::pow(2.0, failures_));
+  if (++failures_ >= kMaxTries) gaveUpAt_ = eng::Time::realtimeSinceStartup();
+  return wait;
+}
+
+bool ReloadBackoff::MayRestart(double now) {
+  if (!gaveUp() || now - gaveUpAt_ < kMaxSeconds) return false;
+  failures_ = kMaxTries - 1;  // one more try; a failure gives up again
+  return true;
+}
+
+bool AdBase::ShowAd(RewardVideoPlace place) {
+  eng::Debug::Log(eng::Debug::Str("[ADBASE] Ad_Show ", ClassName(), ", In ", eng::Time::time()));
+  if (AdManager* m = AdManager::Instance.get()) m->IsRewardShowAd = true;
+  shownPlace = place;
+  return true;
+}
+
+void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
+  int stage = 0;
+  GameManager* gm = GameManager::Instance.get();
+  if (MatchManager* mm = MatchManager::Get(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
+    stage = mm->CurrentLevel;
+  const std::string name = RewardVideoPlaceName(place);
+  if (FirebaseManager* f = FirebaseManager::Instance.get()) {
+    f->SendCustomEvent("Ad_Reward", {{"type", name}});
+    f->LogEvent_AdLocation(stage, name);
+  }
+}
+
+void AdBase::RewardWhenActive() {
+  AdManager* m = AdManager::Instance.get();
+  if (!m) return;
+  if (std::optional<VideoRequest> r = m->TakeReward(this)) {
+    if (!isPaused)
+      Pay(*r);
+    else
+      StartRoutine(PayWhenActive(std::move(*r)));
+  }
+}
+
+eng::Routine AdBase::PayWhenActive(VideoRequest r) {
+  while (isPaused) co_await eng::NextFrame();
+  Pay(r);
+}
+
+void AdBase::Pay(const VideoRequest& r) {
+  AdManager::GameReward(r);
+  SendRewardADAnalyticsInfo(r.place);
+}

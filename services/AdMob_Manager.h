@@ -1,0 +1,63 @@
+#pragma once
+// The first video network: one rewarded unit for every place, and the native
+// ad of the result popup.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Label.h"
+#include "engine/Sprite.h"
+#include "services/AdBase.h"
+#include "services/VideoAdSdk.h"
+
+// The native-ad panel inside the native-ad result popup.
+class Admob_NativeAdUI : public eng::Node {
+ public:
+  eng::Handle<eng::Label> headline, callToAction, body;
+  std::vector<eng::Handle<eng::Sprite>> images;  // only the first is filled
+  eng::Handle<eng::Sprite> choices;
+
+  // A placeholder panel of our own under `parent`.
+  static Admob_NativeAdUI* Build(eng::Node* parent);
+  // Called each time the result popup initialises; the interface camera is
+  // the only one this panel draws with.
+  void Init() {}
+};
+
+class AdMob_Manager : public AdBase {
+ public:
+  static inline eng::Handle<AdMob_Manager> Instance;
+  static constexpr double kReloadSeconds = 1;
+
+  // Per-build account values (settings).
+  std::string appId, rewardedUnitId, nativeUnitId;
+  std::shared_ptr<VideoAdSdk> sdk;
+  std::shared_ptr<NativeAdSdk> nativeSdk;
+
+  bool isNativeADLoadSucceedFirstTime = false;
+  int currentWatchedNativeAdCount = 0;
+  int nativeAdLimit = 300;
+  std::optional<NativeAd> nativeAd;
+  eng::Handle<Admob_NativeAdUI> nativeAdUI;
+  bool isWaitingRequest = false;
+  ReloadBackoff backoff;
+
+  const char* ClassName() const override { return "AdMob_Manager"; }
+  void Awake() override { Instance = eng::Handle<AdMob_Manager>(this); }
+  bool IsAdReady(RewardVideoPlace place) override;
+  void Init() override;
+  void ReLoadRewardedVideoAds(RewardVideoPlace place) override;
+  bool ShowAd(RewardVideoPlace place) override;
+
+  void InitNativeAd(Admob_NativeAdUI* panel);
+  // One native-ad request; the daily reset comes first.
+  void RequestNativeAd();
+  bool IsNativeADLoadSucceedFirstTime() const { return isNativeADLoadSucceedFirstTime; }
+
+ private:
+  void LoadRewarded();
+  void OnLoadFailed(const std::string& error);
+  void OnEnded(VideoEnd end);
+  void FillPanel(const NativeAd& ad);
+};

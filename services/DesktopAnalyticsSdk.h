@@ -1,0 +1,42 @@
+#pragma once
+// The desktop's analytics and attribution SDKs: each writes its calls as JSON
+// lines to its own file under "events/" in the data folder, off the frame.
+// A user identifier is written only as a salted digest.
+#include <string>
+
+#include "services/AnalyticsSdk.h"
+#include "services/JsonLinesLog.h"
+
+class DesktopAnalyticsSdk : public AnalyticsSdk {
+ public:
+  explicit DesktopAnalyticsSdk(const std::string& folder) : log_(folder + "/analytics.jsonl") {}
+  void LogEvent(const std::string& name, const std::string& parameter, int64_t value) override;
+  void SetCurrentScreen(const std::string& name, const std::string& screenClass) override;
+  JsonLinesLog& log() { return log_; }
+
+ private:
+  JsonLinesLog log_;
+};
+
+class DesktopStageAttributionSdk : public StageAttributionSdk {
+ public:
+  explicit DesktopStageAttributionSdk(const std::string& folder) : log_(folder + "/attribution.jsonl") {}
+  void Initialise() override;
+  void Login(const std::string& userId) override;
+  void StageCleared(const std::string& stage) override;
+  void TutorialCompleted(bool skipped) override;
+  JsonLinesLog& log() { return log_; }
+
+ private:
+  JsonLinesLog log_;
+};
+
+class DesktopCustomEventSdk : public CustomEventSdk {
+ public:
+  explicit DesktopCustomEventSdk(const std::string& folder) : log_(folder + "/custom_events.jsonl") {}
+  void CustomEvent(const std::string& name, const TextPairs& pairs) override;
+  JsonLinesLog& log() { return log_; }
+
+ private:
+  JsonLinesLog log_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The desktop's game service. Its "servers" are a folder outside the
+// player's data folder (by default "pralinor-cloud" beside it), so a wiped
+// data folder finds its cloud again, and data folders of several devices can
+// share one account: each device writes its own copy of a saved game and the
+// one saved last wins a conflict. Sign-in is local and always succeeds; it
+// lasts for the run.
+#include <string>
+
+#include "services/GameServiceSdk.h"
+
+class DesktopGameServiceSdk : public GameServiceSdk {
+ public:
+  static constexpr double kLatency = 0.3;
+
+  DesktopGameServiceSdk(std::string cloudDir, std::string device);
+  // The cloud folder of a data folder: the setting "gameService.cloudDir", else
+  // "pralinor-cloud" beside the data folder.
+  static std::string DefaultCloudDir();
+
+  bool IsAuthenticated() const override { return signedIn_; }
+  std::string UserId() const override;
+  void Authenticate(std::function<void(bool, std::string)> done) override;
+  void SignOut() override { signedIn_ = false; }
+  void ShowAchievementsUI() override;
+  void ShowLeaderboardUI() override;
+  void ReportProgress(const std::string& achievement, double percent, std::function<void(bool)> done) override;
+  void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) override;
+  void OpenSavedGame(const std::string& name, std::function<void(bool, SavedGameMeta)> done) override;
+  void ReadSavedGame(const SavedGameMeta& meta, std::function<void(bool, std::string)> done) override;
+  void CommitSavedGame(const SavedGameMeta& meta, int64_t playedTimeMs, const std::string& description,
+                       const std::string& bytes, std::function<void(bool, SavedGameMeta)> done) override;
+
+ private:
+  std::string SavePath(const std::string& device, const std::string& name, const char* ext) const;
+  bool Keep(const std::string& file, const std::string& key, double value, bool higherOnly);
+  void ShowList(const std::string& title, const std::string& file);
+  std::string dir_, device_;
+  bool signedIn_ = false;
+};

@@ -1,0 +1,72 @@
+#include "services/JsonLinesLog.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/ClockTicks.h"
+#include "engine/Debug.h"
+
+namespace {
+std::string UtcNow() {
+  const DateParts d = ClockTicks::ToDate(ClockTicks::SystemUtcNow());
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  return buf;
+}
+}  // namespace
+
+JsonLinesLog::JsonLinesLog(std::string path) : path_(std::move(path)) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  worker_ = std::thread([this] { Run(); });
+}
+
+JsonLinesLog::~JsonLinesLog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void JsonLinesLog::Write(nlohmann::ordered_json line) {
+  nlohmann::ordered_json out = {{"t", UtcNow()}};
+  for (auto& [k, v] : line.items()) out[k] = v;
+  std::string text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (failed_ && !warned_) {  // said once, from the main loop
+    warned_ = true;
+    eng::Debug::LogWarning("event log " + path_ + " could not be written");
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(text));
+  }
+  wake_.notify_one();
+}
+
+void JsonLinesLog::Flush() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  drained_.wait(lock, [this] { return queue_.empty() && !writing_; });
+}
+
+void JsonLinesLog::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (queue_.empty() && stop_) break;
+    std::deque<std::string> batch;
+    batch.swap(queue_);
+    writing_ = true;
+    lock.unlock();
+    std::ofstream f(path_, std::ios::app);
+    for (const auto& l : batch) f << l << '\n';
+    f.flush();
+    const bool failed = !f;
+    lock.lock();
+    writing_ = false;
+    if (failed) failed_ = true;
+    drained_.notify_all();
+  }
+  drained_.notify_all();
+}

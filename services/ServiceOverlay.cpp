@@ -1,0 +1,50 @@
+#include "services/ServiceOverlay.h"
+
+#include "core/BaseDialog.h"
+#include "engine/Debug.h"
+#include "engine/UIButton.h"
+
+namespace {
+constexpr float kCover = 4000;  // past any edge of the screen
+}
+
+eng::Node* ServiceOverlay::Root(const std::string& name) {
+  auto* root = eng::Node::FindObjectOfType<eng::UIRoot>();
+  if (!root) eng::Debug::LogWarning(name + ": no interface to show it on");
+  return root;
+}
+
+void ServiceOverlay::Build(const std::string& title) {
+  ServiceOverlay* o = this;
+  o->setDepth(kDepth);
+  DialogLayout::AddBox(o, "Dim", {kCover, kCover}, eng::Color::FromRGBA(0x000000d8));
+  auto* block = o->AddChild<eng::Collider2D>("Block");  // taps outside the buttons go nowhere
+  block->SetBox({kCover, kCover});
+  DialogLayout::AddBox(o, "Card", {600, 420}, eng::Color::FromRGBA(0x2b1f3dff), 24)->setDepth(1);
+  auto* t = o->AddChild<eng::Label>("Title", title, "", 44.f);
+  t->setLocalPosition({0, 140, 0});
+  t->setDepth(2);
+  auto* b = o->AddChild<eng::Label>("Body", "", "", 34.f);
+  b->setMaxWidth(520);
+  b->setDepth(2);
+  o->body_ = eng::Handle<eng::Label>(b);
+}
+
+void ServiceOverlay::SetBody(const std::string& text) {
+  if (eng::Label* b = body_.get()) b->setText(text);
+}
+
+eng::Node* ServiceOverlay::AddButton(const std::string& name, const std::string& text, eng::Vec2 at, eng::Vec2 size,
+                                     std::function<void()> onClick) {
+  auto* button = AddChild<eng::UIButton>(name);
+  button->SetBox(size);
+  button->setLocalPosition({at.x, at.y, 0});
+  button->setDepth(3);
+  auto* face = DialogLayout::AddBox(button, "Face", size, eng::Color::FromRGBA(0x3fae5aff), 16);
+  face->setDepth(3);
+  auto* label = button->AddChild<eng::Label>("Text", text, "", 34.f);
+  label->setDepth(4);
+  button->SetTarget(face);
+  button->onClick = std::move(onClick);
+  return button;
+}

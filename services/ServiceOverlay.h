@@ -1,0 +1,32 @@
+#pragma once
+// A modal panel of the desktop backends (a video, a share dialog): it dims
+// the whole screen, swallows every tap outside its buttons and sits above
+// every popup.
+#include <functional>
+#include <string>
+
+#include "engine/Label.h"
+#include "engine/UIPanel.h"
+
+class ServiceOverlay : public eng::UIPanel {
+ public:
+  static constexpr int kDepth = 10000;
+
+  // Under the interface root; null (logged) when the scene has none.
+  template <class T = ServiceOverlay> static T* Open(const std::string& name, const std::string& title) {
+    eng::Node* root = Root(name);
+    if (!root) return nullptr;
+    T* o = root->AddChild<T>(name);
+    o->Build(title);
+    return o;
+  }
+  void SetBody(const std::string& text);
+  eng::Node* AddButton(const std::string& name, const std::string& text, eng::Vec2 at, eng::Vec2 size,
+                       std::function<void()> onClick);
+  void Close() { eng::Node::Destroy(this); }
+
+ private:
+  static eng::Node* Root(const std::string& name);
+  void Build(const std::string& title);
+  eng::Handle<eng::Label> body_;
+};

@@ -1,0 +1,213 @@
+#include "services/Services.h"
+
+#include <sstream>
+#include <typeinfo>
+
+#include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
+#include "core/ServiceRequests.h"
+#include "core/Scenes.h"
+#include "engine/Device.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "match/MatchManager.h"
+#include "meta/MetaServices.h"
+#include "services/AdManager.h"
+#include "services/AdMob_Manager.h"
+#include "services/DesktopAnalyticsSdk.h"
+#include "services/DesktopGameServiceSdk.h"
+#include "services/DesktopSocialSdk.h"
+#include "services/DesktopVideoAdSdk.h"
+#include "services/FANManager.h"
+#include "services/FaceBook_Manager.h"
+#include "services/FirebaseManager.h"
+#include "services/GPGS_Manager.h"
+#include "services/Game_Center.h"
+#include "services/Native_Brige.h"
+#include "services/ServiceLoop.h"
+#include "services/ZephrinAds_Manager.h"
+
+namespace Services {
+
+namespace {
+// An account value, or a harmless desktop stand-in when the build has none.
+std::string Setting(const char* key, const char* desktop) {
+  std::string v = eng::Settings::GetString(key);
+  return v.empty() ? desktop : v;
+}
+
+AnalyticsReports& Reports() {
+  static AnalyticsReports reports;
+  return reports;
+}
+
+// The screens' requests, answered by the managers of the scene.
+class Requests : public ServiceRequests {
+ public:
+  void LogScreen(const std::string& name, int stage) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogScreen(name, stage);
+  }
+  void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_UseGold(stage, what, coins);
+  }
+  void LogEvent_GDPR(int stage, const std::string& country) override {
+    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_GDPR(stage, country);
+  }
+  bool IsSignedIn() override {
+    GPGS_Manager* g = GPGS_Manager::Instance.get();
+    return g && g->SignedIn();
+  }
+  void UpdateLeaderBoard(int type, int value) override {
+    if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->UpdateLeaderBoard(type, value);
+  }
+  void CloudSave() override { Cloud(true); }
+  void CloudLoad() override { Cloud(false); }
+  void Cloud(bool save) {
+    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
+      g->OpenSavedGame(GPGS_Manager::kSaveName, save ? GPGS_Manager::SaveGameType::Save : GPGS_Manager::SaveGameType::Load,
+                       true, IndicatorType::Circle);
+  }
+  void ShareLink() override {
+    if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
+  }
+  void InitNativeAd(eng::Node* panel) override {
+    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
+  }
+  void RequestNativeAd() override {
+    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
+  }
+  bool IsNativeADLoadSucceedFirstTime() override {
+    AdMob_Manager* a = AdMob_Manager::Instance.get();
+    return a && a->IsNativeADLoadSucceedFirstTime();
+  }
+  std::string GetCountry() override { return Native_Brige::GetCountry_ISO_3166_1(); }
+  void Quit() override { Native_Brige::Application_Quit(); }
+};
+
+Requests& TheRequests();
+
+// The meta game's outside: videos through the mediation and the cloud save
+// through the game service; the sandbox store and the privacy page as the
+// desktop has them.
+class Meta : public DesktopMetaServices {
+ public:
+  bool IsRewardedVideoReady(RewardVideoPlace p) override { return RewardedVideoPort::Get().IsAdRewardedReady(p); }
+  void ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
+    RewardedVideoPort::Get().ShowRewardedVideo(p, std::move(onReward));
+  }
+  bool IsShowingVideo() const override { return RewardedVideoPort::Get().IsVideoShowing(); }
+  void OpenSavedGame(bool save) override { TheRequests().Cloud(save); }
+};
+
+Meta& TheMeta() {
+  static Meta meta;
+  return meta;
+}
+
+Requests& TheRequests() {
+  static Requests requests;
+  return requests;
+}
+
+// Keeps the screens' requests installed while the services' objects live.
+class ServicesRoot : public eng::Node {
+ public:
+  void OnDestroy() override {
+    if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
+    if (&MetaServices::Get() == &TheMeta()) MetaServices::Install(nullptr);
+  }
+};
+}  // namespace
+
+const Backends& Desktop() {
+  static const Backends b = [] {
+    Backends d;
+    const std::string events = eng::Paths::DataDir() + "/events";
+    d.network1 = std::make_shared<DesktopVideoAdSdk>("First network");
+    d.nativeAds = std::make_shared<DesktopVideoAdSdk>("First network");
+    d.network2 = std::make_shared<DesktopVideoAdSdk>("Second network");
+    d.network3 = std::make_shared<DesktopVideoAdSdk>("Third network");
+    d.gameService = std::make_shared<DesktopGameServiceSdk>(DesktopGameServiceSdk::DefaultCloudDir(),
+                                                            eng::Device::GetDeviceUuid());
+    d.analytics = std::make_shared<DesktopAnalyticsSdk>(events);
+    d.attribution = std::make_shared<DesktopStageAttributionSdk>(events);
+    d.customEvents = std::make_shared<DesktopCustomEventSdk>(events);
+    d.social = std::make_shared<DesktopSocialSdk>(events);
+    return d;
+  }();
+  return b;
+}
+
+void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
+  auto* root = scene.root->AddChild<ServicesRoot>("Services");
+  root->AddChild<ServiceLoopPump>("ServiceLoop");
+  root->AddChild<Native_Brige>("Native_Brige");
+
+  auto* firebase = root->AddChild<FirebaseManager>("FirebaseManager");
+  firebase->sdk = b.analytics;
+  firebase->customEvents = b.customEvents;
+  auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
+  adbrix->sdk = b.attribution;
+  adbrix->Init();
+  if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
+  ServiceRequests::Hand(&TheRequests());
+  // Tests may have installed meta services of their own.
+  if (typeid(MetaServices::Get()) == typeid(MetaServices) || typeid(MetaServices::Get()) == typeid(DesktopMetaServices))
+    MetaServices::Install(&TheMeta());
+
+  Game_Center::Register();
+  auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
+  gpgs->sdk = b.gameService;
+  gpgs->LoadIdentifiers();
+  if (b.gameService) b.gameService->Activate();
+
+  auto* social = root->AddChild<FaceBook_Manager>("FaceBook_Manager");
+  social->sdk = b.social;
+  social->pageLink = eng::Settings::GetString("social.pageLink");
+
+  auto* ads = root->AddChild<AdManager>("AdManager");
+  auto* admob = ads->AddChild<AdMob_Manager>("AdMob_Manager");
+  admob->sdk = b.network1;
+  admob->nativeSdk = b.nativeAds;
+  admob->appId = Setting("ads.network1.appId", "desktop");
+  admob->rewardedUnitId = Setting("ads.network1.rewardedUnitId", "rewarded");
+  admob->nativeUnitId = Setting("ads.network1.nativeUnitId", "native");
+  auto* fan = ads->AddChild<FANManager>("FANManager");
+  fan->sdk = b.network2;
+  // "|"-separated placements of places 0 to 13; a missing one is named after
+  // its place, and the plant-skip video shares the collect video's placement.
+  std::stringstream ids(eng::Settings::GetString("ads.network2.placementIds"));
+  std::string id;
+  for (int i = 0; i < FANManager::kSlots - 1; ++i) {
+    if (!std::getline(ids, id, '|')) id.clear();
+    fan->placementIds[size_t(i)] = !id.empty() ? id : RewardVideoPlaceName(RewardVideoPlace(i));
+  }
+  if (eng::Settings::GetString("ads.network2.placementIds").empty()) fan->placementIds[10] = fan->placementIds[9];
+  auto* zephrin = ads->AddChild<ZephrinAds_Manager>("ZephrinAds_Manager");
+  zephrin->sdk = b.network3;
+  zephrin->App_Id = Setting("ads.network3.appId", "desktop");
+  ads->AdManagers = {eng::Handle<AdBase>(admob), eng::Handle<AdBase>(fan), eng::Handle<AdBase>(zephrin)};
+  ads->ShowIndex = 0;
+  ads->InitAdapters();
+}
+
+void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
+
+bool Frame::IsRewardShowAd() {
+  AdManager* m = AdManager::Instance.get();
+  return m && m->IsRewardShowAd;
+}
+
+void Frame::CompareAchivenment(int type, int value) {
+  if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->CompareAchivenment(type, value);
+}
+
+bool Frame::IsOnline() { return Native_Brige::isOnline(); }
+std::string Frame::GetLanguage() { return Native_Brige::GetLanguage(); }
+
+bool Frame::IsSignedIn() {
+  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  return g && g->SignedIn();
+}
+
+}  // namespace Services

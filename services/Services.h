@@ -1,0 +1,46 @@
+#pragma once
+// The outside services of the game scene: the ad mediation and its three
+// networks, the game service, analytics and attribution, the social network
+// and the host bridge, each over the backends given.
+#include <memory>
+
+#include "meta/GameFrame.h"
+#include "services/AnalyticsSdk.h"
+#include "services/GameServiceSdk.h"
+#include "services/SocialSdk.h"
+#include "services/VideoAdSdk.h"
+
+namespace Scenes { struct GameScene; }
+
+namespace Services {
+
+struct Backends {
+  std::shared_ptr<VideoAdSdk> network1, network2, network3;
+  std::shared_ptr<NativeAdSdk> nativeAds;
+  std::shared_ptr<GameServiceSdk> gameService;
+  std::shared_ptr<AnalyticsSdk> analytics;
+  std::shared_ptr<StageAttributionSdk> attribution;
+  std::shared_ptr<CustomEventSdk> customEvents;
+  std::shared_ptr<SocialSdk> social;
+};
+
+// The desktop backends, made once for the run (a service outlives a scene).
+const Backends& Desktop();
+
+// Adds the services' objects under the scene's manager holder.
+void AddToGameScene(Scenes::GameScene& scene, const Backends& backends);
+// The same with the desktop backends (the game's own scene part).
+void AddDesktopToGameScene(Scenes::GameScene& scene);
+
+// The frame's port with the services' answers: the video showing, the
+// achievements, the host and the game service's sign-in.
+class Frame : public GameFrame {
+ public:
+  bool IsRewardShowAd() override;
+  void CompareAchivenment(int type, int value) override;
+  bool IsOnline() override;
+  std::string GetLanguage() override;
+  bool IsSignedIn() override;
+};
+
+}  // namespace Services

@@ -1,0 +1,607 @@
+// The level's screen: the HUD's goal slots, move counter and score gauge, and
+// the popups from the goal banner to the result, with what they store.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/DialogManager.h"
+#include "core/FramePort.h"
+#include "core/GameManager.h"
+#include "core/OneButtonPopup.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "ingame/GameContinuePop.h"
+#include "ingame/GameOverPop.h"
+#include "ingame/GameResultPop.h"
+#include "ingame/InGameScene.h"
+#include "ingame/LevelPopups.h"
+#include "ingame/MissionManager.h"
+#include "ingame/MissionPop.h"
+#include "ingame/PausePop.h"
+#include "core/RewardedVideoPort.h"
+#include "ingame/SpecialStageBonusPop.h"
+#include "ingame/UIInGame.h"
+#include "ingame/UIInGame_Decorations.h"
+#include "ingame/UIInGame_Mission.h"
+#include "ingame/UIInGame_MoveLimit.h"
+#include "ingame/UIInGame_Score.h"
+#include "match/EndOfLevel.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+// Every video ready; a shown video pays at once.
+class AlwaysReady : public RewardedVideoPort {
+ public:
+  bool IsAdRewardedReady(RewardVideoPlace) override { return true; }
+  bool ShowRewardedVideo(RewardVideoPlace, std::function<void()> reward) override {
+    if (reward) reward();
+    return true;
+  }
+};
+
+// The keys stored and the flushes, in order.
+class Recorder : public SecurityPlayerPrefs::Listener {
+ public:
+  std::vector<std::string> log;
+  void OnSet(const std::string& key) override { log.push_back(key); }
+  void OnSave() override { log.push_back("<flush>"); }
+};
+
+LevelData StarLevel(int moves = 20) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  l.missionDatas = {{MissionType::Normal, MissionKind::Red, 3}};
+  l.moveLimit = moves;
+  l.firstScoreRate = 1000;
+  l.secondScoreRate = 2000;
+  l.thirdScoreRate = 3000;
+  return l;
+}
+
+class LevelScreen : public ::testing::Test {
+ protected:
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<eng::Input> input;
+  InGameScene scene;
+  MatchManager* mm = nullptr;
+
+  void SetUp() override {
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    eng::Random::SeedAll(5);
+    if (!keepStore) eng::PlayerPrefs::OpenInMemory();
+    engine = std::make_unique<eng::Engine>();
+    input = std::make_unique<eng::Input>();
+    scene = InGameScene::Build();
+    mm = scene.match;
+    ASSERT_TRUE(scene.Load(*engine));
+  }
+  void TearDown() override {
+    SecurityPlayerPrefs::SetListener(nullptr);
+    RewardedVideoPort::Hand(nullptr);
+    input.reset();
+    engine.reset();
+    FramePort::Hand(nullptr);
+    eng::Audio::Shutdown();
+  }
+  GameData& Data() { return scene.game->GameData(); }
+  // Starts a stage with the level and waits for play.
+  void Start(int stage, const LevelData& l) {
+    scene.game->ChangeGameState(GAMESTATE::InGame);
+    mm->CurrentLevel = stage;
+    mm->StartGame(l);
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 200));
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait; }, 600));
+  }
+  void Clear(int score) {
+    mm->GameScore = score;
+    mm->ChangeMatchState(MatchState::GameClear);
+  }
+  void Fail() {
+    GoalsPort::Get().SetFailType(FailType::Limit_Move);
+    mm->ChangeMatchState(MatchState::GameFail);
+  }
+  template <class T> T* Shown(DialogIds id) {
+    T* d = DialogManager::Instance()->GetDialog<T>(id);
+    return d && d->activeSelf() ? d : nullptr;
+  }
+  int Price(int row) { return TableDataManager::Instance()->inGamePriceDatas.at(size_t(row)).buyprice; }
+  bool keepStore = false;
+};
+
+}  // namespace
+
+// ---- HUD ----
+
+TEST_F(LevelScreen, GoalSlotsTakeTheirPlacesForOneToFourGoals) {
+  UIInGame_Mission* panel = scene.hud->uiMission.get();
+  ASSERT_EQ(panel->missionSlots.size(), 4u);
+  std::vector<eng::Vec3> own;
+  for (auto& s : panel->missionSlots) own.push_back(s->localPos);
+  const MissionData g{MissionType::Normal, MissionKind::Red, 5};
+  struct Case {
+    int goals;
+    std::vector<eng::Vec3> places;
+  };
+  const std::vector<Case> cases = {
+      {1, {{0, 4, 0}}},
+      {2, {{own[0].x, 4, 0}, {own[1].x, 4, 0}}},
+      {3, {{0, own[0].y, 0}, own[2], own[3]}},
+      {4, own},
+  };
+  for (const Case& c : cases) {
+    panel->Init(std::vector<MissionData>(size_t(c.goals), g), 7);
+    for (int i = 0; i < 4; ++i) {
+      UIInGame_MissionSlot* s = panel->missionSlots[size_t(i)].get();
+      ASSERT_EQ(s->activeSelf(), i < c.goals) << c.goals << " goals, slot " << i;
+      if (i < c.goals) {
+        EXPECT_EQ(s->localPosition(), c.places[size_t(i)]) << c.goals << " goals, slot " << i;
+      }
+    }
+  }
+  EXPECT_EQ(UIInGame_Mission::StageLabel(57), "level 57");
+  EXPECT_EQ(UIInGame_Mission::StageLabel(10003), "Lv 3");
+  EXPECT_EQ(UIInGame_Mission::StageLabel(10010), "Lv 0");
+}
+
+TEST_F(LevelScreen, JamShowsItsPercentageAndNeverTheTick) {
+  UIInGame_Mission* panel = scene.hud->uiMission.get();
+  panel->jamTotal = 40;
+  panel->Init({{MissionType::Jam, MissionKind::Jam, 30}, {MissionType::Normal, MissionKind::Blue, 2}}, 3);
+  UIInGame_MissionSlot* jam = panel->missionSlots[0].get();
+  UIInGame_MissionSlot* blue = panel->missionSlots[1].get();
+  EXPECT_EQ(jam->countLabel->text(), "25%");
+  panel->UpdateMissions(0, {MissionType::Jam, MissionKind::Jam, 0});
+  EXPECT_EQ(jam->countLabel->text(), "100%");
+  EXPECT_TRUE(jam->countLabel->activeSelf());
+  EXPECT_FALSE(jam->completeIcon->activeSelf()) << "a jam slot never ticks";
+  panel->UpdateMissions(1, {MissionType::Normal, MissionKind::Blue, 0});
+  EXPECT_FALSE(blue->countLabel->activeSelf());
+  EXPECT_TRUE(blue->completeIcon->activeSelf());
+  panel->UpdateMissions(1, {MissionType::Normal, MissionKind::Blue, 2});
+  EXPECT_TRUE(blue->countLabel->activeSelf()) << "a goal raised again shows its number";
+  EXPECT_EQ(UIInGame_MissionSlot::ShownNumber({MissionType::Jam, MissionKind::Jam, 5}, 0), 0) << "no jam cells";
+}
+
+TEST_F(LevelScreen, FlightsLandByTheirOrderAndNeverIntoTheNextLevel) {
+  Start(3, StarLevel());
+  EXPECT_FLOAT_EQ(UIInGame_Mission::FlightSpeed(0), 0.025f);
+  EXPECT_FLOAT_EQ(UIInGame_Mission::FlightSpeed(5), 0.010f);
+  EXPECT_FLOAT_EQ(UIInGame_Mission::FlightSpeed(9), 0.f);
+  UIInGame* hud = scene.hud;
+  int landed0 = -1, landed5 = -1, frame = 0;
+  hud->PlayGetMissionItemAni({}, 0, MissionKind::Red, 0, false, [&] { landed0 = frame; });
+  hud->PlayGetMissionItemAni({}, 0, MissionKind::Red, 5, false, [&] { landed5 = frame; });
+  for (frame = 1; frame <= 80; ++frame) engine->Step();
+  EXPECT_EQ(landed0, 36) << "order 0 takes 36 frames";
+  EXPECT_NEAR(landed5, 65, 1) << "order 5 about 65";
+  bool stale = false;
+  hud->PlayGetMissionItemAni({}, 0, MissionKind::Red, 0, false, [&] { stale = true; });
+  Start(3, StarLevel());
+  engine->StepFrames(80);
+  EXPECT_FALSE(stale) << "a flight of the level left behind never lands";
+  EXPECT_TRUE(hud->uiMission->playingMissionItems.empty());
+}
+
+TEST_F(LevelScreen, MoveCounterBumpsTurnsRedBelowSixAndWarnsAtFive) {
+  Start(3, StarLevel(7));
+  UIInGame_MoveLimit* moves = scene.hud->uiMoveLimit.get();
+  MissionManager* keeper = scene.goals;
+  keeper->MoveLimitApply();  // 7 -> 6
+  EXPECT_FLOAT_EQ(moves->bumpScale(6), 1.2f);
+  engine->StepFrames(10);
+  EXPECT_EQ(moves->leftMoveLabel->text(), "6");
+  EXPECT_FALSE(moves->fastPulse);
+  eng::Audio::ClearRecorded();
+  keeper->MoveLimitApply();  // 6 -> 5
+  EXPECT_FLOAT_EQ(moves->bumpScale(5), 1.5f);
+  engine->StepFrames(10);
+  EXPECT_EQ(moves->leftMoveLabel->text(), "5");
+  EXPECT_TRUE(moves->fastPulse);
+  EXPECT_EQ(moves->leftMoveLabel->color(), UIInGame::RED);
+  EXPECT_EQ(moves->warnings, 1);
+  auto warned = [] {
+    for (const auto& e : eng::Audio::Recorded())
+      if (e.clip == "5move_reminder") return true;
+    return false;
+  };
+  EXPECT_FALSE(warned()) << "the reminder sounds half a second later";
+  engine->StepFrames(30);
+  EXPECT_TRUE(warned());
+  keeper->levelData->moveLimit = 3;
+  keeper->AddMoveCounts(MoveAddType::Post, 5);  // 3 -> 8
+  EXPECT_TRUE(moves->addMoveCountsEffect->activeSelf()) << "added moves flash";
+  engine->StepFrames(10);
+  EXPECT_EQ(moves->leftMoveLabel->text(), "8");
+  EXPECT_FALSE(moves->fastPulse);
+  EXPECT_EQ(moves->leftMoveLabel->color(), moves->movesColor);
+  mm->CurrentMatchState = MatchState::BonusTime;
+  moves->SetMoveLimit(4);
+  engine->StepFrames(10);
+  EXPECT_FALSE(moves->fastPulse) << "bonus time keeps the normal look";
+}
+
+TEST_F(LevelScreen, ScoreGaugeLightsStarsAndTheHeroineFollows) {
+  Start(3, StarLevel());
+  UIInGame_Score* gauge = scene.hud->uiScore.get();
+  UIInGame_TopGirlAnimation* girl = scene.hud->girlAnimation.get();
+  EXPECT_NEAR(gauge->firstScoreRate, 1.f / 3, 1e-6);
+  EXPECT_FALSE(gauge->starLit(0));
+  scene.hud->UpdateUIScore(2500);  // past two marks at once
+  EXPECT_TRUE(gauge->starLit(0));
+  EXPECT_TRUE(gauge->starLit(1));
+  EXPECT_FALSE(gauge->starLit(2));
+  EXPECT_EQ(girl->playingIndex, 2) << "the higher pose";
+  scene.hud->UpdateUIScore(100);
+  EXPECT_TRUE(gauge->starLit(1)) << "a star once lit stays lit";
+  EXPECT_EQ(girl->playingIndex, 2);
+  // zero marks: nothing divides by zero, every score reaches them
+  gauge->Init(0, 0, 0);
+  gauge->UpdateScore(0);
+  EXPECT_TRUE(gauge->starLit(0) && gauge->starLit(2));
+  EXPECT_FLOAT_EQ(gauge->scoreGauge->fillAmount(), 1.f);
+}
+
+TEST_F(LevelScreen, ScoreToStars) {
+  const LevelData l = StarLevel();
+  struct Case {
+    int score;
+    int stars;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1}, {999, 1}, {1999, 1}, {2000, 2}, {2999, 2}, {3000, 3}, {90000, 3}})
+    EXPECT_EQ(EndOfLevel::Stars(c.score, l), c.stars) << c.score;
+  LevelData zero = l;
+  zero.firstScoreRate = zero.secondScoreRate = zero.thirdScoreRate = 0;
+  EXPECT_EQ(EndOfLevel::Stars(0, zero), 3);
+}
+
+TEST_F(LevelScreen, SkipRunsOnceAndPauseWaitsForAnIdleBoard) {
+  Start(3, StarLevel());
+  int skips = 0;
+  scene.hud->ShowSkipButton([&] { ++skips; });
+  scene.hud->SkipButtonClick();
+  scene.hud->SkipButtonClick();
+  EXPECT_EQ(skips, 1);
+  mm->IsSwitching = true;
+  scene.hud->OnPauseButtonClicked();
+  EXPECT_FALSE(Shown<PausePop>(DialogIds::PausePopup)) << "no pause during a swap";
+  mm->IsSwitching = false;
+  scene.hud->OnPauseButtonClicked();
+  EXPECT_TRUE(Shown<PausePop>(DialogIds::PausePopup));
+  EXPECT_EQ(UIInGame::ComboIndex(3), -1);
+  EXPECT_EQ(UIInGame::ComboIndex(4), 0);
+  EXPECT_EQ(UIInGame::ComboIndex(12), 5);
+  EXPECT_EQ(UIInGame::GetItemTypeToSpritName(ItemType::Bomb, int(ColorType::GREEN)), "item_03_bomb");
+  EXPECT_EQ(UIInGame::GetItemTypeToSpritName(ItemType::Rainbow, 4), "item_rainbow");
+}
+
+// ---- goal popup ----
+
+TEST_F(LevelScreen, GoalBannerStartsPlayOnceAndItsVideoAddsThreeMovesOnce) {
+  AlwaysReady ads;
+  RewardedVideoPort::Hand(&ads);
+  scene.game->ChangeGameState(GAMESTATE::InGame);
+  mm->CurrentLevel = 3;
+  mm->StartGame(StarLevel(10));
+  auto* pop = Shown<MissionPop>(DialogIds::MissionPopup);
+  ASSERT_TRUE(pop);
+  EXPECT_TRUE(pop->MovePulsAdObj->activeSelf());
+  pop->ADtoMovePlus();
+  pop->ADtoMovePlus();
+  EXPECT_EQ(mm->CurrentLevelData.moveLimit, 13) << "+3 once per opening";
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::PrepareGame);
+  int playing = 0;
+  mm->onStepChanged = [&](ProcessType t) { playing += t == ProcessType::Match && mm->CurrentMatchState == MatchState::Playing; };
+  pop->Click_MissionPop();
+  pop->Click_MissionPop();
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 60));
+  engine->StepFrames(int(MissionPop::kBannerSeconds * 60) + 10);
+  EXPECT_EQ(playing, 1) << "play starts exactly once";
+}
+
+// ---- result ----
+
+TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
+  Start(1, StarLevel());
+  Recorder rec;
+  SecurityPlayerPrefs::SetListener(&rec);
+  Clear(3100);
+  SecurityPlayerPrefs::SetListener(nullptr);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  const std::vector<std::string> clear(rec.log.begin(), rec.log.begin() + std::min<size_t>(rec.log.size(), 7));
+  EXPECT_EQ(clear, (std::vector<std::string>{"SSD_1", "BestStartData", "<flush>", "MyGold", "MyStar", "CurrentStage",
+                                             "<flush>"}));
+  EXPECT_EQ(Data().MyGold, Price(7) + Price(8) + Price(9));
+  EXPECT_EQ(Data().MyStar, 3);
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 1);
+  EXPECT_EQ(Data().SSD_GetData(1).BestStartCnt, 3);
+  EXPECT_EQ(Data().SSD_GetData(1).TotalClearCnt, 1);
+  // the driver's own record updates reach the disk a frame later
+  SecurityPlayerPrefs::SetListener(&rec);
+  rec.log.clear();
+  engine->Step();
+  EXPECT_EQ(rec.log, std::vector<std::string>{"<flush>"});
+}
+
+TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
+  const int s1 = Price(7), s2 = Price(8), s3 = Price(9);
+  struct Case {
+    int score, gold, stars;
+  };
+  // one star first, then three, then three again
+  for (const auto& c : std::vector<Case>{{1500, s1, 1}, {3000, s2 + s3, 3}, {3500, 0, 3}}) {
+    Start(2, StarLevel());
+    const int gold = Data().MyGold;
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
+    EXPECT_EQ(Data().MyGold - gold, c.gold);
+    EXPECT_EQ(Data().MyStar, c.stars);
+    result->OnInit();  // a second initialisation pays nothing more
+    EXPECT_EQ(Data().MyGold - gold, c.gold);
+  }
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";
+  EXPECT_EQ(GameResultPop::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
+}
+
+TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
+  Start(1, StarLevel());
+  Clear(3000);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  result->BgClickEvent();
+  EXPECT_TRUE(result->nextlevel->activeSelf());
+  int starts = 0;
+  mm->onStepChanged = [&](ProcessType) {};
+  const int before = LevelPopups::levelSerial;
+  result->nextlevelclick();
+  result->nextlevelclick();
+  engine->StepFrames(60);
+  starts = LevelPopups::levelSerial - before;
+  EXPECT_EQ(starts, 1) << "pressed twice, started once";
+  EXPECT_EQ(mm->CurrentLevel, 2);
+  EXPECT_TRUE(mm->GameField->activeSelf());
+  // the last stage
+  SecurityPlayerPrefs::SetInt("CurrentStage", 299);
+  Data().OpenedLevel = 299;
+  Start(300, StarLevel());
+  Clear(3000);
+  if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 299) << "no stage 301";
+  result->PlayExit();
+  engine->StepFrames(60);
+  EXPECT_FALSE(mm->GameField->activeSelf());
+  EXPECT_FALSE(scene.hud->activeSelf()) << "the map's turn";
+}
+
+TEST_F(LevelScreen, AnOlderStageClearedLeavesTheUnlockAlone) {
+  SecurityPlayerPrefs::SetInt("CurrentStage", 5);
+  Data().OpenedLevel = 5;
+  Start(2, StarLevel());
+  Clear(3000);
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 5);
+  EXPECT_FALSE(scene.game->IsClearNewStage);
+}
+
+// ---- continue, game over, pause ----
+
+TEST_F(LevelScreen, ContinuePricesByStageAndFailureCount) {
+  EXPECT_EQ(GameContinuePop::Price(1), Price(1));
+  EXPECT_EQ(GameContinuePop::Price(2), Price(2));
+  for (int f : {3, 4, 5}) EXPECT_EQ(GameContinuePop::Price(f), Price(3)) << f;
+  EXPECT_EQ(GameContinuePop::Price(0), 0);
+  AlwaysReady ads;
+  RewardedVideoPort::Hand(&ads);
+  struct Case {
+    int stage, failure;
+    bool video;
+    std::string price;
+  };
+  for (const Case& c : std::vector<Case>{{20, 1, false, "FREE"},
+                                         {20, 3, false, "FREE"},
+                                         {21, 1, true, std::to_string(Price(1))},
+                                         {21, 2, false, std::to_string(Price(2))},
+                                         {21, 4, false, std::to_string(Price(3))}}) {
+    Start(c.stage, StarLevel());
+    mm->countineFailCount = c.failure - 1;
+    Fail();
+    auto* offer = Shown<GameContinuePop>(DialogIds::GameContinuePopup);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->freecontinue->activeSelf(), c.video) << c.stage << " / " << c.failure;
+    EXPECT_EQ(offer->continugold->activeSelf(), !c.video) << c.stage << " / " << c.failure;
+    if (!c.video) {
+      EXPECT_EQ(offer->continuegoldlabel->text(), c.price) << c.stage << " / " << c.failure;
+    }
+  }
+}
+
+TEST_F(LevelScreen, ContinueForCoinsPaysOnceOrSendsToTheShop) {
+  Start(25, StarLevel(1));
+  Data().MyGold = Price(1);
+  mm->CurrentLevelData.moveLimit = 0;
+  Fail();
+  auto* offer = Shown<GameContinuePop>(DialogIds::GameContinuePopup);
+  ASSERT_TRUE(offer);
+  offer->Click_Continue();
+  offer->Click_Continue();
+  EXPECT_EQ(Data().MyGold, 0) << "exactly the price, paid once";
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", -1), 0);
+  ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 120));
+  EXPECT_EQ(mm->CurrentLevelData.moveLimit, 5);
+  // a second failure, too few coins: nothing paid, the offer stays
+  mm->CurrentLevelData.moveLimit = 0;
+  Fail();
+  ASSERT_EQ(offer->failCnt, 2);
+  offer->Click_Continue();
+  EXPECT_EQ(Data().MyGold, 0);
+  EXPECT_TRUE(offer->activeSelf());
+  // giving up leads to game over, which reports the loss once
+  const int fails = Data().SSD_GetData(25).TotalFailCnt;
+  offer->Click_EndGame();
+  auto* over = Shown<GameOverPop>(DialogIds::GameOverPopup);
+  ASSERT_TRUE(over);
+  over->OnInit();
+  EXPECT_EQ(Data().SSD_GetData(25).TotalFailCnt, fails + 1);
+  over->BackButtonClick();
+  engine->StepFrames(60);
+  EXPECT_FALSE(mm->GameField->activeSelf()) << "back leads to the map, not a replay";
+  EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
+}
+
+TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
+  struct Case {
+    int moves;
+    int failsAdded;
+  };
+  for (const Case& c : std::vector<Case>{{6, 0}, {5, 1}, {1, 1}}) {
+    Start(4, StarLevel(c.moves));
+    const SSD before = Data().SSD_GetData(4);
+    DialogManager::Instance()->Open(DialogIds::PausePopup);
+    auto* pause = Shown<PausePop>(DialogIds::PausePopup);
+    ASSERT_TRUE(pause);
+    pause->moveToGameinfo();
+    pause->moveToGameinfo();
+    const SSD after = Data().SSD_GetData(4);
+    EXPECT_EQ(after.FailCount - before.FailCount, c.failsAdded) << c.moves << " moves left";
+    EXPECT_EQ(after.TotalFailCnt - before.TotalFailCnt, 1) << "reported as a loss once";
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 200)) << "restarted";
+  }
+  Start(4, StarLevel(2));
+  const SSD before = Data().SSD_GetData(4);
+  DialogManager::Instance()->Open(DialogIds::PausePopup);
+  Shown<PausePop>(DialogIds::PausePopup)->QuitClick();
+  engine->StepFrames(60);
+  EXPECT_EQ(Data().SSD_GetData(4).FailCount, before.FailCount) << "quitting never counts a failure";
+  EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
+// ---- special stage ----
+
+TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
+  const auto& rows = TableDataManager::Instance()->specialLevelDatas;
+  ASSERT_FALSE(rows.empty());
+  const SpecialLevelData row = rows.front();
+  SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
+  Data().OpenedLevel = row.levelNum - 1;
+  Start(row.levelNum, StarLevel());
+  Clear(1500);
+  auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+  ASSERT_TRUE(bonus);
+  EXPECT_FALSE(Shown<GameResultPop>(DialogIds::GameResultPopup)) << "the bonus comes first";
+  EXPECT_EQ(Data().MyGold, row.bonusGold);
+  EXPECT_EQ(bonus->bonusGold, row.bonusGold);
+  engine->StepFrames(120);
+  EXPECT_FALSE(bonus->showADButton->activeSelf()) << "no video on the first special bonus";
+  bonus->BackButtonClick();
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(Data().MyGold, row.bonusGold + Price(7));
+  EXPECT_FALSE(SecurityPlayerPrefs::GetBool(SpecialStageBonusPop::IS_FIRST_SPECIAL_STAGE_BONUS_KEY, true));
+  // a second clear pays no bonus and goes straight to the result
+  result->PlayExit();
+  engine->StepFrames(30);
+  Start(row.levelNum, StarLevel());
+  Clear(1500);
+  EXPECT_FALSE(Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup));
+  EXPECT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+}
+
+// ---- a clear survives a kill ----
+
+class KilledAfterAClear : public LevelScreen {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    dir = (std::filesystem::temp_directory_path() / ("pralinor-kill-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    eng::PlayerPrefs::Open(dir + "/prefs.json");
+    keepStore = true;
+    LevelScreen::SetUp();
+  }
+  void TearDown() override {
+    LevelScreen::TearDown();
+    eng::PlayerPrefs::OpenInMemory();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
+  Start(1, StarLevel());
+  eng::Random pick(17);
+  for (int round = 0; round < 6; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // the game: clear the level, then keep running until killed
+      ::close(ready[0]);
+      Clear(3000);
+      const char c = 1;
+      if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+      for (int f = 0; f < 20000; ++f) {
+        engine->Step();
+        ::usleep(100);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    // the first round at once, the others at random moments
+    if (round > 0) std::this_thread::sleep_for(std::chrono::microseconds(pick.Range(0, 20000)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // a restart reads the store from the disk
+    eng::PlayerPrefs::Open(dir + "/prefs.json");
+    GameData restarted;
+    restarted.LoadData_PlayerPrefs(false);
+    EXPECT_EQ(restarted.SSD_GetData(1).BestStartCnt, 3) << "round " << round;
+    EXPECT_EQ(restarted.OpenedLevel, 1) << "round " << round;
+    EXPECT_EQ(restarted.MyGold, Price(7) + Price(8) + Price(9)) << "round " << round;
+    EXPECT_EQ(restarted.MyStar, 3) << "round " << round;
+    // back to before the clear for the next round
+    eng::PlayerPrefs::DeleteAll();
+    eng::PlayerPrefs::Save();
+  }
+}
+
+TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecial) {
+  Start(3, StarLevel());
+  UIInGame* hud = scene.hud;
+  hud->OnShowAdButtonClicked();
+  EXPECT_TRUE(hud->adNotReady->activeSelf()) << "no video: the button says so";
+  EXPECT_TRUE(hud->adButtonObj->activeSelf());
+  AlwaysReady ads;
+  RewardedVideoPort::Hand(&ads);
+  hud->OnShowAdButtonClicked();
+  EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
+  auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
+  ASSERT_TRUE(gift);
+  EXPECT_EQ(OneButtonPopup::ImageName.rfind("item_", 0), 0u) << OneButtonPopup::ImageName;
+  EXPECT_EQ(OneButtonPopup::TitleIndex, 18);
+  gift->OnOKClickButton();
+  auto specials = [&] {
+    int n = 0;
+    for (Board* b : mm->Boards)
+      if (b->item && b->item->itemType != ItemType::Normal) ++n;
+    return n;
+  };
+  EXPECT_EQ(specials(), 0) << "the piece is still flying";
+  EXPECT_TRUE(engine->StepUntil([&] { return specials() > 0 || mm->CurrentStepType != ProcessType::Wait; }, 120));
+  Start(3, StarLevel());
+  EXPECT_TRUE(hud->adButtonObj->activeSelf()) << "back with the next level";
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "ServicesTestSupport.h"
+#include "board/LevelData.h"
+#include "core/GameData.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "engine/Resources.h"
+#include "board/MatchManagerBase.h"
+#include "match/EndOfLevel.h"
+#include "services/AdBase.h"
+#include "services/DesktopAnalyticsSdk.h"
+#include "services/FirebaseManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AnalyticsTest : public ::testing::Test, public ServicesFrame {
+ protected:
+  void SetUp() override {
+    rec = std::make_shared<RecordingAnalytics>();
+    firebase = eng::Node::Create<FirebaseManager>("FirebaseManager", nullptr);
+    firebase->sdk = rec;
+    firebase->customEvents = rec;
+    adbrix = eng::Node::Create<AdbrixAnalyticController>("Adbrix", nullptr);
+    adbrix->sdk = rec;
+    reports.HandTo(*eng::Node::Create<MatchManagerBase>("MatchManager", nullptr));
+    level.secondScoreRate = 1000;
+    level.thirdScoreRate = 2000;
+  }
+  void End(int stage, bool cleared, int continues, int score = 1500) {
+    rec->events.clear();
+    EndOfLevel::AnalyseGameEnd(data, stage, cleared, continues, score, level);
+  }
+
+  std::shared_ptr<RecordingAnalytics> rec;
+  FirebaseManager* firebase = nullptr;
+  AdbrixAnalyticController* adbrix = nullptr;
+  AnalyticsReports reports;
+  GameData data;
+  LevelData level;
+};
+
+TEST_F(AnalyticsTest, StageCategoriesHaveAtLeastFiveDigits) {
+  const std::pair<int, const char*> cases[] = {{0, "Stage_00000"},    {7, "Stage_00007"},   {12, "Stage_00012"},
+                                               {123, "Stage_00123"},  {1234, "Stage_01234"}, {9999, "Stage_09999"},
+                                               {10000, "Stage_10000"}, {123456, "Stage_123456"}};
+  for (auto [stage, text] : cases) EXPECT_EQ(FirebaseManager::GetCategoryStage(stage), text);
+}
+
+TEST_F(AnalyticsTest, AClearSendsPlayClearContinueScoreAndStars) {
+  End(12, false, 1);
+  End(12, true, 1);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00012 PlayCount_2=2", "Stage_00012 ClearCount_1=50",
+                                                   "Stage_00012 ContinueCount=1", "Stage_00012 StageScore=1500",
+                                                   "Stage_00012 StarCount=2"}));
+  End(12, true, 0, 2500);
+  EXPECT_EQ(rec->events[0], "Stage_00012 PlayCount_3=2");
+  EXPECT_EQ(rec->events[1], "Stage_00012 ClearCount_2=66");
+  EXPECT_EQ(rec->events[4], "Stage_00012 StarCount=3");
+}
+
+TEST_F(AnalyticsTest, ALossSendsPlayFailAndContinueMinusOne) {
+  End(12, false, 0);  // left from the pause popup before it ever failed
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00012 PlayCount_1=1", "Stage_00012 FailCount_1=100",
+                                                   "Stage_00012 ContinueCount=-1"}));
+  End(12, false, 1);  // game over after declining the first continue offer
+  EXPECT_EQ(rec->events.back(), "Stage_00012 ContinueCount=0");
+}
+
+TEST_F(AnalyticsTest, OnlyTheFirstClearOfStagesFourAndTenIsAttributed) {
+  End(10, true, 0);
+  End(10, true, 0);
+  End(11, true, 0);
+  End(4, false, 0);
+  End(4, true, 0);
+  EXPECT_EQ(rec->attribution, (std::vector<std::string>{"stage:10", "stage:4"}));
+}
+
+TEST_F(AnalyticsTest, PlayTimeAndMovesLeftComeThroughTheLevelsPort) {
+  ReportsPort::Get().LogEvent_PlayTime(3, 41);
+  ReportsPort::Get().LogEvent_RemainMove(3, 5);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00003 PlayTime=41", "Stage_00003 MoveRemain=5"}));
+}
+
+TEST_F(AnalyticsTest, RewardAndPlaceEventsOutsideALevelUseStageZero) {
+  AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace::GameShop);
+  EXPECT_EQ(rec->custom, std::vector<std::string>{"Ad_Reward type=GameShop"});
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00000 ADLocation_GameShop=1", "ADLocation ADLocation_GameShop=1"}));
+  firebase->LogEvent_UseGold(5, "Continu", 900);
+  firebase->LogEvent_GDPR(1, "DEU");
+  EXPECT_EQ(rec->events[2], "Stage_00005 UseGold_Continu : 900=900");
+  EXPECT_EQ(rec->events[3], "Stage_00001 GDPR_Click_DEU=1");
+}
+
+TEST_F(AnalyticsTest, MapScreensAreNamedOnlyUntilTheAppHasQuitOnce) {
+  firebase->LogScreen("WorldMap Screen", -1);
+  firebase->LogScreen("ThreeMatch Screen ", 8);
+  engine->Quit();
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt(FirebaseManager::kLogScreenKey), 1);
+  auto* next = eng::Node::Create<FirebaseManager>("Next", nullptr);
+  next->sdk = rec;
+  next->LogScreen("WorldMap Screen", -1);
+  next->LogScreen("ThreeMatch Screen ", 9);
+  EXPECT_EQ(rec->screens, (std::vector<std::string>{"WorldMap Screen|", "ThreeMatch Screen |Stage_00008",
+                                                    "ThreeMatch Screen |Stage_00009"}));
+}
+
+TEST(DesktopAnalytics, EachSdkWritesItsOwnJsonLinesAndNoIdentifier) {
+  const std::string dir = eng::Paths::DataDir() + "/events-test";
+  fs::remove_all(dir);
+  {
+    DesktopAnalyticsSdk analytics(dir);
+    DesktopStageAttributionSdk attribution(dir);
+    DesktopCustomEventSdk custom(dir);
+    analytics.LogEvent("Stage_00001", "PlayCount_1", 1);
+    analytics.SetCurrentScreen("WorldMap Screen", "");
+    attribution.Login("secret-player-id");
+    attribution.StageCleared("4");
+    custom.CustomEvent("Ad_Reward", {{"type", "GameShop"}});
+    analytics.log().Flush();
+  }  // the rest is written as they close
+  auto lines = [&](const char* file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(dir + "/" + file);
+    for (std::string l; std::getline(in, l);) out.push_back(nlohmann::json::parse(l));
+    return out;
+  };
+  auto a = lines("analytics.jsonl");
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0]["event"], "Stage_00001");
+  EXPECT_EQ(a[0]["parameter"], "PlayCount_1");
+  EXPECT_EQ(a[0]["value"], 1);
+  EXPECT_TRUE(a[0].contains("t"));
+  EXPECT_EQ(a[1]["screen"], "WorldMap Screen");
+  auto t = lines("attribution.jsonl");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[1]["stage"], "4");
+  std::ifstream raw(dir + "/attribution.jsonl");
+  std::string all((std::istreambuf_iterator<char>(raw)), {});
+  EXPECT_EQ(all.find("secret-player-id"), std::string::npos);
+  auto c = lines("custom_events.jsonl");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0]["values"]["type"], "GameShop");
+}
+
+}  // namespace

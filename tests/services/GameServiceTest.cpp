@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "ServicesTestSupport.h"
+#include "core/ClockTicks.h"
+#include "core/DialogManager.h"
+#include "core/GameData.h"
+#include "core/NoticePop.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
+#include "engine/Audio.h"
+#include "engine/Debug.h"
+#include "engine/Resources.h"
+#include "services/DesktopGameServiceSdk.h"
+#include "services/FirebaseManager.h"
+#include "services/GPGS_Manager.h"
+#include "services/Game_Center.h"
+#include "services/ScriptedGameServiceSdk.h"
+
+using Op = GPGS_Manager::SaveGameType;
+using SPP = SecurityPlayerPrefs;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameServiceTest : public ::testing::Test, public ServicesFrame {
+ protected:
+  void SetUp() override {
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    TableDataManager* tables = TableDataManager::Instance();
+    tables->currentLanguage = Language::EN;
+    tables->Load_LocalizingTable();
+    tables->LoadAchivementDatas();
+    eng::Node* ui = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
+    dm = eng::Node::Create<DialogManager>("DialogManager", nullptr);
+    dm->m_dialogRoot = eng::Handle<eng::Node>(ui->AddChild<eng::Node>("DialogRoot"));
+    gpgs = eng::Node::Create<GPGS_Manager>("GPGS_Manager", nullptr);
+    gpgs->sdk = service;
+    gpgs->LoadIdentifiers();
+    attribution = std::make_shared<RecordingAnalytics>();
+    adbrix = eng::Node::Create<AdbrixAnalyticController>("Adbrix", nullptr);
+    adbrix->sdk = attribution;
+  }
+  void TearDown() override { eng::Audio::Shutdown(); }
+  void SignIn() {
+    gpgs->LoginGPGS();
+    Seconds(1);
+    ASSERT_TRUE(gpgs->SignedIn());
+  }
+  // The notice shown since the last call, "" for none.
+  std::string TakeNotice() {
+    auto* n = dm->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    if (!n || !dm->IsActive(DialogIds::NoticePopup)) return "";
+    std::string text = n->notice_txt->text();
+    dm->Close(n);
+    Frames(30);
+    return text;
+  }
+  static std::string Text(int i) { return TableDataManager::Instance()->GetLocalizeText(i); }
+
+  std::shared_ptr<ScriptedGameServiceSdk> service = std::make_shared<ScriptedGameServiceSdk>();
+  std::shared_ptr<RecordingAnalytics> attribution;
+  DialogManager* dm = nullptr;
+  GPGS_Manager* gpgs = nullptr;
+  AdbrixAnalyticController* adbrix = nullptr;
+};
+
+TEST_F(GameServiceTest, SignedOutTheEndOfALevelChangesNothing) {
+  gpgs->CompareAchivenment(0, 500);
+  gpgs->UpdateLeaderBoard(0, 9000);
+  EXPECT_EQ(gpgs->Record().NowClearStageIndex, 0);
+  EXPECT_EQ(gpgs->Record().MyBestScore, 0);
+  EXPECT_TRUE(service->calls.empty());
+}
+
+TEST_F(GameServiceTest, ALadderAdvancesOneStepACall) {
+  SignIn();
+  gpgs->CompareAchivenment(0, 40);  // past the first two thresholds, 10 and 30
+  EXPECT_EQ(gpgs->Record().NowClearStageIndex, 1);
+  gpgs->CompareAchivenment(0, 40);
+  EXPECT_EQ(gpgs->Record().NowClearStageIndex, 2);
+  gpgs->CompareAchivenment(0, 40);  // 50 not reached
+  EXPECT_EQ(gpgs->Record().NowClearStageIndex, 2);
+  EXPECT_EQ(SPP::GetInt("GPGSclearstageindex"), 2);
+  gpgs->CompareAchivenment(1, 1000);  // no ladder
+  gpgs->CompareAchivenment(3, 4);
+  Frames(2);
+  EXPECT_EQ(service->achievements, (std::map<std::string, double>{{"stages_1", 100}, {"stages_2", 100}, {"combo_1", 100}}));
+}
+
+TEST_F(GameServiceTest, ALadderPastItsIdentifiersStillAdvancesAndReportsNothing) {
+  gpgs->achievementIds[0] = {"only"};
+  SignIn();
+  gpgs->Record().NowClearStageIndex = 1;
+  gpgs->CompareAchivenment(0, 1000);
+  Frames(2);
+  EXPECT_EQ(gpgs->Record().NowClearStageIndex, 2);
+  EXPECT_TRUE(service->achievements.empty());
+}
+
+TEST_F(GameServiceTest, LeaderboardsByType) {
+  SignIn();
+  gpgs->UpdateLeaderBoard(0, 9000);
+  gpgs->UpdateLeaderBoard(2, 31);
+  gpgs->UpdateLeaderBoard(3, 80);
+  gpgs->UpdateLeaderBoard(5, 1);
+  Frames(2);
+  EXPECT_EQ(gpgs->Record().MyBestScore, 9000);
+  EXPECT_EQ(SPP::GetInt("GPGSmybestscore"), 9000);
+  EXPECT_EQ(service->scores, (std::map<std::string, int64_t>{{"best_score", 9000}, {"stage_reached", 31}, {"total_stars", 80}}));
+}
+
+TEST_F(GameServiceTest, AScreenAskedForBeforeSignInOpensOnlyOnSuccess) {
+  service->signInAnswers = {false, true};
+  gpgs->LeaderboardsAsked() = true;
+  gpgs->LoginGPGS();
+  Frames(2);
+  EXPECT_FALSE(gpgs->SignedIn());
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "leaderboardUI"), 0);
+  EXPECT_TRUE(gpgs->Record().LoginChk);
+  EXPECT_EQ(attribution->attribution, std::vector<std::string>{"login:player-1"});
+  EXPECT_EQ(TakeNotice(), Text(192));
+}
+
+TEST_F(GameServiceTest, SavingWhileSignedOutSignsInFirstAndAFailedSignInDropsIt) {
+  service->signInAnswers = {false};
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), "");
+  EXPECT_TRUE(service->saves.empty());
+  gpgs->LeaderboardsAsked() = true;
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), Text(192));
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "leaderboardUI"), 1);
+  ASSERT_EQ(service->saves.count("rf_sd"), 1u);
+  EXPECT_NE(service->saves["rf_sd"]["this"].bytes.find("\"LoginChk\":true"), std::string::npos);
+}
+
+TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
+  struct Case {
+    const char* what;
+    Op op;
+    bool failOpen, failRead, failCommit;
+    std::string bytes;
+    int text;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"open to save", Op::Save, true, false, false, "", 193, "1011"},
+      {"write", Op::Save, false, false, true, "", 193, "1012"},
+      {"open to load", Op::Load, true, false, false, "{}", 196, "1021"},
+      {"read", Op::Load, false, true, false, "{}", 196, "1022"},
+      {"never written", Op::Load, false, false, false, "", 196, "1022"},
+      {"not a record", Op::Load, false, false, false, "\x01\xfe garbage", 196, "1022"},
+      {"wrong form", Op::Load, false, false, false, R"({"MyGold":"lots"})", 196, "1022"},
+      {"too large", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(300000, '3') + "\"}", 196, "1022"},
+      {"stages past the last", Op::Load, false, false, false, R"({"OpenedLevel":5000})", 196, "1022"},
+  };
+  SignIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service->failOpen = c.failOpen;
+    service->failRead = c.failRead;
+    service->failCommit = c.failCommit;
+    service->saves.clear();
+    if (!c.bytes.empty()) service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"}, c.bytes};
+    SPP::SetInt("MyGold", 77);
+    gpgs->Record().MyGold = 77;
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, c.op, true, IndicatorType::Circle);
+    Frames(10);
+    EXPECT_FALSE(gpgs->busy());
+    EXPECT_EQ(TakeNotice(), Text(c.text) + c.code);
+    EXPECT_EQ(gpgs->Record().MyGold, 77);
+    EXPECT_EQ(SPP::GetInt("MyGold"), 77);
+  }
+}
+
+TEST_F(GameServiceTest, ALoadReplacesTheRecordButNotTheSignInState) {
+  service->saves["rf_sd"]["this"] = {
+      {"rf_sd", "", 1, 1, "this"},
+      R"({"BestStartData":"3321","MyGold":4200,"MyStar":9,"MyItemCnt":[1,2,3],"LoginChk":true,"OpenedLevel":4})"};
+  GameData& before = gpgs->Record();
+  before.SSD_Save(2, [] { SSD s; s.BestScore = 900; s.BestStartCnt = 3; return s; }());
+  SignIn();
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), Text(195));
+  GameData& after = gpgs->Record();
+  EXPECT_EQ(after.MyGold, 4200);
+  EXPECT_EQ(SPP::GetInt("MyGold"), 4200);
+  EXPECT_EQ(after.GetBestStarCount(3), 2);
+  EXPECT_EQ(after.SSD_GetData(2).BestScore, 0);  // the stage records keep only their stars
+  EXPECT_EQ(after.SSD_GetData(2).BestStartCnt, 3);
+  EXPECT_TRUE(after.LoginChk);
+  EXPECT_EQ(screens.calls, std::vector<std::string>{"refreshMap"});
+}
+
+TEST_F(GameServiceTest, AWriteWhileTheShopIsShownEndsWithoutANotice) {
+  SignIn();
+  DialogManager::RegisterTemplate("ShopPopup", {{"class", "NoticePop"}});
+  ASSERT_NE(dm->Open(DialogIds::ShopPopup), nullptr);
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), "");
+  EXPECT_EQ(service->saves.count("rf_sd"), 1u);
+  DialogManager::ClearRegisteredTemplates();
+}
+
+TEST_F(GameServiceTest, ThePopupSignsInForItsScreenAndSignsOut) {
+  Game_Center::Register();
+  auto* popup = dm->Open<Game_Center>(DialogIds::GameCenterPopup);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->Sign_in->activeSelf());
+  EXPECT_EQ(popup->logout_leaderboard->text(), Text(0));
+  popup->GoToLeaderBoard();
+  Seconds(1);
+  EXPECT_TRUE(popup->Sign_in->activeSelf());
+  EXPECT_EQ(popup->SignOutlabel->text(), Text(34));
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "leaderboardUI"), 1);
+  popup->GotoAhievement();  // signed in: straight to the screen
+  EXPECT_EQ(std::count(service->calls.begin(), service->calls.end(), "achievementsUI"), 1);
+  popup->logout();
+  EXPECT_FALSE(gpgs->SignedIn());
+  EXPECT_FALSE(gpgs->Record().LoginChk);
+  EXPECT_EQ(SPP::GetInt("Login", -1), 0);
+  EXPECT_TRUE(popup->Sign_out->activeSelf());
+}
+
+TEST(SavedGameConflict, TheCopySavedLastWinsWhateverItsTimeOfDay) {
+  const int64_t day1Late = ClockTicks::FromDate({2026, 3, 1, 23, 30, 0}).value();
+  const int64_t day2Early = ClockTicks::FromDate({2026, 3, 2, 0, 15, 0}).value();
+  SavedGameMeta a{"rf_sd", "", 23 * 3600 * 1000LL, day1Late, "a"};
+  SavedGameMeta b{"rf_sd", "", 15 * 60 * 1000LL, day2Early, "b"};
+  EXPECT_EQ(NewestSavedGame({&a, &b}), &b);
+  EXPECT_EQ(NewestSavedGame({&b, &a}), &b);
+  SavedGameMeta c = b;
+  c.playedTimeMs = b.playedTimeMs + 1;
+  EXPECT_EQ(NewestSavedGame({&b, &c}), &c);
+  EXPECT_EQ(NewestSavedGame({}), nullptr);
+}
+
+// The desktop service: a save, a wiped device and a load bring the progress
+// back; another device's later copy wins the conflict.
+TEST_F(GameServiceTest, DesktopCloudSurvivesAWipedDeviceAndTakesTheNewestCopy) {
+  const std::string cloud = eng::Paths::DataDir() + "/cloud-test";
+  fs::remove_all(cloud);
+  auto desktop = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceA");
+  gpgs->sdk = desktop;
+  SignIn();
+  GameData& r = gpgs->Record();
+  SPP::SetInt("MyGold", 1234);
+  SPP::SetInt("CurrentStage", 7);
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Seconds(2);
+  EXPECT_EQ(TakeNotice(), Text(192));
+
+  eng::PlayerPrefs::OpenInMemory();  // the device is wiped
+  r = GameData();
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+  Seconds(2);
+  EXPECT_EQ(TakeNotice(), Text(195));
+  EXPECT_EQ(SPP::GetInt("MyGold"), 1234);
+  EXPECT_EQ(SPP::GetInt("CurrentStage"), 7);
+
+  // Another device of the same account saves later.
+  auto other = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceB");
+  gpgs->sdk = other;
+  SignIn();
+  SPP::SetInt("MyGold", 50);
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+  Seconds(2);
+  TakeNotice();
+  gpgs->sdk = desktop;
+  SPP::SetInt("MyGold", 1);
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+  Seconds(2);
+  EXPECT_EQ(TakeNotice(), Text(195));
+  EXPECT_EQ(SPP::GetInt("MyGold"), 50);
+  EXPECT_TRUE(fs::exists(cloud + "/saves/deviceA/rf_sd.bin"));
+  EXPECT_TRUE(fs::exists(cloud + "/saves/deviceB/rf_sd.bin"));
+}
+
+}  // namespace
