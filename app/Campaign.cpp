@@ -97,6 +97,7 @@ void RegisterGameParts() {
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
   Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
+  Scenes::AddGamePart(&MetaScene::HandReportsInGameScene);
   // after the level's own ports: the services add theirs
   Scenes::AddGamePart(&Services::AddDesktopToGameScene);
   // the frame's port, handed in once before anything runs
@@ -141,6 +142,12 @@ class Runner {
   bool TapStage(int stage) {
     LevelManager* lm = LevelManager::Instance.get();
     if (!lm) return false;
+    // The garden tutorial waits over the map once a level was left: skipped
+    // with the back key, as a player may.
+    if (FramePort::Get().IsTutorial()) {
+      eng::Input::InjectKey(eng::Key::Back);
+      engine_->Step();
+    }
     LevelSlot* slot = lm->FindLevel(stage);
     if (!slot || !slot->activeInHierarchy()) {
       if (eng::UIScrollView* v = lm->list.get()) v->ScrollToIndex((stage - 1) / LevelManager::kSlotsPerRow);

@@ -12,12 +12,14 @@
 #include "app/Campaign.h"
 #include "app/TestScene.h"
 #include "board/BoardPreview.h"
+#include "core/GameManager.h"
 #include "core/Scenes.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "meta/GardenPop.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   return true;
 }
 
+// Developers: the game scene with the garden opened over the map once loaded.
+class OpenGardenWhenLoaded : public eng::Node {
+ public:
+  void Update() override {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->loadingDone() || !GardenPop::OpenGarden()) return;
+    eng::Node::Destroy(this);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +69,7 @@ int main(int argc, char** argv) {
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
   cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
-  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\")");
+  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
@@ -93,6 +105,10 @@ int main(int argc, char** argv) {
       engine.RegisterScene(kTestSceneName, BuildTestScene);
       RegisterGameParts();
       Scenes::Register(engine);
+      engine.RegisterScene("Garden", [] {
+        Scenes::GameScene g = Scenes::BuildGame();
+        eng::Node::Create<OpenGardenWhenLoaded>("OpenGardenWhenLoaded", g.root);
+      });
       bool started = true;
       if (!opt.level.empty()) {
         started = ShowLevel(engine, opt.level);

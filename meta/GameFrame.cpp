@@ -1,6 +1,8 @@
 #include "meta/GameFrame.h"
 
 #include "match/MatchManager.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenTutorial.h"
 #include "meta/LevelManager.h"
 #include "meta/UIWorldMap.h"
 
@@ -40,6 +42,18 @@ bool GameFrame::LevelInPlay() {
   MatchManager* m = MatchManager::Get();
   return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
 }
+
+// While a garden tutorial step shows, the back key skips it.
+bool GameFrame::IsTutorial() {
+  GardenTutorial* t = GardenTutorial::instance.get();
+  return t && t->IsTutorial;
+}
+
+void GameFrame::TutorialSkip() {
+  if (IsTutorial()) GardenTutorial::instance->OnSkip();
+}
+
+bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }
 
 std::string GameFrame::GetAtlas(AtlasNames n) {
   UIWorldMap* map = UIWorldMap::Instance.get();

@@ -1,8 +1,8 @@
 #pragma once
 // The frame's port as the composed game answers it: the stage list, the level
 // driver and the world map's atlases, each asked while its scene object is up
-// (the harmless default otherwise). Tutorial, garden, ads and achievements
-// keep their defaults until they exist.
+// (the harmless default otherwise): the garden and its tutorial answer the
+// back key. Ads and achievements keep their defaults until they exist.
 #include "core/FramePort.h"
 
 class GameFrame : public FramePort {
@@ -15,5 +15,8 @@ class GameFrame : public FramePort {
   bool LevelIdle() override;
   bool LevelCleared() override;
   bool LevelInPlay() override;
+  bool IsTutorial() override;
+  void TutorialSkip() override;
+  bool IsGardenOpen() override;
   std::string GetAtlas(AtlasNames n) override;
 };

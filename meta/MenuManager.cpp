@@ -6,6 +6,7 @@
 #include "engine/Debug.h"
 #include "engine/Settings.h"
 #include "engine/Url.h"
+#include "meta/GardenPop.h"
 #include "meta/MetaSettings.h"
 #include "meta/MetaUi.h"
 
@@ -31,6 +32,7 @@ void MenuManager::Bind(eng::Node* root) {
   button("SoundToggle", &MenuManager::ToggleSoundEnable);
   button("NotificationToggle", &MenuManager::ToggleNotifiEnable);
   button("MoreGameButton", &MenuManager::OpenMoreGame);
+  button("GardenButton", &MenuManager::OpenGarden);
   optionButtons.clear();
   optionCovers.clear();
   for (const char* name : {"MusicToggle", "SoundToggle", "NotificationToggle"})
@@ -39,6 +41,7 @@ void MenuManager::Bind(eng::Node* root) {
     optionCovers.emplace_back(root->FindDescendant(name));
   dailyGiftBadge = eng::Handle<eng::Sprite>(dynamic_cast<eng::Sprite*>(root->FindDescendant("DailyGiftBadge")));
   moreGameButton = eng::Handle<eng::Node>(root->FindDescendant("MoreGameButton"));
+  gardenButton = eng::Handle<eng::Node>(root->FindDescendant("GardenButton"));
   // Without a page to open, the link is not offered.
   Show(moreGameButton, !eng::Settings::GetString(kMoreGamesSetting).empty());
   if (eng::Sprite* b = dailyGiftBadge.get()) b->SetActive(false);
@@ -71,6 +74,14 @@ void MenuManager::OpenShopPopup() {
 void MenuManager::OpenOptionPopup() {
   if (!InputOpen()) return;
   OpenFromMenu(int(DialogIds::OptionPopup));
+}
+
+void MenuManager::OpenGarden() {
+  if (!InputOpen() || !GardenPop::OpenGarden()) return;
+  if (onGardenOpened) {
+    auto told = onGardenOpened;  // the listener may take itself off
+    told();
+  }
 }
 
 void MenuManager::SetOptionButtons() {

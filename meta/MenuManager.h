@@ -1,8 +1,8 @@
 #pragma once
 // The world map's side menu: buttons that open the daily gift, the coin shop
-// and the options, a link to the maker's other games, and a settings button
+// and the options and the garden, a link to the maker's other games, and a settings button
 // that slides out the music, sound-effect and notification toggles, each with
-// a cover while it is off. The popup buttons wait for the input gate; the
+// a cover while it is off, and the garden. The popup buttons wait for the input gate; the
 // toggles and the link do not.
 #include <functional>
 #include <vector>
@@ -22,6 +22,9 @@ class MenuManager : public eng::Node {
   std::vector<eng::Handle<eng::Node>> optionCovers;   // 0 music, 1 sound effects, 2 notifications
   eng::Handle<eng::Sprite> dailyGiftBadge;
   eng::Handle<eng::Node> moreGameButton;
+  eng::Handle<eng::Node> gardenButton;
+  // Told once the garden button has opened the garden (the garden tutorial listens).
+  std::function<void()> onGardenOpened;
   bool isOpen = false;
 
   // Finds its buttons under `root` by name and binds them.
@@ -38,6 +41,7 @@ class MenuManager : public eng::Node {
   void ToggleSoundEnable();
   void ToggleNotifiEnable();
   void OpenMoreGame();
+  void OpenGarden();
   void SetDailyGiftBadge(bool enabled);
   // Cover i shown exactly when its setting is off.
   void SetOptionButtons();

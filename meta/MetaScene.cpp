@@ -7,8 +7,10 @@
 #include "core/DialogManager.h"
 #include "core/Scenes.h"
 #include "core/TimeManager.h"
+#include "match/MatchManager.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/FitController.h"
+#include "meta/GardenPop.h"
 #include "meta/InfoPops.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaServices.h"
@@ -27,6 +29,14 @@ eng::Node* MakePolicy(eng::Node* parent, const nlohmann::json& tpl) {
 }
 
 DesktopMetaServices g_desktop;
+
+// The end of a level as the meta game hears it; analytics have no service yet.
+class MetaReports : public ReportsPort {
+ public:
+  void AddMyAir(const Decimal& air) override { GardenPop::AddBonusAir(air); }
+  void SaveMyAir() override { GardenPop::SaveBonusAir(); }
+};
+MetaReports g_reports;
 
 }  // namespace
 
@@ -49,6 +59,17 @@ void AddToGameScene(Scenes::GameScene& scene) {
   if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
   LevelManager::AddToGameScene(scene);
   UIWorldMap::AddToGameScene(scene);
+  GardenPop::AddToGameScene(scene);
+}
+
+ReportsPort& Reports() { return g_reports; }
+
+void HandReportsInGameScene(Scenes::GameScene&) {
+  if (MatchManager* mm = MatchManager::Get()) {
+    GamePorts ports = mm->ports();
+    ports.reports = &g_reports;
+    mm->SetPorts(ports);
+  }
 }
 
 }  // namespace MetaScene

@@ -1,11 +1,16 @@
 #pragma once
 // The meta game's part of the game scene: its popup classes, the desktop
-// services, the interface fit, the stage list and the world map.
+// services, the interface fit, the stage list, the world map and the garden.
 namespace Scenes { struct GameScene; }
+class ReportsPort;
 
 namespace MetaScene {
 // Registers the meta popups' classes with the dialog manager (once per run is enough).
 void RegisterDialogs();
 // Everything of the meta game, added to a game scene being built.
 void AddToGameScene(Scenes::GameScene& scene);
+// The meta game's end-of-level reports (a special stage's bonus air goes to
+// the garden), and their handing to the level driver once it has its ports.
+ReportsPort& Reports();
+void HandReportsInGameScene(Scenes::GameScene& scene);
 }  // namespace MetaScene

@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "engine/Tween.h"
 #include "engine/UIPanel.h"
+#include "meta/GardenPop.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
@@ -73,6 +74,8 @@ void Notice(int textIndex, const std::string& extra = {}) {
 }
 
 }  // namespace
+
+bool MetaServices::IsGardenOpen() const { return GardenPop::IsGardenOpen(); }
 
 MetaServices& MetaServices::Get() { return g_installed ? *g_installed : g_default; }
 void MetaServices::Install(MetaServices* services) { g_installed = services; }

@@ -36,7 +36,7 @@ class MetaServices {
   virtual void RefreshOptOut() {}
 
   // Whether the garden screen is open (it holds a coin shop of its own).
-  virtual bool IsGardenOpen() const { return false; }
+  virtual bool IsGardenOpen() const;
 
   static MetaServices& Get();
   // nullptr: back to the do-nothing default.

@@ -14,6 +14,7 @@
 #include "meta/GoldCountUp.h"
 #include "meta/LevelManager.h"
 #include "meta/MapDecorations.h"
+#include "meta/GardenTutorial.h"
 #include "meta/MenuManager.h"
 #include "meta/MetaRewards.h"
 #include "meta/MetaServices.h"
@@ -161,7 +162,27 @@ void UIWorldMap::OnStart() {
   if (LevelManager* lm = LevelManager::Instance.get()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();
-  // The garden tutorial comes with the garden.
+  ShowGardenTutorial();
+}
+
+// The garden tutorial's first step points at the side menu's garden button;
+// it waits until the player has once come back to the map (or quit the app).
+void UIWorldMap::ShowGardenTutorial() {
+  GardenTutorial* t = GardenTutorial::instance.get();
+  GameManager* gm = GM();
+  if (!t || !gm || !gm->IsAlreadyReachedWorldMap) return;
+  eng::Handle<MenuManager> menu = menuManager;
+  t->GetOpenGardenButton = [menu]() -> eng::Node* {
+    MenuManager* m = menu.get();
+    return m ? m->gardenButton.get() : nullptr;
+  };
+  t->AddOpenGardenButtonClickEvent = [menu](GardenTutorialListener l) {
+    if (MenuManager* m = menu.get()) m->onGardenOpened = [l] { l(GardenTutorialData::TargetType::GardenButton); };
+  };
+  t->RemoveOpenGardenButtonClickEvent = [menu] {
+    if (MenuManager* m = menu.get()) m->onGardenOpened = nullptr;
+  };
+  t->ShowGardenTutorial();
 }
 
 void UIWorldMap::SetData() {

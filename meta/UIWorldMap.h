@@ -53,6 +53,7 @@ class UIWorldMap : public UIBase {
   void OnEnd() override {}
 
   void SetData();
+  void ShowGardenTutorial();
   void UpdateGoldLabel();
   void UpdateStarLabel();
   void SetSuperSale();

@@ -6,6 +6,8 @@
 #include "core/NoticePop.h"
 #include "core/TwoButtonPopup.h"
 #include "meta/FitController.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenTutorial.h"
 #include "meta/GoldCountUp.h"
 #include "meta/MapDecorations.h"
 #include "meta/MenuManager.h"
@@ -245,6 +247,41 @@ TEST_F(WorldMapTest, QuitWritesTheStoreAndEndsTheLoop) {
   EXPECT_TRUE(engine->quitRequested());
   EXPECT_EQ(StoredInt("MyGold"), 4321);
   EXPECT_TRUE(SecurityPlayerPrefs::GetBool("IsAlreadyReachedWorldMap"));
+}
+
+TEST_F(WorldMapTest, TheGardenButtonOpensTheGardenAndItsTutorialWaitsForAReturnToTheMap) {
+  Start();
+  GardenTutorial* tutorial = GardenTutorial::instance.get();
+  ASSERT_NE(tutorial, nullptr);
+  EXPECT_FALSE(tutorial->IsTutorial);  // a first visit of the map
+  TearDown();
+  Prepare();
+  SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, true);
+  Start();
+  tutorial = GardenTutorial::instance.get();
+  ASSERT_NE(tutorial, nullptr);
+  ASSERT_NE(map()->menuManager.get(), nullptr);
+  eng::Node* button = map()->menuManager->gardenButton.get();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(FramePort::Get().IsTutorial());
+  EXPECT_EQ(tutorial->target(), button);
+  // The lifted button still opens the garden, and the tutorial goes on inside it.
+  Tap(button);
+  EXPECT_TRUE(GardenPop::IsGardenOpen());
+  EXPECT_TRUE(MetaServices::Get().IsGardenOpen());
+  Settle(30);
+  EXPECT_NE(tutorial->target(), button);
+  EXPECT_FALSE(button->IsChildOf(tutorial->overlay()));
+  // The back key ends the tutorial; then, with the garden open, it asks no quit.
+  eng::Input::InjectKey(eng::Key::Back);
+  engine->Step();
+  EXPECT_FALSE(FramePort::Get().IsTutorial());
+  EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GardenTutorial::kDoneKey, false));
+  eng::Input::InjectKey(eng::Key::Back);
+  engine->Step();
+  EXPECT_FALSE(dm()->IsActive(DialogIds::GameQuitPopup));
+  GardenPop::CloseGarden();
+  EXPECT_FALSE(GardenPop::IsGardenOpen());
 }
 
 TEST(FitController, FitsTheWidthUnlessTheRatioIsListed) {

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/ClockTicks.h"
+#include "core/GameManager.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
+#include "core/TwoButtonPopup.h"
+#include "engine/Audio.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Prefs.h"
+#include "board/MatchManagerBase.h"
+#include "match/EndOfLevel.h"
+#include "meta/GameFrame.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenStore.h"
+#include "meta/GardenTutorial.h"
+#include "meta/MetaScene.h"
+#include "meta/MetaServices.h"
+
+using eng::Node;
+using SPP = SecurityPlayerPrefs;
+
+namespace {
+
+// Videos that are ready and pay when the test says they were watched.
+class ScriptedVideo : public MetaServices {
+ public:
+  bool ready = true;
+  std::vector<RewardVideoPlace> shown;
+  std::vector<std::function<void()>> pending;
+  bool IsRewardedVideoReady(RewardVideoPlace) override { return ready; }
+  void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
+    if (!ready) return;
+    shown.push_back(place);
+    pending.push_back(std::move(onReward));
+  }
+  void Watch() {
+    auto rewards = std::move(pending);
+    pending.clear();
+    for (auto& r : rewards) r();
+  }
+};
+
+// The game's frame, with the stage reached set by the test.
+class Frame : public GameFrame {
+ public:
+  int highest = 0;
+  int HighestLevel() override { return highest; }
+};
+
+Decimal D(const char* t) { return *Decimal::Parse(t); }
+
+class GardenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefsPath_ = (std::filesystem::temp_directory_path() /
+                  ("garden_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                     .string();
+    std::filesystem::remove(prefsPath_);
+    eng::PlayerPrefs::Open(prefsPath_);
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    TwoButtonPopup::ResetSettings();
+    now_ = *ClockTicks::FromDate({2026, 5, 4, 10, 0, 0});
+    ClockTicks::SetNowSource([this] { return now_; });
+    FramePort::Hand(&frame_);
+    MetaServices::Install(video_.get());
+    TableDataManager* t = TableDataManager::Instance();
+    t->currentLanguage = Language::EN;
+    t->localizingDatas.clear();
+    t->gardenPlantDatas.clear();
+    t->Load_LocalizingTable();
+    t->LoadGardenPlantDatas();
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    ClockTicks::ResetNowSource();
+    FramePort::Hand(nullptr);
+    MetaServices::Install(nullptr);
+    TwoButtonPopup::ResetSettings();
+    eng::Audio::Shutdown();
+    eng::PlayerPrefs::OpenInMemory();
+    std::filesystem::remove(prefsPath_);
+  }
+  // A run of the app: a scene with the garden, its tutorial and a save record.
+  void Start() {
+    engine_ = std::make_unique<eng::Engine>();
+    input_ = std::make_unique<eng::Input>();
+    Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
+    gm_ = Node::Create<GameManager>("GameManager", nullptr);
+    gm_->SetActive(false);  // only its save record is used
+    gm_->GameData().MyGold = gold_;
+    garden_ = GardenPop::Create(ui);
+    tutorial_ = GardenTutorial::Create(ui, garden_->layout());
+  }
+  void Stop() {
+    input_.reset();
+    engine_.reset();
+  }
+  // The app killed: what was not written to disk is gone.
+  void KillAndRestart() {
+    Stop();
+    eng::PlayerPrefs::Open(prefsPath_);
+    Start();
+  }
+  void Tap(Node* n) {
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(n->activeInHierarchy()) << n->name();
+    eng::Vec3 p = n->position();
+    eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+    engine_->Step();
+  }
+  // Game time and the wall clock together.
+  void Seconds(double s) {
+    const int frames = int(s * 60 + 0.5);
+    const int64_t start = now_;
+    for (int i = 1; i <= frames; ++i) {
+      now_ = start + int64_t(i) * ClockTicks::kPerSecond / 60;
+      engine_->Step();
+    }
+  }
+  PlantSlot* Pot(int row, int i) { return garden_->rows().at(size_t(row))->plantSlots.at(size_t(i)).get(); }
+  Node* EntryButton(int i) { return garden_->myGardenList()->slots.at(size_t(i))->button(); }
+  void StoreAir(const char* v) {
+    SPP::SetString(GardenStore::kMyAir, v);
+    SPP::Save();
+  }
+  // "" for an absent or empty value.
+  std::string Stored(const char* key) { return SPP::GetString(key, ""); }
+
+  // Plants the first pot with the first plant and lets it grow.
+  void PlantFirstPot() {
+    Tap(Pot(0, 0)->FindDescendant("PotButton"));
+    ASSERT_TRUE(garden_->myGardenList()->IsOpen());
+    Seconds(0.3);
+    Tap(EntryButton(0));
+    ASSERT_TRUE(Pot(0, 0)->IsPlanting());
+  }
+
+  std::string prefsPath_;
+  int64_t now_ = 0;
+  Frame frame_;
+  int gold_ = 0;
+  std::shared_ptr<ScriptedVideo> video_ = std::make_shared<ScriptedVideo>();
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<eng::Input> input_;
+  GameManager* gm_ = nullptr;
+  GardenPop* garden_ = nullptr;
+  GardenTutorial* tutorial_ = nullptr;
+};
+
+TEST_F(GardenTest, PlantWaitCollectUpgradeQuitAndComeBack) {
+  StoreAir("100");
+  garden_->Open();
+  EXPECT_EQ(garden_->airLabelText(), "100");
+  PlantFirstPot();
+  Seconds(0.1);
+  EXPECT_EQ(Pot(0, 0)->FindDescendant("PlantingLabel")->GetComponent<eng::Label>()->text(), "9s");
+  Seconds(10);
+  ASSERT_FALSE(Pot(0, 0)->IsPlanting());  // Petunia grows in 10 s and earns 1 a second
+  Seconds(50.2);
+  EXPECT_EQ(garden_->MyAir(), Decimal(150));
+
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  PlantInfoPopup* info = garden_->plantInfoPopup();
+  ASSERT_TRUE(info->activeSelf());
+  EXPECT_EQ(info->upgradeLabel()->text(), "60");
+  EXPECT_EQ(info->growthLabel()->text(), "Growth : 1");
+  Tap(info->upgradeButton());
+  EXPECT_EQ(garden_->MyAir(), Decimal(90));
+  EXPECT_TRUE(Pot(0, 0)->IsPlanting());  // level 2 takes 15 s
+  EXPECT_FALSE(info->activeSelf());
+
+  Seconds(5);
+  Tap(garden_->closeButton());
+  EXPECT_FALSE(garden_->IsOpen());
+  EXPECT_EQ(Stored(GardenStore::kCloseTime), ClockTicks::Format(now_));
+  EXPECT_EQ(Stored(GardenStore::kMyAir), "90");
+
+  // Two hours later: the pot finished its planting 10 s after the close and
+  // has earned 1.2 a second since.
+  now_ += 2 * ClockTicks::kPerHour;
+  KillAndRestart();
+  EXPECT_EQ(garden_->MyAir(), Decimal(90));
+  garden_->Open();
+  Garden_CollectPopup* collect = garden_->collectPopup();
+  ASSERT_TRUE(collect->IsOpen());
+  const Decimal earned = D("1.2") * Decimal(7200 - 10);
+  EXPECT_EQ(collect->air(), earned);
+  EXPECT_FALSE(collect->full());
+  EXPECT_EQ(collect->limitText(), "12H");
+  EXPECT_EQ(Stored(GardenStore::kCloseTime), "");
+  EXPECT_FALSE(Pot(0, 0)->IsPlanting());
+  Tap(collect->FindDescendant("CollectButton"));
+  Seconds(1.4);
+  EXPECT_GE(garden_->MyAir(), Decimal(90) + earned);
+  EXPECT_EQ(garden_->airLabelText(), Garden::GetAirCurrencyText(garden_->MyAir()));
+}
+
+TEST_F(GardenTest, AKillBetweenCollectingAndTheSaveNeitherLosesNorDoubles) {
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  Tap(garden_->closeButton());
+  const Decimal before = garden_->wallet().StoredTotal();
+  now_ += 20 * ClockTicks::kPerHour;
+  KillAndRestart();
+  garden_->Open();
+  ASSERT_TRUE(garden_->collectPopup()->IsOpen());
+  EXPECT_TRUE(garden_->collectPopup()->full());
+  EXPECT_EQ(garden_->collectPopup()->air(), Decimal(43200));  // capped at 12 hours
+  Tap(garden_->collectPopup()->FindDescendant("CollectButton"));
+  Seconds(0.2);  // killed while the air is still on its way
+  KillAndRestart();
+  EXPECT_EQ(garden_->MyAir(), before + Decimal(43200));
+  garden_->Open();
+  EXPECT_FALSE(garden_->collectPopup()->IsOpen());
+  EXPECT_EQ(garden_->MyAir(), before + Decimal(43200));
+}
+
+TEST_F(GardenTest, TripledCollectingSaturatesAndAShortAbsenceIsAddedAtOnce) {
+  StoreAir("79228162514264337593543950000");
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  Tap(garden_->closeButton());
+  now_ += 3 * ClockTicks::kPerMinute;
+  garden_->Open();
+  EXPECT_FALSE(garden_->collectPopup()->IsOpen());  // under five minutes: no popup
+  EXPECT_EQ(Stored(GardenStore::kCloseTime), "");
+  Tap(garden_->closeButton());
+  now_ += ClockTicks::kPerHour;
+  garden_->Open();
+  ASSERT_TRUE(garden_->collectPopup()->IsOpen());
+  Tap(garden_->collectPopup()->x3Button());
+  ASSERT_EQ(video_->shown.back(), RewardVideoPlace::Garden_Collecting);
+  video_->Watch();
+  Seconds(1.5);
+  EXPECT_EQ(garden_->MyAir(), Decimal::MaxValue);
+  EXPECT_EQ(garden_->airLabelText(), "79228162514264.34Q");
+}
+
+TEST_F(GardenTest, AirThatLandsAfterACloseIsNotLostByTheReload) {
+  gold_ = 1000;
+  KillAndRestart();
+  StoreAir("5");
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  const Decimal air = garden_->MyAir();
+  garden_->OpenAirShop();
+  Garden_AirShopPopup* shop = garden_->airShop();
+  const Decimal product = shop->slots[0].air;  // 30 minutes of 1 a second
+  EXPECT_EQ(product, Decimal(1800));
+  Tap(shop->slots[0].buy.get());
+  // Coins and air are stored together at once.
+  EXPECT_EQ(SPP::GetInt("MyGold", -1), 1000 - shop->productPrices[0]);
+  EXPECT_EQ(Stored(GardenStore::kMyAir), (air + product).ToString());
+  Tap(shop->slots[1].buy.get());  // ignored while the first one's air is on its way
+  EXPECT_EQ(gm_->GameData().MyGold, 1000 - shop->productPrices[0]);
+  garden_->Close();
+  garden_->Open();  // reloads the store before the air has landed
+  Seconds(1.5);
+  // The pot goes on earning 1 a second meanwhile.
+  EXPECT_GE(garden_->MyAir(), air + product + Decimal(1));
+  EXPECT_LE(garden_->MyAir(), air + product + Decimal(2));
+}
+
+TEST_F(GardenTest, AirShopRefusesAPriceEqualToTheCoins) {
+  garden_->Open();
+  garden_->OpenAirShop();
+  Garden_AirShopPopup* shop = garden_->airShop();
+  gm_->GameData().MyGold = shop->productPrices[0];
+  Tap(shop->slots[0].buy.get());
+  EXPECT_EQ(gm_->GameData().MyGold, shop->productPrices[0]);
+  TwoButtonPopup* notice = garden_->gardenTwoButtonPopup();
+  ASSERT_TRUE(notice->activeSelf());
+  EXPECT_EQ(notice->TitleText->text(), "Not Enough Coins");
+  EXPECT_EQ(garden_->popupBGDepth(), shop->depth() + 3);
+  // The captions of the products.
+  EXPECT_EQ(shop->slots[0].productLabel->text(), "0.5 Hour");
+  EXPECT_EQ(shop->slots[3].productLabel->text(), "1 Day");
+  EXPECT_EQ(shop->slots[0].airLabel->text(), "0");  // nothing earns yet
+}
+
+TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {
+  frame_.highest = 300;
+  garden_->Open();
+  // Spider plant costs 2,790: its button is off with 0 air, on at exactly the price.
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  Seconds(0.3);
+  MyGardenSlot* spider = garden_->myGardenList()->slots[1].get();
+  EXPECT_FALSE(spider->button()->isEnabled());
+  Pot(0, 0)->OnPlantButtonClicked(1);  // even a direct call is refused
+  EXPECT_FALSE(Pot(0, 0)->PlantedSlotData().has_value());
+  garden_->AddMyAir(2790);
+  Seconds(0.1);
+  EXPECT_TRUE(spider->button()->isEnabled());
+  // Entries past the twelfth follow the balance too.
+  MyGardenSlot* muscari = garden_->myGardenList()->slots[14].get();
+  EXPECT_FALSE(muscari->button()->isEnabled());
+  garden_->AddMyAir(831600);
+  Seconds(0.1);
+  EXPECT_TRUE(muscari->button()->isEnabled());
+  EXPECT_EQ(garden_->myGardenList()->slots[20]->buttonLabel()->text(), "Coming Soon");
+
+  // A pot at its last level refuses the upgrade.
+  PlantedSlotData top;
+  top.basicDataIdx = 0;
+  top.growth = Garden::PlantOf(GardenPop::Plants(), 0)->MaxLevel();
+  Pot(0, 1)->Init(0, top);
+  garden_->AddMyAir(Decimal::MaxValue);
+  Seconds(0.6);
+  const Decimal air = garden_->MyAir();
+  EXPECT_FALSE(Pot(0, 1)->Upgrade());
+  EXPECT_EQ(garden_->MyAir(), air);
+  garden_->OpenPlantInfoPopup(Pot(0, 1));
+  EXPECT_EQ(garden_->plantInfoPopup()->upgradeLabel()->text(), "MAX");
+  EXPECT_TRUE(garden_->plantInfoPopup()->auraShown());
+  EXPECT_FALSE(garden_->plantInfoPopup()->upgradeButton()->isEnabled());
+}
+
+TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  PlantSlotContainer* row1 = garden_->rows()[1].get();
+  EXPECT_TRUE(row1->FindDescendant("Cover")->activeSelf());
+  EXPECT_EQ(row1->FindDescendant("CoverLabel")->GetComponent<eng::Label>()->text(), "Clear level 6");
+  frame_.highest = 6;
+  Tap(garden_->closeButton());
+  garden_->Open();
+  EXPECT_FALSE(row1->FindDescendant("Cover")->activeSelf());
+  ASSERT_TRUE(row1->FindDescendant("UnlockButton")->activeSelf());
+  EXPECT_FALSE(row1->plantSlots[0]->activeSelf());
+  const Decimal before = garden_->wallet().StoredTotal();
+  row1->OnUnlockButtonClicked();
+  ASSERT_TRUE(garden_->collectPopup()->IsOpen());
+  EXPECT_EQ(garden_->collectPopup()->kind(), Garden_CollectPopup::CollectPopupType::OpenContainer);
+  EXPECT_EQ(garden_->collectPopup()->air(), Decimal(30 * 60));  // 30 minutes of 1 a second
+  EXPECT_TRUE(garden_->collectPopup()->full());
+  EXPECT_EQ(garden_->collectPopup()->limitText(), "0H");
+  // The unlock and its bonus are on disk together.
+  EXPECT_EQ(Stored(GardenStore::kUnlocks).substr(0, 10), "True|True|");
+  EXPECT_EQ(Stored(GardenStore::kMyAir), (before + Decimal(1800)).ToString());
+  EXPECT_TRUE(row1->plantSlots[0]->activeSelf());
+}
+
+TEST_F(GardenTest, WateringExplainsFirstThenCoolsDownByTheDay) {
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  Garden_WateringButton* w = garden_->wateringButton();
+  ASSERT_TRUE(w->enabledLook);
+  Tap(garden_->panelRoot()->FindDescendant("WateringButton"));
+  TwoButtonPopup* explain = garden_->removeTwoButtonPopup();
+  ASSERT_TRUE(explain->activeSelf());
+  EXPECT_EQ(explain->TitleText->text(), "Watering");
+  Tap(explain->OKButton.get());
+  Seconds(0.1);
+  ASSERT_EQ(video_->shown, std::vector<RewardVideoPlace>{RewardVideoPlace::Garden_TopRight});
+  video_->pending.clear();  // not watched: the explanation comes again
+  EXPECT_TRUE(w->state.isFirstWatering);
+  w->OnWateringButtonClicked();
+  EXPECT_TRUE(explain->activeSelf());
+  Tap(explain->OKButton.get());
+  Seconds(0.1);
+  video_->Watch();
+  EXPECT_FALSE(SPP::GetBool(GardenStore::kIsFirstWatering, true));
+  EXPECT_TRUE(Pot(0, 0)->clock().isWatering);
+  EXPECT_FALSE(w->enabledLook);
+  EXPECT_EQ(w->coolTimeText(), "01:00");
+  const Decimal air = garden_->MyAir();
+  Seconds(5);
+  EXPECT_NEAR(garden_->MyAir().ToDouble() - air.ToDouble(), 15, 1);  // a tick every 0.33 s
+  Seconds(56);
+  EXPECT_TRUE(w->enabledLook);
+  w->OnWateringButtonClicked();  // no explanation any more
+  Seconds(0.1);
+  video_->Watch();
+  EXPECT_EQ(w->coolTimeText(), "02:00");
+  EXPECT_EQ(SPP::GetInt(GardenStore::kWateringCoolIndex, -1), 1);
+}
+
+TEST_F(GardenTest, TwoAdditionsInQuickSuccessionCountUpFromTheFirstTotal) {
+  garden_->Open();
+  garden_->AddMyAir(1000);
+  engine_->StepFrames(5);
+  garden_->AddMyAir(1001);
+  EXPECT_EQ(garden_->MyAir(), Decimal(2001));
+  engine_->StepFrames(40);
+  EXPECT_EQ(garden_->airLabelText(), "2.00K");
+}
+
+TEST_F(GardenTest, QuittingWithTheCollectPopupShownKeepsItsAir) {
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  Tap(garden_->closeButton());
+  now_ += ClockTicks::kPerHour;
+  garden_->Open();
+  ASSERT_TRUE(garden_->collectPopup()->IsOpen());
+  const Decimal total = garden_->wallet().StoredTotal();
+  garden_->OnApplicationQuit();
+  EXPECT_EQ(garden_->MyAir(), total);
+  KillAndRestart();
+  EXPECT_EQ(garden_->MyAir(), total);
+}
+
+TEST_F(GardenTest, TutorialLeadsToAPlantAndSkipEndsItsListeners) {
+  tutorial_->ShowGardenTutorial();
+  ASSERT_TRUE(tutorial_->overlay()->activeSelf());
+  Tap(tutorial_->nextButton());  // no garden button on this map: Next opens the garden
+  EXPECT_TRUE(garden_->IsOpen());
+  Seconds(0.4);
+  ASSERT_EQ(tutorial_->currentGardenTutorialIndex, 2);
+  PlantSlot* pot = Pot(0, 0);
+  Node* potParent = garden_->rows()[0]->FindDescendant("Pot0");
+  EXPECT_EQ(tutorial_->target(), pot);
+  EXPECT_TRUE(pot->IsChildOf(tutorial_->overlay()));
+  Tap(pot->FindDescendant("PotButton"));
+  EXPECT_EQ(pot->parent(), potParent);  // put back
+  EXPECT_TRUE(garden_->myGardenList()->IsOpen());
+  Seconds(0.4);
+  MyGardenSlot* entry = garden_->GetFirstMyGardenSlot();
+  EXPECT_EQ(tutorial_->target(), entry);
+  // Skip: done for good, and the entry no longer reports to the tutorial.
+  Tap(tutorial_->skipButton());
+  EXPECT_FALSE(tutorial_->overlay()->activeSelf());
+  EXPECT_TRUE(SPP::GetBool(GardenTutorial::kDoneKey, false));
+  EXPECT_FALSE(entry->IsChildOf(tutorial_->overlay()));
+  Tap(EntryButton(0));
+  EXPECT_TRUE(pot->IsPlanting());
+  EXPECT_FALSE(tutorial_->overlay()->activeSelf());
+  EXPECT_FALSE(FramePort::Get().IsTutorial());
+  KillAndRestart();
+  tutorial_->ShowGardenTutorial();
+  EXPECT_FALSE(tutorial_->overlay()->activeSelf());
+}
+
+TEST_F(GardenTest, TutorialEndsAtOnceWhenTheFirstPotIsPlanted) {
+  garden_->Open();
+  PlantFirstPot();
+  tutorial_->currentGardenTutorialIndex = 1;
+  tutorial_->ShowGardenTutorial();
+  EXPECT_EQ(tutorial_->target(), nullptr);
+  Seconds(0.4);
+  EXPECT_TRUE(tutorial_->isGardenTutorialDone);
+  EXPECT_TRUE(SPP::GetBool(GardenTutorial::kDoneKey, false));
+  EXPECT_FALSE(tutorial_->overlay()->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GardenTest, ASpecialStageBonusBeforeTheFirstOpeningAddsToTheSavedBalance) {
+  StoreAir("40");
+  KillAndRestart();
+  // the level driver with the reports the game scene hands it
+  GamePorts ports;
+  ports.reports = &MetaScene::Reports();
+  Node::Create<MatchManagerBase>("MatchManager", nullptr)->SetPorts(ports);
+  GameData data;
+  SpecialLevelData special;
+  special.levelNum = 30;
+  special.bonusGold = 380;
+  special.bonusWater = 3400;
+  EndOfLevel::CheckAndOpenResultPopup(data, true, special);
+  EXPECT_EQ(Stored(GardenStore::kMyAir), "3440");
+  EndOfLevel::CheckAndOpenResultPopup(data, true, special);  // paid once only
+  KillAndRestart();
+  garden_->Open();
+  EXPECT_EQ(garden_->MyAir(), Decimal(3440));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GardenTest, RemovingAPlantTakesAVideoAndCancellingKeepsIt) {
+  PlantedSlotData top;
+  top.basicDataIdx = 0;
+  top.growth = Garden::PlantOf(GardenPop::Plants(), 0)->MaxLevel();
+  garden_->Open();
+  Pot(0, 0)->Init(0, top);
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  PlantInfoPopup* info = garden_->plantInfoPopup();
+  ASSERT_TRUE(info->activeSelf());
+  TwoButtonPopup* ask = garden_->removeTwoButtonPopup();
+  Tap(info->removeButton());
+  ASSERT_TRUE(ask->activeSelf());
+  EXPECT_EQ(ask->TitleText->text(), "Remove Plant");
+  EXPECT_FALSE(info->auraShown());
+  EXPECT_EQ(garden_->popupBGDepth(), info->depth() + 1);
+  Tap(ask->CloseButton.get());
+  Seconds(0.5);
+  EXPECT_TRUE(info->auraShown());  // cancelled: the aura of the last level is back
+  EXPECT_EQ(garden_->popupBGDepth(), info->depth() - 1);
+  EXPECT_TRUE(Pot(0, 0)->PlantedSlotData().has_value());
+
+  Tap(info->removeButton());
+  Tap(ask->OKButton.get());
+  Seconds(0.5);
+  ASSERT_EQ(video_->shown.back(), RewardVideoPlace::Garden_Plant_Remove);
+  EXPECT_TRUE(Pot(0, 0)->PlantedSlotData().has_value());  // nothing until the video is watched
+  video_->Watch();
+  EXPECT_FALSE(Pot(0, 0)->PlantedSlotData().has_value());
+  EXPECT_FALSE(info->activeSelf());
+  EXPECT_FALSE(garden_->popupBGShown());
+}
+
+}  // namespace
