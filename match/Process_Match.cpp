@@ -57,8 +57,14 @@ void Process_Match::UpdateProcess() {
 }
 
 void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
+  // Only a cell marked to match can start a group, and nothing below marks
+  // one: the kinds' passes go over the marked cells alone, in board order.
+  static std::vector<Board*> marked;
+  marked.clear();
+  for (Board* b : cells)
+    if (b->CanMatch) marked.push_back(b);
   for (int n = ToInt(ItemType::CombinableItemEnd); n >= ToInt(ItemType::Normal); --n) {
-    for (Board* b : cells) {
+    for (Board* b : marked) {
       if (!b->CanMatch || b->IsPlayingDropAnim || b->IsItemExploding || !b->IsNowItemMatchable()) continue;
       std::vector<Board*> horizontal = b->FindMatchesHorizontal();
       std::vector<Board*> vertical = b->FindMatchesVertical();
