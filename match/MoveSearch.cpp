@@ -257,12 +257,12 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     }
     s.leaders[size_t(y)] = uint16_t(leaders);
   }
-  constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
   constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
   uint8_t moverColours = 0;
   for (int y = 1; y <= MatchDefine::MaxY; ++y) {
     const size_t row = size_t(y * kStride);
 #if defined(__SSE2__)
+    constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
     // a row's bytes with the next row's first five: those bits are masked off
     static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
     auto load = [&](const std::array<uint8_t, kPadded>& a) {
