@@ -11,6 +11,7 @@
 class Board;
 class GoalsPort;
 class Item;
+class Item_CandyMon;
 class MatchManager;
 
 class ProcessBase {
@@ -72,6 +73,8 @@ class Process_Match : public ProcessBase {
                                   std::vector<Board*>& vertical);
   // The gathering of a group into its new special piece (or its eating).
   void ShowSpecialEffects(Board* target, const std::vector<Board*>& group);
+  // A hungry candy mon eats the group's pieces.
+  void EatGroup(Item_CandyMon* mon, const std::vector<Board*>& group);
 
   // The bomb mask of a shape: bit 1 or 2 for partners left or right, 4 or 8 below or above.
   static int ShapeMask(const Board* cell, const std::vector<Board*>& horizontal, const std::vector<Board*>& vertical);

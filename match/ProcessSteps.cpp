@@ -58,7 +58,7 @@ void ProcessBase::CheckMagicPotion() {
 bool ProcessBase::CheckBeforeItemProcess() {
   if (matchManager->level().isItemProcess) return false;
   if (missionManager && GoalsPort::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
-      Item_JellyBear::ExistJellyBearCount > 0)
+      matchManager->level().ExistJellyBearCount > 0)
     if (auto* move = dynamic_cast<Process_MoveJellyBear*>(matchManager->GetStep(ProcessType::JellyBearMove)))
       move->ReplaceBear();
   matchManager->ChangeStep(ProcessType::Mission);
@@ -113,7 +113,7 @@ void Process_Fail::Play() { matchManager->ChangeMatchState(MatchState::GameFail)
 
 void Process_TimeBomb::Play() {
   if (CheckBeforeItemProcess()) return;
-  if (Item_TimeBomb::ExistTimeBombCount <= 0) {
+  if (matchManager->level().ExistTimeBombCount <= 0) {
     matchManager->ChangeStep(ProcessType::Chocolate);
     return;
   }
@@ -189,7 +189,7 @@ void Process_MoveJellyBear::Play() {
   const LevelData& level = matchManager->CurrentLevelData;
   if (level.isJellyBearMission &&
       GoalsPort::Get().GetMissionLeftCnt(MissionType::JellyBear, MissionKind::JellyBear) <= 0 &&
-      Item_JellyBear::ExistJellyBearCount > 0)
+      matchManager->level().ExistJellyBearCount > 0)
     ReplaceBear();
   UpdateProcess();
 }
