@@ -113,7 +113,14 @@ class Item_CandyBall : public CountedItem<&LevelState::ExistCandyBallCount> {};
 class Item_Spiral : public CountedItem<&LevelState::ExistSpiralCount> {};
 class Item_JellyBear : public CountedItem<&LevelState::ExistJellyBearCount> {};
 class Item_SurpriseBalloon : public CountedItem<&LevelState::ExistBalloonCount> {};
-class Item_SwirlyCandy : public CountedItem<&LevelState::ExistSwirlyCandyCount> {};
+// Its changing looks follow the six plain ones (index colour + 5).
+class Item_SwirlyCandy : public CountedItem<&LevelState::ExistSwirlyCandyCount> {
+ public:
+  void AfterTemplate() {
+    if (sprites.size() == 6)
+      for (size_t i = 0; i < 6; ++i) sprites.push_back(sprites[i] + "_change");
+  }
+};
 class Item_JuiceBottle : public CountedItem<&LevelState::ExistBottleCount> {};
 class Item_MissionCandy : public CountedItem<&LevelState::ExistMissionCandyCount> {};
 
