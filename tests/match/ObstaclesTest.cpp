@@ -274,3 +274,35 @@ TEST_F(Mine, SwappedWithAPieceItHitsThePartnerFirst) {
   ASSERT_FALSE(hits.empty());
   EXPECT_EQ(hits[0], (HitRec{0, 5, 4, false, 0.f, true, true}));
 }
+
+TEST_F(Obstacles, SwirlyCandiesAndColourChangersRecolourOncePerMove) {
+  LevelData d = GridLevel({});
+  Place(d, 2, 6, ItemType::SwirlyCandy, Pattern(2, 6));
+  d.panels[size_t(Idx(6, 6))].panelDatas.push_back({PanelType::ColorChanger, 1, 0, std::nullopt});
+  d.panels[size_t(Idx(0, 3))].panelDatas.push_back({PanelType::ColorChanger, 1, 0, std::nullopt});
+  Place(d, 0, 3, ItemType::CandyBall, ColorType::None);  // colourless: skipped
+  Play(d);
+  const ColorType swirly = ColourAt(2, 6), changed = ColourAt(6, 6);
+  ObstacleTurn();
+  EXPECT_NE(ColourAt(2, 6), swirly);
+  EXPECT_NE(ColourAt(6, 6), changed);
+  EXPECT_EQ(KindAt(0, 3), ItemType::CandyBall);
+  EXPECT_EQ(Played("chameleon_changed"), 1);
+  EXPECT_EQ(Played("mcolor"), 1);
+  // a cascade or a booster consumes no move: the obstacles stay as they are
+  const ColorType now = ColourAt(2, 6);
+  mm->ChangeStep(ProcessType::TimeBomb);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(ColourAt(2, 6), now);
+}
+
+TEST_F(Obstacles, StepsWithNothingToDoPassInTheSameFrame) {
+  Play(GridLevel({}));
+  mm->level().isItemProcess = true;
+  mm->ChangeStep(ProcessType::TimeBomb);
+  EXPECT_EQ(mm->CurrentStepType, ProcessType::Wait);
+  EXPECT_EQ(stepLog, (std::vector<ProcessType>{ProcessType::TimeBomb, ProcessType::Chocolate, ProcessType::ConveyerBelt,
+                                               ProcessType::SwirlyCandy, ProcessType::ColorChanger,
+                                               ProcessType::JellyBearMove, ProcessType::JellyBearSpwan,
+                                               ProcessType::Mission, ProcessType::Wait}));
+}
