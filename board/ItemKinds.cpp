@@ -203,26 +203,34 @@ void Item_TimeBomb::OnDisable() {
 
 // ---- candy mine ----
 
+namespace {
+// The frame clock shown on the piece's own picture.
+ButterflyFrames* FramesOn(Item* piece) {
+  auto* f = piece->AddChild<ButterflyFrames>("SpriteAnimation");
+  f->picture = piece->SpriteRender;
+  return f;
+}
+// A soft sparkle on the piece for as long as it is shown.
+eng::ParticleBundle* SparkleOn(Item* piece, const char* name, int burst, float rate, int most) {
+  auto* fx = piece->AddChild<eng::ParticleBundle>(name);
+  fx->settings.burst = burst;
+  fx->settings.rate = rate;
+  fx->settings.duration = 1e9f;
+  fx->settings.atlas = "Common";
+  fx->settings.sprite = "spark";
+  fx->settings.maxParticles = most;
+  fx->SetActive(false);
+  return fx;
+}
+}  // namespace
+
 void Item_CandyMine::AfterTemplate() {
   const std::string base = sprites.empty() ? std::string("Board/candymine_idle") : sprites[0];
   const std::string armed = sprites.size() > 1 ? sprites[1] : base;
   IdleSprites = {base, base + "_1", base + "_2", base + "_1", base};
   PlaySprites = {armed, armed + "_1", armed + "_2", armed + "_1"};
-  if (!spriteAnimation) {
-    spriteAnimation = AddChild<ButterflyFrames>("SpriteAnimation");
-    spriteAnimation->picture = SpriteRender;
-  }
-  if (!explosionEffect) {
-    auto* fx = AddChild<eng::ParticleBundle>("ExplosionEffect");
-    fx->settings.burst = 6;
-    fx->settings.rate = 10;
-    fx->settings.duration = 1e9f;
-    fx->settings.atlas = "Common";
-    fx->settings.sprite = "spark";
-    fx->settings.maxParticles = 24;
-    explosionEffect = fx;
-    explosionEffect->SetActive(false);
-  }
+  if (!spriteAnimation) spriteAnimation = FramesOn(this);
+  if (!explosionEffect) explosionEffect = SparkleOn(this, "ExplosionEffect", 6, 10, 24);
 }
 
 void Item_CandyMine::Init(Board* cell, ItemType type, ColorType c, int val, bool copy) {
@@ -283,20 +291,8 @@ void Item_CandyMon::AfterTemplate() {
     const std::string& b = sprites[i];
     allSpriteLists.push_back({b + "_eat1", b + "_eat2", b + "_eat3", b + "_eat2", b});
   }
-  if (!spriteAnimation) {
-    spriteAnimation = AddChild<ButterflyFrames>("SpriteAnimation");
-    spriteAnimation->picture = SpriteRender;
-  }
-  if (!touchEffect) {
-    auto* fx = AddChild<eng::ParticleBundle>("TouchEffect");
-    fx->settings.burst = 4;
-    fx->settings.rate = 8;
-    fx->settings.duration = 1e9f;
-    fx->settings.atlas = "Common";
-    fx->settings.sprite = "spark";
-    fx->settings.maxParticles = 16;
-    touchEffect = fx;
-  }
+  if (!spriteAnimation) spriteAnimation = FramesOn(this);
+  if (!touchEffect) touchEffect = SparkleOn(this, "TouchEffect", 4, 8, 16);
   if (!TutorialEffect) TutorialEffect = AddChild<eng::Node>("TutorialEffect");
   touchEffect->SetActive(false);
   TutorialEffect->SetActive(false);

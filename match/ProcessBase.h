@@ -39,8 +39,9 @@ class ProcessBase {
   MatchManager* matchManager;
   GoalsPort* missionManager;
   void StartWaiting();
-  // True (logged) once the step has waited kWaitBound since StartWaiting.
-  bool WaitedTooLong(const char* step);
+  // True when nothing of `running` is left, or (logged, `running` cleared)
+  // once the step has waited kWaitBound since StartWaiting.
+  bool DoneWaiting(int& running, const char* step);
 
  private:
   double waitStarted_ = 0;

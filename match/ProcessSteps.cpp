@@ -208,9 +208,12 @@ std::function<void()> Once(std::function<void()> fn) {
 
 }  // namespace
 
-bool ProcessBase::WaitedTooLong(const char* step) {
-  if (eng::Time::time() - waitStarted_ < kWaitBound) return false;
-  eng::Debug::LogError(eng::Debug::Str(step, ": animations still running after ", kWaitBound, " s; the turn goes on"));
+bool ProcessBase::DoneWaiting(int& running, const char* step) {
+  if (running > 0) {
+    if (eng::Time::time() - waitStarted_ < kWaitBound) return false;
+    eng::Debug::LogError(eng::Debug::Str(step, ": animations still running after ", kWaitBound, " s; the turn goes on"));
+  }
+  running = 0;
   return true;
 }
 
@@ -234,10 +237,7 @@ void Process_SwirlyCandy::Play() {
 }
 
 void Process_SwirlyCandy::UpdateProcess() {
-  if (animationCount <= 0 || WaitedTooLong("Process_SwirlyCandy")) {
-    animationCount = 0;
-    matchManager->ChangeStep(ProcessType::ColorChanger);
-  }
+  if (DoneWaiting(animationCount, "Process_SwirlyCandy")) matchManager->ChangeStep(ProcessType::ColorChanger);
 }
 
 void Process_SwirlyCandy::PlaySwirlyCandyAniamtion(Board* cell, std::function<void()> done) {
@@ -288,10 +288,7 @@ void Process_ColorChanger::Play() {
 }
 
 void Process_ColorChanger::UpdateProcess() {
-  if (animationCount <= 0 || WaitedTooLong("Process_ColorChanger")) {
-    animationCount = 0;
-    matchManager->ChangeStep(ProcessType::JellyBearMove);
-  }
+  if (DoneWaiting(animationCount, "Process_ColorChanger")) matchManager->ChangeStep(ProcessType::JellyBearMove);
 }
 
 void Process_ColorChanger::PlayColorChangeAnimation(Board* cell, std::function<void()> done) {
@@ -363,10 +360,7 @@ void Process_MoveJellyBear::Play() {
 }
 
 void Process_MoveJellyBear::UpdateProcess() {
-  if (jumpCount <= 0 || WaitedTooLong("Process_MoveJellyBear")) {
-    jumpCount = 0;
-    matchManager->ChangeStep(ProcessType::JellyBearSpwan);
-  }
+  if (DoneWaiting(jumpCount, "Process_MoveJellyBear")) matchManager->ChangeStep(ProcessType::JellyBearSpwan);
 }
 
 void Process_MoveJellyBear::MoveJellyBear(Board* from, Board* to, std::function<void()> done) {
@@ -456,10 +450,7 @@ void Process_SpawnJellyBear::Play() {
 }
 
 void Process_SpawnJellyBear::UpdateProcess() {
-  if (spawnCount <= 0 || WaitedTooLong("Process_SpawnJellyBear")) {
-    spawnCount = 0;
-    CheckAfterItemProcess();
-  }
+  if (DoneWaiting(spawnCount, "Process_SpawnJellyBear")) CheckAfterItemProcess();
 }
 
 void Process_SpawnJellyBear::SpawnJellyBear(Board* cell, std::function<void()> done) {
