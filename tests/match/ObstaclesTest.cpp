@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "match/ItemActions.h"
+#include "match/ItemDrop.h"
 #include "tests/match/MatchTestSupport.h"
 #include "tests/match/AbilityTestSupport.h"
 
@@ -305,4 +306,30 @@ TEST_F(Obstacles, StepsWithNothingToDoPassInTheSameFrame) {
                                                ProcessType::SwirlyCandy, ProcessType::ColorChanger,
                                                ProcessType::JellyBearMove, ProcessType::JellyBearSpwan,
                                                ProcessType::Mission, ProcessType::Wait}));
+}
+
+TEST_F(Obstacles, ARecycledPieceFallsAsANewOne) {
+  Play(GridLevel({}));
+  Item* p = At(4, 4)->CreateItem(ItemType::Normal, ColorType::RED);
+  ItemDrop* d = ItemDrop::Of(p);
+  d->currentSpeed = 9;
+  d->currentCreatedSpeed = 12;
+  d->Accel = 3;
+  d->DropCount = 2;
+  d->hasBeenCreated = true;
+  d->isFirstBoardDrop = false;
+  p->permissibleFrame = 2;
+  p->Destroy();
+  Item* q = At(4, 4)->CreateItem(ItemType::Normal, ColorType::RED);
+  ASSERT_EQ(q, p) << "the pool lends the piece it took back";
+  const ItemDrop fresh;
+  const ItemDrop* e = ItemDrop::Of(q);
+  EXPECT_EQ(e->currentSpeed, fresh.currentSpeed);
+  EXPECT_EQ(e->currentCreatedSpeed, fresh.currentCreatedSpeed);
+  EXPECT_EQ(e->Accel, fresh.Accel);
+  EXPECT_EQ(e->DropCount, 0);
+  EXPECT_EQ(e->hasBeenCreated, fresh.hasBeenCreated);
+  EXPECT_EQ(e->isFirstBoardDrop, fresh.isFirstBoardDrop);
+  EXPECT_EQ(q->permissibleFrame, 0);
+  q->Destroy();
 }
