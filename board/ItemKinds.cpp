@@ -155,7 +155,9 @@ int& LiveCount(int LevelState::*count) {
 
 void Item_TimeBomb::AfterTemplate() {
   if (textMesh) return;
-  textMesh = AddChild<eng::Label>("Count", "", "Font/Sansita-Bold", 0.34f);
+  // on the picture, so the count hides with it
+  eng::Node* on = SpriteRender ? static_cast<eng::Node*>(SpriteRender) : this;
+  textMesh = on->AddChild<eng::Label>("Count", "", "Font/Sansita-Bold", 0.34f);
   textMesh->setAlignment(eng::Label::Align::Center);
   textMesh->SetOutline({0, 0, 0, 1}, 0.03f);
   textMesh->setLocalPosition({0, -0.02f, -0.05f});
