@@ -212,11 +212,17 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
 TEST_F(Obstacles, ALevelLeftMidPickStartsTheNextOneClean) {
   LevelData d = GridLevel({});
   Place(d, 0, 0, ItemType::CandyMon, ColorType::RED);
+  Place(d, 8, 8, ItemType::CandyMon, Pattern(8, 8));
   Play(d);
   auto* mon = dynamic_cast<Item_CandyMon*>(ItemAt(0, 0));
   mon->AteCount = Item_CandyMon::MAX_EAT_COUNT;
   Tap(0, 0);
   ASSERT_EQ(mm->CurrentTouchState, TouchState::UseCandyMon);
+  // a jump onto another candy mon is refused, and a hungry one tapped changes nothing
+  Tap(8, 8);
+  EXPECT_FALSE(mm->level().isJumpingCandyMon);
+  EXPECT_EQ(mm->level().PickedCandyMon.get(), mon);
+  EXPECT_EQ(mm->CurrentTouchState, TouchState::UseCandyMon);
   Play(GridLevel({}));
   EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching);
   EXPECT_FALSE(mm->level().PickedCandyMon);
@@ -332,4 +338,19 @@ TEST_F(Obstacles, ARecycledPieceFallsAsANewOne) {
   EXPECT_EQ(e->isFirstBoardDrop, fresh.isFirstBoardDrop);
   EXPECT_EQ(q->permissibleFrame, 0);
   q->Destroy();
+}
+
+TEST_F(Obstacles, AMissionCandyOnItsGoalCellIsTakenHalfASecondLater) {
+  LevelData d = GridLevel({});
+  d.panels[size_t(Idx(4, 8))].panelDatas.push_back({PanelType::MissionGoal, -1, 0, std::nullopt});
+  Play(d);
+  At(4, 8)->GenItem(ItemType::MissonCandy1, ColorType::None, 0, false, false, false);
+  ASSERT_EQ(mm->level().ExistMissionCandyCount, 1);
+  mm->ChangeStep(ProcessType::Match);
+  const double t0 = eng::Time::time();
+  ASSERT_TRUE(engine->StepUntil([&] { return Played("object_down") > 0; }, 120));
+  EXPECT_NEAR(eng::Time::time() - t0, 0.5, 0.05);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(mm->level().ExistMissionCandyCount, 0);
+  EXPECT_EQ(Played("object_down"), 1);
 }
