@@ -35,6 +35,7 @@ class EditorManager {
   std::string message;
 
   CompManager& palette() { return palette_; }
+  const CompManager& palette() const { return palette_; }
   const Comp* SelectComp() const { return m_SelectComp; }
   void SetSelectComp(const Comp* c) { m_SelectComp = c; }
   bool showDropOverlay() const { return m_SelectComp && m_SelectComp->m_CompType == CompType::Drop; }
