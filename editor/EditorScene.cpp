@@ -133,7 +133,8 @@ class PlayEditedStage : public eng::Node {
  public:
   void Update() override {
     GameManager* gm = GameManager::Instance.get();
-    if (!gm || !gm->loadingDone() || EditorScreen::playStage <= 0) return;
+    // From the map, as a stage tap would; a first run's own first level goes first.
+    if (!gm || !gm->loadingDone() || gm->GetGameState() != GAMESTATE::WorldMap || EditorScreen::playStage <= 0) return;
     const int stage = EditorScreen::playStage;
     gm->ChangeGameState(GAMESTATE::InGame);
     gm->StartGame(stage);
