@@ -142,6 +142,15 @@ class PlayEditedStage : public eng::Node {
   }
 };
 
+class CheatCodeKeys : public eng::Node {
+ public:
+  eng::Handle<eng::UIInput> field;
+  void Update() override {
+    eng::Input* in = eng::Input::Get();
+    if (in && !in->focus() && field) field->Focus();
+  }
+};
+
 // The developer tools of the game scene: the hidden cheat panel behind its
 // access code, and the way back to the editor after playing an edited stage.
 void AddToGameScene(Scenes::GameScene& g) {
@@ -151,23 +160,24 @@ void AddToGameScene(Scenes::GameScene& g) {
   auto* corner = layer->AddChild<eng::UIAnchor>("TopLeft");
   corner->Set(eng::UIAnchor::Side::TopLeft);
   if (EditorScreen::playStage > 0) {
-    AddButton(corner, "Editor", {70, -30}, {120, 44}, [] { GoToEditor(); });
+    // In the gap under the level's score bar, clear of its buttons.
+    AddButton(corner, "Editor", {70, -335}, {110, 40}, [] { GoToEditor(); });
     g.root->AddChild<PlayEditedStage>("PlayEditedStage");
   }
   if (eng::Settings::GetString(CheatStage::kHashSetting, "").empty()) return;  // no code: no panel
   auto* cheat = layer->AddChild<CheatStage>("CheatStage");
-  // A field without a look in the corner: a tap and the code, then Enter.
-  auto* field = corner->AddChild<eng::UIInput>("CheatCode");
-  field->SetBox({90, 60});
-  field->setLocalPosition({45, -90, 0});
+  // No field to tap: typing reaches a field without a look whenever no other
+  // field has the keys, and Enter submits what was typed.
+  auto* field = cheat->AddChild<eng::UIInput>("CheatCode");
+  field->SetBox({0, 0});
+  field->setEnabled(false);
   field->setMaxLength(16);
-  auto* shown = AddLabel(field, "", {0, 0}, 1);  // the typed code is never shown
-  field->SetLabel(shown);
   eng::Handle<eng::UIInput> fh(field);
   field->onSubmit = [c = eng::Handle<CheatStage>(cheat), fh](const std::string& text) {
     if (c) c->SubmitPassword(text);
     if (fh) fh->setValue("");
   };
+  cheat->AddChild<CheatCodeKeys>("CheatCodeKeys")->field = fh;
   auto* panel = cheat->AddChild<eng::Node>("Panel");
   DialogLayout::AddBox(panel, "Back", {460, 380}, Color::FromRGBA(0xfff4f8ff), 24);
   AddLabel(panel, "Developer", {0, 140}, 36)->setDepth(1);

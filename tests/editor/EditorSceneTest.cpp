@@ -10,6 +10,8 @@
 #include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "editor/CheatStage.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -38,6 +40,7 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   Screen::Reset();
   Engine engine;
   Input input;
+  Scenes::ClearGameParts();
   EditorScene::Register(engine);
   Scenes::Register(engine);
   EditorScreen::lastStage = 42;
@@ -90,6 +93,35 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
 
   EditorScreen::playStage = 0;
   Resources::SetRoot(source);
+}
+
+TEST(EditorSceneTest, TypingTheAccessCodeInTheGameOpensTheCheatPanel) {
+  PlayerPrefs::OpenInMemory();
+  Settings::Reload();
+  Settings::Set(CheatStage::kSaltSetting, "nacl");
+  Settings::Set(CheatStage::kHashSetting, CheatStage::HashAccessCode("nacl", "24681357"));
+  Screen::Reset();
+  Engine engine;
+  Input input;
+  Scenes::ClearGameParts();
+  EditorScene::Register(engine);
+  Scenes::Register(engine);
+  engine.LoadSceneNow(Scenes::kGame);
+  engine.StepFrames(2);
+  auto* cheat = Node::FindObjectOfType<CheatStage>();
+  ASSERT_NE(cheat, nullptr);
+  auto typed = [&](const std::string& text) {
+    Input::InjectText(text);
+    Input::InjectKey(Key::Enter);
+    engine.StepFrames(2);
+    return cheat->panel->activeSelf();
+  };
+  EXPECT_FALSE(typed("12345678"));
+  EXPECT_FALSE(typed(""));
+  EXPECT_TRUE(typed("24681357")) << "a wrong try before does not spoil the next";
+  cheat->OnClickClose();
+  EXPECT_FALSE(cheat->panel->activeSelf());
+  Settings::Reload();
 }
 
 }  // namespace
