@@ -78,25 +78,19 @@ EBoard::Slot EBoard::SlotOf(PanelType t) {
 
 const PanelComp* EBoard::Palette(PanelType t, int grade) const { return Edit_Mgr->palette().GetPanelComp(t, grade); }
 
-bool EBoard::CanHoldPiece() const {
+// At least one layer, and every layer allows it.
+bool EBoard::AllLayersAllow(bool (*allows)(PanelType)) const {
   bool any = false;
   for (Slot s : {Background, Mission, Back, Front, Warp}) {
     if (!slots[s]) continue;
     any = true;
-    if (!AllowsPiece(slots[s]->m_PanelType)) return false;
+    if (!allows(slots[s]->m_PanelType)) return false;
   }
   return any;
 }
 
-bool EBoard::CanHoldMission() const {
-  bool any = false;
-  for (Slot s : {Background, Mission, Back, Front, Warp}) {
-    if (!slots[s]) continue;
-    any = true;
-    if (!AllowsMission(slots[s]->m_PanelType)) return false;
-  }
-  return any;
-}
+bool EBoard::CanHoldPiece() const { return AllLayersAllow(AllowsPiece); }
+bool EBoard::CanHoldMission() const { return AllLayersAllow(AllowsMission); }
 
 void EBoard::RemoveBlock(Slot s) {
   const PanelComp* part = slots[s];

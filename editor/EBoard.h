@@ -73,6 +73,7 @@ class EBoard {
   bool CanHoldMission() const;
 
  private:
+  bool AllLayersAllow(bool (*allows)(PanelType)) const;
   void ClearSlot(Slot s);
   void ClearPiece() { m_ItemComp = nullptr; }
   void PutRandomPiece(bool w);

@@ -211,24 +211,19 @@ void EditorManager::Remove(EBoard& c) {
 
 void EditorManager::PointerDown(int cell, Button b) {
   isDown_ = true;
-  EBoard* c = GetEBoard(cell);
   if (b == Button::Middle) return;
   isLeftDown_ = b == Button::Left;
-  if (!c || !m_SelectComp) return;
-  if (isLeftDown_) {
-    if (std::find(dragList_.begin(), dragList_.end(), cell) == dragList_.end()) dragList_.push_back(cell);
-    Apply(*c);
-  } else {
-    Remove(*c);
-  }
-  Touch();
+  Act(cell);
 }
 
 void EditorManager::PointerEnter(int cell) {
   mouseOver_ = cell;
-  if (!isDown_ || !m_SelectComp) return;
+  if (isDown_) Act(cell);  // entered with a button held: as pressed again
+}
+
+void EditorManager::Act(int cell) {
   EBoard* c = GetEBoard(cell);
-  if (!c) return;
+  if (!c || !m_SelectComp) return;
   if (isLeftDown_) {
     if (std::find(dragList_.begin(), dragList_.end(), cell) == dragList_.end()) dragList_.push_back(cell);
     Apply(*c);

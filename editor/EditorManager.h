@@ -87,6 +87,7 @@ class EditorManager {
   void SetTextInfo(ItemType t, int amount);
   void SetTextInfo(PanelType t, int amount);
   void ConveyerBeltSetting();
+  void Act(int cell);
   void Apply(EBoard& cell);
   void Remove(EBoard& cell);
   std::optional<SpawnLine>* LineY(int group);

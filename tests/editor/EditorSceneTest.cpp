@@ -18,6 +18,18 @@ using namespace eng;
 
 namespace {
 
+// An engine with its input, the editor and the game scenes registered.
+struct Scenery {
+  Scenery() {
+    Screen::Reset();
+    Scenes::ClearGameParts();
+    EditorScene::Register(engine);
+    Scenes::Register(engine);
+  }
+  Engine engine;
+  Input input;
+};
+
 Vec2 ScreenOf(Vec2 ui) { return Camera::ui().WorldToScreenPoint(Vec3(ui)).xy(); }
 Vec2 CellCentre(int x, int y) {
   return {EditorScreen::kGridLeft + (float(x) + 0.5f) * EditorScreen::kCell,
@@ -37,12 +49,8 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   Resources::SetRoot(root.string());
   PlayerPrefs::OpenInMemory();
 
-  Screen::Reset();
-  Engine engine;
-  Input input;
-  Scenes::ClearGameParts();
-  EditorScene::Register(engine);
-  Scenes::Register(engine);
+  Scenery scenery;
+  Engine& engine = scenery.engine;
   EditorScreen::lastStage = 42;
   engine.LoadSceneNow(EditorScene::kName);
   engine.StepFrames(2);
@@ -100,12 +108,8 @@ TEST(EditorSceneTest, TypingTheAccessCodeInTheGameOpensTheCheatPanel) {
   Settings::Reload();
   Settings::Set(CheatStage::kSaltSetting, "nacl");
   Settings::Set(CheatStage::kHashSetting, CheatStage::HashAccessCode("nacl", "24681357"));
-  Screen::Reset();
-  Engine engine;
-  Input input;
-  Scenes::ClearGameParts();
-  EditorScene::Register(engine);
-  Scenes::Register(engine);
+  Scenery scenery;
+  Engine& engine = scenery.engine;
   engine.LoadSceneNow(Scenes::kGame);
   engine.StepFrames(2);
   auto* cheat = Node::FindObjectOfType<CheatStage>();
