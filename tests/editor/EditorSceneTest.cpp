@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <SDL2/SDL.h>
+
 #include "board/LevelData.h"
 #include "board/Templates.h"
 #include "core/Scenes.h"
@@ -101,6 +103,41 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
 
   EditorScreen::playStage = 0;
   Resources::SetRoot(source);
+}
+
+TEST(EditorSceneTest, TheWindowsMouseReachesTheEditorWithButtonClicksWheelAndControl) {
+  Engine engine;
+  Input input;
+  auto feed = [&input](Uint32 type, auto fill) {
+    SDL_Event e{};
+    e.type = type;
+    fill(e);
+    input.Feed(e);
+  };
+  feed(SDL_MOUSEBUTTONDOWN, [](SDL_Event& e) {
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.clicks = 2;
+    e.button.x = 10;
+  });
+  feed(SDL_MOUSEBUTTONUP, [](SDL_Event& e) { e.button.button = SDL_BUTTON_MIDDLE; });
+  feed(SDL_MOUSEBUTTONDOWN, [](SDL_Event& e) { e.button.button = SDL_BUTTON_X1; });  // not a button the editor reads
+  feed(SDL_MOUSEWHEEL, [](SDL_Event& e) { e.wheel.preciseY = 1.5f; });
+  feed(SDL_MOUSEWHEEL, [](SDL_Event& e) { e.wheel.preciseY = 0.5f; });
+  feed(SDL_KEYDOWN, [](SDL_Event& e) { e.key.keysym.sym = SDLK_LCTRL; });
+  input.Process();
+  ASSERT_EQ(input.mouseButtons().size(), 2u);
+  EXPECT_EQ(input.mouseButtons()[0].button, MouseButton::Right);
+  EXPECT_TRUE(input.mouseButtons()[0].down);
+  EXPECT_EQ(input.mouseButtons()[0].clicks, 2);
+  EXPECT_EQ(input.mouseButtons()[1].button, MouseButton::Middle);
+  EXPECT_FALSE(input.mouseButtons()[1].down);
+  EXPECT_FLOAT_EQ(input.wheelAxis(), 2.f);
+  EXPECT_TRUE(input.leftControl());
+  feed(SDL_KEYUP, [](SDL_Event& e) { e.key.keysym.sym = SDLK_LCTRL; });
+  input.Process();  // a frame later: nothing new, and Control let go
+  EXPECT_TRUE(input.mouseButtons().empty());
+  EXPECT_EQ(input.wheelAxis(), 0.f);
+  EXPECT_FALSE(input.leftControl());
 }
 
 TEST(EditorSceneTest, TypingTheAccessCodeInTheGameOpensTheCheatPanel) {
