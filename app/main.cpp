@@ -13,6 +13,7 @@
 #include "board/BoardPreview.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
+#include "editor/EditorScene.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages, or level FILEs")->expected(1, -1);
   cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
-  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\")");
+  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\", \"EditorMode\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
       engine.RegisterScene(kTestSceneName, BuildTestScene);
       RegisterGameParts();
       Scenes::Register(engine);
+      EditorScene::Register(engine);
       engine.RegisterScene("Garden", [] {
         Scenes::GameScene g = Scenes::BuildGame();
         eng::Node::Create<OpenGardenWhenLoaded>("OpenGardenWhenLoaded", g.root);
