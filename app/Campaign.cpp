@@ -130,7 +130,9 @@ bool LevelRunning(int stage) {
 class Runner {
  public:
   Runner(uint64_t seed, std::FILE* out, const CampaignOptions& opt)
-      : out_(out), opt_(opt), bot_(seed * 0x9E3779B97F4A7C15ull + 7) {}
+      : out_(out), opt_(opt), bot_(seed * 0x9E3779B97F4A7C15ull + 7) {
+    play_.boosterSeed = seed;
+  }
 
   bool Wait(const std::function<bool()>& pred, const char* what) {
     if (engine_->StepUntil(pred, opt_.waitFrames)) return true;
@@ -218,7 +220,7 @@ class Runner {
         }
       }
       ClearKeeper::lastBridged = false;
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
+      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, play_);
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
@@ -242,6 +244,7 @@ class Runner {
   std::FILE* out_;
   CampaignOptions opt_;
   eng::Random bot_;
+  AutoplayOptions play_;
   std::unique_ptr<eng::Engine> engine_;
   std::unique_ptr<eng::Input> input_;
 };

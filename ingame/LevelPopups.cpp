@@ -9,6 +9,7 @@
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/ItemBuyPop.h"
 #include "ingame/MissionPop.h"
 #include "ingame/PausePop.h"
 #include "ingame/SpecialStageBonusPop.h"
@@ -52,6 +53,10 @@ class InGameScreen : public ScreenPort {
   }
   void UseCashItem(Board* cell) override {
     if (UIInGame* ui = Hud()) ui->UseCashItem(cell);
+  }
+  bool StartTutorial(int stage) override {
+    UIInGame* ui = Hud();
+    return ui && ui->StartTutorial(stage);
   }
   void GetHudBand(float& topY, float& bottomY) override {
     UIInGame* ui = Hud();
@@ -135,6 +140,7 @@ void LevelPopups::Install() {
   DialogManager::RegisterClass("GameOverPop", &Make<GameOverPop>);
   DialogManager::RegisterClass("GameResultPop", &Make<GameResultPop>);
   DialogManager::RegisterClass("PausePop", &Make<PausePop>);
+  DialogManager::RegisterClass("ItemBuyPop", &Make<ItemBuyPop>);
   DialogManager::RegisterClass("SpecialStageBonusPop", &Make<SpecialStageBonusPop>);
 }
 
