@@ -32,7 +32,7 @@ bool PopupShown() {
   DialogManager* dm = DialogManager::Instance();
   if (!dm) return false;
   for (const auto& h : dm->m_backDialogList)
-    if (h && h->activeSelf()) return true;
+    if (h && h->activeSelf() && !h->closePending()) return true;
   return false;
 }
 
