@@ -27,14 +27,6 @@ GameData* Data() {
   return gm ? &gm->GameData() : nullptr;
 }
 
-// A popup that answers the back key (pause, result, continue...) is on screen.
-bool PopupShown() {
-  DialogManager* dm = DialogManager::Instance();
-  if (!dm) return false;
-  for (const auto& h : dm->m_backDialogList)
-    if (h && h->activeSelf() && !h->closePending()) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -103,7 +95,7 @@ void InGameRandomFlyingBox::Init() {
 
 void InGameRandomFlyingBox::Update() {
   // the box never shows over a popup, and never while a tutorial page is up
-  const bool covered = PopupShown() || UIInGame::TutorialShowing();
+  const bool covered = UIInGame::BackPopupShown() || UIInGame::TutorialShowing();
   if (eng::Node* b = boxObj.get()) {
     const bool want = flying_ && !covered;
     if (b->activeSelf() != want) b->SetActive(want);

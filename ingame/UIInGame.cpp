@@ -597,3 +597,11 @@ bool UIInGame::TutorialShowing() {
 void UIInGame::SkipTutorial() {
   if (TutorialManager* t = TutorialManager::Instance.get()) t->Reset(false);
 }
+
+bool UIInGame::BackPopupShown() {
+  DialogManager* dm = DialogManager::Instance();
+  if (!dm) return false;
+  for (const auto& h : dm->m_backDialogList)
+    if (h && h->activeSelf() && !h->closePending()) return true;
+  return false;
+}

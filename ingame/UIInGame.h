@@ -120,6 +120,8 @@ class UIInGame : public UIBase {
   bool StartTutorial(int stage);
   // A level tutorial page is on screen.
   static bool TutorialShowing();
+  // A popup that answers the back key is on screen (not on its way out).
+  static bool BackPopupShown();
   // Ends a running level tutorial at once (Skip, the back key, leaving the level).
   static void SkipTutorial();
   void SelectCandyMon(bool on);

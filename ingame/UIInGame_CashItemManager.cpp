@@ -15,6 +15,7 @@
 #include "engine/Tween.h"
 #include "engine/UIButton.h"
 #include "ingame/ItemBuyPop.h"
+#include "ingame/UIInGame.h"
 #include "match/AbilityRoutines.h"
 #include "match/MatchManager.h"
 
@@ -44,14 +45,6 @@ bool BoardIdleInPlay() {
          !mm->IsSwitching;
 }
 
-// A popup that answers the back key is on screen.
-bool PopupShown() {
-  DialogManager* dm = DialogManager::Instance();
-  if (!dm) return false;
-  for (const auto& h : dm->m_backDialogList)
-    if (h && h->activeSelf() && !h->closePending()) return true;
-  return false;
-}
 
 const PoolTemplate* UseEffectTemplate(int index) {
   static const PoolTemplate t[] = {
@@ -206,7 +199,7 @@ void UIInGame_CashItemManager::Init() {
 
 void UIInGame_CashItemManager::Update() {
   // a selection is for the idle board in play only: a popup or the end of play takes it away
-  if (selectedCashItem != CashItemType::None && (PopupShown() || !BoardIdleInPlay())) ClearSelection();
+  if (selectedCashItem != CashItemType::None && (UIInGame::BackPopupShown() || !BoardIdleInPlay())) ClearSelection();
 }
 
 void UIInGame_CashItemManager::ClearSelection() {
@@ -233,7 +226,7 @@ void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
   const int index = int(t);
   if (index < 0 || index >= CashItemCount()) return;
   // a booster is only aimed while the board is in play, idle and free of popups
-  if (!BoardIdleInPlay() || PopupShown() || pendingStrikes > 0) return;
+  if (!BoardIdleInPlay() || UIInGame::BackPopupShown() || pendingStrikes > 0) return;
   if (UIInGame_CashItemSlot* s = Slot(index); !s || s->Locked()) return;
   if (Stock(index) <= 0) {
     // the purchase popup takes over; nothing stays selected behind it

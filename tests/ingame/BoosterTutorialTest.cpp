@@ -43,6 +43,15 @@ class Video : public RewardedVideoPort {
   }
 };
 
+FlyingBoxData BoxRow(int type, const char* kind, int weight, int amount = 1) {
+  FlyingBoxData d;
+  d.type = type;
+  d.kind = kind;
+  d.rate1 = weight;
+  d.reward = amount;
+  return d;
+}
+
 // The one move of this board: the yellow at (2, 0) and the red at (3, 0).
 LevelData OneMoveLevel(MissionKind goal = MissionKind::Blue, int count = 50) {
   LevelData l = GridLevel({});
@@ -272,13 +281,7 @@ TEST_F(BoosterScene, APackIsBoughtWithExactlyItsPriceAndNeverOneCoinShort) {
 // ---- the flying box ----
 
 TEST(FlyingBox, DrawsPickTheFirstRowWhoseRunningSumIsAboveTheValue) {
-  auto row = [](int type, const char* kind, int w) {
-    FlyingBoxData d;
-    d.type = type;
-    d.kind = kind;
-    d.rate1 = w;
-    return d;
-  };
+  auto row = [](int type, const char* kind, int w) { return BoxRow(type, kind, w); };
   std::vector<FlyingBoxData> rows = {row(0, "gold_01", 30), row(1, "item_02", 0), row(1, "item_03", 10),
                                      row(2, "moveplus", 5)};
   struct Case {
@@ -308,13 +311,7 @@ TEST_F(BoosterScene, TheBoxPaysOnlyForAVideoWatchedForItsOwnTap) {
   Boosters({0, 0, 0});
   Start(30, OneMoveLevel());
   InGameRandomFlyingBox* box = scene.hud->flyingBox.get();
-  auto reward = [](int type, const char* kind, int amount) {
-    FlyingBoxData d;
-    d.type = type;
-    d.kind = kind;
-    d.reward = amount;
-    return d;
-  };
+  auto reward = [](int type, const char* kind, int amount) { return BoxRow(type, kind, 1, amount); };
   // a video refused pays nothing, not even when the network delivers later
   video.watched = false;
   box->ShowBox(false);
