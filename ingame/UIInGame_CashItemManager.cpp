@@ -189,6 +189,9 @@ void UIInGame_CashItemManager::Init() {
   pendingStrikes = 0;
   StopAllRoutines();
   ClearSelection();
+  // a strike cut short by the level's end leaves no lock on the next board
+  if (MatchManager* mm = Match(); mm && mm->CurrentTouchState == TouchState::NotTouch)
+    mm->ChangeTouchState(TouchState::Switching);
   UsedCashItemCounts.fill(0);
   for (int i = 0; i < CashItemCount(); ++i)
     if (UIInGame_CashItemSlot* s = Slot(i))

@@ -230,6 +230,14 @@ TEST_F(BoosterScene, AUseSpendsAndStoresOnTheTapAndStrikesLater) {
   EXPECT_EQ(Data().MyItemCnt[0], 2) << "nothing to hit";
   Press(4, 4);
   EXPECT_EQ(Data().MyItemCnt[0], 1);
+  // a level left before the strike: the next board takes swaps and is not struck
+  bar->Slot(0)->OnClick();
+  Press(3, 3);
+  Start(30, OneMoveLevel());
+  EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching);
+  engine->StepFrames(40);
+  EXPECT_FALSE(mm->GetBoard(3, 3)->IsItemExploding);
+  EXPECT_EQ(bar->pendingStrikes, 0);
 }
 
 // ---- the purchase ----
