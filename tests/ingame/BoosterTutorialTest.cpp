@@ -1,5 +1,7 @@
 // The booster bar, the booster purchase, the flying reward box and the level
 // tutorials, played through the level's screen.
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "core/DialogManager.h"
@@ -10,6 +12,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "engine/Prefs.h"
+#include "engine/Render.h"
 #include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/InGameScene.h"
 #include "ingame/ItemBuyPop.h"
@@ -465,6 +468,37 @@ TEST_F(BoosterScene, AWinDuringATutorialDropsTheRemainingPages) {
   ASSERT_TRUE(t->IsTutorial);
   mm->EndGame();
   EXPECT_FALSE(t->IsTutorial);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for a person to look at (screens/ in the build folder): an aimed
+// booster, the purchase popup and the reward box in flight.
+TEST_F(BoosterScene, PicturesOfTheBarThePurchaseAndTheBox) {
+  eng::RenderOptions o;
+  o.drawEveryFrame = false;
+  auto renderer = std::make_unique<eng::Renderer>(o);
+  const std::string dir = std::string(PRALINOR_BUILD_DIR) + "/screens";
+  std::filesystem::create_directories(dir);
+  Boosters({3, 0, 1});
+  Start(30, OneMoveLevel());
+  Bar()->Slot(0)->OnClick();
+  engine->Step();
+  EXPECT_TRUE(renderer->SaveScreenshot(dir + "/booster_aimed.png"));
+  Bar()->Slot(0)->OnClick();
+  Bar()->Slot(1)->OnClick();
+  engine->StepFrames(30);
+  EXPECT_NE(Shown<ItemBuyPop>(DialogIds::ItemBuyPopup), nullptr);
+  EXPECT_TRUE(renderer->SaveScreenshot(dir + "/booster_purchase.png"));
+  DialogManager::Instance()->CloseAll();
+  engine->StepFrames(40);
+  InGameRandomFlyingBox* box = scene.hud->flyingBox.get();
+  box->ShowBox(false);
+  engine->StepFrames(7 * 60);
+  EXPECT_TRUE(box->boxObj->activeInHierarchy());
+  EXPECT_TRUE(renderer->SaveScreenshot(dir + "/flying_box.png"));
 }
 
 }  // namespace
