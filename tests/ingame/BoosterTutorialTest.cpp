@@ -403,6 +403,8 @@ const char* kPages = R"({
   ]})";
 
 TEST_F(BoosterScene, PagesEndByNextByTheTaughtMoveOrBySkip) {
+  EXPECT_FALSE(Tutorial()->LoadData(nlohmann::json::parse("[1]"))) << "not an object: no pages";
+  EXPECT_TRUE(Tutorial()->tutorialDatas.empty());
   ASSERT_TRUE(Tutorial()->LoadData(nlohmann::json::parse(kPages)));
   EXPECT_EQ(Tutorial()->tutorialDatas.size(), 4u) << "the page without a stage is left out";
   Data().MyItemCnt = {1, 1, 1};
