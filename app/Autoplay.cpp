@@ -34,7 +34,9 @@
 #include "ingame/MissionManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/SpecialStageBonusPop.h"
+#include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
+#include "ingame/UIInGame_CashItemManager.h"
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
@@ -152,6 +154,27 @@ struct BonusProgress {
   }
 };
 
+// The booster the bot may use now: unlocked, in stock; -1 for none.
+int UsableBooster(const UIInGame_CashItemManager* bar, eng::Random& rnd) {
+  GameManager* gm = GameManager::Instance.get();
+  if (!bar || !gm) return -1;
+  std::vector<int> usable;
+  for (int i = 0; i < bar->CashItemCount(); ++i) {
+    const UIInGame_CashItemSlot* s = bar->Slot(i);
+    if (s && !s->Locked() && i < int(gm->GameData().MyItemCnt.size()) && gm->GameData().MyItemCnt[size_t(i)] > 0)
+      usable.push_back(i);
+  }
+  return usable.empty() ? -1 : usable[size_t(rnd.Range(0, int(usable.size())))];
+}
+
+// A cell with a coloured piece to aim a booster at.
+Board* BoosterTarget(const MatchManager* mm, eng::Random& rnd) {
+  std::vector<Board*> cells;
+  for (Board* b : mm->Boards)
+    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy()) cells.push_back(b);
+  return cells.empty() ? nullptr : cells[size_t(rnd.Range(0, int(cells.size())))];
+}
+
 void Touch(const Swap& s) {
   const eng::Vec3 a = s.from->GetPosition(), b = s.to->GetPosition();
   eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
@@ -222,6 +245,11 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   BonusProgress bonus;
   PopupPlayer popups;
   popups.wantNext = wantNext;
+  eng::Random boosterBot(opt.boosterSeed * 0x2545F4914F6CDD1Dull + std::hash<std::string>{}(o.name) + 3);
+  UIInGame_CashItemManager* bar = nullptr;
+  if (UIInGame* ui = UIInGame::Instance.get()) bar = ui->cashItemManager.get();
+  int tutorialWait = 0;
+  bool aiming = false;
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
       o.holds = WhatHolds(mm);
@@ -232,12 +260,43 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     unsettled = Settled(mm) || bonus.Moved(mm) || mm->CurrentMatchState == MatchState::PrepareGame ? 0 : unsettled + 1;
     if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
     popups.Frame(o, opt);
+    // a tutorial page is skipped, as a player in a hurry does
+    if (TutorialManager* t = TutorialManager::Instance.get(); t && t->IsTutorial) {
+      if (++tutorialWait >= opt.thinkFrames * 10 && t->SkipShown() && Tap(t, "skipButton")) {
+        ++o.tutorialPages;
+        tutorialWait = 0;
+      }
+      idle = 0;
+      continue;
+    }
+    tutorialWait = 0;
     if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
+    if (bar && bar->pendingStrikes > 0) touched = true;
     if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {
       idle = 0;
       continue;
     }
     if (++idle < opt.thinkFrames) continue;
+    if (aiming) {
+      // the slot took the tap: the press on a cell uses it
+      aiming = false;
+      Board* cell = bar && bar->selectedCashItem != CashItemType::None ? BoosterTarget(mm, boosterBot) : nullptr;
+      if (cell) {
+        const eng::Vec3 p = cell->GetPosition();
+        eng::Input::InjectPress({p.x, p.y}, eng::PointerSpace::World);
+        eng::Input::InjectRelease({p.x, p.y}, eng::PointerSpace::World);
+        touched = true;
+        idle = 0;
+        continue;
+      }
+    }
+    if (opt.useBoosters && bar && boosterBot.Range(0, std::max(1, opt.boosterOdds)) == 0)
+      if (const int b = UsableBooster(bar, boosterBot); b >= 0)
+        if (UIInGame_CashItemSlot* slot = bar->Slot(b); slot && Tap(slot, "button")) {
+          aiming = true;
+          idle = 0;
+          continue;
+        }
     ChooseFrom(mm, found, swaps);
     if (swaps.empty()) continue;
     Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
@@ -256,6 +315,8 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   o.combinations = mm->level().combinations;
   o.bonusPieces = mm->level().bonusTime.bonusPiecesMade;
   o.tappedNext = popups.tappedNext;
+  if (bar)
+    for (int n : bar->UsedCashItemCounts) o.boosters += n;
   return o;
 }
 
@@ -267,16 +328,17 @@ int Report(const std::vector<LevelOutcome>& outs, std::FILE* out) {
     if (!o.ended) rc = 1;
     cleared += o.cleared ? 1 : 0;
   }
-  int stars = 0, gold = 0;
+  int stars = 0, gold = 0, boosters = 0;
   for (const LevelOutcome& o : outs) {
     stars += o.stars;
     gold += o.gold + o.specialBonus;
+    boosters += o.boosters;
   }
-  std::fprintf(out, "autoplay: %d levels, %d cleared, %d lost, %d stopped; %d stars, %d gold earned\n",
+  std::fprintf(out, "autoplay: %d levels, %d cleared, %d lost, %d stopped; %d stars, %d gold earned, %d boosters used\n",
                int(outs.size()), cleared,
                int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return o.ended && !o.cleared; })),
                int(std::count_if(outs.begin(), outs.end(), [](const LevelOutcome& o) { return !o.ended; })), stars,
-               gold);
+               gold, boosters);
   std::fflush(out);
   return rc;
 }
@@ -321,13 +383,15 @@ std::string FormatOutcome(const LevelOutcome& o) {
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
     << ", gold " << o.gold << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
-    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", frames "
+    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", boosters " << o.boosters << ", frames "
     << o.frames;
   return s.str();
 }
 
 std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uint64_t seed, const AutoplayOptions& opt) {
   std::vector<LevelOutcome> outs;
+  AutoplayOptions o = opt;
+  o.boosterSeed = seed;
   eng::Random::SeedAll(seed);
   eng::Random bot(seed * 0x9E3779B97F4A7C15ull + 1);
   // the bot's progress never touches a player's store
@@ -355,7 +419,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
             },
             120);
       }
-      outs.push_back(PlayOne(*engine, scene.match, l, bot, opt, !started, nextFollows));
+      outs.push_back(PlayOne(*engine, scene.match, l, bot, o, !started, nextFollows));
     }
     outs.back().tappedNext = false;
     if (GameManager* gm = GameManager::Instance.get()) outs.back().goldTotal = gm->GameData().MyGold;

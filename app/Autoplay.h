@@ -28,6 +28,11 @@ struct AutoplayOptions {
   int thinkFrames = 2;
   // Tap bonus time's skip button as soon as it shows.
   bool skipBonusTime = true;
+  // Use an unlocked booster in stock now and then (1 chance in `boosterOdds`
+  // at a move), drawn from a stream of its own so the swaps stay the seed's.
+  bool useBoosters = true;
+  int boosterOdds = 12;
+  uint64_t boosterSeed = 0;
 };
 
 struct LevelOutcome {
@@ -46,6 +51,8 @@ struct LevelOutcome {
   int gold = 0;           // star gold the result paid
   int specialBonus = 0;   // a special stage's first-clear coins
   int continuesOffered = 0;
+  int boosters = 0;       // boosters used
+  int tutorialPages = 0;  // tutorial pages skipped
   bool tappedNext = false;  // left the result by "next"
   int goldTotal = -1;     // the coin balance after the last level (set on the last outcome)
   int64_t frames = 0;

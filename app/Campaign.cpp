@@ -130,7 +130,9 @@ bool LevelRunning(int stage) {
 class Runner {
  public:
   Runner(uint64_t seed, std::FILE* out, const CampaignOptions& opt)
-      : out_(out), opt_(opt), bot_(seed * 0x9E3779B97F4A7C15ull + 7) {}
+      : out_(out), opt_(opt), bot_(seed * 0x9E3779B97F4A7C15ull + 7) {
+    play_.boosterSeed = seed;
+  }
 
   bool Wait(const std::function<bool()>& pred, const char* what) {
     if (engine_->StepUntil(pred, opt_.waitFrames)) return true;
@@ -189,6 +191,7 @@ class Runner {
 
  private:
   int PlayStage(int stage) {
+    int boosters = 0;  // boosters used over the attempts
     for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
       // The first run of a fresh folder goes straight into stage 1.
       if (!LevelRunning(stage)) {
@@ -218,7 +221,8 @@ class Runner {
         }
       }
       ClearKeeper::lastBridged = false;
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
+      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, play_);
+      boosters += o.boosters;
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
@@ -228,8 +232,8 @@ class Runner {
       const bool bridged = o.cleared && ClearKeeper::lastBridged;
       if (!o.cleared) continue;
       if (!Wait([] { return MapSettled(); }, "the map after a clear")) return 1;
-      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, frames %lld%s; progress %d\n",
-                   stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit,
+      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d, frames %lld%s; progress %d\n",
+                   stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit, boosters,
                    (long long)o.frames, bridged ? " (kept by the clear keeper: the result saved none)" : "",
                    GM()->GameData().OpenedLevel);
       std::fflush(out_);
@@ -242,6 +246,7 @@ class Runner {
   std::FILE* out_;
   CampaignOptions opt_;
   eng::Random bot_;
+  AutoplayOptions play_;
   std::unique_ptr<eng::Engine> engine_;
   std::unique_ptr<eng::Input> input_;
 };

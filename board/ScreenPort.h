@@ -27,6 +27,8 @@ class ScreenPort {
   virtual void UseCashItem(Board* /*cell*/) {}
   // The HUD's candy-mon mode (a full candy mon picked up, waiting for its target).
   virtual void SelectCandyMon(bool /*on*/) {}
+  // Starts the stage's tutorial pages; false when it has none.
+  virtual bool StartTutorial(int /*stage*/) { return false; }
   // The y of the HUD's lowest top point and highest bottom point as the board
   // camera sees them; the board is centred between them (0.25 lower). With no
   // HUD the visible board is centred on the camera.

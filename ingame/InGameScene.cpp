@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
 #include "ingame/MissionManager.h"
+#include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 
@@ -40,6 +41,10 @@ class LevelFrame : public FramePort {
     return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
   }
   bool IsOnline() override { return false; }
+  bool IsTutorial() override { return UIInGame::TutorialShowing(); }
+  void TutorialSkip() override {
+    if (TutorialManager* t = TutorialManager::Instance.get()) t->OnSkipButtonClicked();
+  }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/ItemBuyPop.h"
 #include "ingame/MissionPop.h"
 #include "ingame/PausePop.h"
 #include "ingame/SpecialStageBonusPop.h"
@@ -55,6 +56,10 @@ class InGameScreen : public ScreenPort {
   }
   void SelectCandyMon(bool on) override {
     if (UIInGame* ui = Hud()) ui->SelectCandyMon(on);
+  }
+  bool StartTutorial(int stage) override {
+    UIInGame* ui = Hud();
+    return ui && ui->StartTutorial(stage);
   }
   void GetHudBand(float& topY, float& bottomY) override {
     UIInGame* ui = Hud();
@@ -138,6 +143,7 @@ void LevelPopups::Install() {
   DialogManager::RegisterClass("GameOverPop", &Make<GameOverPop>);
   DialogManager::RegisterClass("GameResultPop", &Make<GameResultPop>);
   DialogManager::RegisterClass("PausePop", &Make<PausePop>);
+  DialogManager::RegisterClass("ItemBuyPop", &Make<ItemBuyPop>);
   DialogManager::RegisterClass("SpecialStageBonusPop", &Make<SpecialStageBonusPop>);
 }
 

@@ -22,13 +22,17 @@
 #include "engine/Tween.h"
 #include "ingame/MissionManager.h"
 #include "core/RewardedVideoPort.h"
+#include "ingame/InGameRandomFlyingBox.h"
+#include "ingame/TutorialManager.h"
 #include "ingame/UIBlock.h"
+#include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/UIInGame_Decorations.h"
 #include "ingame/UIInGame_Mission.h"
 #include "ingame/UIInGame_MoveLimit.h"
 #include "ingame/UIInGame_Score.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
+#include "match/Swap.h"
 
 using nlohmann::json;
 
@@ -194,8 +198,48 @@ void UIInGame::BuildLayout() {
   adButtonObj = button("adButton", &UIInGame::OnShowAdButtonClicked);
   if (eng::Node* s = skipButton.get()) s->SetActive(false);
   if (eng::Node* b = uiBlock.get()) b->SetActive(false);
+  BuildBoosters(root, tpl.value("cashItems", json::object()));
   if (eng::Node* c = candyMobText.get()) c->SetActive(false);
   if (eng::Node* n = adNotReady.get()) n->SetActive(false);
+}
+
+void UIInGame::BuildBoosters(eng::Node* root, const json& j) {
+  auto* bar = root->AddChild<UIInGame_CashItemManager>("cashItemManager");
+  if (auto p = j.find("position"); p != j.end() && p->is_array() && p->size() >= 2)
+    bar->setLocalPosition({(*p)[0].get<float>(), (*p)[1].get<float>(), 0});
+  else
+    bar->setLocalPosition({-60, -566, 0});
+  bar->setBlock = [h = eng::Handle<UIInGame>(this)](bool on) {
+    if (UIInGame* ui = h.get()) ui->SetUIBlockEnable(on);
+  };
+  cashItemManager = eng::Handle<UIInGame_CashItemManager>(bar);
+  // while a booster is aimed the block covers the HUD; a press on the board
+  // goes on to the cell under it
+  if (auto* block = dynamic_cast<eng::Collider2D*>(uiBlock.get()))
+    block->onPointerPress = [](const eng::PointerEvent& e) {
+      MatchManager* mm = Match();
+      if (!mm || mm->CurrentTouchState != TouchState::UseCashItem) return;
+      for (Board* b : mm->Boards) {
+        const eng::Vec3 p = b->GetPosition();
+        if (std::abs(e.world.x - p.x) <= MatchDefine::BoardWidth * 0.5f &&
+            std::abs(e.world.y - p.y) <= MatchDefine::BoardHeight * 0.5f && b->activeInHierarchy()) {
+          if (b->item) PieceInput::Press(b->item);
+          else PieceInput::PressCell(b);
+          return;
+        }
+      }
+    };
+  auto* box = AddChild<InGameRandomFlyingBox>("InGameRandomFlyingBox");
+  for (int i = 0; i < 3; ++i) {
+    if (UIInGame_CashItemSlot* slot = bar->Slot(i)) {
+      auto* fx = slot->AddChild<eng::Sprite>("flyingBoxEffect", "InGame", "light_rays", eng::Vec2{160, 160});
+      fx->setDepth(1);
+      fx->SetActive(false);
+      box->uiIngame_ChshItemEffects[size_t(i)] = eng::Handle<eng::Node>(fx);
+    }
+  }
+  flyingBox = eng::Handle<InGameRandomFlyingBox>(box);
+  tutorial = eng::Handle<TutorialManager>(AddChild<TutorialManager>("TutorialManager"));
 }
 
 void UIInGame::OnStart() {
@@ -204,6 +248,8 @@ void UIInGame::OnStart() {
 }
 
 void UIInGame::OnEnd() {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get()) bar->ClearSelection();
+  SkipTutorial();
   if (eng::Node* o = inGameObj.get()) o->SetActive(false);
   if (UIInGame_Mission* m = uiMission.get()) m->ClearMissionItemAnim();
 }
@@ -228,6 +274,15 @@ void UIInGame::Init() {
   EnableAdButton(true);
   if (UIInGame_TopGirlAnimation* g = girlAnimation.get()) g->Reset();
   HideSkipButton();
+  SkipTutorial();
+  if (UIInGame_CashItemManager* bar = cashItemManager.get()) {
+    bar->Init();
+    GameManager* gm = GameManager::Instance.get();
+    const int n = gm ? int(gm->GameData().MyItemCnt.size()) : bar->CashItemCount();
+    for (int i = 0; i < n; ++i) bar->UpdateCashItemSlot(i);
+  }
+  SetUIBlockEnable(false);
+  if (InGameRandomFlyingBox* box = flyingBox.get()) box->Init();
   lastComboText = -1;
   shufflingTexts = bonusTimeBanners = 0;
 }
@@ -503,4 +558,50 @@ bool UIInGame::GetHudBand(float& topY, float& bottomY) const {
   topY = toBoard(top->position());
   bottomY = toBoard(bottom->position());
   return true;
+}
+
+// ---- boosters and the tutorial ----
+
+void UIInGame::UpdateCashItemSlot(int booster) {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get()) bar->UpdateCashItemSlot(booster);
+}
+
+void UIInGame::UnLockCashItem(int booster) {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get()) bar->UnLockCashItem(booster);
+}
+
+void UIInGame::UseCashItem(Board* cell) {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get()) bar->UseCashItem(cell);
+}
+
+int UIInGame::CashItemCount() const {
+  UIInGame_CashItemManager* bar = cashItemManager.get();
+  return bar ? bar->CashItemCount() : 0;
+}
+
+std::array<int, 3> UIInGame::UsedCashCounts() const {
+  UIInGame_CashItemManager* bar = cashItemManager.get();
+  return bar ? bar->UsedCashItemCounts : std::array<int, 3>{0, 0, 0};
+}
+
+bool UIInGame::StartTutorial(int stage) {
+  TutorialManager* t = tutorial.get();
+  return t && t->StartTutorial(stage, 0, 10);
+}
+
+bool UIInGame::TutorialShowing() {
+  TutorialManager* t = TutorialManager::Instance.get();
+  return t && t->IsTutorial;
+}
+
+void UIInGame::SkipTutorial() {
+  if (TutorialManager* t = TutorialManager::Instance.get()) t->Reset(false);
+}
+
+bool UIInGame::BackPopupShown() {
+  DialogManager* dm = DialogManager::Instance();
+  if (!dm) return false;
+  for (const auto& h : dm->m_backDialogList)
+    if (h && h->activeSelf() && !h->closePending()) return true;
+  return false;
 }

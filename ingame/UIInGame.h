@@ -28,6 +28,9 @@ class UIInGame_Score;
 class UIInGame_TopGirlAnimation;
 class UIInGame_CloudAnimation;
 class UIBlock;
+class UIInGame_CashItemManager;
+class InGameRandomFlyingBox;
+class TutorialManager;
 
 namespace hud {
 constexpr eng::Color Rgb(int r, int g, int b) { return {float(r) / 255, float(g) / 255, float(b) / 255, 1}; }
@@ -104,10 +107,23 @@ class UIInGame : public UIBase {
   void InitUIScore();
   void UpdateUIScore(int score);
   void UpdateChacracterAnim(int stars);
-  void UpdateCashItemSlot(int /*booster*/) {}
-  void UnLockCashItem(int /*booster*/) {}
-  void UseCashItem(Board* /*cell*/) {}
-  std::array<int, 3> UsedCashCounts() const { return {0, 0, 0}; }
+  // --- boosters, the reward box and the tutorial ---
+  eng::Handle<UIInGame_CashItemManager> cashItemManager;
+  eng::Handle<InGameRandomFlyingBox> flyingBox;
+  eng::Handle<TutorialManager> tutorial;
+  void UpdateCashItemSlot(int booster);
+  void UnLockCashItem(int booster);
+  void UseCashItem(Board* cell);
+  int CashItemCount() const;
+  std::array<int, 3> UsedCashCounts() const;
+  // The stage's tutorial; false when it has none.
+  bool StartTutorial(int stage);
+  // A level tutorial page is on screen.
+  static bool TutorialShowing();
+  // A popup that answers the back key is on screen (not on its way out).
+  static bool BackPopupShown();
+  // Ends a running level tutorial at once (Skip, the back key, leaving the level).
+  static void SkipTutorial();
   void SelectCandyMon(bool on);
   void SetUIBlockEnable(bool on);
   void EnableAdButton(bool on);
@@ -127,6 +143,7 @@ class UIInGame : public UIBase {
 
  private:
   void BuildLayout();
+  void BuildBoosters(eng::Node* root, const nlohmann::json& j);
   void ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize);
   // The pooled word banner of the effects: praise words 0 to 5, then the shuffle notice.
   void ShowWordBanner(int index);

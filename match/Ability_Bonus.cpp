@@ -75,6 +75,8 @@ eng::Routine AbilityRoutines::CashItem_SameColor(Board* cell, Done /*complete*/)
     for (Board* b : mm->Boards) {
       if (!b->item || b->item->Color() != colour) continue;
       Hit(b, false, 1.0f, true, false);
+      // the link beam from the tapped cell to each piece it marks
+      EffectsPort::Get().RainbowConvertEffect(cell, b, 0.4f, colour, nullptr);
       if (cell->IsJamBoard) CellExplosion::JamPanelCreate(b, 0.1f);
     }
   AddCombo();

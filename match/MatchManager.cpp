@@ -246,7 +246,7 @@ void MatchManager::CheckPlayTime() {
   ReportsPort::Get().LogEvent_PlayTime(CurrentLevel, lastPlaySeconds);
 }
 
-bool MatchManager::CheckAndStartTutorial() { return false; }
+bool MatchManager::CheckAndStartTutorial() { return ScreenPort::Get().StartTutorial(CurrentLevel); }
 
 std::vector<Board*> MatchManager::GetNormalItemBoards(int cnt) {
   std::vector<Board*> candidates, out;

@@ -8,6 +8,7 @@
 #include "board/EffectsPort.h"
 #include "board/GamePorts.h"
 #include "board/Item.h"
+#include "board/Panel.h"
 #include "board/ItemManager.h"
 #include "core/SoundManager.h"
 #include "engine/Input.h"
@@ -44,7 +45,8 @@ void PieceInput::Bind(Board* cell) {
     Board* b = h.get();
     if (!b) return;
     b->Level().pressed = eng::Handle<Item>(b->item);
-    if (b && b->item) Press(b->item);
+    if (b->item) Press(b->item);
+    else PressCell(b);
   };
   c->onPointerEnter = [h](const eng::PointerEvent&) {
     if (Board* b = h.get(); b && b->item) Enter(b->item);
@@ -76,6 +78,15 @@ void PieceInput::Press(Item* piece) {
       break;
     case TouchState::NotTouch: break;
   }
+}
+
+// A cell without a piece (a layer standing alone) takes a booster only.
+void PieceInput::PressCell(Board* cell) {
+  MatchManager* mm = nullptr;
+  if (!Gate(mm) || mm->CurrentTouchState != TouchState::UseCashItem) return;
+  const bool layer = std::any_of(cell->Panels.begin(), cell->Panels.end(),
+                                 [cell](const Panel* p) { return p && p != cell->defaultPanel; });
+  if (layer) ScreenPort::Get().UseCashItem(cell);
 }
 
 void PieceInput::Enter(Item* piece) {

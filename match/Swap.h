@@ -12,6 +12,7 @@ class PieceInput {
   // Gives the cell its collider (once).
   static void Bind(Board* cell);
   static void Press(Item* piece);
+  static void PressCell(Board* cell);
   static void Enter(Item* piece);
   static void Release(Item* piece);
 };

@@ -1,5 +1,7 @@
 #include "meta/GameFrame.h"
 
+#include "ingame/TutorialManager.h"
+#include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenTutorial.h"
@@ -46,11 +48,12 @@ bool GameFrame::LevelInPlay() {
 // While a garden tutorial step shows, the back key skips it.
 bool GameFrame::IsTutorial() {
   GardenTutorial* t = GardenTutorial::instance.get();
-  return t && t->IsTutorial;
+  return (t && t->IsTutorial) || UIInGame::TutorialShowing();
 }
 
 void GameFrame::TutorialSkip() {
-  if (IsTutorial()) GardenTutorial::instance->OnSkip();
+  if (TutorialManager* level = TutorialManager::Instance.get(); level && level->IsTutorial) level->OnSkipButtonClicked();
+  else if (GardenTutorial* t = GardenTutorial::instance.get(); t && t->IsTutorial) t->OnSkip();
 }
 
 bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/Scenes.h"
 #include "core/TimeManager.h"
+#include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/FitController.h"
@@ -35,6 +36,10 @@ class MetaReports : public ReportsPort {
  public:
   void AddMyAir(const Decimal& air) override { GardenPop::AddBonusAir(air); }
   void SaveMyAir() override { GardenPop::SaveBonusAir(); }
+  int UsedCashCount(int type) override {
+    UIInGame* ui = UIInGame::Instance.get();
+    return ui && type >= 0 && type < 3 ? ui->UsedCashCounts()[size_t(type)] : 0;
+  }
 };
 MetaReports g_reports;
 

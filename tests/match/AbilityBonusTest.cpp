@@ -85,7 +85,16 @@ TEST_F(AbilityScene, ColourBoosterMarksEveryPieceOfTheColourForOneSecond) {
   Put(8, 8, ItemType::Normal, ColorType::RED);
   Put(1, 0, ItemType::Normal, ColorType::BLUE);
   At(4, 4)->IsJamBoard = true;
+  // the link beams, from the tapped cell to each piece it marks
+  struct Links : EffectsPort {
+    std::vector<std::pair<const eng::Node*, float>> to;
+    void RainbowConvertEffect(eng::Node*, eng::Node* target, float seconds, ColorType, std::function<void()>) override {
+      to.emplace_back(target, seconds);
+    }
+  } links;
+  WithPorts([&](GamePorts& p) { p.effects = &links; });
   root->StartRoutine(AbilityRoutines::CashItem_SameColor(At(4, 4), {}));
+  EXPECT_EQ(links.to, (std::vector<std::pair<const eng::Node*, float>>{{At(0, 0), 0.4f}, {At(4, 4), 0.4f}, {At(8, 8), 0.4f}}));
   Run(10);
   EXPECT_EQ(hits, (std::vector<HitRec>{{0, 0, 0, false, 1.f, true, false},
                                        {0, 4, 4, false, 1.f, true, false},
