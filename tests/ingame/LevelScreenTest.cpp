@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
@@ -391,6 +392,52 @@ TEST_F(LevelScreen, AnOlderStageClearedLeavesTheUnlockAlone) {
   Clear(3000);
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 5);
   EXPECT_FALSE(scene.game->IsClearNewStage);
+}
+
+// What a clear tells the game service and the map, in order.
+struct ClearListener : FramePort, ServiceRequests {
+  std::vector<std::string> log;
+  int HighestLevel() override { return SecurityPlayerPrefs::GetInt("CurrentStage", 0); }
+  void SetRewardStar(int stars) override { log.push_back("map stars " + std::to_string(stars)); }
+  void SetNextPlayButtonClicked(bool on) override { log.push_back(on ? "map next" : "map exit"); }
+  void CompareAchivenment(int type, int value) override {
+    log.push_back("achievement " + std::to_string(type) + " " + std::to_string(value));
+  }
+  void UpdateLeaderBoard(int type, int value) override {
+    log.push_back("leaderboard " + std::to_string(type) + " " + std::to_string(value));
+  }
+};
+
+TEST_F(LevelScreen, AClearReportsToTheGameServiceAndTellsTheMap) {
+  struct Case {
+    const char* what;
+    int stage, score;
+    bool next;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"the newest stage, a best score, three new stars", 1, 3100, true,
+       {"leaderboard 0 3100", "map stars 3", "achievement 2 3", "leaderboard 3 3", "leaderboard 2 1",
+        "achievement 0 1", "achievement 4 3100", "map next"}},
+      {"an older stage again: no best, no new stars, no unlock", 1, 2500, false,
+       {"map stars 3", "achievement 4 2500", "map exit"}},
+  };
+  ClearListener rec;
+  FramePort::Hand(&rec);
+  ServiceRequests::Hand(&rec);
+  Data().MyBestScore = 3000;  // posted while signed in before
+  for (const Case& c : cases) {
+    Start(c.stage, StarLevel());
+    rec.log.clear();
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result) << c.what;
+    result->BgClickEvent();
+    c.next ? result->nextlevelclick() : result->PlayExit();
+    EXPECT_EQ(rec.log, c.log) << c.what;
+    engine->StepFrames(30);
+  }
+  ServiceRequests::Hand(nullptr);
 }
 
 // ---- continue, game over, pause ----
