@@ -367,8 +367,8 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
 }
 
 LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
-                              const AutoplayOptions& opt) {
-  return PlayOne(engine, mm, name, bot, opt, false);
+                              const AutoplayOptions& opt, bool wantNext) {
+  return PlayOne(engine, mm, name, bot, opt, false, wantNext);
 }
 
 int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {

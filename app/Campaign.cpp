@@ -118,7 +118,9 @@ class Runner {
                  first < int(stages.size()) ? stages[size_t(first)] : progress + 1);
     int rc = 0, cleared = 0;
     for (size_t i = size_t(first); i < stages.size() && rc == 0; ++i) {
-      rc = PlayStage(stages[i]);
+      // "next" on the result leads straight into the following stage
+      const int next = i + 1 < stages.size() && stages[i + 1] == stages[i] + 1 ? stages[i + 1] : 0;
+      rc = PlayStage(stages[i], next);
       cleared += rc == 0 ? 1 : 0;
     }
     const int now = FramePort::Get().HighestLevel();
@@ -131,7 +133,7 @@ class Runner {
   }
 
  private:
-  int PlayStage(int stage) {
+  int PlayStage(int stage, int next) {
     for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
       // The first run of a fresh folder goes straight into stage 1.
       if (!LevelRunning(stage)) {
@@ -160,14 +162,19 @@ class Runner {
           }
         }
       }
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
+      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {}, next > 0);
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
       }
-      if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
-      if (!o.cleared) continue;
-      if (!Wait([] { return MapSettled(); }, "the map after a clear")) return 1;
+      if (!o.cleared) {
+        if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
+        continue;
+      }
+      // by next: the map walked on and the following stage starts; by exit:
+      // the map reveals the stars, then walks on
+      if (!Wait([next] { return MapSettled() || (next > 0 && LevelRunning(next)); }, "the map after a clear"))
+        return 1;
       // the map has walked on: its highest open stage is the progress
       if (FramePort::Get().HighestLevel() < std::min(stage, LevelManager::kLastLevel - 1)) {
         std::fprintf(out_, "stage %d: cleared, but the map did not walk on (progress %d)\n", stage,
