@@ -10,6 +10,7 @@
 #include "board/ItemKinds.h"
 #include "board/PanelManager.h"
 #include "board/Templates.h"
+#include "core/ServiceRequests.h"
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
@@ -194,6 +195,7 @@ void MissionManager::MissionSetting(LevelData& stage) {
     List_MsInfo_UI.push_back(g);
   }
   if (UIInGame* ui = Hud()) ui->InitUIMission(List_MsInfo_UI);
+  ServiceRequests::Get().LogScreen("ThreeMatch Screen ", matchManager ? matchManager->CurrentLevel : 0);
   SequenceInit();
 }
 

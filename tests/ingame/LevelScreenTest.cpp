@@ -406,6 +406,10 @@ struct ClearListener : FramePort, ServiceRequests {
   void UpdateLeaderBoard(int type, int value) override {
     log.push_back("leaderboard " + std::to_string(type) + " " + std::to_string(value));
   }
+  void LogScreen(const std::string& name, int stage) override { log.push_back(name + std::to_string(stage)); }
+  void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
+    log.push_back("gold " + std::to_string(stage) + " " + what + " " + std::to_string(coins));
+  }
 };
 
 TEST_F(LevelScreen, AClearReportsToTheGameServiceAndTellsTheMap) {
@@ -427,7 +431,9 @@ TEST_F(LevelScreen, AClearReportsToTheGameServiceAndTellsTheMap) {
   ServiceRequests::Hand(&rec);
   Data().MyBestScore = 3000;  // posted while signed in before
   for (const Case& c : cases) {
+    rec.log.clear();
     Start(c.stage, StarLevel());
+    EXPECT_EQ(rec.log, std::vector<std::string>{"ThreeMatch Screen " + std::to_string(c.stage)});
     rec.log.clear();
     Clear(c.score);
     auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
@@ -479,8 +485,12 @@ TEST_F(LevelScreen, ContinueForCoinsPaysOnceOrSendsToTheShop) {
   Fail();
   auto* offer = Shown<GameContinuePop>(DialogIds::GameContinuePopup);
   ASSERT_TRUE(offer);
+  ClearListener spent;
+  ServiceRequests::Hand(&spent);
   offer->Click_Continue();
   offer->Click_Continue();
+  ServiceRequests::Hand(nullptr);
+  EXPECT_EQ(spent.log, std::vector<std::string>{"gold 25 Continu " + std::to_string(Price(1))}) << "one spend, logged once";
   EXPECT_EQ(Data().MyGold, 0) << "exactly the price, paid once";
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", -1), 0);
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 120));
