@@ -37,6 +37,7 @@ void GameResultPop::BindLayout() {
   newscore = eng::Handle<eng::Node>(FindDescendant("newscore"));
   AdCoverObj = eng::Handle<eng::Node>(FindDescendant("AdCoverObj"));
   rotatingLight = eng::Handle<eng::Node>(FindDescendant("rotatingLight"));
+  nativeUI = eng::Handle<eng::Node>(FindDescendant("nativeAd"));
   restart = popup::Bind(this, "restart", &GameResultPop::restartclick);
   nextlevel = popup::Bind(this, "nextlevel", &GameResultPop::nextlevelclick);
   exitButton = popup::Bind(this, "exit", &GameResultPop::PlayExit);
@@ -50,10 +51,11 @@ void GameResultPop::BindLayout() {
 
 void GameResultPop::OnShown() {
   BaseDialog::OnShown();
-  StartRoutine(StarRoutine());
+  if (!preparingNativeAd) StartRoutine(StarRoutine());
 }
 
 void GameResultPop::OnInit() {
+  if (preparingNativeAd) return;
   const int stage = popup::StageInPlay();
   nowgold = addgold = nowcnt = StartCount = 0;
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;

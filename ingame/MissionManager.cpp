@@ -196,6 +196,8 @@ void MissionManager::MissionSetting(LevelData& stage) {
   }
   if (UIInGame* ui = Hud()) ui->InitUIMission(List_MsInfo_UI);
   ServiceRequests::Get().LogScreen("ThreeMatch Screen ", matchManager ? matchManager->CurrentLevel : 0);
+  // a fresh native ad for this level's result
+  ServiceRequests::Get().RequestNativeAd();
   SequenceInit();
 }
 
