@@ -29,7 +29,8 @@ class ServiceRequests {
   virtual void InitNativeAd(eng::Node* /*panel*/) {}
   virtual void RequestNativeAd() {}
   virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
-  // The host: the country code ("" unknown) and the quit.
+  // The host: the country code ("" unknown) and the quit (by default the
+  // main loop's end, so the game still closes without a host).
   virtual std::string GetCountry() { return ""; }
-  virtual void Quit() {}
+  virtual void Quit();
 };

@@ -3,6 +3,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -69,7 +70,7 @@ void GameQuitPop::BindLayout() {
 void GameQuitPop::GameQuit() {
   if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
   if (!SecurityPlayerPrefs::Save()) eng::Debug::LogError("Quit: the player data could not be written");
-  if (eng::Engine* e = eng::Engine::Get()) e->Quit();
+  ServiceRequests::Get().Quit();
 }
 
 // ---- policy pages ----

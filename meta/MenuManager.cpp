@@ -24,6 +24,7 @@ using MetaUi::Show;
 void MenuManager::Bind(eng::Node* root) {
   if (!root) return;
   auto button = [&](const char* name, void (MenuManager::*fn)()) { MetaUi::BindButton(root, name, this, fn); };
+  button("GameCenterButton", &MenuManager::ShowGameCenter);
   button("DailyGiftButton", &MenuManager::OpenDailyGiftPop);
   button("ShopButton", &MenuManager::OpenShopPopup);
   button("OptionButton", &MenuManager::OpenOptionPopup);
@@ -64,6 +65,11 @@ void MenuManager::OpenDailyGiftPop() {
   if (!InputOpen()) return;
   SetDailyGiftBadge(false);
   OpenFromMenu(int(DialogIds::DailyGiftPopup));
+}
+
+void MenuManager::ShowGameCenter() {
+  if (!InputOpen()) return;
+  OpenFromMenu(int(DialogIds::GameCenterPopup));
 }
 
 void MenuManager::OpenShopPopup() {

@@ -1,9 +1,9 @@
 #pragma once
-// The world map's side menu: buttons that open the daily gift, the coin shop
-// and the options and the garden, a link to the maker's other games, and a settings button
-// that slides out the music, sound-effect and notification toggles, each with
-// a cover while it is off, and the garden. The popup buttons wait for the input gate; the
-// toggles and the link do not.
+// The world map's side menu: buttons that open the game service, the daily
+// gift, the coin shop, the options and the garden, a link to the maker's
+// other games, and a settings button that slides out the music, sound-effect
+// and notification toggles, each with a cover while it is off. The popup
+// buttons wait for the input gate; the toggles, the garden and the link do not.
 #include <functional>
 #include <vector>
 
@@ -32,6 +32,7 @@ class MenuManager : public eng::Node {
 
   void OnEnable() override;
 
+  void ShowGameCenter();
   void OpenDailyGiftPop();
   void OpenShopPopup();
   void OpenOptionPopup();

@@ -152,7 +152,7 @@ TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
   Start();
   eng::Node* root = map();
   gm()->IsTouch = false;
-  for (const char* b : {"DailyGiftButton", "ShopButton", "OptionButton", "addGoldButton"}) {
+  for (const char* b : {"GameCenterButton", "DailyGiftButton", "ShopButton", "OptionButton", "addGoldButton"}) {
     TapNamed(root, b);
     EXPECT_TRUE(dm()->m_backDialogList.empty()) << b;
   }
