@@ -39,10 +39,17 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
-  Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
-  Scenes::AddGamePart(&MetaScene::HandReportsInGameScene);
-  // after the level's own ports: the services add theirs
   Scenes::AddGamePart(&Services::AddDesktopToGameScene);
+  // the level driver's ports, composed once from the parts above
+  Scenes::AddGamePart([](Scenes::GameScene&) {
+    MatchManager* mm = MatchManager::Get();
+    MissionManager* goals = MissionManager::Instance.get();
+    if (!mm || !goals) return;
+    GamePorts ports = goals->Ports();
+    ports.effects = EffectManager::Instance.get();
+    ports.reports = &Services::LevelReports(MetaScene::Reports());
+    mm->SetPorts(ports);
+  });
   // the frame's port, handed in once before anything runs
   static Services::Frame frame;
   FramePort::Hand(&frame);

@@ -1,7 +1,5 @@
 #include "ingame/MissionManager.h"
 
-#include "effects/EffectManager.h"
-
 #include <algorithm>
 
 #include "board/Board.h"
@@ -31,15 +29,6 @@ GamePorts MissionManager::Ports() {
   p.goals = this;
   p.screen = &LevelPopups::Screen();
   return p;
-}
-
-void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
-  MissionManager* keeper = Instance.get();
-  if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
-    GamePorts ports = keeper->Ports();
-    ports.effects = EffectManager::Instance.get();
-    mm->SetPorts(ports);
-  }
 }
 
 void MissionManager::Awake() {

@@ -7,7 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/Scenes.h"
 #include "core/TimeManager.h"
-#include "match/MatchManager.h"
+#include "board/ReportsPort.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/FitController.h"
 #include "meta/GardenPop.h"
@@ -63,13 +63,5 @@ void AddToGameScene(Scenes::GameScene& scene) {
 }
 
 ReportsPort& Reports() { return g_reports; }
-
-void HandReportsInGameScene(Scenes::GameScene&) {
-  if (MatchManager* mm = MatchManager::Get()) {
-    GamePorts ports = mm->ports();
-    ports.reports = &g_reports;
-    mm->SetPorts(ports);
-  }
-}
 
 }  // namespace MetaScene

@@ -119,6 +119,11 @@ class ServicesRoot : public eng::Node {
 };
 }  // namespace
 
+ReportsPort& LevelReports(ReportsPort& inner) {
+  Reports().Wrap(&inner);
+  return Reports();
+}
+
 const Backends& Desktop() {
   static const Backends b = [] {
     Backends d;
@@ -149,7 +154,6 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
   adbrix->sdk = b.attribution;
   adbrix->Init();
-  if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
   ServiceRequests::Hand(&TheRequests());
   // Tests may have installed meta services of their own.
   MetaServices& current = MetaServices::Get();
