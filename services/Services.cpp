@@ -86,16 +86,10 @@ class Requests : public ServiceRequests {
 
 Requests& TheRequests();
 
-// The meta game's outside: videos through the mediation and the cloud save
-// through the game service; the sandbox store and the privacy page as the
-// desktop has them.
+// The meta game's outside: the cloud save through the game service; the
+// sandbox store and the privacy page as the desktop has them.
 class Meta : public DesktopMetaServices {
  public:
-  bool IsRewardedVideoReady(RewardVideoPlace p) override { return RewardedVideoPort::Get().IsAdRewardedReady(p); }
-  void ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
-    RewardedVideoPort::Get().ShowRewardedVideo(p, std::move(onReward));
-  }
-  bool IsShowingVideo() const override { return RewardedVideoPort::Get().IsVideoShowing(); }
   void OpenSavedGame(bool save) override { TheRequests().Cloud(save); }
 };
 
