@@ -25,6 +25,7 @@
 #include "services/Game_Center.h"
 #include "services/Native_Brige.h"
 #include "services/ServiceLoop.h"
+#include "services/ServiceScreens.h"
 #include "services/ZephrinAds_Manager.h"
 
 namespace Services {
@@ -103,12 +104,18 @@ Requests& TheRequests() {
   return requests;
 }
 
+GameScreens& TheScreens() {
+  static GameScreens screens;
+  return screens;
+}
+
 // Keeps the screens' requests installed while the services' objects live.
 class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
     if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
     if (&MetaServices::Get() == &TheMeta()) MetaServices::Install(nullptr);
+    if (&ServiceScreens::Get() == &TheScreens()) ServiceScreens::Hand(nullptr);
   }
 };
 }  // namespace
@@ -149,6 +156,9 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->sdk = b.attribution;
   adbrix->Init();
   ServiceRequests::Hand(&TheRequests());
+  // Tests may have handed in screens of their own.
+  ServiceScreens& screens = ServiceScreens::Get();
+  if (typeid(screens) == typeid(ServiceScreens)) ServiceScreens::Hand(&TheScreens());
   // Tests may have installed meta services of their own.
   MetaServices& current = MetaServices::Get();
   if (typeid(current) == typeid(MetaServices) || typeid(current) == typeid(DesktopMetaServices))
