@@ -23,6 +23,7 @@ class MenuManager : public eng::Node {
   eng::Handle<eng::Sprite> dailyGiftBadge;
   eng::Handle<eng::Node> moreGameButton;
   eng::Handle<eng::Node> gardenButton;
+  eng::Handle<eng::Node> shareButton;
   // Told once the garden button has opened the garden (the garden tutorial listens).
   std::function<void()> onGardenOpened;
   bool isOpen = false;
@@ -33,6 +34,9 @@ class MenuManager : public eng::Node {
   void OnEnable() override;
 
   void ShowGameCenter();
+  void OpenSharePopup();
+  // The share button shows until the player has shared once.
+  void SetShareButton();
   void OpenDailyGiftPop();
   void OpenShopPopup();
   void OpenOptionPopup();

@@ -47,6 +47,7 @@ void RegisterDialogs() {
   DialogManager::RegisterClass("LanguagePop", &DialogManager::MakeDialog<LanguagePop>);
   DialogManager::RegisterClass("GameinfoPop", &DialogManager::MakeDialog<GameinfoPop>);
   DialogManager::RegisterClass("GameQuitPop", &DialogManager::MakeDialog<GameQuitPop>);
+  DialogManager::RegisterClass("SharePop", &DialogManager::MakeDialog<SharePop>);
   DialogManager::RegisterClass("PolicyPop", &MakePolicy);
 }
 
