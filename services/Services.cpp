@@ -3,14 +3,18 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "core/BaseDialog.h"
 #include "core/GameManager.h"
+#include "core/Indicator.h"
 #include "core/RewardedVideoPort.h"
-#include "core/ServiceRequests.h"
 #include "core/Scenes.h"
+#include "core/ServiceRequests.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
-#include "match/MatchManager.h"
+#include "engine/Sprite.h"
+#include "engine/Time.h"
+#include "engine/UIPanel.h"
 #include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
@@ -25,6 +29,7 @@
 #include "services/Game_Center.h"
 #include "services/Native_Brige.h"
 #include "services/ServiceLoop.h"
+#include "services/ServiceOverlay.h"
 #include "services/ServiceScreens.h"
 #include "services/ZephrinAds_Manager.h"
 
@@ -109,6 +114,32 @@ GameScreens& TheScreens() {
   return screens;
 }
 
+// The busy indicator's circle turns while shown, in real time (the game may be paused).
+class Spinner : public eng::Sprite {
+ public:
+  using eng::Sprite::Sprite;
+  void Update() override { setLocalRotation(localRotation() - 240.f * eng::Time::unscaledDeltaTime()); }
+};
+
+// The busy indicator of the cloud save: a dim over everything but the
+// services' own panels, taking every tap, with a turning circle or an icon.
+void AddIndicator(eng::Node* holder, eng::Node* uiRoot) {
+  auto* ind = holder->AddChild<Indicator>("Indicator");
+  if (!uiRoot) return;
+  auto* panel = uiRoot->AddChild<eng::UIPanel>("IndicatorPanel");
+  panel->setDepth(ServiceOverlay::kDepth - 1);
+  DialogLayout::AddBox(panel, "Dim", {4000, 4000}, eng::Color(0, 0, 0, 0.45f));
+  panel->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
+  auto* circle = panel->AddChild<Spinner>("Circle", "Common", "spark", eng::Vec2{160, 160});
+  circle->setDepth(1);
+  auto* icon = panel->AddChild<eng::Sprite>("Icon", "UI", "icon_gamecenter", eng::Vec2{112, 112});
+  icon->setDepth(1);
+  panel->SetActive(false);
+  ind->root = eng::Handle<eng::Node>(panel);
+  ind->indicatorCircle = eng::Handle<eng::Node>(circle);
+  ind->indicatorIcon = eng::Handle<eng::Node>(icon);
+}
+
 // Keeps the screens' requests installed while the services' objects live.
 class ServicesRoot : public eng::Node {
  public:
@@ -148,6 +179,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* root = scene.root->AddChild<ServicesRoot>("Services");
   root->AddChild<ServiceLoopPump>("ServiceLoop");
   root->AddChild<Native_Brige>("Native_Brige");
+  AddIndicator(root, scene.uiRoot);
 
   auto* firebase = root->AddChild<FirebaseManager>("FirebaseManager");
   firebase->sdk = b.analytics;
