@@ -76,9 +76,6 @@ class Requests : public ServiceRequests {
   void ShareLink() override {
     if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
   }
-  void InitNativeAd(eng::Node* panel) override {
-    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
-  }
   void RequestNativeAd() override {
     if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
   }
