@@ -5,6 +5,7 @@
 #include "ingame/GameContinuePop.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
+#include "meta/MenuManager.h"
 #include "meta/ShopPop.h"
 #include "meta/UIWorldMap.h"
 
@@ -49,7 +50,11 @@ void GameScreens::SetWorldMapAdButton() {
 }
 
 void GameScreens::RefreshWorldMap() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->SetData();
+  UIWorldMap* map = UIWorldMap::Instance.get();
+  if (!map) return;
+  map->SetData();
+  // a loaded record may say the player has shared already
+  if (MenuManager* menu = map->menuManager.get()) menu->SetShareButton();
 }
 
 void GameScreens::UpdateGoldLabel() {
