@@ -199,6 +199,12 @@ template <class T> T* Shown(DialogIds id) {
   return d && d->activeSelf() && !d->closePending() ? d : nullptr;
 }
 
+// The result in either layout (with a native ad or without).
+GameResultPop* ShownResult() {
+  auto* p = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  return p ? p : Shown<GameResultPop>(DialogIds::GameResultPopup_NativeAds);
+}
+
 // What the bot does about the popup in front, a few frames after it shows:
 // it taps the goal banner away, skips the result's presentation and leaves
 // by next (or exit), gives up a continue and leaves game over for the map.
@@ -213,7 +219,7 @@ struct PopupPlayer {
     } else if (auto* p = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) {
       o.specialBonus = p->bonusGold;
       if (Tap(p, "okButton")) waited = 0;
-    } else if (auto* p = Shown<GameResultPop>(DialogIds::GameResultPopup)) {
+    } else if (auto* p = ShownResult()) {
       o.stars = p->starcnt;
       o.gold = p->totalrewardgold;
       if (!p->resultskipchk) Tap(p, "background");
@@ -431,8 +437,8 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
 }
 
 LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
-                              const AutoplayOptions& opt) {
-  return PlayOne(engine, mm, name, bot, opt, false);
+                              const AutoplayOptions& opt, bool wantNext) {
+  return PlayOne(engine, mm, name, bot, opt, false, wantNext);
 }
 
 int RunAutoplay(const std::string& range, uint64_t seed, std::FILE* out, const AutoplayOptions& opt) {

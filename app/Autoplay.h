@@ -72,9 +72,10 @@ int RunAutoplayFiles(const std::vector<std::string>& files, uint64_t seed, std::
 // The same, returning the outcomes instead of printing them.
 std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uint64_t seed, const AutoplayOptions& opt);
 
-// Plays a level the game has already started (the campaign) to its end.
+// Plays a level the game has already started (the campaign) to its end,
+// leaving a clear's result by next when `wantNext`, else by exit.
 LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::string& name, eng::Random& bot,
-                              const AutoplayOptions& opt);
+                              const AutoplayOptions& opt, bool wantNext = false);
 
 // The line printed for one level.
 std::string FormatOutcome(const LevelOutcome& o);

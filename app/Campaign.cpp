@@ -1,7 +1,5 @@
 #include "app/Campaign.h"
 
-#include "effects/EffectManager.h"
-
 #include <memory>
 
 #include "app/Autoplay.h"
@@ -10,7 +8,6 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
-#include "core/SecurityPlayerPrefs.h"
 #include "effects/EffectManager.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
@@ -21,7 +18,6 @@
 #include "services/Services.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
-#include "match/EndOfLevel.h"
 #include "match/MatchManager.h"
 #include "meta/GameFrame.h"
 #include "meta/LevelManager.h"
@@ -32,61 +28,8 @@ namespace {
 GameManager* GM() { return GameManager::Instance.get(); }
 }  // namespace
 
-// ---- the keeper of clears ----
-
-void ClearKeeper::Update() {
-  MatchManager* mm = MatchManager::Get();
-  GameManager* gm = GM();
-  if (!mm || !gm) return;
-  const bool clear = mm->CurrentMatchState == MatchState::GameClear;
-  if (!clear) seenClear_ = false;
-  if (clear && !seenClear_ && mm->CurrentLevel > 0) {
-    seenClear_ = true;
-    LevelManager* lm = LevelManager::Instance.get();
-    pendingStage = mm->CurrentLevel;
-    pendingScore = mm->GameScore;
-    pendingStars = EndOfLevel::Stars(mm->GameScore, mm->CurrentLevelData);
-    pendingNewest = lm && lm->IsNewLevel();
-  }
-  if (pendingStage > 0 && gm->GetGameState() == GAMESTATE::WorldMap) {
-    lastBridged = SaveIfTheResultDidNot(pendingStage, pendingScore, pendingStars, pendingNewest);
-    pendingStage = 0;
-  }
-}
-
-bool ClearKeeper::SaveIfTheResultDidNot(int stage, int score, int stars, bool wasNewest) {
-  GameManager* gm = GM();
-  LevelManager* lm = LevelManager::Instance.get();
-  if (!gm || !lm) return false;
-  ::GameData& d = gm->GameData();
-  const int before = d.GetBestStarCount(stage);
-  const bool starsMissing = stars > before;
-  const bool unlockMissing = wasNewest && d.OpenedLevel < stage;
-  if (!starsMissing && !unlockMissing) return false;
-  SSD rec = d.SSD_GetData(stage);
-  rec.BestScore = std::max(rec.BestScore, score);
-  rec.BestStartCnt = std::max(rec.BestStartCnt, stars);
-  d.SSD_Save(stage, rec);
-  if (starsMissing) {
-    d.SetBestStarCount(stage, stars, false);
-    d.MyStar += stars - before;
-    SecurityPlayerPrefs::SetInt("MyStar", d.MyStar);
-  }
-  if (unlockMissing) {
-    d.OpenedLevel = stage;
-    SecurityPlayerPrefs::SetInt("CurrentStage", d.OpenedLevel);
-    gm->IsClearNewStage = true;
-  }
-  SecurityPlayerPrefs::Save();
-  // What the map does with a result when it opens: the stars, then the walk.
-  lm->SetLevelStars(std::max(before, stars));
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateStarLabel();
-  return true;
-}
-
 void RegisterGameParts() {
   Scenes::ClearGameParts();
-  Scenes::AddGamePart([](Scenes::GameScene& g) { g.root->AddChild<ClearKeeper>("ClearKeeper"); });
   Scenes::AddGamePart(&MetaScene::AddToGameScene);
   Scenes::AddGamePart(&UIInGame::AddToGameScene);
   Scenes::AddGamePart([](Scenes::GameScene& g) {
@@ -96,10 +39,17 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
-  Scenes::AddGamePart(&MissionManager::HandPortsInGameScene);
-  Scenes::AddGamePart(&MetaScene::HandReportsInGameScene);
-  // after the level's own ports: the services add theirs
   Scenes::AddGamePart(&Services::AddDesktopToGameScene);
+  // the level driver's ports, composed once from the parts above
+  Scenes::AddGamePart([](Scenes::GameScene&) {
+    MatchManager* mm = MatchManager::Get();
+    MissionManager* goals = MissionManager::Instance.get();
+    if (!mm || !goals) return;
+    GamePorts ports = goals->Ports();
+    ports.effects = EffectManager::Instance.get();
+    ports.reports = &Services::LevelReports(MetaScene::Reports());
+    mm->SetPorts(ports);
+  });
   // the frame's port, handed in once before anything runs
   static Services::Frame frame;
   FramePort::Hand(&frame);
@@ -177,10 +127,12 @@ class Runner {
                  first < int(stages.size()) ? stages[size_t(first)] : progress + 1);
     int rc = 0, cleared = 0;
     for (size_t i = size_t(first); i < stages.size() && rc == 0; ++i) {
-      rc = PlayStage(stages[i]);
+      // "next" on the result leads straight into the following stage
+      const int next = i + 1 < stages.size() && stages[i + 1] == stages[i] + 1 ? stages[i + 1] : 0;
+      rc = PlayStage(stages[i], next);
       cleared += rc == 0 ? 1 : 0;
     }
-    const int now = GM() ? GM()->GameData().OpenedLevel : 0;
+    const int now = FramePort::Get().HighestLevel();
     std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,
                  eng::Paths::DataDir().c_str());
     std::fflush(out_);
@@ -190,7 +142,7 @@ class Runner {
   }
 
  private:
-  int PlayStage(int stage) {
+  int PlayStage(int stage, int next) {
     int boosters = 0;  // boosters used over the attempts
     for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
       // The first run of a fresh folder goes straight into stage 1.
@@ -199,7 +151,7 @@ class Runner {
         if (!LevelRunning(stage)) {
           LevelManager* lm = LevelManager::Instance.get();
           if (!lm || stage > int(lm->levelDatas.size()) || !lm->levelDatas[size_t(stage - 1)].IsOpen) {
-            std::fprintf(out_, "stage %d: locked (progress %d)\n", stage, GM()->GameData().OpenedLevel);
+            std::fprintf(out_, "stage %d: locked (progress %d)\n", stage, FramePort::Get().HighestLevel());
             return 1;
           }
           if (!TapStage(stage)) {
@@ -220,22 +172,29 @@ class Runner {
           }
         }
       }
-      ClearKeeper::lastBridged = false;
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, play_);
+      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, play_, next > 0);
       boosters += o.boosters;
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
       }
-      if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
-      engine_->Step();  // the map's first frame: the clear keeper looks at the result
-      const bool bridged = o.cleared && ClearKeeper::lastBridged;
-      if (!o.cleared) continue;
-      if (!Wait([] { return MapSettled(); }, "the map after a clear")) return 1;
-      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d, frames %lld%s; progress %d\n",
+      if (!o.cleared) {
+        if (!Wait([] { return OnMap(); }, "the way back to the map")) return 1;
+        continue;
+      }
+      // by next: the map walked on and the following stage starts; by exit:
+      // the map reveals the stars, then walks on
+      if (!Wait([next] { return MapSettled() || (next > 0 && LevelRunning(next)); }, "the map after a clear"))
+        return 1;
+      // the map has walked on: its highest open stage is the progress
+      if (FramePort::Get().HighestLevel() < std::min(stage, LevelManager::kLastLevel - 1)) {
+        std::fprintf(out_, "stage %d: cleared, but the map did not walk on (progress %d)\n", stage,
+                     FramePort::Get().HighestLevel());
+        return 1;
+      }
+      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d, frames %lld; progress %d\n",
                    stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit, boosters,
-                   (long long)o.frames, bridged ? " (kept by the clear keeper: the result saved none)" : "",
-                   GM()->GameData().OpenedLevel);
+                   (long long)o.frames, FramePort::Get().HighestLevel());
       std::fflush(out_);
       return 0;
     }

@@ -9,25 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Node.h"
-
-// Until the result popup saves a clear itself, this keeps what it would keep
-// (the stage record, the best stars, the star total and, for the newest stage,
-// the unlock) once the game is back on the map, and lets the map show the
-// stars and walk on. It acts only when a clear came back with nothing of it
-// stored, so it steps aside by itself once the result popup saves.
-class ClearKeeper : public eng::Node {
- public:
-  static inline bool lastBridged = false;  // the last clear was kept here
-  int pendingStage = 0, pendingScore = 0, pendingStars = 0;
-  bool pendingNewest = false;
-  void Update() override;
-  static bool SaveIfTheResultDidNot(int stage, int score, int stars, bool wasNewest);
-
- private:
-  bool seenClear_ = false;
-};
-
 struct CampaignOptions {
   int attempts = 30;              // tries of one stage before the campaign gives up on it
   int waitFrames = 60 * 30;       // frames the map or a screen change may take

@@ -24,6 +24,11 @@ class FramePort {
   virtual int HighestLevel() { return 0; }  // 0-based index
   virtual int LastLevel() { return 0; }     // stages
   virtual void SetPlayingLevel(int /*index*/) {}
+  // A clear's best stars, shown on the stage's button when the map opens.
+  virtual void SetRewardStar(int /*stars*/) {}
+  // Set by the result's "next", cleared by its exit: the map then applies
+  // the stars and walks on at once instead of revealing them.
+  virtual void SetNextPlayButtonClicked(bool /*clicked*/) {}
   // --- level driver ---
   virtual void StartLevel(int /*stage*/) {}
   virtual bool LevelIdle() { return false; }     // step Wait, no swap running

@@ -5,8 +5,6 @@
 // and every question gets the harmless answer.
 #include <string>
 
-namespace eng { class Node; }
-
 class ServiceRequests {
  public:
   virtual ~ServiceRequests() = default;
@@ -25,11 +23,11 @@ class ServiceRequests {
   virtual void CloudLoad() {}
   // Shares the game's page; a share that happens pays its reward.
   virtual void ShareLink() {}
-  // Native ads: the result popup's panel once, a request at each level start.
-  virtual void InitNativeAd(eng::Node* /*panel*/) {}
+  // Native ads: a request at each level start (the result shows the ad).
   virtual void RequestNativeAd() {}
   virtual bool IsNativeADLoadSucceedFirstTime() { return false; }
-  // The host: the country code ("" unknown) and the quit.
+  // The host: the country code ("" unknown) and the quit (by default the
+  // main loop's end, so the game still closes without a host).
   virtual std::string GetCountry() { return ""; }
-  virtual void Quit() {}
+  virtual void Quit();
 };

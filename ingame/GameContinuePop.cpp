@@ -1,5 +1,6 @@
 #include "ingame/GameContinuePop.h"
 
+#include "core/ServiceRequests.h"
 #include "core/DialogManager.h"
 #include "core/NoticePop.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -134,6 +135,7 @@ void GameContinuePop::continugoldchk() {
   SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
   SecurityPlayerPrefs::Save();
   Continue();
+  ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), "Continu", continueGold);
 }
 
 void GameContinuePop::Click_EndGame() {

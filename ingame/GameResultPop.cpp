@@ -4,6 +4,8 @@
 
 #include "board/LevelData.h"
 #include "core/DialogManager.h"
+#include "core/FramePort.h"
+#include "core/ServiceRequests.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
@@ -35,6 +37,7 @@ void GameResultPop::BindLayout() {
   newscore = eng::Handle<eng::Node>(FindDescendant("newscore"));
   AdCoverObj = eng::Handle<eng::Node>(FindDescendant("AdCoverObj"));
   rotatingLight = eng::Handle<eng::Node>(FindDescendant("rotatingLight"));
+  nativeUI = eng::Handle<eng::Node>(FindDescendant("nativeAd"));
   restart = popup::Bind(this, "restart", &GameResultPop::restartclick);
   nextlevel = popup::Bind(this, "nextlevel", &GameResultPop::nextlevelclick);
   exitButton = popup::Bind(this, "exit", &GameResultPop::PlayExit);
@@ -48,10 +51,11 @@ void GameResultPop::BindLayout() {
 
 void GameResultPop::OnShown() {
   BaseDialog::OnShown();
-  StartRoutine(StarRoutine());
+  if (!preparingNativeAd) StartRoutine(StarRoutine());
 }
 
 void GameResultPop::OnInit() {
+  if (preparingNativeAd) return;
   const int stage = popup::StageInPlay();
   nowgold = addgold = nowcnt = StartCount = 0;
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;
@@ -107,25 +111,29 @@ void GameResultPop::Bookkeeping(int stage) {
   data->SetBestStarCount(stage, rec.BestStartCnt, false);
   SecurityPlayerPrefs::Save();
   bestStarCnt = rec.BestStartCnt;
+  ServiceRequests& service = ServiceRequests::Get();
+  if (nowscore > data->MyBestScore) service.UpdateLeaderBoard(0, int(nowscore));
   // star gold: every star from the stored best up to this clear's
   rewardstarlist = StarGold(beforestarcnt);
   totalrewardgold = 0;
   for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
   data->MyGold += totalrewardgold;
   SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
+  // the map shows them on the stage's button when it opens
+  FramePort::Get().SetRewardStar(bestStarCnt);
   GameManager* gm = GameManager::Instance.get();
   if (starcnt > beforestarcnt && beforestarcnt >= 0) {
     data->MyStar += starcnt - std::max(beforestarcnt, 0);
     SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
     if (gm) gm->CompareAchivenment(2, data->MyStar);
+    service.UpdateLeaderBoard(3, data->MyStar);
   }
   // the unlock, for the newest open stage only
   const int opened = LevelPopups::OpenedIndex();
   if (stage - 1 == opened) {
-    if (gm) {
-      gm->IsClearNewStage = true;
-      gm->CompareAchivenment(0, opened + 1);
-    }
+    if (gm) gm->IsClearNewStage = true;
+    service.UpdateLeaderBoard(2, opened + 1);
+    if (gm) gm->CompareAchivenment(0, opened + 1);
     // the last stage opens nothing after it
     if (opened + 1 < LevelPopups::LastLevel()) SecurityPlayerPrefs::SetInt("CurrentStage", opened + 1);
   }
@@ -277,9 +285,10 @@ void GameResultPop::nextlevelclick() {
   if (leaving || nextlevelclickchk) return;
   leaving = nextlevelclickchk = true;
   const int playing = popup::StageInPlay() - 1;
+  // the map, shown by the level's end, walks on at once and so advances the
+  // highest open stage before the test below
   CloseCall = [playing] {
     LevelPopups::EndLevelIfInGame();
-    LevelPopups::WalkToNewStage();
     GameManager* gm = GameManager::Instance.get();
     MatchManager* mm = MatchManager::Get();
     const int highest = LevelPopups::OpenedIndex();
@@ -292,6 +301,7 @@ void GameResultPop::nextlevelclick() {
     }
   };
   popup::Play("play_click");
+  FramePort::Get().SetNextPlayButtonClicked(true);
   Close();
 }
 
@@ -300,9 +310,10 @@ void GameResultPop::PlayExit() {
   leaving = true;
   CloseCall = [] {
     LevelPopups::EndLevelIfInGame();
-    LevelPopups::WalkToNewStage();
     if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
   };
+  // before the map opens: it reveals the stars one by one
+  FramePort::Get().SetNextPlayButtonClicked(false);
   Close();
 }
 

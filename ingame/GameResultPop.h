@@ -18,6 +18,9 @@ class LevelData;
 class GameResultPop : public BackBaseDialog {
  public:
   static constexpr int kVideoMultiplier = 5;
+  // Set while the native-ad layout is opened only to lend its panel: no
+  // level is in play, so the popup shows and books nothing.
+  static inline bool preparingNativeAd = false;
 
   // The star gold of stars 1 to 3 when the stage's stored best is `before`.
   static std::array<int, 3> StarGold(int before);
@@ -27,6 +30,7 @@ class GameResultPop : public BackBaseDialog {
   std::array<eng::Handle<eng::Label>, 3> rewardgoldtxtlist;
   eng::Handle<eng::Label> rewardgold, myscore, titletxt, nextlabel;
   eng::Handle<eng::Node> newscore, AdObj, AdCoverObj, rotatingLight;
+  eng::Handle<eng::Node> nativeUI;  // the native-ad layout's panel holder, else none
   eng::Handle<eng::UIButton> restart, nextlevel, exitButton;
   int starcnt = 1, nowcnt = 0, nowgold = 0, addgold = 0;
   int64_t nowscore = 0, bestscore = 0;
@@ -39,6 +43,7 @@ class GameResultPop : public BackBaseDialog {
   void OnInit() override;
   void OnShown() override;
   void BackButtonClick() override { PlayExit(); }
+  eng::Node* NativeUI() const { return nativeUI.get(); }
 
   void ResultStarNext();
   void starEffect();

@@ -7,6 +7,7 @@
 #include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
+#include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
@@ -18,12 +19,13 @@
 namespace {
 
 // The frame's questions without a world map: the highest open stage is the
-// record's, the level driver answers for the level, and no network is asked.
+// stored progress (no stage list walks on to it), the level driver answers
+// for the level, and no network is asked.
 class LevelFrame : public FramePort {
  public:
   int HighestLevel() override {
     GameManager* gm = GameManager::Instance.get();
-    return gm ? gm->GameData().OpenedLevel : 0;
+    return SecurityPlayerPrefs::GetInt("CurrentStage", gm ? gm->GameData().OpenedLevel : 0);
   }
   void StartLevel(int stage) override {
     if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);

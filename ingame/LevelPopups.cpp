@@ -5,7 +5,6 @@
 #include "board/LevelData.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
-#include "core/SecurityPlayerPrefs.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
@@ -156,14 +155,6 @@ int LevelPopups::OpenedIndex() {
 int LevelPopups::LastLevel() {
   const int n = FramePort::Get().LastLevel();
   return n > 0 ? n : 300;
-}
-
-void LevelPopups::WalkToNewStage() {
-  GameManager* gm = GameManager::Instance.get();
-  if (!gm || !gm->IsClearNewStage) return;
-  gm->IsClearNewStage = false;
-  gm->GameData().OpenedLevel = SecurityPlayerPrefs::GetInt("CurrentStage", gm->GameData().OpenedLevel);
-  FramePort::Get().LevelManagerInit();
 }
 
 void LevelPopups::EndLevelIfInGame() {

@@ -21,9 +21,6 @@ class LevelPopups {
   static int OpenedIndex();
   // The number of stages (300).
   static int LastLevel();
-  // Until the world map walks to a newly opened stage, the stage list takes
-  // the stored unlock here, so that "next" finds the advanced index.
-  static void WalkToNewStage();
   // Ends the level in play when the in-level screen is shown (the map follows).
   static void EndLevelIfInGame();
   // The result popup in the layout the native-ad state asks for.

@@ -1,7 +1,5 @@
 #include "ingame/MissionManager.h"
 
-#include "effects/EffectManager.h"
-
 #include <algorithm>
 
 #include "board/Board.h"
@@ -10,6 +8,7 @@
 #include "board/ItemKinds.h"
 #include "board/PanelManager.h"
 #include "board/Templates.h"
+#include "core/ServiceRequests.h"
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
@@ -30,15 +29,6 @@ GamePorts MissionManager::Ports() {
   p.goals = this;
   p.screen = &LevelPopups::Screen();
   return p;
-}
-
-void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
-  MissionManager* keeper = Instance.get();
-  if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
-    GamePorts ports = keeper->Ports();
-    ports.effects = EffectManager::Instance.get();
-    mm->SetPorts(ports);
-  }
 }
 
 void MissionManager::Awake() {
@@ -194,6 +184,9 @@ void MissionManager::MissionSetting(LevelData& stage) {
     List_MsInfo_UI.push_back(g);
   }
   if (UIInGame* ui = Hud()) ui->InitUIMission(List_MsInfo_UI);
+  ServiceRequests::Get().LogScreen("ThreeMatch Screen ", matchManager ? matchManager->CurrentLevel : 0);
+  // a fresh native ad for this level's result
+  ServiceRequests::Get().RequestNativeAd();
   SequenceInit();
 }
 

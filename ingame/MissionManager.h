@@ -32,7 +32,6 @@ class MissionManager : public eng::Node, public GoalsPort {
   // the in-level screen and its popups for the screen.
   GamePorts Ports();
   // Hands the game scene's level driver its ports; the last part of the scene.
-  static void HandPortsInGameScene(Scenes::GameScene& scene);
 
   MatchManager* matchManager = nullptr;
   UIInGame* uiInGame = nullptr;

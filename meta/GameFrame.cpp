@@ -26,6 +26,12 @@ void GameFrame::SetPlayingLevel(int index) {
   if (LevelManager* m = LevelManager::Instance.get()) m->playingLevel = index;
 }
 
+void GameFrame::SetRewardStar(int stars) {
+  if (LevelManager* m = LevelManager::Instance.get()) m->rewardStar = stars;
+}
+
+void GameFrame::SetNextPlayButtonClicked(bool clicked) { LevelSlot::isNextPlayButtonClicked = clicked; }
+
 void GameFrame::StartLevel(int stage) {
   if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
 }

@@ -11,6 +11,8 @@ class GameFrame : public FramePort {
   int HighestLevel() override;
   int LastLevel() override;
   void SetPlayingLevel(int index) override;
+  void SetRewardStar(int stars) override;
+  void SetNextPlayButtonClicked(bool clicked) override;
   void StartLevel(int stage) override;
   bool LevelIdle() override;
   bool LevelCleared() override;

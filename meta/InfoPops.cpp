@@ -3,6 +3,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -13,6 +14,8 @@
 #include "meta/MetaTextIds.h"
 #include "meta/MetaUi.h"
 #include "meta/OptionPop.h"
+#include "meta/UIWorldMap.h"
+#include "meta/MenuManager.h"
 
 
 // ---- how to play ----
@@ -69,7 +72,26 @@ void GameQuitPop::BindLayout() {
 void GameQuitPop::GameQuit() {
   if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
   if (!SecurityPlayerPrefs::Save()) eng::Debug::LogError("Quit: the player data could not be written");
-  if (eng::Engine* e = eng::Engine::Get()) e->Quit();
+  ServiceRequests::Get().Quit();
+}
+
+// ---- share ----
+
+void SharePop::BindLayout() {
+  MetaUi::BindButton(this, "ShareButton", this, &SharePop::ButtonClick);
+  MetaUi::BindButton(this, "ExitButton", this, &SharePop::ExitClick);
+}
+
+void SharePop::ButtonClick() {
+  Close();
+  if (GameManager* gm = GameManager::Instance.get()) {
+    gm->GameData().sharechk = true;
+    SecurityPlayerPrefs::SetInt("sharechk", 1);
+    SecurityPlayerPrefs::Save();
+  }
+  if (UIWorldMap* map = UIWorldMap::Instance.get())
+    if (MenuManager* menu = map->menuManager.get()) menu->SetShareButton();
+  ServiceRequests::Get().ShareLink();
 }
 
 // ---- policy pages ----

@@ -1,7 +1,7 @@
 #pragma once
-// The how-to-play pages, the quit question and the two policy pages.
-// Layouts "UI/GameInfoPopup", "UI/GameQuitPopup", "UI/PrivacyPolicyPopup"
-// and "UI/TermsOfServicePopup".
+// The how-to-play pages, the quit question, the share question and the two
+// policy pages. Layouts "UI/GameInfoPopup", "UI/GameQuitPopup",
+// "UI/SharePopup", "UI/PrivacyPolicyPopup" and "UI/TermsOfServicePopup".
 #include <vector>
 
 #include "core/BackBaseDialog.h"
@@ -32,6 +32,19 @@ class GameQuitPop : public BackBaseDialog {
   void GameQuit();
   void KeepPlay() { Close(); }
   void BackButtonClick() override { KeepPlay(); }
+};
+
+// Offers to share the game's page; the side menu's share button opens it
+// until the player has shared once.
+class SharePop : public BackBaseDialog {
+ public:
+  void BindLayout();
+  void OnInit() override {}
+  // Closes, records the share in the save record (the menu's button goes),
+  // then hands the share to the social network, which pays for a real one.
+  void ButtonClick();
+  void ExitClick() { Close(); }
+  void BackButtonClick() override { ExitClick(); }
 };
 
 // A policy page: its text and a button that opens the full page (checked to

@@ -248,7 +248,15 @@ void LevelManager::PlaceMarker(bool animate) {
 
 void LevelManager::SetLevelStars(int cnt) {
   LevelSlot* slot = FindLevel(playingLevel + 1);
-  if (slot && slot->LevelData && slot->LevelData->StarCount < cnt) slot->SetStars(cnt);
+  if (slot && slot->LevelData && slot->LevelData->StarCount < cnt) {
+    slot->SetStars(cnt);
+  } else if (!slot && playingLevel >= 0 && playingLevel < int(levelDatas.size()) &&
+             levelDatas[size_t(playingLevel)].StarCount < cnt) {
+    // No button shows the stage: its record still takes the stars, and a new
+    // clear still opens the next stage (it is stored as open already).
+    levelDatas[size_t(playingLevel)].StarCount = cnt;
+    MoveToNextLevel();
+  }
   rewardStar = 0;
 }
 

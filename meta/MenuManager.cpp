@@ -24,6 +24,8 @@ using MetaUi::Show;
 void MenuManager::Bind(eng::Node* root) {
   if (!root) return;
   auto button = [&](const char* name, void (MenuManager::*fn)()) { MetaUi::BindButton(root, name, this, fn); };
+  button("GameCenterButton", &MenuManager::ShowGameCenter);
+  button("ShareButton", &MenuManager::OpenSharePopup);
   button("DailyGiftButton", &MenuManager::OpenDailyGiftPop);
   button("ShopButton", &MenuManager::OpenShopPopup);
   button("OptionButton", &MenuManager::OpenOptionPopup);
@@ -42,6 +44,7 @@ void MenuManager::Bind(eng::Node* root) {
   dailyGiftBadge = eng::Handle<eng::Sprite>(dynamic_cast<eng::Sprite*>(root->FindDescendant("DailyGiftBadge")));
   moreGameButton = eng::Handle<eng::Node>(root->FindDescendant("MoreGameButton"));
   gardenButton = eng::Handle<eng::Node>(root->FindDescendant("GardenButton"));
+  shareButton = eng::Handle<eng::Node>(root->FindDescendant("ShareButton"));
   // Without a page to open, the link is not offered.
   Show(moreGameButton, !eng::Settings::GetString(kMoreGamesSetting).empty());
   if (eng::Sprite* b = dailyGiftBadge.get()) b->SetActive(false);
@@ -53,6 +56,12 @@ void MenuManager::Bind(eng::Node* root) {
 void MenuManager::OnEnable() {
   isOpen = true;
   CloseMenu();
+  SetShareButton();
+}
+
+void MenuManager::SetShareButton() {
+  GameManager* gm = GameManager::Instance.get();
+  Show(shareButton, gm && gm->loadingDone() && !gm->GameData().sharechk);
 }
 
 void MenuManager::OpenFromMenu(int dialogId) {
@@ -64,6 +73,16 @@ void MenuManager::OpenDailyGiftPop() {
   if (!InputOpen()) return;
   SetDailyGiftBadge(false);
   OpenFromMenu(int(DialogIds::DailyGiftPopup));
+}
+
+void MenuManager::ShowGameCenter() {
+  if (!InputOpen()) return;
+  OpenFromMenu(int(DialogIds::GameCenterPopup));
+}
+
+void MenuManager::OpenSharePopup() {
+  if (!InputOpen()) return;
+  OpenFromMenu(int(DialogIds::SharePopup));
 }
 
 void MenuManager::OpenShopPopup() {

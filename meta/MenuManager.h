@@ -1,9 +1,9 @@
 #pragma once
-// The world map's side menu: buttons that open the daily gift, the coin shop
-// and the options and the garden, a link to the maker's other games, and a settings button
-// that slides out the music, sound-effect and notification toggles, each with
-// a cover while it is off, and the garden. The popup buttons wait for the input gate; the
-// toggles and the link do not.
+// The world map's side menu: buttons that open the game service, the daily
+// gift, the coin shop, the options and the garden, a link to the maker's
+// other games, and a settings button that slides out the music, sound-effect
+// and notification toggles, each with a cover while it is off. The popup
+// buttons wait for the input gate; the toggles, the garden and the link do not.
 #include <functional>
 #include <vector>
 
@@ -23,6 +23,7 @@ class MenuManager : public eng::Node {
   eng::Handle<eng::Sprite> dailyGiftBadge;
   eng::Handle<eng::Node> moreGameButton;
   eng::Handle<eng::Node> gardenButton;
+  eng::Handle<eng::Node> shareButton;
   // Told once the garden button has opened the garden (the garden tutorial listens).
   std::function<void()> onGardenOpened;
   bool isOpen = false;
@@ -32,6 +33,10 @@ class MenuManager : public eng::Node {
 
   void OnEnable() override;
 
+  void ShowGameCenter();
+  void OpenSharePopup();
+  // The share button shows until the player has shared once.
+  void SetShareButton();
   void OpenDailyGiftPop();
   void OpenShopPopup();
   void OpenOptionPopup();

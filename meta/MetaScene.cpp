@@ -9,6 +9,7 @@
 #include "core/TimeManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
+#include "board/ReportsPort.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/FitController.h"
 #include "meta/GardenPop.h"
@@ -52,6 +53,7 @@ void RegisterDialogs() {
   DialogManager::RegisterClass("LanguagePop", &DialogManager::MakeDialog<LanguagePop>);
   DialogManager::RegisterClass("GameinfoPop", &DialogManager::MakeDialog<GameinfoPop>);
   DialogManager::RegisterClass("GameQuitPop", &DialogManager::MakeDialog<GameQuitPop>);
+  DialogManager::RegisterClass("SharePop", &DialogManager::MakeDialog<SharePop>);
   DialogManager::RegisterClass("PolicyPop", &MakePolicy);
 }
 
@@ -68,13 +70,5 @@ void AddToGameScene(Scenes::GameScene& scene) {
 }
 
 ReportsPort& Reports() { return g_reports; }
-
-void HandReportsInGameScene(Scenes::GameScene&) {
-  if (MatchManager* mm = MatchManager::Get()) {
-    GamePorts ports = mm->ports();
-    ports.reports = &g_reports;
-    mm->SetPorts(ports);
-  }
-}
 
 }  // namespace MetaScene

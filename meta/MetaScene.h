@@ -10,7 +10,6 @@ void RegisterDialogs();
 // Everything of the meta game, added to a game scene being built.
 void AddToGameScene(Scenes::GameScene& scene);
 // The meta game's end-of-level reports (a special stage's bonus air goes to
-// the garden), and their handing to the level driver once it has its ports.
+// the garden).
 ReportsPort& Reports();
-void HandReportsInGameScene(Scenes::GameScene& scene);
 }  // namespace MetaScene

@@ -2,18 +2,14 @@
 
 #include "core/DialogManager.h"
 #include "core/FileHelpers.h"
-#include "core/FontManager.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Debug.h"
-#include "engine/Label.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
-#include "engine/Sprite.h"
-#include "engine/Tween.h"
-#include "engine/UIPanel.h"
 #include "meta/GardenPop.h"
 #include "meta/LevelManager.h"
 #include "meta/MetaText.h"
@@ -24,32 +20,6 @@ namespace {
 
 MetaServices g_default;
 MetaServices* g_installed = nullptr;
-
-// The sandbox video: a card over everything for a moment, then the reward.
-class SandboxVideo : public eng::UIPanel {
- public:
-  static inline eng::Handle<SandboxVideo> showing;
-  std::function<void()> onReward;
-  void OnDestroy() override {
-    if (showing.get() == this) showing.reset();
-  }
-};
-
-// Runs on the interface root, which outlives the card.
-eng::Routine PlayVideo(eng::Handle<SandboxVideo> video) {
-  co_await eng::RealSeconds(DesktopMetaServices::kVideoSeconds);
-  SandboxVideo* v = video.get();
-  if (!v) co_return;
-  auto reward = std::move(v->onReward);
-  eng::Node::Destroy(v);
-  if (reward) reward();
-}
-
-eng::Node* InterfaceRoot() {
-  DialogManager* dm = DialogManager::Instance();
-  eng::Node* dialogs = dm ? dm->m_dialogRoot.get() : nullptr;
-  return dialogs ? dialogs->parent() : nullptr;
-}
 
 eng::Routine ShowNotice(std::string text) {
   co_await eng::NextFrame();
@@ -80,27 +50,11 @@ bool MetaServices::IsGardenOpen() const { return GardenPop::IsGardenOpen(); }
 MetaServices& MetaServices::Get() { return g_installed ? *g_installed : g_default; }
 void MetaServices::Install(MetaServices* services) { g_installed = services; }
 
-void DesktopMetaServices::ShowRewardedVideo(RewardVideoPlace, std::function<void()> onReward) {
-  eng::Node* root = InterfaceRoot();
-  if (!root || SandboxVideo::showing) return;
-  auto* v = root->AddChild<SandboxVideo>("SandboxVideo");
-  v->setDepth(5000);
-  v->onReward = std::move(onReward);
-  DialogLayout::AddBox(v, "Dim", {4000, 4000}, eng::Color(0.08f, 0.05f, 0.12f, 0.92f));
-  v->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
-  DialogLayout::AddBox(v, "Screen", {600, 340}, eng::Color::FromRGBA(0x2d2140ff), 36);
-  auto* play = v->AddChild<eng::Sprite>("Play", "UI", "video", eng::Vec2{112, 100});
-  play->setLocalPosition({0, 60, 0});
-  eng::Tween::Scale(play, 1.1f, 0.5).SetLoops(-1, eng::LoopType::Yoyo).SetUpdate(true);
-  auto* l = v->AddChild<eng::Label>("Text", MetaText::Get(MetaTextIds::SandboxVideo), "Font/BMJUA_TTF", 34.f);
-  l->setMaxWidth(520);
-  l->setLocalPosition({0, -70, 0});
-  l->AddChild<FontManager>("FontManager");
-  SandboxVideo::showing = eng::Handle<SandboxVideo>(v);
-  root->StartRoutine(PlayVideo(SandboxVideo::showing));
+bool MetaServices::IsRewardedVideoReady(RewardVideoPlace place) { return RewardedVideoPort::Get().IsAdRewardedReady(place); }
+void MetaServices::ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) {
+  RewardedVideoPort::Get().ShowRewardedVideo(place, std::move(onReward));
 }
-
-bool DesktopMetaServices::IsShowingVideo() const { return bool(SandboxVideo::showing); }
+bool MetaServices::IsShowingVideo() const { return RewardedVideoPort::Get().IsVideoShowing(); }
 
 void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std::function<void()> onGranted) {
   // There is no store here: the player confirms a sandbox purchase, which

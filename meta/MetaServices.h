@@ -1,10 +1,10 @@
 #pragma once
 // What the meta game asks of the outside: rewarded videos, the store, the
 // cloud save and the data-privacy page. The scene installs one implementation;
-// tests install recording ones. The desktop one really works on this machine:
-// a video is a short sandbox overlay, a coin pack is a sandbox purchase the
-// player confirms on screen (no money moves), the cloud save is a file in the
-// data folder.
+// tests install recording ones. Videos go to the one video port by default.
+// The desktop one really works on this machine: a coin pack is a sandbox
+// purchase the player confirms on screen (no money moves), the cloud save is
+// a file in the data folder.
 #include <functional>
 #include <string>
 
@@ -17,9 +17,9 @@ class MetaServices {
 
   // Rewarded videos: `onReward` runs on the main loop once the video was
   // watched to its end, never inside the call.
-  virtual bool IsRewardedVideoReady(RewardVideoPlace) { return false; }
-  virtual void ShowRewardedVideo(RewardVideoPlace, std::function<void()> /*onReward*/) {}
-  virtual bool IsShowingVideo() const { return false; }
+  virtual bool IsRewardedVideoReady(RewardVideoPlace place);
+  virtual void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward);
+  virtual bool IsShowingVideo() const;
 
   // One purchase of a coin pack; `onGranted` runs once the store has charged.
   virtual void BuyCoinPack(const ShopPriceData&, int /*coins*/, std::function<void()> /*onGranted*/) {}
@@ -46,12 +46,8 @@ class MetaServices {
 // The desktop implementation.
 class DesktopMetaServices : public MetaServices {
  public:
-  static constexpr double kVideoSeconds = 2.0;  // real seconds of the sandbox video
   static constexpr const char* kCloudFile = "rf_sd.json";
 
-  bool IsRewardedVideoReady(RewardVideoPlace) override { return true; }
-  void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override;
-  bool IsShowingVideo() const override;
   void BuyCoinPack(const ShopPriceData& pack, int coins, std::function<void()> onGranted) override;
   void OpenSavedGame(bool save) override;
   void FetchDataPrivacyUrl(std::function<void(const std::string&)> onUrl,

@@ -36,7 +36,6 @@ inline constexpr int ComingSoon = 386;
 // Texts of this build's own screens.
 inline constexpr int SandboxPurchaseTitle = 420;
 inline constexpr int SandboxPurchaseNotice = 421;
-inline constexpr int SandboxVideo = 422;
 inline constexpr int Day = 423;  // "Day {0}"
 inline constexpr int Music = 424;
 inline constexpr int SoundEffects = 425;

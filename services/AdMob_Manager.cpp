@@ -2,8 +2,11 @@
 
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "engine/Debug.h"
+#include "ingame/GameResultPop.h"
 #include "services/AdManager.h"
 #include "services/ServiceScreens.h"
 
@@ -99,6 +102,24 @@ void AdMob_Manager::OnEnded(VideoEnd end) {
 }
 
 // ---- native ads ----
+
+void AdMob_Manager::Start() { StartRoutine(BorrowNativePanel()); }
+
+// Once loading is done: the popup's texts are read when it is first built.
+eng::Routine AdMob_Manager::BorrowNativePanel() {
+  co_await eng::Until([] {
+    GameManager* gm = GameManager::Instance.get();
+    return !gm || gm->loadingDone();
+  });
+  DialogManager* dm = DialogManager::Instance();
+  if (nativeAdUI || !dm || !GameManager::Instance) co_return;
+  GameResultPop::preparingNativeAd = true;
+  auto* pop = dynamic_cast<GameResultPop*>(dm->Open(DialogIds::GameResultPopup_NativeAds));
+  GameResultPop::preparingNativeAd = false;
+  if (!pop) co_return;
+  if (eng::Node* holder = pop->NativeUI()) InitNativeAd(Admob_NativeAdUI::Build(holder));
+  dm->Close(pop);
+}
 
 void AdMob_Manager::InitNativeAd(Admob_NativeAdUI* panel) {
   nativeAdUI = eng::Handle<Admob_NativeAdUI>(panel);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Label.h"
+#include "engine/Routine.h"
 #include "engine/Sprite.h"
 #include "services/AdBase.h"
 #include "services/VideoAdSdk.h"
@@ -45,6 +46,8 @@ class AdMob_Manager : public AdBase {
 
   const char* ClassName() const override { return "AdMob_Manager"; }
   void Awake() override { Instance = eng::Handle<AdMob_Manager>(this); }
+  // Borrows the native-ad result popup's panel once, before any level.
+  void Start() override;
   bool IsAdReady(RewardVideoPlace place) override;
   void Init() override;
   void ReLoadRewardedVideoAds(RewardVideoPlace place) override;
@@ -56,6 +59,7 @@ class AdMob_Manager : public AdBase {
   bool IsNativeADLoadSucceedFirstTime() const { return isNativeADLoadSucceedFirstTime; }
 
  private:
+  eng::Routine BorrowNativePanel();
   void LoadRewarded();
   void OnLoadFailed(const std::string& error);
   void OnEnded(VideoEnd end);

@@ -72,6 +72,7 @@ void VideoOverlay::Finish(VideoEnd end) {
 // A scene that ends under the video skips it: the app comes back all the same.
 void VideoOverlay::OnDestroy() {
   if (!done_) Report(VideoEnd::Skipped);
+  ServiceOverlay::OnDestroy();
 }
 
 void VideoOverlay::Report(VideoEnd end) {

@@ -115,7 +115,7 @@ template <class F> void Firebase(F f) {
 void AnalyticsReports::HandTo(MatchManagerBase& driver) {
   GamePorts ports = driver.ports();
   if (ports.reports == this) return;
-  reports_ = ports.reports ? ports.reports : &plain_;
+  Wrap(ports.reports);
   ports.reports = this;
   driver.SetPorts(ports);
 }

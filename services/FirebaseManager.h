@@ -67,6 +67,8 @@ class AdbrixAnalyticController : public eng::Node {
 // the level driver had before.
 class AnalyticsReports : public ReportsPort {
  public:
+  // Forwards what analytics does not answer to `inner` (none: the do-nothing reports).
+  void Wrap(ReportsPort* inner) { reports_ = inner ? inner : &plain_; }
   // Takes the place of the driver's reports, keeping them to forward to.
   void HandTo(MatchManagerBase& driver);
 

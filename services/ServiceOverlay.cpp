@@ -2,6 +2,7 @@
 
 #include "core/BaseDialog.h"
 #include "engine/Debug.h"
+#include "engine/Input.h"
 #include "engine/UIButton.h"
 
 namespace {
@@ -12,6 +13,19 @@ eng::Node* ServiceOverlay::Root(const std::string& name) {
   auto* root = eng::Node::FindObjectOfType<eng::UIRoot>();
   if (!root) eng::Debug::LogWarning(name + ": no interface to show it on");
   return root;
+}
+
+// The newest back listener is asked first: while the panel is up the key goes nowhere.
+void ServiceOverlay::Awake() {
+  eng::UIPanel::Awake();
+  input_ = eng::Input::Get();
+  if (input_) backListener_ = input_->AddBackListener([] { return true; });
+}
+
+void ServiceOverlay::OnDestroy() {
+  if (input_ && input_ == eng::Input::Get()) input_->RemoveBackListener(backListener_);
+  input_ = nullptr;
+  eng::UIPanel::OnDestroy();
 }
 
 void ServiceOverlay::Build(const std::string& title) {

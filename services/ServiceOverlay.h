@@ -1,12 +1,14 @@
 #pragma once
 // A modal panel of the desktop backends (a video, a share dialog): it dims
-// the whole screen, swallows every tap outside its buttons and sits above
-// every popup.
+// the whole screen, swallows every tap outside its buttons and the back key
+// (a video on a phone holds the screen), and sits above every popup.
 #include <functional>
 #include <string>
 
 #include "engine/Label.h"
 #include "engine/UIPanel.h"
+
+namespace eng { class Input; }
 
 class ServiceOverlay : public eng::UIPanel {
  public:
@@ -24,9 +26,13 @@ class ServiceOverlay : public eng::UIPanel {
   eng::Node* AddButton(const std::string& name, const std::string& text, eng::Vec2 at, eng::Vec2 size,
                        std::function<void()> onClick);
   void Close() { eng::Node::Destroy(this); }
+  void Awake() override;
+  void OnDestroy() override;
 
  private:
   static eng::Node* Root(const std::string& name);
   void Build(const std::string& title);
   eng::Handle<eng::Label> body_;
+  eng::Input* input_ = nullptr;
+  int backListener_ = -1;
 };

@@ -5,6 +5,9 @@
 #include "ingame/GameContinuePop.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
+#include "meta/MenuManager.h"
+#include "meta/ShopPop.h"
+#include "meta/UIWorldMap.h"
 
 namespace {
 ServiceScreens gDefaults;
@@ -24,4 +27,36 @@ void ServiceScreens::ContinueLevel() {
     mm->ContinueBonus(continueType);
   else
     eng::Debug::LogWarning("a continue was earned with no level to continue");
+}
+
+bool GameScreens::PayShop() {
+  DialogManager* dm = DialogManager::Instance();
+  auto* shop = dm ? dm->GetDialog<ShopPop>(DialogIds::ShopPopup) : nullptr;
+  if (!shop || !shop->activeSelf()) return false;
+  shop->DisableAdButton();
+  shop->ZephrinAdsRewardResult();
+  return true;
+}
+
+void GameScreens::PayWorldMapTopRight() {
+  if (UIWorldMap* map = UIWorldMap::Instance.get()) {
+    map->DisableAdButton();
+    map->UpdateZephrinAdsRewardResult();
+  }
+}
+
+void GameScreens::SetWorldMapAdButton() {
+  if (UIWorldMap* map = UIWorldMap::Instance.get(); map && map->IsShown()) map->SetAdButton();
+}
+
+void GameScreens::RefreshWorldMap() {
+  UIWorldMap* map = UIWorldMap::Instance.get();
+  if (!map) return;
+  map->SetData();
+  // a loaded record may say the player has shared already
+  if (MenuManager* menu = map->menuManager.get()) menu->SetShareButton();
+}
+
+void GameScreens::UpdateGoldLabel() {
+  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateGoldLabel();
 }

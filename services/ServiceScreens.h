@@ -23,3 +23,15 @@ class ServiceScreens {
   virtual void RefreshWorldMap() {}
   virtual void UpdateGoldLabel() {}
 };
+
+// The screens of the game scene: the coin shop popup and the world map. The
+// garden shows the same coin shop popup, so the shop takes the garden's
+// shop video too.
+class GameScreens : public ServiceScreens {
+ public:
+  bool PayShop() override;
+  void PayWorldMapTopRight() override;
+  void SetWorldMapAdButton() override;
+  void RefreshWorldMap() override;
+  void UpdateGoldLabel() override;
+};

@@ -3,14 +3,18 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "core/BaseDialog.h"
 #include "core/GameManager.h"
+#include "core/Indicator.h"
 #include "core/RewardedVideoPort.h"
-#include "core/ServiceRequests.h"
 #include "core/Scenes.h"
+#include "core/ServiceRequests.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
-#include "match/MatchManager.h"
+#include "engine/Sprite.h"
+#include "engine/Time.h"
+#include "engine/UIPanel.h"
 #include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
@@ -25,6 +29,8 @@
 #include "services/Game_Center.h"
 #include "services/Native_Brige.h"
 #include "services/ServiceLoop.h"
+#include "services/ServiceOverlay.h"
+#include "services/ServiceScreens.h"
 #include "services/ZephrinAds_Manager.h"
 
 namespace Services {
@@ -70,9 +76,6 @@ class Requests : public ServiceRequests {
   void ShareLink() override {
     if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
   }
-  void InitNativeAd(eng::Node* panel) override {
-    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
-  }
   void RequestNativeAd() override {
     if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
   }
@@ -86,16 +89,10 @@ class Requests : public ServiceRequests {
 
 Requests& TheRequests();
 
-// The meta game's outside: videos through the mediation and the cloud save
-// through the game service; the sandbox store and the privacy page as the
-// desktop has them.
+// The meta game's outside: the cloud save through the game service; the
+// sandbox store and the privacy page as the desktop has them.
 class Meta : public DesktopMetaServices {
  public:
-  bool IsRewardedVideoReady(RewardVideoPlace p) override { return RewardedVideoPort::Get().IsAdRewardedReady(p); }
-  void ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
-    RewardedVideoPort::Get().ShowRewardedVideo(p, std::move(onReward));
-  }
-  bool IsShowingVideo() const override { return RewardedVideoPort::Get().IsVideoShowing(); }
   void OpenSavedGame(bool save) override { TheRequests().Cloud(save); }
 };
 
@@ -109,15 +106,52 @@ Requests& TheRequests() {
   return requests;
 }
 
+GameScreens& TheScreens() {
+  static GameScreens screens;
+  return screens;
+}
+
+// The busy indicator's circle turns while shown, in real time (the game may be paused).
+class Spinner : public eng::Sprite {
+ public:
+  using eng::Sprite::Sprite;
+  void Update() override { setLocalRotation(localRotation() - 240.f * eng::Time::unscaledDeltaTime()); }
+};
+
+// The busy indicator of the cloud save: a dim over everything but the
+// services' own panels, taking every tap, with a turning circle or an icon.
+void AddIndicator(eng::Node* holder, eng::Node* uiRoot) {
+  auto* ind = holder->AddChild<Indicator>("Indicator");
+  if (!uiRoot) return;
+  auto* panel = uiRoot->AddChild<eng::UIPanel>("IndicatorPanel");
+  panel->setDepth(ServiceOverlay::kDepth - 1);
+  DialogLayout::AddBox(panel, "Dim", {4000, 4000}, eng::Color(0, 0, 0, 0.45f));
+  panel->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
+  auto* circle = panel->AddChild<Spinner>("Circle", "Common", "spark", eng::Vec2{160, 160});
+  circle->setDepth(1);
+  auto* icon = panel->AddChild<eng::Sprite>("Icon", "UI", "icon_gamecenter", eng::Vec2{112, 112});
+  icon->setDepth(1);
+  panel->SetActive(false);
+  ind->root = eng::Handle<eng::Node>(panel);
+  ind->indicatorCircle = eng::Handle<eng::Node>(circle);
+  ind->indicatorIcon = eng::Handle<eng::Node>(icon);
+}
+
 // Keeps the screens' requests installed while the services' objects live.
 class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
     if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
     if (&MetaServices::Get() == &TheMeta()) MetaServices::Install(nullptr);
+    if (&ServiceScreens::Get() == &TheScreens()) ServiceScreens::Hand(nullptr);
   }
 };
 }  // namespace
+
+ReportsPort& LevelReports(ReportsPort& inner) {
+  Reports().Wrap(&inner);
+  return Reports();
+}
 
 const Backends& Desktop() {
   static const Backends b = [] {
@@ -142,6 +176,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* root = scene.root->AddChild<ServicesRoot>("Services");
   root->AddChild<ServiceLoopPump>("ServiceLoop");
   root->AddChild<Native_Brige>("Native_Brige");
+  AddIndicator(root, scene.uiRoot);
 
   auto* firebase = root->AddChild<FirebaseManager>("FirebaseManager");
   firebase->sdk = b.analytics;
@@ -149,8 +184,10 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
   adbrix->sdk = b.attribution;
   adbrix->Init();
-  if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
   ServiceRequests::Hand(&TheRequests());
+  // Tests may have handed in screens of their own.
+  ServiceScreens& screens = ServiceScreens::Get();
+  if (typeid(screens) == typeid(ServiceScreens)) ServiceScreens::Hand(&TheScreens());
   // Tests may have installed meta services of their own.
   MetaServices& current = MetaServices::Get();
   if (typeid(current) == typeid(MetaServices) || typeid(current) == typeid(DesktopMetaServices))

@@ -11,6 +11,7 @@
 #include "services/VideoAdSdk.h"
 
 namespace Scenes { struct GameScene; }
+class ReportsPort;
 
 namespace Services {
 
@@ -23,6 +24,10 @@ struct Backends {
   std::shared_ptr<CustomEventSdk> customEvents;
   std::shared_ptr<SocialSdk> social;
 };
+
+// The level's reports as the services hear them: analytics first, the rest
+// to `inner` (the meta game's).
+ReportsPort& LevelReports(ReportsPort& inner);
 
 // The desktop backends, made once for the run (a service outlives a scene).
 const Backends& Desktop();

@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
@@ -393,6 +394,58 @@ TEST_F(LevelScreen, AnOlderStageClearedLeavesTheUnlockAlone) {
   EXPECT_FALSE(scene.game->IsClearNewStage);
 }
 
+// What a clear tells the game service and the map, in order.
+struct ClearListener : FramePort, ServiceRequests {
+  std::vector<std::string> log;
+  int HighestLevel() override { return SecurityPlayerPrefs::GetInt("CurrentStage", 0); }
+  void SetRewardStar(int stars) override { log.push_back("map stars " + std::to_string(stars)); }
+  void SetNextPlayButtonClicked(bool on) override { log.push_back(on ? "map next" : "map exit"); }
+  void CompareAchivenment(int type, int value) override {
+    log.push_back("achievement " + std::to_string(type) + " " + std::to_string(value));
+  }
+  void UpdateLeaderBoard(int type, int value) override {
+    log.push_back("leaderboard " + std::to_string(type) + " " + std::to_string(value));
+  }
+  void LogScreen(const std::string& name, int stage) override { log.push_back(name + std::to_string(stage)); }
+  void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
+    log.push_back("gold " + std::to_string(stage) + " " + what + " " + std::to_string(coins));
+  }
+};
+
+TEST_F(LevelScreen, AClearReportsToTheGameServiceAndTellsTheMap) {
+  struct Case {
+    const char* what;
+    int stage, score;
+    bool next;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"the newest stage, a best score, three new stars", 1, 3100, true,
+       {"leaderboard 0 3100", "map stars 3", "achievement 2 3", "leaderboard 3 3", "leaderboard 2 1",
+        "achievement 0 1", "achievement 4 3100", "map next"}},
+      {"an older stage again: no best, no new stars, no unlock", 1, 2500, false,
+       {"map stars 3", "achievement 4 2500", "map exit"}},
+  };
+  ClearListener rec;
+  FramePort::Hand(&rec);
+  ServiceRequests::Hand(&rec);
+  Data().MyBestScore = 3000;  // posted while signed in before
+  for (const Case& c : cases) {
+    rec.log.clear();
+    Start(c.stage, StarLevel());
+    EXPECT_EQ(rec.log, std::vector<std::string>{"ThreeMatch Screen " + std::to_string(c.stage)});
+    rec.log.clear();
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result) << c.what;
+    result->BgClickEvent();
+    c.next ? result->nextlevelclick() : result->PlayExit();
+    EXPECT_EQ(rec.log, c.log) << c.what;
+    engine->StepFrames(30);
+  }
+  ServiceRequests::Hand(nullptr);
+}
+
 // ---- continue, game over, pause ----
 
 TEST_F(LevelScreen, ContinuePricesByStageAndFailureCount) {
@@ -432,8 +485,12 @@ TEST_F(LevelScreen, ContinueForCoinsPaysOnceOrSendsToTheShop) {
   Fail();
   auto* offer = Shown<GameContinuePop>(DialogIds::GameContinuePopup);
   ASSERT_TRUE(offer);
+  ClearListener spent;
+  ServiceRequests::Hand(&spent);
   offer->Click_Continue();
   offer->Click_Continue();
+  ServiceRequests::Hand(nullptr);
+  EXPECT_EQ(spent.log, std::vector<std::string>{"gold 25 Continu " + std::to_string(Price(1))}) << "one spend, logged once";
   EXPECT_EQ(Data().MyGold, 0) << "exactly the price, paid once";
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", -1), 0);
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 120));

@@ -9,6 +9,7 @@
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
 #include "meta/DailyGiftPop.h"
+#include "core/ServiceRequests.h"
 #include "meta/InfoPops.h"
 #include "meta/MenuManager.h"
 #include "meta/MetaText.h"
@@ -271,6 +272,29 @@ TEST_F(PopupsTest, HowToPlayPagesCountUpAndCloseAfterTheLast) {
   EXPECT_FALSE(info->activeSelf());
   info = dm()->Open<GameinfoPop>(DialogIds::GameInfoPopup);
   EXPECT_EQ(info->nowpage, 0);
+}
+
+TEST_F(PopupsTest, TheShareButtonOffersOneShareThenGoes) {
+  struct Shares : ServiceRequests {
+    int asked = 0;
+    void ShareLink() override { ++asked; }
+  } shares;
+  ServiceRequests::Hand(&shares);
+  Start();
+  eng::Node* button = map()->FindDescendant("ShareButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->activeSelf());
+  Tap(button);
+  Settle(30);
+  auto* share = dm()->GetDialog<SharePop>(DialogIds::SharePopup);
+  ASSERT_TRUE(share && share->activeSelf());
+  TapNamed(share, "ShareButton");
+  Settle(30);
+  EXPECT_EQ(shares.asked, 1);
+  EXPECT_FALSE(share->activeSelf());
+  EXPECT_FALSE(button->activeSelf()) << "shared once: the button goes";
+  EXPECT_EQ(StoredInt("sharechk"), 1);
+  ServiceRequests::Hand(nullptr);
 }
 
 }  // namespace

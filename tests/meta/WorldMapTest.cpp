@@ -119,6 +119,20 @@ TEST_F(WorldMapTest, ANewClearRevealsItsStarsAndTheMarkerWalksOn) {
   EXPECT_TRUE(walked);
 }
 
+TEST_F(WorldMapTest, ANewClearOfAStageNoButtonShowsStillOpensTheNext) {
+  Prepare(40);
+  Start();
+  lm()->list->ScrollToIndex(0);  // the player scrolled to the top
+  engine->Step();
+  ASSERT_EQ(lm()->FindLevel(41), nullptr);
+  lm()->playingLevel = 40;
+  gm()->IsClearNewStage = true;
+  lm()->SetLevelStars(2);
+  EXPECT_EQ(lm()->levelDatas[40].StarCount, 2);
+  EXPECT_EQ(lm()->highestLevel, 41);
+  EXPECT_TRUE(lm()->levelDatas[41].IsOpen) << "stored as open already: it must not stay locked";
+}
+
 TEST_F(WorldMapTest, AnImprovedOldStageRevealsItsEarlierStarsOneByOne) {
   Prepare(5);
   SecurityPlayerPrefs::SetString("BestStartData", "11111");
@@ -152,7 +166,7 @@ TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
   Start();
   eng::Node* root = map();
   gm()->IsTouch = false;
-  for (const char* b : {"DailyGiftButton", "ShopButton", "OptionButton", "addGoldButton"}) {
+  for (const char* b : {"GameCenterButton", "DailyGiftButton", "ShopButton", "OptionButton", "addGoldButton"}) {
     TapNamed(root, b);
     EXPECT_TRUE(dm()->m_backDialogList.empty()) << b;
   }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ServicesTestSupport.h"
+#include "engine/Input.h"
 #include "engine/UIButton.h"
 #include "services/DesktopVideoAdSdk.h"
 
@@ -69,6 +70,23 @@ TEST_F(DesktopVideoTest, AnOverlayGoneWithItsSceneStillBringsTheAppBack) {
   Frames(2);
   EXPECT_FALSE(engine->paused());
   EXPECT_EQ(events.back(), "ended:u:skipped");
+}
+
+TEST_F(DesktopVideoTest, TheBackKeyDoesNothingWhileAVideoShows) {
+  eng::Input input;
+  int game = 0;  // the game's own back handling, listening from before the video
+  input.AddBackListener([&] { return ++game, true; });
+  ASSERT_TRUE(sdk.Show("u"));
+  Frames(2);
+  eng::Input::InjectKey(eng::Key::Back);
+  Frames(2);
+  EXPECT_EQ(game, 0);
+  EXPECT_NE(eng::Node::FindObjectOfType<VideoOverlay>(), nullptr) << "the video goes on";
+  Tap("Close");
+  Frames(2);
+  eng::Input::InjectKey(eng::Key::Back);
+  Frames(2);
+  EXPECT_EQ(game, 1) << "the key is the game's again";
 }
 
 }  // namespace

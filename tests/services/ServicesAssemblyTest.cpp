@@ -14,6 +14,8 @@
 #include "services/ScriptedGameServiceSdk.h"
 #include "services/ScriptedVideoAdSdk.h"
 #include "services/Services.h"
+#include "core/Indicator.h"
+#include "engine/UIPanel.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   b.customEvents = analytics;
   Scenes::GameScene scene;
   scene.root = eng::Node::Create<eng::Node>("Managers", nullptr);
+  scene.uiRoot = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
   Services::AddToGameScene(scene, b);
   frame.Frames(2);
 
@@ -45,7 +48,13 @@ TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   s.LogScreen("WorldMap Screen", -1);
   s.RequestNativeAd();
   s.CloudSave();
-  frame.Frames(10);
+  ASSERT_TRUE(Indicator::Instance);
+  eng::Node* busy = Indicator::Instance->root.get();
+  ASSERT_NE(busy, nullptr);
+  bool covered = false;  // once signed in, the busy indicator covers the screen until the save ends
+  for (int i = 0; i < 10; ++i, frame.Frames(1)) covered = covered || busy->activeInHierarchy();
+  EXPECT_TRUE(covered);
+  EXPECT_FALSE(busy->activeInHierarchy());
   EXPECT_EQ(paid, 1);
   EXPECT_EQ(analytics->screens, std::vector<std::string>{"WorldMap Screen|"});
   EXPECT_EQ(video->Count("native"), 1);
