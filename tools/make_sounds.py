@@ -60,6 +60,17 @@ def osc(kind, phase):
     raise ValueError(kind)
 
 
+def envelope(t, dur, attack, decay, release):
+    """Linear attack, optional exponential fall, linear release at the end."""
+    env = min(1.0, t / attack) if attack > 0 else 1.0
+    if decay:
+        env *= math.exp(-t / decay)
+    rem = dur - t
+    if rem < release:
+        env *= max(0.0, rem / release)
+    return env
+
+
 def tone(f0, dur, kind="sine", f1=None, attack=0.005, decay=None, release=0.03,
          vib=0.0, vib_rate=6.0, rate=FX_RATE, curve=1.0):
     """A tone gliding from f0 to f1 (exponentially) with a simple envelope.
@@ -75,12 +86,7 @@ def tone(f0, dur, kind="sine", f1=None, attack=0.005, decay=None, release=0.03,
         if vib:
             f *= 1 + vib * math.sin(TAU * vib_rate * t)
         phase += f / rate
-        env = min(1.0, t / attack) if attack > 0 else 1.0
-        if decay:
-            env *= math.exp(-t / decay)
-        rem = dur - t
-        if rem < release:
-            env *= max(0.0, rem / release)
+        env = envelope(t, dur, attack, decay, release)
         out.append(osc(kind, phase) * env)
     return out
 
@@ -103,12 +109,7 @@ def noise(dur, seed, attack=0.002, decay=None, release=0.02, lowpass=1.0, highpa
             hp = highpass * (hp_prev_out + s - hp_prev_in)
             hp_prev_in, hp_prev_out = s, hp
             s = hp
-        env = min(1.0, t / attack) if attack > 0 else 1.0
-        if decay:
-            env *= math.exp(-t / decay)
-        rem = dur - t
-        if rem < release:
-            env *= max(0.0, rem / release)
+        env = envelope(t, dur, attack, decay, release)
         out.append(s * env)
     return out
 
