@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "core/SecurityPlayerPrefs.h"
@@ -9,6 +14,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "engine/Resources.h"
 
 using eng::Audio;
 using eng::AudioEvent;
@@ -193,6 +199,49 @@ TEST_F(SoundTest, WhenAllChannelsAreBusyOnlyALoopGetsTheOverflowChannel) {
   EXPECT_EQ(extra->name(), "MaxSoundOver");
   EXPECT_TRUE(extra->isPlaying());
   EXPECT_EQ(extra->clip()->name(), "line");
+}
+
+// Every clip name the game's code asks for by name is one the sound manager
+// knows, and every known clip has a file of its own that decodes, so nothing
+// plays the stand-in tone in the shipped game.
+TEST_F(SoundTest, EveryClipTheGamePlaysHasASoundFile) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(PRALINOR_TEST_DIR).parent_path();
+  const std::string oldRoot = eng::Resources::Root();
+  eng::Resources::SetRoot(root.string());
+  const auto& known = SoundManager::DefaultClipNames();
+  const std::set<std::string> knownSet(known.begin(), known.end());
+
+  const std::regex call(R"(\b(PlayClip|PlayEffect|PlaySound|PlayBGM|StopEffect)\(([^;{]*))");
+  const std::regex literal(R"re("([A-Za-z0-9_]+)")re");
+  std::set<std::string> asked;
+  for (const char* dir : {"core", "board", "match", "effects", "ingame", "meta", "services", "editor", "app"}) {
+    if (!fs::is_directory(root / dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+      const auto ext = e.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream f(e.path());
+      std::stringstream text;
+      text << f.rdbuf();
+      const std::string src = text.str();
+      for (std::sregex_iterator c(src.begin(), src.end(), call), end; c != end; ++c) {
+        const std::string args = (*c)[2];
+        for (std::sregex_iterator l(args.begin(), args.end(), literal); l != end; ++l) {
+          asked.insert((*l)[1]);
+          EXPECT_TRUE(knownSet.count((*l)[1])) << (*l)[1] << " asked for in " << e.path();
+        }
+      }
+    }
+  }
+  EXPECT_GT(asked.size(), 20u) << "the scan of the code found too few clip names";
+
+  for (const std::string& name : known) {
+    EXPECT_NE(Audio::ClipFile(name), "") << name << " has no file under Sound/";
+    const auto clip = Audio::GetClip(name);
+    EXPECT_FALSE(clip->synthesized()) << name;
+    EXPECT_GT(clip->length(), name.ends_with("bgm") ? 5.0 : 0.02) << name;
+  }
+  eng::Resources::SetRoot(oldRoot);
 }
 
 }  // namespace

@@ -43,8 +43,18 @@ int FramesFor(double seconds) {
 
 struct AudioFixture : ::testing::Test {
   Engine engine;
-  void SetUp() override { ASSERT_EQ(Audio::Init(Audio::Backend::Recording), Audio::Backend::Recording); }
-  void TearDown() override { Audio::Shutdown(); }
+  // An empty resource root, so every clip is the stand-in of known length.
+  std::string oldRoot = Resources::Root();
+  fs::path emptyRoot = fs::path(testing::TempDir()) / "audio-no-files";
+  void SetUp() override {
+    fs::create_directories(emptyRoot);
+    Resources::SetRoot(emptyRoot.string());
+    ASSERT_EQ(Audio::Init(Audio::Backend::Recording), Audio::Backend::Recording);
+  }
+  void TearDown() override {
+    Audio::Shutdown();
+    Resources::SetRoot(oldRoot);
+  }
   AudioSource* Source(const std::string& name, const char* clip) {
     auto* s = Node::Create<AudioSource>(name, nullptr);
     s->setClip(clip);
