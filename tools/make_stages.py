@@ -322,7 +322,7 @@ class Stage:
     def goal_jam(self):
         seeds = self.spots(3 if self.d < 0.5 else 2, range(5, 9))
         for x, y in seeds:
-            self.level["panels"][x + W * y]["panelDatas"].append(layer("Jam", 1))
+            self.level["panels"][x + W * y]["panelDatas"].append(layer("Jam", -1))
         target = int(8 + 14 * self.d)
         self.add_goal("Jam", "Jam", target)
         self.moves_needed += target * 2.1
@@ -333,7 +333,7 @@ class Stage:
             bottoms[x] = max(bottoms.get(x, -1), y)
         for x in sorted(bottoms):
             y = bottoms[x]
-            self.level["panels"][x + W * y]["panelDatas"].append(layer("MissionGoal", 1))
+            self.level["panels"][x + W * y]["panelDatas"].append(layer("MissionGoal", -1))
         self.level["missionCandyDropData"].update({"minExist": 1, "maxExist": 2, "interval": 2, "spawnCount": 1})
         self.level["missionCandySpawnLine"] = [True] * W
         count = 1 if self.intro("mission_candy") else (2 if self.d < 0.6 else 3)
