@@ -57,6 +57,11 @@ struct LevelState {
   std::vector<eng::Handle<Item>> HintItems;
   int shuffleCount = 0;  // shuffles with animation (the bot reports them)
 
+  // --- layers: live counts and the belt step ---
+  // Chocolate layers and chocolate generators now active.
+  int ExistChocolateCount = 0;
+  int ExistChocolateGeneratorCount = 0;
+
   // --- combo and score ---
   int GameScore = 0;
   int ComboCount = 1;

@@ -1,11 +1,14 @@
 #include "board/Panel.h"
 
+#include <algorithm>
+
 #include "board/Board.h"
 #include "board/BoardArt.h"
 #include "board/EffectsPort.h"
 #include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
+#include "board/LevelState.h"
 #include "board/MatchManagerBase.h"
 #include "board/OutcomeTables.h"
 #include "board/PanelKinds.h"
@@ -22,6 +25,14 @@ void PlaySound(const char* clip, float volume = 1.f) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip, false, volume);
 }
 eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
+// The live counts of the level in play; a layer may be lent before its cell is set.
+LevelState* LiveLevel() {
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  return mm ? &mm->level() : nullptr;
+}
+void Count(int LevelState::*field, int by) {
+  if (LevelState* s = LiveLevel()) s->*field = std::max(0, s->*field + by);
+}
 }  // namespace
 
 // ---- base ----
@@ -126,6 +137,11 @@ void Panel_Chocolate::PlayBreak(int g) {
   PlaySound("icecream_removed");
   if (board) board->Level().chocolateExploded = true;
 }
+
+void Panel_Chocolate::OnEnable() { Count(&LevelState::ExistChocolateCount, 1); }
+void Panel_Chocolate::OnDisable() { Count(&LevelState::ExistChocolateCount, -1); }
+void Panel_ChocolateGenerator::OnEnable() { Count(&LevelState::ExistChocolateGeneratorCount, 1); }
+void Panel_ChocolateGenerator::OnDisable() { Count(&LevelState::ExistChocolateGeneratorCount, -1); }
 
 void Panel_Jam::Create() {
   EffectsPort::Get().JamEffect(CellPosition(this));

@@ -66,9 +66,9 @@ class Panel_CupCake : public Panel_GradeBlocker {
 // Chocolate: counted while active; a hit keeps it from spreading after the move.
 class Panel_Chocolate : public Panel_GradeBlocker {
  public:
-  static inline int ExistChocolateCount = 0;
-  void OnEnable() override { ++ExistChocolateCount; }
-  void OnDisable() override { --ExistChocolateCount; }
+  // The count lives in the level state, so a level start begins at 0.
+  void OnEnable() override;
+  void OnDisable() override;
 
  protected:
   void PlayBreak(int newGrade) override;
@@ -101,12 +101,11 @@ class Panel_GeneratorEmpty : public Panel {
 class Panel_ChocolateGenerator : public Panel {
  public:
   static constexpr float ROTATE_SPEED = 150.f;
-  static inline int ExistCount = 0;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
   void Update() override;
-  void OnEnable() override { ++ExistCount; }
-  void OnDisable() override { --ExistCount; }
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class Panel_ColorChanger : public Panel {
@@ -141,10 +140,37 @@ class Panel_ConveyerBelt : public Panel {
  public:
   static constexpr float MOVE_SPEED = 1.2f;
   bool isStraight = true;
+  bool arrowsShown = false;
+  // Part of a whole chain from a start to its end; other belt cells stand still.
+  bool onChain = false;
   ConveyerBeltData BeltData;
   Board* EndBoard = nullptr;
+  // The layers taken up with the piece for the move (the cell's stack but its fixtures).
+  std::vector<Panel*> ConveyerPanels;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  void OnDisable() override;
+
+  // Lifts the cell's piece and its carried layers off the cell; arrows on.
+  void ConveyerBeltInItSetting();
+  void SetArrow(bool on);
+  void ConveyerBeltStop() { SetArrow(false); }
+  // One move of this cell; `onEnd` is called exactly once, when it has finished.
+  void MoveBelt(std::function<void()> onEnd);
+  // Whether a layer travels with the piece on a belt (walls, generators and
+  // colour changers belong to the cell; multi-cell blocks stay whole).
+  static bool IsCarried(const Panel* p);
+  // The cell next to `cell` on side `d`, and the offset one cell out on that side.
+  static Board* Neighbour(const Board* cell, ConveyerBeltDir d);
+  static eng::Vec3 SideOffset(ConveyerBeltDir d);
+  // Links every start to the end of its chain and marks the cells of whole chains.
+  static void LinkChains(const std::vector<eng::Handle<Panel_ConveyerBelt>>& belts);
+
+ private:
+  // The previous belt cell of the chain and its taken-up cargo.
+  Panel_ConveyerBelt* Previous() const;
+  void Receive(Panel_ConveyerBelt* from, float z, std::function<void()> landed);
+  void SendOut(std::function<void()> onEnd);
 };
 
 // Colour-keyed layers: the grade is a colour (7: one of the level's colours).

@@ -4,6 +4,7 @@
 // frame while it is; a step hands on through MatchManager::ChangeStep, which
 // runs the next step's Play inside the same call, so steps with nothing to do
 // pass within one frame.
+#include <memory>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -12,6 +13,7 @@ class Board;
 class GoalsPort;
 class Item;
 class MatchManager;
+class Panel;
 
 class ProcessBase {
  public:
@@ -115,13 +117,31 @@ class Process_Chocolate : public ProcessBase {
   int chocolateGenerateInterval = 0;
   void Init() override;
   void Play() override;
+
+  // A cell chocolate may grow onto, and the layer it would grow from.
+  struct Candidate {
+    Board* cell;
+    Panel* source;
+  };
+  static bool CanSpread(const Board* cell);
+  static void GetSpreadableNeighborBoards(Board* cell, Panel* source, std::vector<Candidate>& out);
+
+ private:
+  void Grow();
 };
 
 class Process_ConveyerBelt : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
   int moveCount = 0;
+  // Frames the step waits for its belts (a move takes 36) before it goes on.
+  static constexpr int kMaxWaitFrames = 600;
   void Play() override;
+  void UpdateProcess() override;
+
+ private:
+  std::shared_ptr<int> counter;  // outlives the step: late reports land here
+  int waitedFrames = 0;
 };
 
 class Process_SwirlyCandy : public ProcessBase {

@@ -1,0 +1,273 @@
+// One move of a conveyor belt cell: the piece and the layers it carries go one
+// cell along the chain; what leaves the end comes back on at the start as a copy.
+#include <algorithm>
+#include <memory>
+
+#include "board/Board.h"
+#include "board/Item.h"
+#include "board/LevelState.h"
+#include "board/MatchManagerBase.h"
+#include "board/PanelKinds.h"
+#include "core/ObjectPool.h"
+#include "engine/Debug.h"
+#include "engine/Tween.h"
+
+namespace {
+
+constexpr double kMoveSeconds = MatchDefine::BoardWidth / Panel_ConveyerBelt::MOVE_SPEED;
+
+float OpenEndDepth(ConveyerBeltDir d) {
+  return d == ConveyerBeltDir::Left || d == ConveyerBeltDir::Top ? 0.06f : 0.11f;
+}
+
+void ReturnToPool(eng::Node* n) {
+  if (!n) return;
+  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  else n->SetActive(false);
+}
+
+// Flags the cell keeps for some of its layers follow the layers.
+void RefreshLayerFlags(Board* cell) {
+  cell->IsJamBoard = cell->GetPanel(PanelType::Jam) != nullptr;
+  cell->IsMagicPotionBoard = cell->GetPanel(PanelType::MagicPotion) != nullptr;
+}
+
+// Calls `done` when every one of `n` parts has reported, once.
+std::function<void()> AfterAll(int n, std::function<void()> done) {
+  if (n <= 0) {
+    done();
+    return [] {};
+  }
+  auto left = std::make_shared<int>(n);
+  return [left, done] {
+    if (--*left == 0) done();
+  };
+}
+
+void Land(Board* cell) {
+  if (cell) cell->CanMatch = true;
+}
+
+}  // namespace
+
+bool Panel_ConveyerBelt::IsCarried(const Panel* p) {
+  const PanelType k = p->panelType;
+  if (k == PanelType::Fixed || k == PanelType::ColorChanger || k == PanelType::Chocolate_Generator ||
+      k == PanelType::Generator_Empty || k == PanelType::Default_Empty || IsGeneratorKind(k) || IsArtifactKind(k))
+    return false;
+  const int v = ToInt(k);
+  const bool pastry = v >= ToInt(PanelType::GiantPastry_A) && v <= ToInt(PanelType::GiantPastry_D);
+  const bool tree = v >= ToInt(PanelType::CandyTree_A) && v <= ToInt(PanelType::CandyTree_D);
+  return !pastry && !tree;
+}
+
+Board* Panel_ConveyerBelt::Neighbour(const Board* cell, ConveyerBeltDir d) {
+  if (!cell) return nullptr;
+  switch (d) {
+    case ConveyerBeltDir::Left: return cell->Left();
+    case ConveyerBeltDir::Top: return cell->Top();
+    case ConveyerBeltDir::Right: return cell->Right();
+    case ConveyerBeltDir::Bottom: return cell->Bottom();
+  }
+  return nullptr;
+}
+
+eng::Vec3 Panel_ConveyerBelt::SideOffset(ConveyerBeltDir d) {
+  const float w = MatchDefine::BoardWidth;
+  switch (d) {
+    case ConveyerBeltDir::Left: return {-w, 0, 0};
+    case ConveyerBeltDir::Top: return {0, w, 0};
+    case ConveyerBeltDir::Right: return {w, 0, 0};
+    case ConveyerBeltDir::Bottom: return {0, -w, 0};
+  }
+  return {};
+}
+
+void Panel_ConveyerBelt::LinkChains(const std::vector<eng::Handle<Panel_ConveyerBelt>>& belts) {
+  for (const auto& h : belts)
+    if (Panel_ConveyerBelt* b = h.get()) b->onChain = false;
+  for (const auto& hs : belts) {
+    Panel_ConveyerBelt* start = hs.get();
+    if (!start || !start->board || start->BeltData.Type != ConveyerBeltType::Start) continue;
+    start->EndBoard = nullptr;
+    for (const auto& he : belts) {
+      Panel_ConveyerBelt* end = he.get();
+      if (end && end->BeltData.Type == ConveyerBeltType::End && end->BeltData.MoveIndex == start->BeltData.MoveIndex)
+        start->EndBoard = end->board;
+    }
+    // walk the chain as its pieces go; only a walk that reaches the end moves
+    std::vector<Panel_ConveyerBelt*> chain{start};
+    Panel_ConveyerBelt* at = start;
+    while (at->BeltData.Type != ConveyerBeltType::End && int(chain.size()) <= MatchDefine::MaxX * MatchDefine::MaxY) {
+      Board* next = Neighbour(at->board, at->BeltData.Dir_Out);
+      Panel_ConveyerBelt* n = next ? next->GetConveyerBeltPanel() : nullptr;
+      if (!n || n->BeltData.Type == ConveyerBeltType::Start || n->Previous() != at) break;
+      chain.push_back(n);
+      at = n;
+    }
+    if (at->BeltData.Type == ConveyerBeltType::End && at->board == start->EndBoard) {
+      for (Panel_ConveyerBelt* b : chain) b->onChain = true;
+    } else {
+      start->EndBoard = nullptr;
+      eng::Debug::LogError(eng::Debug::Str("Panel_ConveyerBelt: the belt from (", start->board->X, ", ", start->board->Y,
+                                           ") number ", start->BeltData.MoveIndex,
+                                           " does not reach its end; it stands still"));
+    }
+  }
+}
+
+void Panel_ConveyerBelt::OnDisable() {
+  // the carried layers belong to whichever cell took them; a pooled belt forgets them
+  ConveyerPanels.clear();
+  arrowsShown = false;
+}
+
+void Panel_ConveyerBelt::SetArrow(bool on) { arrowsShown = on; }
+
+void Panel_ConveyerBelt::ConveyerBeltInItSetting() {
+  ConveyerPanels.clear();
+  if (!board || !onChain) return;
+  board->ConveyerItem = board->item;
+  board->item = nullptr;
+  for (auto it = board->Panels.begin(); it != board->Panels.end();) {
+    if (IsCarried(*it)) {
+      ConveyerPanels.push_back(*it);
+      it = board->Panels.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  RefreshLayerFlags(board);
+  SetArrow(true);
+}
+
+Panel_ConveyerBelt* Panel_ConveyerBelt::Previous() const {
+  Board* prev = Neighbour(board, BeltData.Dir_In);
+  return prev ? prev->GetConveyerBeltPanel() : nullptr;
+}
+
+// Takes over the cargo of `from` and moves it onto this cell.
+void Panel_ConveyerBelt::Receive(Panel_ConveyerBelt* from, float z, std::function<void()> landed) {
+  Board* cell = board;
+  Item* piece = from && from->board ? from->board->ConveyerItem : nullptr;
+  std::vector<Panel*> layers = from ? from->ConveyerPanels : std::vector<Panel*>{};
+  if (from) from->ConveyerPanels.clear();
+  auto done = AfterAll(int(layers.size()) + (piece ? 1 : 0), [h = eng::Handle<Board>(cell), landed] {
+    Land(h.get());
+    landed();
+  });
+  const eng::Vec3 p = cell->GetPosition();
+  if (piece) {
+    cell->item = piece;
+    piece->board = cell;
+    piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
+    eng::Handle<Item> hp(piece);
+    eng::Tween::Move(piece, p + eng::Vec3{0, 0, z}, kMoveSeconds)
+        .SetEase(eng::Ease::InOutQuad)
+        .OnKill([hp, p, done] {
+          if (Item* it = hp.get()) it->setPosition(p);
+          done();
+        });
+  }
+  for (Panel* l : layers) {
+    l->board = cell;
+    l->SetParent(cell, true);
+    cell->Panels.push_back(l);
+    eng::Vec3 at{0, 0, Board::PanelDepth(l->panelType)};
+    eng::Handle<Panel> hl(l);
+    eng::Tween::LocalMove(l, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
+      if (Panel* q = hl.get()) q->setLocalPosition(at);
+      done();
+    });
+  }
+  RefreshLayerFlags(cell);
+}
+
+// The end cell's own cargo leaves the board on the open side.
+void Panel_ConveyerBelt::SendOut(std::function<void()> onEnd) {
+  // the list stays until the next take-up: the start copies from it
+  Item* piece = board->ConveyerItem;
+  std::vector<Panel*> layers = ConveyerPanels;
+  auto done = AfterAll(int(layers.size()) + (piece ? 1 : 0), onEnd);
+  const float z = OpenEndDepth(BeltData.Dir_Out);
+  const eng::Vec3 out = SideOffset(BeltData.Dir_Out);
+  if (piece) {
+    piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
+    eng::Handle<Item> hp(piece);
+    eng::Tween::Move(piece, board->GetPosition() + out + eng::Vec3{0, 0, z}, kMoveSeconds)
+        .SetEase(eng::Ease::InOutQuad)
+        .OnKill([hp, done] {
+          // a piece that left the board is no longer any cell's
+          if (Item* it = hp.get(); it && it->board && it->board->item != it) it->Destroy();
+          done();
+        });
+  }
+  for (Panel* l : layers) {
+    eng::Handle<Panel> hl(l);
+    eng::Tween::LocalMove(l, out + eng::Vec3{0, 0, Board::PanelDepth(l->panelType)}, kMoveSeconds)
+        .SetEase(eng::Ease::InOutQuad)
+        .OnKill([hl, done] {
+          if (Panel* q = hl.get(); q && q->board && std::find(q->board->Panels.begin(), q->board->Panels.end(), q) == q->board->Panels.end()) ReturnToPool(q);
+          done();
+        });
+  }
+}
+
+void Panel_ConveyerBelt::MoveBelt(std::function<void()> onEnd) {
+  if (!onEnd) onEnd = [] {};
+  if (!board || !onChain) return onEnd();
+  switch (BeltData.Type) {
+    case ConveyerBeltType::Start: {
+      Panel_ConveyerBelt* end = EndBoard ? EndBoard->GetConveyerBeltPanel() : nullptr;
+      Item* src = EndBoard ? EndBoard->ConveyerItem : nullptr;
+      if (!end || (!src && end->ConveyerPanels.empty())) return onEnd();
+      const float z = OpenEndDepth(BeltData.Dir_In);
+      const eng::Vec3 from = SideOffset(BeltData.Dir_In);
+      const eng::Vec3 p = board->GetPosition();
+      int parts = 0;
+      Item* copy = src ? board->GenItem(src->itemType, src->color, src->AdditionalValue, false, false, true) : nullptr;
+      std::vector<Panel*> copies;
+      for (Panel* l : end->ConveyerPanels)
+        if (Panel* c = board->GenPanel(l->panelType, l->Grade, l->AdditionalValue, std::nullopt)) copies.push_back(c);
+      parts = int(copies.size()) + (copy ? 1 : 0);
+      auto done = AfterAll(parts, [h = eng::Handle<Board>(board), onEnd] {
+        Land(h.get());
+        onEnd();
+      });
+      if (copy) {
+        copy->setPosition(p + from + eng::Vec3{0, 0, z});
+        eng::Handle<Item> hc(copy);
+        eng::Tween::Move(copy, p + eng::Vec3{0, 0, z}, kMoveSeconds)
+            .SetEase(eng::Ease::InOutQuad)
+            .OnKill([hc, p, done] {
+              if (Item* it = hc.get()) it->setPosition(p);
+              done();
+            });
+      }
+      for (Panel* c : copies) {
+        const eng::Vec3 at{0, 0, Board::PanelDepth(c->panelType)};
+        c->setLocalPosition(at + from);
+        eng::Handle<Panel> hl(c);
+        eng::Tween::LocalMove(c, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
+          if (Panel* q = hl.get()) q->setLocalPosition(at);
+          done();
+        });
+      }
+      return;
+    }
+    case ConveyerBeltType::Mid: {
+      Panel_ConveyerBelt* prev = Previous();
+      if (!prev || (!prev->board->ConveyerItem && prev->ConveyerPanels.empty())) return onEnd();
+      Receive(prev, 0, onEnd);
+      return;
+    }
+    case ConveyerBeltType::End: {
+      Panel_ConveyerBelt* prev = Previous();
+      if (prev && (prev->board->ConveyerItem || !prev->ConveyerPanels.empty()))
+        Receive(prev, OpenEndDepth(BeltData.Dir_Out), [] {});
+      SendOut(onEnd);
+      return;
+    }
+  }
+  onEnd();
+}
