@@ -61,6 +61,8 @@ struct LevelState {
   // Chocolate layers and chocolate generators now active.
   int ExistChocolateCount = 0;
   int ExistChocolateGeneratorCount = 0;
+  // A giant pastry's blast is going off: side hits on pastries do not count.
+  bool giantPastryExploding = false;
 
   // --- combo and score ---
   int GameScore = 0;

@@ -5,6 +5,7 @@
 // it and adds the turn pipeline; what the board needs of the turn engine
 // (bonus-time colours, the shuffle) are its two virtual hooks, what it needs of
 // the layers above goes through the ports.
+#include <functional>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -68,6 +69,13 @@ class MatchManagerBase : public eng::Node {
   virtual void AddBonusTimeAdditionalColorItemAppearColor() {}
   // Re-colours plain pieces when no move is possible; the turn engine's part.
   virtual void StartShuffle() {}
+  // Up to `cnt` random cells holding settled plain pieces.
+  virtual std::vector<Board*> GetNormalItemBoards(int /*cnt*/) { return {}; }
+  // The blast of a giant pastry whose root part stands on `topLeft`; `complete`
+  // takes the parts off. Without the turn engine the parts just go.
+  virtual void Ability_CakePanel(Board* /*topLeft*/, std::function<void()> complete) {
+    if (complete) complete();
+  }
   // Adds to the level score, floats it over the position and shows the total.
   void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
   // Draws the board's outline round the cells with a background.

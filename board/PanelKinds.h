@@ -1,7 +1,13 @@
 #pragma once
 // The classes of the layer kinds.
 #include "board/LevelData.h"
+#include "board/Board.h"
 #include "board/Panel.h"
+#include "engine/Routine.h"
+
+class BoardPicture;
+class Item;
+struct LevelState;
 
 // Backgrounds: a checkerboard of the template's two pictures.
 class Panel_Default : public Panel {
@@ -188,8 +194,10 @@ class Panel_MagicPotion : public Panel {
  public:
   ColorType Color = ColorType::None;
   void SetSprite(int grade) override;
-  // The match step uses a potion directly; its swallowing comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // Swallows the settled piece of `source` (the match step has checked it) and
+  // turns it into a line breaker of the potion's colour.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  eng::Routine PlayCombineAnimation(eng::Handle<Board> source);
 };
 
 // Worn only by juice bottles; never chosen by a hit.
@@ -197,6 +205,14 @@ class Panel_Syrup : public Panel {
  public:
   bool isPlaying = false;
   void FulfillMission() override;
+  void OnDisable() override;
+  // A bottle of colour `c` flies from `from` to this syrup and wears it down.
+  void ExplodeBottle(ColorType c, Board* from);
+  // One bottle to every syrup of the level, the last registered first.
+  static void SendBottles(LevelState& level, ColorType c, Board* from);
+
+ private:
+  eng::Routine ExplodeBottleRoutine(ColorType c, eng::Handle<Board> from);
 };
 
 class Panel_CandyBox : public Panel {
@@ -210,21 +226,30 @@ class Panel_CandyBox : public Panel {
 // Multi-cell layers. Each part knows the root part at the top-left of its block.
 class Panel_CandyTree : public Panel {
  public:
+  static constexpr int kCandies = 4;
   int candyCount = 0;
   bool isCreatingCandy = false;
+  // The candies shown on the tree.
+  std::vector<BoardPicture*> jewelRenderers;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void InitCandy();
-  // Growing and throwing candies comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // A hit grows a candy; the fourth throws the level's tree pieces onto plain pieces.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  void OnDisable() override;
+
+ private:
+  eng::Routine CandyRoutine(ExplodeEnd onEnd);
+  std::vector<eng::Handle<Item>> thrown_;
 };
 
 class Panel_GiantPastry : public Panel {
  public:
+  static constexpr int kBurstHits = 8;
   Panel_GiantPastry* RootPanel = nullptr;
   int explodedCount = 0;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
-  // The burst comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // Counts the hit on the root; the eighth sets off the cake blast.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
 };
 
 class Panel_Artifact : public Panel {
@@ -232,6 +257,11 @@ class Panel_Artifact : public Panel {
   PanelType type = PanelType::Artifact1X2_A;
   Panel_Artifact* rootPanel = nullptr;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  // The completion test: when no cell of the block keeps another layer, the
+  // block is collected. It answers at once (it never takes a hit itself).
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  static bool IsEmptyPanel(const Board* cell) { return !cell || cell->Panels.size() < 2; }
+  void FulfillMission() override;
   // The root's cell and the offsets of every part of the block.
   static std::vector<std::pair<int, int>> PartOffsets(PanelType kind);
   static std::pair<int, int> OffsetFromRoot(PanelType kind);

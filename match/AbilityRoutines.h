@@ -115,6 +115,11 @@ class AbilityRoutines {
   static eng::Routine CashItem_CrossLine(Board* cell, Done complete);
   static eng::Routine CashItem_SameColor(Board* cell, Done complete);
 
+  // --- giant pastry ---
+  static constexpr int kCakeRings = 7;
+  // Parts off at 0.3 s (`complete`), then the rings round the block.
+  static eng::Routine Co_Ability_CakePanel(Board* topLeft, Done complete);
+
   // The twelve three-wide shots of the bomb pairs: (neighbour of B, direction).
   static const std::vector<std::pair<SQR_DIR, SQR_DIR>>& BigShots(bool cross);
 };

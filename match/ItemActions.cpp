@@ -1,6 +1,7 @@
 #include "match/ItemActions.h"
 
 #include "board/Board.h"
+#include "board/PanelKinds.h"
 #include "board/EffectsPort.h"
 #include "board/GoalsPort.h"
 #include "board/Item.h"
@@ -116,8 +117,11 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
     case T::TimeBomb: fx.TimeBombEffect(At(piece), 0); break;
     case T::SurpriseBalloon:
     case T::SwirlyCandy:
+      if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
+      break;
     case T::JuiceBottle:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
+      if (cell) Panel_Syrup::SendBottles(cell->Level(), c, cell);
       break;
     default: break;
   }
