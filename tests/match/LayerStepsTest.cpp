@@ -137,3 +137,25 @@ TEST_F(LayerSteps, AnEmptyBeltAndABeltWithoutItsEndPassInTheSameFrame) {
   EXPECT_EQ(ItemAt(5, 4), still);
   EXPECT_FALSE(ItemAt(6, 0) || ItemAt(7, 0) || ItemAt(8, 0));
 }
+
+TEST_F(LayerSteps, PortalsWithoutTheirPartnerStillPlay) {
+  LevelData level = GridLevel({}, true);
+  AddLayer(level, 2, 8, PanelType::BluePortal, 0);
+  AddLayer(level, 6, 8, PanelType::BluePortal, 0);
+  AddLayer(level, 4, 0, PanelType::PinkPortal, 0);
+  AddLayer(level, 7, 3, PanelType::PinkPortal, 0);
+  auto number = [&](int x, int y, int n) { level.panels[size_t(Idx(x, y))].panelDatas.back().addValue = n; };
+  number(2, 8, 1);
+  number(6, 8, 2);  // no exit
+  number(4, 0, 1);
+  number(7, 3, 3);  // no entrance: refilled as if at the edge
+  Play(level);
+  EXPECT_EQ(mm->level().warpCount, 2);
+  EXPECT_EQ(At(4, 0)->PortalBlueBoard, At(2, 8));
+  EXPECT_FALSE(At(6, 8)->PortalPinkBoard);
+  EXPECT_FALSE(At(7, 3)->PortalBlueBoard);
+  for (int y = 0; y <= 3; ++y) At(7, y)->DestroyItem();
+  mm->ChangeStep(ProcessType::Match);
+  ASSERT_TRUE(Settle());
+  for (int y = 0; y <= 3; ++y) EXPECT_TRUE(ItemAt(7, y)) << "(7, " << y << ") stays empty";
+}
