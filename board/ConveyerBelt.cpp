@@ -1,13 +1,16 @@
 // One move of a conveyor belt cell: the piece and the layers it carries go one
 // cell along the chain; what leaves the end comes back on at the start as a copy.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "board/Board.h"
+#include "board/BoardArt.h"
 #include "board/Item.h"
 #include "board/LevelState.h"
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
+#include "board/UIMask.h"
 #include "core/ObjectPool.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
@@ -85,7 +88,10 @@ eng::Vec3 Panel_ConveyerBelt::SideOffset(ConveyerBeltDir d) {
 
 void Panel_ConveyerBelt::LinkChains(const std::vector<eng::Handle<Panel_ConveyerBelt>>& belts) {
   for (const auto& h : belts)
-    if (Panel_ConveyerBelt* b = h.get()) b->onChain = false;
+    if (Panel_ConveyerBelt* b = h.get()) {
+      b->onChain = false;
+      b->PlaceOpenEnd();  // every cell is laid out by now: holes beyond an end are known
+    }
   for (const auto& hs : belts) {
     Panel_ConveyerBelt* start = hs.get();
     if (!start || !start->board || start->BeltData.Type != ConveyerBeltType::Start) continue;
@@ -122,7 +128,53 @@ void Panel_ConveyerBelt::OnDisable() {
   arrowsShown = false;
 }
 
-void Panel_ConveyerBelt::SetArrow(bool on) { arrowsShown = on; }
+void Panel_ConveyerBelt::SetArrow(bool on) {
+  arrowsShown = on;
+  for (size_t i = 0; i < activeSprites.size(); ++i) activeSprites[i]->SetActive(on && (i == 2) != isStraight);
+}
+
+void Panel_ConveyerBelt::PlaceOpenEnd() {
+  const bool start = BeltData.Type == ConveyerBeltType::Start, end = BeltData.Type == ConveyerBeltType::End;
+  if (!start && !end) {
+    if (mask) mask->SetActive(false);
+    if (effect) effect->SetActive(false);
+    return;
+  }
+  if (!mask) {
+    mask = AddChild<UIMask>("Mask");
+    mask->size = {MatchDefine::BoardWidth, MatchDefine::BoardHeight};
+    mask->Build();
+  }
+  if (!effect) {
+    effect = AddChild<BoardPicture>("Effect");
+    effect->ShowPicture("Board/belt_effect");
+    effect->fallbackShape = BoardPicture::Shape::Bar;
+    effect->fallbackColor = eng::Color::FromRGBA(0xffffff80);
+    effect->fallbackSize = 0.5f;
+  }
+  const ConveyerBeltDir open = start ? BeltData.Dir_In : BeltData.Dir_Out;
+  // only what lies off the board is masked; a cell beyond the open end stays in sight
+  Board* beyond = Neighbour(board, open);
+  mask->SetActive(!beyond || beyond->IsHole());
+  effect->SetActive(true);
+  // the children follow the belt's own turn: place them in the cell's frame
+  const float w = MatchDefine::BoardWidth, half = w / 2;
+  eng::Vec3 maskAt{-half, -half, 0}, edge{};
+  float turn = 0;
+  switch (open) {
+    case ConveyerBeltDir::Left: maskAt += {-w, 0, 0.1f}; edge = {-half, 0, 0}; turn = 0; break;
+    case ConveyerBeltDir::Top: maskAt += {0, w, 0.1f}; edge = {0, half, 0}; turn = 270; break;
+    case ConveyerBeltDir::Right: maskAt += {w, 0, 0.15f}; edge = {half, 0, 0}; turn = 180; break;
+    case ConveyerBeltDir::Bottom: maskAt += {0, -w, 0.15f}; edge = {0, -half, 0}; turn = 90; break;
+  }
+  const float r = -localRotation() * 3.14159265f / 180.f, c = std::cos(r), sn = std::sin(r);
+  auto local = [&](eng::Vec3 v) { return eng::Vec3{c * v.x - sn * v.y, sn * v.x + c * v.y, v.z}; };
+  // the mask covers the cell beyond the open end, in front of the pieces sliding there
+  mask->setLocalRotation(-localRotation());
+  mask->setLocalPosition(local(maskAt) + eng::Vec3{0, 0, -0.3f});
+  effect->setLocalRotation(turn - localRotation());
+  effect->setLocalPosition(local(edge) + eng::Vec3{0, 0, -0.2f});
+}
 
 void Panel_ConveyerBelt::ConveyerBeltInItSetting() {
   ConveyerPanels.clear();

@@ -200,6 +200,17 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
     d = ConveyerBeltData{};
   }
   BeltData = *d;
+  if (activeSprites.empty())
+    for (int i = 0; i < 3; ++i) {
+      BoardPicture* a = AddChild<BoardPicture>("Arrow");
+      a->ShowPicture(i < 2 ? "Board/belt_arrow" : "Board/belt_arrow_corner");
+      a->fallbackShape = BoardPicture::Shape::Diamond;
+      a->fallbackColor = eng::Color::FromRGBA(0xffe28aff);
+      a->fallbackSize = 0.18f;
+      a->setLocalPosition({i == 1 ? 0.18f : -0.18f, 0, -0.005f});
+      activeSprites.push_back(a);
+    }
+  SetArrow(false);
   const int in = int(BeltData.Dir_In), out = int(BeltData.Dir_Out);
   isStraight = std::abs(in - out) == 2;
   if (SpriteRenderer) SpriteRenderer->setFlip(false, false);
@@ -216,6 +227,7 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
       setLocalRotation(90.f * float(in));
     }
   }
+  PlaceOpenEnd();
 }
 
 // ---- colour-keyed kinds ----

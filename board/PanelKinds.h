@@ -7,6 +7,7 @@
 
 class BoardPicture;
 class Item;
+class UIMask;
 struct LevelState;
 
 // Backgrounds: a checkerboard of the template's two pictures.
@@ -17,7 +18,6 @@ class Panel_Default : public Panel {
 };
 
 // A hole: no piece, no picture; pieces pass over it.
-class UIMask;
 class Panel_Empty : public Panel {
  public:
   // The mask's depth in front of the cell.
@@ -147,6 +147,11 @@ class Panel_ConveyerBelt : public Panel {
   static constexpr float MOVE_SPEED = 1.2f;
   bool isStraight = true;
   bool arrowsShown = false;
+  // Moving arrows (0 and 1 on a straight belt, 2 on a corner), the mask over the
+  // open end where pieces slide on and off the board, and the open end's effect.
+  std::vector<BoardPicture*> activeSprites;
+  UIMask* mask = nullptr;
+  BoardPicture* effect = nullptr;
   // Part of a whole chain from a start to its end; other belt cells stand still.
   bool onChain = false;
   ConveyerBeltData BeltData;
@@ -175,6 +180,8 @@ class Panel_ConveyerBelt : public Panel {
  private:
   // The previous belt cell of the chain and its taken-up cargo.
   Panel_ConveyerBelt* Previous() const;
+  // Places the mask and the effect at the open end of a start or an end.
+  void PlaceOpenEnd();
   void Receive(Panel_ConveyerBelt* from, float z, std::function<void()> landed);
   void SendOut(std::function<void()> onEnd);
 };
