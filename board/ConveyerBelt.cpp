@@ -51,6 +51,22 @@ void Land(Board* cell) {
   if (cell) cell->CanMatch = true;
 }
 
+// One slide along the belt; the piece or layer stands exactly at `rest` when it ends.
+void SlidePiece(Item* piece, eng::Vec3 to, eng::Vec3 rest, std::function<void()> done) {
+  eng::Handle<Item> hp(piece);
+  eng::Tween::Move(piece, to, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hp, rest, done] {
+    if (Item* it = hp.get()) it->setPosition(rest);
+    done();
+  });
+}
+void SlideLayer(Panel* layer, eng::Vec3 at, std::function<void()> done) {
+  eng::Handle<Panel> hl(layer);
+  eng::Tween::LocalMove(layer, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
+    if (Panel* q = hl.get()) q->setLocalPosition(at);
+    done();
+  });
+}
+
 }  // namespace
 
 bool Panel_ConveyerBelt::IsCarried(const Panel* p) {
@@ -213,24 +229,13 @@ void Panel_ConveyerBelt::Receive(Panel_ConveyerBelt* from, float z, std::functio
     cell->item = piece;
     piece->board = cell;
     piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
-    eng::Handle<Item> hp(piece);
-    eng::Tween::Move(piece, p + eng::Vec3{0, 0, z}, kMoveSeconds)
-        .SetEase(eng::Ease::InOutQuad)
-        .OnKill([hp, p, done] {
-          if (Item* it = hp.get()) it->setPosition(p);
-          done();
-        });
+    SlidePiece(piece, p + eng::Vec3{0, 0, z}, p, done);
   }
   for (Panel* l : layers) {
     l->board = cell;
     l->SetParent(cell, true);
     cell->Panels.push_back(l);
-    eng::Vec3 at{0, 0, Board::PanelDepth(l->panelType)};
-    eng::Handle<Panel> hl(l);
-    eng::Tween::LocalMove(l, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
-      if (Panel* q = hl.get()) q->setLocalPosition(at);
-      done();
-    });
+    SlideLayer(l, {0, 0, Board::PanelDepth(l->panelType)}, done);
   }
   RefreshLayerFlags(cell);
 }
@@ -259,7 +264,10 @@ void Panel_ConveyerBelt::SendOut(std::function<void()> onEnd) {
     eng::Tween::LocalMove(l, out + eng::Vec3{0, 0, Board::PanelDepth(l->panelType)}, kMoveSeconds)
         .SetEase(eng::Ease::InOutQuad)
         .OnKill([hl, done] {
-          if (Panel* q = hl.get(); q && q->board && std::find(q->board->Panels.begin(), q->board->Panels.end(), q) == q->board->Panels.end()) ReturnToPool(q);
+          // gone from every stack: it left the board
+          if (Panel* q = hl.get(); q && q->board && std::find(q->board->Panels.begin(), q->board->Panels.end(), q) ==
+                                                         q->board->Panels.end())
+            ReturnToPool(q);
           done();
         });
   }
@@ -276,34 +284,22 @@ void Panel_ConveyerBelt::MoveBelt(std::function<void()> onEnd) {
       const float z = OpenEndDepth(BeltData.Dir_In);
       const eng::Vec3 from = SideOffset(BeltData.Dir_In);
       const eng::Vec3 p = board->GetPosition();
-      int parts = 0;
       Item* copy = src ? board->GenItem(src->itemType, src->color, src->AdditionalValue, false, false, true) : nullptr;
       std::vector<Panel*> copies;
       for (Panel* l : end->ConveyerPanels)
         if (Panel* c = board->GenPanel(l->panelType, l->Grade, l->AdditionalValue, std::nullopt)) copies.push_back(c);
-      parts = int(copies.size()) + (copy ? 1 : 0);
-      auto done = AfterAll(parts, [h = eng::Handle<Board>(board), onEnd] {
+      auto done = AfterAll(int(copies.size()) + (copy ? 1 : 0), [h = eng::Handle<Board>(board), onEnd] {
         Land(h.get());
         onEnd();
       });
       if (copy) {
         copy->setPosition(p + from + eng::Vec3{0, 0, z});
-        eng::Handle<Item> hc(copy);
-        eng::Tween::Move(copy, p + eng::Vec3{0, 0, z}, kMoveSeconds)
-            .SetEase(eng::Ease::InOutQuad)
-            .OnKill([hc, p, done] {
-              if (Item* it = hc.get()) it->setPosition(p);
-              done();
-            });
+        SlidePiece(copy, p + eng::Vec3{0, 0, z}, p, done);
       }
       for (Panel* c : copies) {
         const eng::Vec3 at{0, 0, Board::PanelDepth(c->panelType)};
         c->setLocalPosition(at + from);
-        eng::Handle<Panel> hl(c);
-        eng::Tween::LocalMove(c, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
-          if (Panel* q = hl.get()) q->setLocalPosition(at);
-          done();
-        });
+        SlideLayer(c, at, done);
       }
       return;
     }

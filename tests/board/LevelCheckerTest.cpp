@@ -93,6 +93,14 @@ const Fault kFaults[] = {
 
 class LevelFault : public ::testing::TestWithParam<Fault> {};
 
+// A case's name as a test name.
+auto CaseName = [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+};
+
 TEST_P(LevelFault, IsRefusedWithOneLineNamingTheLevelAndTheFault) {
   LevelData d = PlainLevel();
   ASSERT_FALSE(FindLevelFault(d)) << *FindLevelFault(d);
@@ -104,13 +112,7 @@ TEST_P(LevelFault, IsRefusedWithOneLineNamingTheLevelAndTheFault) {
   EXPECT_NE(log.lines()[0].text.find(GetParam().expected), std::string::npos) << log.lines()[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LevelFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, LevelFault, ::testing::ValuesIn(kFaults), CaseName);
 
 // Levels that still play, with the board's own log line at lay-out where it
 // has to make do; the checker lets them through.
@@ -157,13 +159,7 @@ TEST_P(LevelPlayable, IsAccepted) {
   EXPECT_FALSE(FindLevelFault(d)) << *FindLevelFault(d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Playable, LevelPlayable, ::testing::ValuesIn(kPlayable),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Playable, LevelPlayable, ::testing::ValuesIn(kPlayable), CaseName);
 
 TEST(LevelChecker, AcceptsEveryFixtureAndEveryShippedStage) {
   for (const char* name : {"holes", "walls", "portals", "generators", "belts", "gravity", "multicell", "layers"}) {
