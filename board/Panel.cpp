@@ -325,7 +325,9 @@ void Panel_Syrup::FulfillMission() {
 
 void Panel_Syrup::OnDisable() {
   isPlaying = false;
-  if (board) board->PanelExplodingCount = 0;
+  // only the bottles still flying here are let go: other hits of the cell keep their count
+  if (board) board->PanelExplodingCount = std::max(0, board->PanelExplodingCount - flyingBottles);
+  flyingBottles = 0;
 }
 
 void Panel_Syrup::SendBottles(LevelState& level, ColorType c, Board* from) {
@@ -344,6 +346,7 @@ eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> f
   eng::Handle<Panel> self(this);
   isPlaying = true;
   cell->PanelExplodingCount += 1;
+  ++flyingBottles;
   Item* bottle = from ? from->CreateItem(ItemType::JuiceBottle, c) : nullptr;
   if (bottle) {
     eng::Node* shine = EffectsPort::Get().BottleShine(bottle->position());
@@ -374,6 +377,7 @@ eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> f
   if (cell->matchManager) cell->matchManager->ShowScoreTextAni(destoryedScore, cell->GetPosition(), ColorType::None);
   FulfillMission();
   cell->PanelExplodingCount = std::max(0, cell->PanelExplodingCount - 1);
+  flyingBottles = std::max(0, flyingBottles - 1);
   if (Grade > 0) co_return;
   cell->CanMatch = true;
   LevelState& level = cell->Level();

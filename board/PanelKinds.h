@@ -211,6 +211,8 @@ class Panel_MagicPotion : public Panel {
 class Panel_Syrup : public Panel {
  public:
   bool isPlaying = false;
+  // Bottles on their way here; each holds the cell's layer count up.
+  int flyingBottles = 0;
   void FulfillMission() override;
   void OnDisable() override;
   // A bottle of colour `c` flies from `from` to this syrup and wears it down.
