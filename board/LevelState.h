@@ -57,7 +57,7 @@ struct LevelState {
   std::vector<eng::Handle<Item>> HintItems;
   int shuffleCount = 0;  // shuffles with animation (the bot reports them)
 
-  // --- layers: live counts and the belt step ---
+  // --- layers: live counts and the pastry blast ---
   // Chocolate layers and chocolate generators now active.
   int ExistChocolateCount = 0;
   int ExistChocolateGeneratorCount = 0;

@@ -3,6 +3,7 @@
 // layers' live counts belong to the level.
 #include "board/ItemKinds.h"
 #include "board/PanelKinds.h"
+#include "match/CellExplosion.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -53,7 +54,9 @@ TEST_F(LayerSteps, ChocolateGrowsOnlyAfterAMoveWithoutAHit) {
   Play(level);
   ASSERT_EQ(ChocolateCells(), 1);
 
-  mm->level().chocolateExploded = true;  // as a hit during the move leaves it
+  CellExplosion::Explode(At(4, 4), false, 0.f, true, false);  // a hit during the move
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(At(4, 4)->GetPanel(PanelType::Chocolate)->Grade, 1);
   SpentMove();
   EXPECT_EQ(ChocolateCells(), 1) << "hit chocolate grew";
   EXPECT_FALSE(mm->level().chocolateExploded);
@@ -63,7 +66,7 @@ TEST_F(LayerSteps, ChocolateGrowsOnlyAfterAMoveWithoutAHit) {
   EXPECT_EQ(mm->level().ExistChocolateCount, 2);
   for (Board* b : mm->Boards)
     if (Panel* p = b->GetPanel(PanelType::Chocolate); p && b != At(4, 4)) {
-      EXPECT_EQ(p->Grade, 2) << "a grown layer takes its source's grade";
+      EXPECT_EQ(p->Grade, 1) << "a grown layer takes its source's grade";
       EXPECT_FALSE(b->item) << "the piece under new chocolate is gone";
       EXPECT_EQ(std::abs(b->X - 4) + std::abs(b->Y - 4), 1) << "grown beside its source";
     }
