@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
@@ -14,6 +13,7 @@
 #include "board/BoardPreview.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
+#include "editor/EditorScene.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
@@ -26,7 +26,8 @@ namespace {
 struct LaunchOptions {
   bool headless = false;
   int frames = -1;
-  std::string screenshot, dataDir, resDir, level, autoplay, campaign, scene;
+  std::string screenshot, dataDir, resDir, level, campaign, scene;
+  std::vector<std::string> autoplay;  // a range of stages, or level files
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
   cli.add_option("--res", opt.resDir, "Resource root folder")->check(CLI::ExistingDirectory);
   auto* seed = cli.add_option("--seed", opt.seed, "Seed of the random streams");
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
-  cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages");
+  cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages, or level FILEs")->expected(1, -1);
   cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
-  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\")");
+  cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\", \"EditorMode\")");
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
   if (!opt.autoplay.empty() || !opt.campaign.empty()) {
     // The bot alone, or the whole game with the bot's hands: headless, a line per level.
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    int code = opt.campaign.empty() ? RunAutoplay(opt.autoplay, s) : RunCampaign(opt.campaign, s);
+    int code = !opt.campaign.empty() ? RunCampaign(opt.campaign, s)
+               : opt.autoplay.size() == 1 && ParseStageRange(opt.autoplay[0]) ? RunAutoplay(opt.autoplay[0], s)
+                                                                              : RunAutoplayFiles(opt.autoplay, s);
     eng::Audio::Shutdown();
     eng::Debug::CloseLogFile();
     return code;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
       engine.RegisterScene(kTestSceneName, BuildTestScene);
       RegisterGameParts();
       Scenes::Register(engine);
+      EditorScene::Register(engine);
       engine.RegisterScene("Garden", [] {
         Scenes::GameScene g = Scenes::BuildGame();
         eng::Node::Create<OpenGardenWhenLoaded>("OpenGardenWhenLoaded", g.root);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "board/BoardArt.h"
+#include "board/MatchManagerBase.h"
+#include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Math.h"
 #include "engine/Time.h"
@@ -138,4 +140,219 @@ void Item_Rainbow::Init(Board* cell, ItemType type, ColorType c, int val, bool c
     aura->setLocalPosition({0, 0, 0.1f});
     aura->Play();
   }
+}
+
+// ---- live counts ----
+
+int& LiveCount(int LevelState::*count) {
+  // with no level driver (a tool laying out a preview) the counts go nowhere
+  static LevelState none;
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  return mm ? mm->level().*count : none.*count;
+}
+
+// ---- time bomb ----
+
+void Item_TimeBomb::AfterTemplate() {
+  if (textMesh) return;
+  // on the picture, so the count hides with it
+  eng::Node* on = SpriteRender ? static_cast<eng::Node*>(SpriteRender) : this;
+  textMesh = on->AddChild<eng::Label>("Count", "", "Font/Sansita-Bold", 0.34f);
+  textMesh->setAlignment(eng::Label::Align::Center);
+  textMesh->SetOutline({0, 0, 0, 1}, 0.03f);
+  textMesh->setLocalPosition({0, -0.02f, -0.05f});
+}
+
+void Item_TimeBomb::Init(Board* cell, ItemType type, ColorType c, int val, bool copy) {
+  Item::Init(cell, type, c, val, copy);
+  isFirstTimeBomb = true;
+  pulse_.Kill();
+  int moves = val;
+  if (!copy) {
+    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    moves = mm ? mm->CurrentLevelData.timeBombDropData.firstCount : 0;
+  }
+  SetTimeBombCount(moves);
+}
+
+void Item_TimeBomb::SetTimeBombCount(int v) {
+  AdditionalValue = v;
+  if (textMesh) textMesh->setText(std::to_string(v));
+  if (v <= kPulseFrom && !isFirstTimeBomb) {
+    pulse_.Kill();
+    setLocalScale({1, 1, 1});
+    pulse_ = eng::Tween::Scale(this, 1.5f, 0.3).SetLoops(2, eng::LoopType::Yoyo);
+    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_ticking");
+  }
+  isFirstTimeBomb = false;
+}
+
+void Item_TimeBomb::OnEnable() {
+  CountedItem::OnEnable();
+  if (listener_) return;
+  eng::Handle<Item_TimeBomb> self(this);
+  listener_ = MatchManagerBase::OnSwitchCompleted.Add([self] {
+    if (Item_TimeBomb* b = self.get(); b && b->activeInHierarchy()) b->OnSwitchCompleted();
+  });
+}
+
+void Item_TimeBomb::OnDisable() {
+  CountedItem::OnDisable();
+  if (listener_) MatchManagerBase::OnSwitchCompleted.Remove(listener_);
+  listener_ = 0;
+  pulse_.Kill();
+}
+
+// ---- candy mine ----
+
+namespace {
+// The frame clock shown on the piece's own picture.
+ButterflyFrames* FramesOn(Item* piece) {
+  auto* f = piece->AddChild<ButterflyFrames>("SpriteAnimation");
+  f->picture = piece->SpriteRender;
+  return f;
+}
+// A soft sparkle on the piece for as long as it is shown.
+eng::ParticleBundle* SparkleOn(Item* piece, const char* name, int burst, float rate, int most) {
+  auto* fx = piece->AddChild<eng::ParticleBundle>(name);
+  fx->settings.burst = burst;
+  fx->settings.rate = rate;
+  fx->settings.duration = 1e9f;
+  fx->settings.atlas = "Common";
+  fx->settings.sprite = "spark";
+  fx->settings.maxParticles = most;
+  fx->SetActive(false);
+  return fx;
+}
+}  // namespace
+
+void Item_CandyMine::AfterTemplate() {
+  const std::string base = sprites.empty() ? std::string("Board/candymine_idle") : sprites[0];
+  const std::string armed = sprites.size() > 1 ? sprites[1] : base;
+  IdleSprites = {base, base + "_1", base + "_2", base + "_1", base};
+  PlaySprites = {armed, armed + "_1", armed + "_2", armed + "_1"};
+  if (!spriteAnimation) spriteAnimation = FramesOn(this);
+  if (!explosionEffect) explosionEffect = SparkleOn(this, "ExplosionEffect", 6, 10, 24);
+}
+
+void Item_CandyMine::Init(Board* cell, ItemType type, ColorType c, int val, bool copy) {
+  Item::Init(cell, type, c, val, copy);
+  InitSprite();
+}
+
+void Item_CandyMine::InitSprite() {
+  if (spriteAnimation) spriteAnimation->Pause();
+  SetSprite(0);
+  if (SpriteRender) eng::Tween::Kill(SpriteRender);
+  if (activeInHierarchy()) StartRoutine(PlayIdleAnimation());
+  if (explosionEffect) explosionEffect->SetActive(false);
+}
+
+eng::Routine Item_CandyMine::PlayIdleAnimation() {
+  if (!spriteAnimation) co_return;
+  spriteAnimation->SetFrames(IdleSprites, kFramesPerSecond, false);
+  for (;;) {
+    spriteAnimation->Play();
+    spriteAnimation->Sync();
+    co_await eng::Seconds(kIdlePause);
+  }
+}
+
+void Item_CandyMine::PlayAnimation() {
+  StopAllRoutines();
+  if (!spriteAnimation) return;
+  spriteAnimation->Pause();
+  spriteAnimation->SetFrames(PlaySprites, kFramesPerSecond, true);
+  spriteAnimation->Play();
+  spriteAnimation->Sync();
+}
+
+void Item_CandyMine::SetExplosionSprite() {
+  StopAllRoutines();
+  if (spriteAnimation) spriteAnimation->Pause();
+  SetSprite(1);
+  if (SpriteRender) eng::Tween::Kill(SpriteRender);
+  if (explosionEffect) {
+    explosionEffect->SetActive(true);
+    if (auto* fx = dynamic_cast<eng::ParticleBundle*>(explosionEffect)) fx->Play();
+  }
+}
+
+void Item_CandyMine::StopAnimation() {
+  if (spriteAnimation) spriteAnimation->Pause();
+}
+
+// ---- candy mon ----
+
+void Item_CandyMon::AfterTemplate() {
+  // the template names the six normal looks; the full looks follow them
+  if (sprites.size() == 6)
+    for (size_t i = 0; i < 6; ++i) sprites.push_back(sprites[i] + "_full");
+  allSpriteLists.clear();
+  for (size_t i = 0; i < 6 && i < sprites.size(); ++i) {
+    const std::string& b = sprites[i];
+    allSpriteLists.push_back({b + "_eat1", b + "_eat2", b + "_eat3", b + "_eat2", b});
+  }
+  if (!spriteAnimation) spriteAnimation = FramesOn(this);
+  if (!touchEffect) touchEffect = SparkleOn(this, "TouchEffect", 4, 8, 16);
+  if (!TutorialEffect) TutorialEffect = AddChild<eng::Node>("TutorialEffect");
+  touchEffect->SetActive(false);
+  TutorialEffect->SetActive(false);
+  isPlayingEatAnimation = true;
+}
+
+void Item_CandyMon::Init(Board* cell, ItemType type, ColorType c, int val, bool copy) {
+  AteCount = 0;
+  Item::Init(cell, type, c, val, copy);
+  if (MatchManagerBase* mm = MatchManagerBase::Instance.get()) mm->level().PickedCandyMon.reset();
+  if (touchEffect) touchEffect->SetActive(false);
+  if (TutorialEffect) TutorialEffect->SetActive(false);
+}
+
+void Item_CandyMon::SetSprite(int index) {
+  Item::SetSprite(IsFullCount() ? index + 6 : index);
+  if (spriteAnimation && index >= 0 && index < int(allSpriteLists.size()))
+    spriteAnimation->SetFrames(allSpriteLists[size_t(index)], spriteAnimation->fps(), false);
+}
+
+void Item_CandyMon::PlayEatAnimation() {
+  isPlayingEatAnimation = true;
+  const int i = ToInt(color) - 1;
+  if (spriteAnimation && i >= 0 && i < int(allSpriteLists.size())) {
+    spriteAnimation->SetFrames(allSpriteLists[size_t(i)], 20, false);
+    spriteAnimation->Play();
+    spriteAnimation->Sync();
+  }
+  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("jellymon_eat");
+}
+
+void Item_CandyMon::CopyJellyMon(int eatcnt) {
+  AteCount = eatcnt;
+  if (IsFullCount()) SetFullSprite();
+}
+
+void Item_CandyMon::SetFullSprite() {
+  if (color != ColorType::None) SetSprite(ToInt(color) - 1);
+  if (touchEffect) touchEffect->SetActive(true);
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  if (isFirstFull && mm && mm->PlayingStage() == 96) {
+    isFirstFull = false;
+    if (TutorialEffect) TutorialEffect->SetActive(true);
+  }
+}
+
+void Item_CandyMon::Update() {
+  Item::Update();
+  if (!isPlayingEatAnimation || (spriteAnimation && spriteAnimation->isPlaying())) return;
+  isPlayingEatAnimation = false;
+  if (IsFullCount()) SetFullSprite();
+}
+
+void Item_CandyMon::OnDisable() {
+  Item::OnDisable();
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  if (!mm || mm->level().PickedCandyMon.get() != this) return;
+  mm->level().PickedCandyMon.reset();
+  mm->level().isJumpingCandyMon = false;
+  mm->CurrentTouchState = TouchState::Switching;
 }

@@ -8,22 +8,28 @@
 #include <vector>
 
 #include "board/Item.h"
+#include "board/LevelState.h"
+#include "engine/Label.h"
+#include "engine/Tween.h"
 #include "engine/FrameAnim.h"
 #include "engine/Particles.h"
 #include "engine/Routine.h"
 
 class BoardPicture;
 
-#define BOARD_COUNTED_ITEM(Cls, Count)                   \
-  class Cls : public Item {                              \
-   public:                                               \
-    static inline int Count = 0;                         \
-    void OnEnable() override { ++Count; }                \
-    void OnDisable() override {                          \
-      Item::OnDisable();                                 \
-      --Count;                                           \
-    }                                                    \
-  };
+// Counts its active pieces in the level state: up when the pool lends one (or
+// it is made active), down when it goes back, flying copies included.
+int& LiveCount(int LevelState::*count);
+template <int LevelState::*Count> class CountedItem : public Item {
+ public:
+  static int Live() { return LiveCount(Count); }
+  void OnEnable() override { ++LiveCount(Count); }
+  void OnDisable() override {
+    Item::OnDisable();
+    // a level state made while the piece was out starts at 0; never below it
+    if (int& c = LiveCount(Count); c > 0) --c;
+  }
+};
 
 // The rainbow's colour burst marks the plain pieces it is about to set off.
 class IRainbowExplodable {
@@ -103,17 +109,89 @@ class Item_Rainbow : public Item {
   void AfterTemplate();
   void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
 };
-BOARD_COUNTED_ITEM(Item_CandyBall, ExistCandyBallCount)
-BOARD_COUNTED_ITEM(Item_Spiral, ExistSpiralCount)
-BOARD_COUNTED_ITEM(Item_JellyBear, ExistJellyBearCount)
-BOARD_COUNTED_ITEM(Item_TimeBomb, ExistTimeBombCount)
-BOARD_COUNTED_ITEM(Item_SurpriseBalloon, ExistBalloonCount)
-BOARD_COUNTED_ITEM(Item_SwirlyCandy, ExistSwirlyCandyCount)
-BOARD_COUNTED_ITEM(Item_JuiceBottle, ExistBottleCount)
-BOARD_COUNTED_ITEM(Item_MissionCandy, ExistMissionCandyCount)
-class Item_CandyMon : public Item {};
-class Item_CandyMine : public Item {};
+class Item_CandyBall : public CountedItem<&LevelState::ExistCandyBallCount> {};
+class Item_Spiral : public CountedItem<&LevelState::ExistSpiralCount> {};
+class Item_JellyBear : public CountedItem<&LevelState::ExistJellyBearCount> {};
+class Item_SurpriseBalloon : public CountedItem<&LevelState::ExistBalloonCount> {};
+// Its changing looks follow the six plain ones (index colour + 5).
+class Item_SwirlyCandy : public CountedItem<&LevelState::ExistSwirlyCandyCount> {
+ public:
+  void AfterTemplate() {
+    if (sprites.size() == 6)
+      for (size_t i = 0; i < 6; ++i) sprites.push_back(sprites[i] + "_change");
+  }
+};
+class Item_JuiceBottle : public CountedItem<&LevelState::ExistBottleCount> {};
+class Item_MissionCandy : public CountedItem<&LevelState::ExistMissionCandyCount> {};
+
+// The moves left are AdditionalValue, shown on the label; every time bomb on
+// the board counts down once per consumed move while it is active.
+class Item_TimeBomb : public CountedItem<&LevelState::ExistTimeBombCount> {
+ public:
+  static constexpr int kPulseFrom = 5;  // this many moves or fewer: the bomb pulses and ticks
+  eng::Label* textMesh = nullptr;
+  bool isFirstTimeBomb = true;
+
+  void AfterTemplate();
+  // A copy (carried by a belt or a portal) keeps `val`; a new bomb starts
+  // from the level's first count.
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
+  int TimeBombCount() const { return AdditionalValue; }
+  void SetTimeBombCount(int v);
+  void OnSwitchCompleted() { SetTimeBombCount(TimeBombCount() - 1); }
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  int listener_ = 0;
+  eng::TweenRef pulse_;
+};
+
+// Frames of the mine's sprite: pictures shown on the piece's own picture.
+class Item_CandyMine : public Item {
+ public:
+  static constexpr float kFramesPerSecond = 20;
+  static constexpr double kIdlePause = 4.0;
+  std::vector<std::string> IdleSprites, PlaySprites;
+  ButterflyFrames* spriteAnimation = nullptr;
+  eng::Node* explosionEffect = nullptr;
+
+  void AfterTemplate();
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
+  void InitSprite();
+  eng::Routine PlayIdleAnimation();
+  void PlayAnimation();
+  void SetExplosionSprite();
+  void StopAnimation();
+};
+
+// Eats the candies matched with it; full at MAX_EAT_COUNT it may be picked up
+// and jump to a tapped cell (the jump is the turn engine's).
+class Item_CandyMon : public Item {
+ public:
+  static constexpr int MAX_EAT_COUNT = 11;
+  static inline bool isFirstFull = true;  // the stage-96 hint shows once per run
+  int AteCount = 0;
+  bool isPlayingEatAnimation = true;
+  std::vector<std::vector<std::string>> allSpriteLists;  // eating frames, index colour - 1
+  ButterflyFrames* spriteAnimation = nullptr;
+  eng::Node* touchEffect = nullptr;
+  eng::Node* TutorialEffect = nullptr;
+
+  bool IsFullCount() const { return AteCount >= MAX_EAT_COUNT; }
+  void AfterTemplate();
+  void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override;
+  void SetSprite(int index) override;
+  void AddEatCount() { ++AteCount; }
+  void PlayEatAnimation();
+  void CopyJellyMon(int eatcnt);
+  void SetFullSprite();
+  void CheckFullCountAndSetSprite() {
+    if (IsFullCount()) SetFullSprite();
+  }
+  void Update() override;
+  // A picked or jumping candy mon taken away ends the pick and the jump.
+  void OnDisable() override;
+};
 class Item_BonusBreaker : public Item {};
 class Item_BonusBomb : public Item {};
-
-#undef BOARD_COUNTED_ITEM

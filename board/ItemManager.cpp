@@ -15,7 +15,7 @@ struct ItemManager::Kind {
   MissionItemDropData LevelData::*drop;
   SpawnLine LevelData::*column;
   std::optional<SpawnLine> LevelData::*row;
-  int* live;
+  int LevelState::*live;
   int ItemManager::*interval;
   int ItemManager::*spawnCount;
   bool ItemManager::*spawned;
@@ -27,22 +27,22 @@ const ItemManager::Kind& ItemManager::KindOf(ItemType t) {
   using L = LevelData;
   using M = ItemManager;
   static const Kind kinds[] = {
-      {ItemType::Spiral, &L::spiralDropData, &L::spiralSpawnLine, &L::spiralSpawnLineY, &Item_Spiral::ExistSpiralCount,
+      {ItemType::Spiral, &L::spiralDropData, &L::spiralSpawnLine, &L::spiralSpawnLineY, &LevelState::ExistSpiralCount,
        &M::spiralInterval, &M::spiralSpawnCount, &M::isSpiralSpawned, false, false},
       {ItemType::CandyBall, &L::candyBallDropData, &L::candyBallSpawnLine, &L::candyBallSpawnLineY,
-       &Item_CandyBall::ExistCandyBallCount, &M::candyBallInterval, &M::candyBallSpawnCount, &M::isCandyBallSpawned,
+       &LevelState::ExistCandyBallCount, &M::candyBallInterval, &M::candyBallSpawnCount, &M::isCandyBallSpawned,
        false, false},
       {ItemType::TimeBomb, &L::timeBombDropData, &L::timeBombSpawnLine, &L::timeBombSpawnLineY,
-       &Item_TimeBomb::ExistTimeBombCount, &M::timeBombInterval, &M::timeBombSpawnCount, &M::isTimeBombSpawned, true,
+       &LevelState::ExistTimeBombCount, &M::timeBombInterval, &M::timeBombSpawnCount, &M::isTimeBombSpawned, true,
        false},
       {ItemType::SurpriseBalloon, &L::surpriseBalloonDropData, &L::surpriseBalloonSpawnLine,
-       &L::surpriseBalloonSpawnLineY, &Item_SurpriseBalloon::ExistBalloonCount, &M::surpriseBalloonInterval,
+       &L::surpriseBalloonSpawnLineY, &LevelState::ExistBalloonCount, &M::surpriseBalloonInterval,
        &M::surpriseBalloonSpawnCount, &M::isSurpriseBalloonSpawned, true, false},
       {ItemType::SwirlyCandy, &L::swirlyCandyDropData, &L::swirlyCandySpawnLine, &L::swirlyCandySpawnLineY,
-       &Item_SwirlyCandy::ExistSwirlyCandyCount, &M::swirlyCandyInterval, &M::swirlyCandySpawnCount,
+       &LevelState::ExistSwirlyCandyCount, &M::swirlyCandyInterval, &M::swirlyCandySpawnCount,
        &M::isSwirlyCandySpawned, true, false},
       {ItemType::JuiceBottle, &L::juiceBottleDropData, &L::juiceBottleSpawnLine, &L::juiceBottleSpawnLineY,
-       &Item_JuiceBottle::ExistBottleCount, &M::juiceBottleInterval, &M::juiceBottleSpawnCount,
+       &LevelState::ExistBottleCount, &M::juiceBottleInterval, &M::juiceBottleSpawnCount,
        &M::isJuiceBottleSpawned, true, true},
   };
   for (const Kind& k : kinds)
@@ -112,7 +112,7 @@ bool ItemManager::Rule(const Kind& k, const Board* cell, bool istop) {
     if (!any) return false;
   }
   const MissionItemDropData& limits = level.*k.drop;
-  const int live = *k.live;
+  const int live = mm->level().*k.live;
   if (live >= limits.maxExist) return false;
   if (this->*k.interval < limits.interval) return false;
   if (live >= limits.minExist && this->*k.spawnCount >= limits.spawnCount) return false;

@@ -64,6 +64,20 @@ struct LevelState {
   // A giant pastry's blast is going off: side hits on pastries do not count.
   bool giantPastryExploding = false;
 
+  // --- live counts of the obstacle and goal pieces (active pieces of the kind,
+  // flying copies included); the spawn rules and the turn steps read them ---
+  int ExistSpiralCount = 0;
+  int ExistCandyBallCount = 0;
+  int ExistTimeBombCount = 0;
+  int ExistBalloonCount = 0;
+  int ExistSwirlyCandyCount = 0;
+  int ExistBottleCount = 0;
+  int ExistJellyBearCount = 0;
+  int ExistMissionCandyCount = 0;
+  // The candy mon picked up for a jump, and whether a jump is flying.
+  eng::Handle<Item> PickedCandyMon;
+  bool isJumpingCandyMon = false;
+
   // --- combo and score ---
   int GameScore = 0;
   int ComboCount = 1;

@@ -11,6 +11,25 @@
 #include "core/ObjectPool.h"
 #include "engine/Debug.h"
 
+// ---- the event ----
+
+int MatchEvent::Add(std::function<void()> fn) {
+  listeners_.emplace_back(next_, std::move(fn));
+  return next_++;
+}
+void MatchEvent::Remove(int id) {
+  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+void MatchEvent::Raise() {
+  auto copy = listeners_;  // a listener may leave while it runs
+  for (auto& [id, fn] : copy) {
+    // one that left during this raise (a piece pooled by another's handler) is not called
+    const int key = id;
+    if (fn && std::any_of(listeners_.begin(), listeners_.end(), [key](const auto& l) { return l.first == key; })) fn();
+  }
+}
+
+
 using eng::Debug;
 
 namespace {

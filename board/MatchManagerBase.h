@@ -6,6 +6,7 @@
 // (bonus-time colours, the shuffle) are its two virtual hooks, what it needs of
 // the layers above goes through the ports.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -18,12 +19,28 @@ class Board;
 class Border;
 struct PoolTemplate;
 
+// A static event without arguments; listeners are called in subscription order.
+class MatchEvent {
+ public:
+  int Add(std::function<void()> fn);
+  void Remove(int id);
+  void Raise();
+  bool empty() const { return listeners_.empty(); }
+  void Clear() { listeners_.clear(); }
+
+ private:
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int next_ = 1;
+};
+
 class MatchManagerBase : public eng::Node {
   // First, so that the views below can name its fields.
   LevelState level_;
 
  public:
   static inline eng::Handle<MatchManagerBase> Instance;
+  // Raised after every consumed move (the time bombs count down on it).
+  static inline MatchEvent OnSwitchCompleted;
 
   // The board root; cells are its children, pieces are placed under it.
   eng::Node* GameField = nullptr;
@@ -76,6 +93,8 @@ class MatchManagerBase : public eng::Node {
   virtual void Ability_CakePanel(Board* /*topLeft*/, std::function<void()> complete) {
     if (complete) complete();
   }
+  // The stage number in play (0 for a level played from a file).
+  virtual int PlayingStage() const { return 0; }
   // Adds to the level score, floats it over the position and shows the total.
   void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
   // Draws the board's outline round the cells with a background.

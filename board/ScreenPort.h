@@ -25,6 +25,8 @@ class ScreenPort {
   virtual void ShowComboText(int /*comboCount*/) {}
   virtual void HideSkipButton() {}
   virtual void UseCashItem(Board* /*cell*/) {}
+  // The HUD's candy-mon mode (a full candy mon picked up, waiting for its target).
+  virtual void SelectCandyMon(bool /*on*/) {}
   // The y of the HUD's lowest top point and highest bottom point as the board
   // camera sees them; the board is centred between them (0.25 lower). With no
   // HUD the visible board is centred on the camera.

@@ -107,8 +107,9 @@ void GameManager::LoadMyData() {
 
 void GameManager::CheckAndSetCheatData() {
   if (!isTest) return;
-  int last = FramePort::Get().LastLevel();
-  int top = std::min(last, openStage);
+  // Never past the stage list's 300 stages, never below none.
+  int last = std::min(FramePort::Get().LastLevel(), 300);
+  int top = std::clamp(openStage, 0, std::max(last, 0));
   SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
   for (int stage = 1; stage <= top; ++stage) {
     SSD rec = gameData_.SSD_GetData(stage);

@@ -105,12 +105,37 @@ void Input::InjectFocus(bool focused) {
   Queue(std::move(e));
 }
 void Input::InjectQuit() { Queue(Event(Type::Quit)); }
+void Input::InjectMouseButton(MouseButton b, bool down, Vec2 pos, int clicks) {
+  if (b == MouseButton::Left) Queue(Event(down ? Type::Press : Type::Release, pos));
+  Event e{Type::Button, pos};
+  e.button = {b, down, clicks, pos};
+  Queue(std::move(e));
+}
+void Input::InjectLeftControl(bool held) {
+  Event e{Type::Control};
+  e.flag = held;
+  Queue(std::move(e));
+}
 
 void Input::SetPointerEnabled(bool on) { pointerOn_ = on; }
 bool Input::pointerEnabled() { return pointerOn_; }
 
 void Input::Feed(const SDL_Event& e, float scale) {
   auto at = [scale](int x, int y) { return Vec2{float(x) * scale, float(y) * scale}; };
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    const Uint8 b = e.button.button;
+    if (b == SDL_BUTTON_LEFT || b == SDL_BUTTON_MIDDLE || b == SDL_BUTTON_RIGHT) {
+      Event r{Type::Button, at(e.button.x, e.button.y)};
+      r.button = {b == SDL_BUTTON_LEFT ? MouseButton::Left : b == SDL_BUTTON_MIDDLE ? MouseButton::Middle : MouseButton::Right,
+                  e.type == SDL_MOUSEBUTTONDOWN, int(e.button.clicks), r.screen};
+      queue_.push_back(std::move(r));
+    }
+  }
+  if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_LCTRL) {
+    Event c{Type::Control};
+    c.flag = e.type == SDL_KEYDOWN;
+    queue_.push_back(std::move(c));
+  }
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) queue_.emplace_back(Type::Press, at(e.button.x, e.button.y));
@@ -172,6 +197,8 @@ void Input::Process() {
   // Handlers may queue more (the bot taps from a callback): those wait a frame.
   std::vector<Event> events;
   events.swap(queue_);
+  frameButtons_.clear();
+  frameWheel_ = 0;
   for (Event& e : events) {
     switch (e.type) {
       case Type::Press:
@@ -183,7 +210,10 @@ void Input::Process() {
       case Type::Release: HandleRelease(e.screen); break;
       case Type::Wheel:
         if (pointerOn_) HandleWheel(e.screen, e.wheel);
+        frameWheel_ += e.wheel;
         break;
+      case Type::Button: frameButtons_.push_back(e.button); break;
+      case Type::Control: leftControl_ = e.flag; break;
       case Type::Key: HandleKey(e.key); break;
       case Type::Text:
         if (UIInput* f = focus_.get()) Guard("text input", [&] { f->OnText(e.text); });

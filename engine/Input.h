@@ -91,6 +91,14 @@ class ScrollTarget {
 };
 
 enum class Key { Back, Enter, Backspace, Delete, Left, Right, Home, End, Other };
+enum class MouseButton { Left = 0, Middle = 1, Right = 2 };
+// A mouse button's change as it came, for tools that read the raw mouse.
+struct MouseButtonEvent {
+  MouseButton button = MouseButton::Left;
+  bool down = false;
+  int clicks = 1;  // 2 for the second press of a double click
+  Vec2 screen;
+};
 enum class PointerSpace { Screen, Interface, World };
 
 class Input {
@@ -109,6 +117,10 @@ class Input {
   static void InjectKey(Key key);
   static void InjectText(const std::string& utf8);
   static void InjectFocus(bool focused);
+  // Any button (a left one is also a press or release as above), and the
+  // left Control key; screen positions.
+  static void InjectMouseButton(MouseButton b, bool down, Vec2 pos, int clicks = 1);
+  static void InjectLeftControl(bool held);
   static void InjectQuit();
   // A press, release and nothing between: a tap.
   static void InjectTap(Vec2 pos, PointerSpace space = PointerSpace::Screen) {
@@ -135,6 +147,11 @@ class Input {
   Collider2D* pressed() const { return pressed_.get(); }
   bool isPressed() const { return down_; }
   Vec2 pointerScreen() const { return pointer_; }
+  // The raw mouse of this frame: button changes in order, the wheel turned
+  // (up positive), and whether left Control is held.
+  const std::vector<MouseButtonEvent>& mouseButtons() const { return frameButtons_; }
+  float wheelAxis() const { return frameWheel_; }
+  bool leftControl() const { return leftControl_; }
 
   // Text input goes to the focused field.
   void SetFocus(UIInput* field);
@@ -147,7 +164,7 @@ class Input {
   static constexpr float kDragThreshold = 12.f;
 
  private:
-  enum class Type { Press, Move, Release, Wheel, Key, Text, Focus, Quit };
+  enum class Type { Press, Move, Release, Wheel, Key, Text, Focus, Quit, Button, Control };
   struct Event {
     explicit Event(Type t, Vec2 s = {}) : type(t), screen(s) {}
     Type type;
@@ -156,6 +173,7 @@ class Input {
     Key key = Key::Other;
     std::string text;
     bool flag = false;
+    MouseButtonEvent button;
   };
   static void Queue(Event e);
   static Vec2 ToScreen(Vec2 pos, PointerSpace space);
@@ -174,6 +192,9 @@ class Input {
   void* engine_ = nullptr;
   bool down_ = false;
   bool scrolling_ = false;
+  std::vector<MouseButtonEvent> frameButtons_;
+  float frameWheel_ = 0;
+  bool leftControl_ = false;
   Vec2 pointer_{}, pressAt_{}, lastUi_{};
   Handle<Collider2D> pressed_, under_, hover_;
   Handle<Node> scrollNode_;

@@ -53,6 +53,9 @@ class InGameScreen : public ScreenPort {
   void UseCashItem(Board* cell) override {
     if (UIInGame* ui = Hud()) ui->UseCashItem(cell);
   }
+  void SelectCandyMon(bool on) override {
+    if (UIInGame* ui = Hud()) ui->SelectCandyMon(on);
+  }
   void GetHudBand(float& topY, float& bottomY) override {
     UIInGame* ui = Hud();
     if (!ui || !ui->GetHudBand(topY, bottomY)) ScreenPort::GetHudBand(topY, bottomY);

@@ -374,7 +374,7 @@ bool MissionManager::CreatFoodItem(Board* cell, bool fromEdge) {
     if (l.isUseGravity && !flag(l.missionCandySpawnLineY ? &*l.missionCandySpawnLineY : nullptr, cell->Y)) return false;
   }
   const MissionItemDropData& d = l.missionCandyDropData;
-  if (Item_MissionCandy::ExistMissionCandyCount >= d.maxExist || missionCandyInterval < d.interval ||
+  if (Item_MissionCandy::Live() >= d.maxExist || missionCandyInterval < d.interval ||
       missionCandySpawnCount >= d.spawnCount)
     return false;
   list_index.clear();
@@ -395,5 +395,5 @@ void MissionManager::MissionInterval() {
     isMissionCandySpawned = false;
     missionCandyInterval = missionCandySpawnCount = 0;
   }
-  if (Item_MissionCandy::ExistMissionCandyCount < levelData->missionCandyDropData.maxExist) missionCandyInterval += 1;
+  if (Item_MissionCandy::Live() < levelData->missionCandyDropData.maxExist) missionCandyInterval += 1;
 }

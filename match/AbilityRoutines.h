@@ -119,6 +119,21 @@ class AbilityRoutines {
   static constexpr int kCakeRings = 7;
   // Parts off at 0.3 s (`complete`), then the rings round the block.
   static eng::Routine Co_Ability_CakePanel(Board* topLeft, Done complete);
+  // --- candy mon and candy mine ---
+  // Ghost targets: up to three distinct plain cells, drawn at random, in the order drawn.
+  static std::vector<Board*> GhostTargets(const std::vector<Board*>& cells);
+  static eng::Routine Co_Ability_JellyMon(Board* landing, int range, Done complete);
+  static eng::Routine Co_Ability_Ghost(Board* mine, Done complete, bool combine);
+  static void Ability_JellyMon(Board* landing, int range, Done complete) {
+    Start(Co_Ability_JellyMon(landing, range, std::move(complete)));
+  }
+  static void Ability_Ghost(Board* mine, Done complete, bool combine) {
+    Start(Co_Ability_Ghost(mine, std::move(complete), combine));
+  }
+  // A full candy mon picked up jumps onto `target`; false when the jump is refused.
+  static bool PlayJumpingAnimation(Board* target);
+  // The release of a press on `piece`: a jump in the candy-mon mode, the pick of a full candy mon.
+  static void CandyMonRelease(Item* piece);
 
   // The twelve three-wide shots of the bomb pairs: (neighbour of B, direction).
   static const std::vector<std::pair<SQR_DIR, SQR_DIR>>& BigShots(bool cross);

@@ -5,6 +5,7 @@
 #include "board/Board.h"
 #include "board/GoalsPort.h"
 #include "board/Item.h"
+#include "board/ItemKinds.h"
 #include "board/ItemManager.h"
 #include "board/LevelData.h"
 #include "board/MatchManagerBase.h"
@@ -249,6 +250,9 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
   Item* copy = exit->GenItem(from->itemType, from->color, from->AdditionalValue, false, false, true);
   if (!copy) return;
   if (ItemDrop* d = ItemDrop::Of(copy)) d->Copy(*ItemDrop::Of(from));
+  // a candy mon keeps its meal through the portal, as a time bomb keeps its count
+  if (auto* mon = dynamic_cast<Item_CandyMon*>(copy); mon && from->itemType == ItemType::CandyMon)
+    if (auto* was = dynamic_cast<Item_CandyMon*>(from)) mon->CopyJellyMon(was->AteCount);
   copy->UsedPortalCount = from->UsedPortalCount + 1;
   copy->setPosition(exit->GetPosition() - exit->GetWarpDropVector());
   exit->IsPlayingDropAnim = true;

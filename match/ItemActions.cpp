@@ -44,14 +44,14 @@ void NextFrameEnd(Item* piece, ItemActions::Done onEnd) {
   else if (onEnd) onEnd();
 }
 
-// The candy mine's ghosts belong to the obstacles; until then the pair ends its partner.
-void Ghost(Board* cell, ItemActions::Done onEnd) {
-  MatchManagerBase* mm = cell ? cell->matchManager : MatchManagerBase::Instance.get();
-  if (mm)
-    for (const auto& h : {mm->level().swapA, mm->level().swapB})
-      if (Item* p = h.get(); p && p->board && p->board != cell && p->board->item == p)
-        CellExplosion::CombineExplode(p->board, ItemType::None);
-  if (onEnd) onEnd();
+// The candy mine swapped with any piece: the combined ghosts; the mine's look
+// of going off ends with them.
+void Ghost(Item* mine, Board* cell, ItemActions::Done onEnd) {
+  eng::Handle<Item> h(mine);
+  AbilityRoutines::Ability_Ghost(cell, [h, onEnd = std::move(onEnd)] {
+    if (auto* m = dynamic_cast<Item_CandyMine*>(h.get()); m && m->explosionEffect) m->explosionEffect->SetActive(false);
+    if (onEnd) onEnd();
+  }, true);
 }
 
 }  // namespace
@@ -112,17 +112,36 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
         return;
       }
       break;
-    case T::CandyBall: fx.DonutEffect(At(piece)); break;
-    case T::Spiral: fx.SpiralEffect(At(piece)); break;
-    case T::TimeBomb: fx.TimeBombEffect(At(piece), 0); break;
+    case T::CandyBall:
+      fx.DonutEffect(At(piece));
+      PlayClip("defense_destroy");
+      break;
+    case T::Spiral:
+      fx.SpiralEffect(At(piece));
+      PlayClip("spiral_destroy");
+      break;
+    case T::JellyBear:
+      fx.DefaultBrustEffect(At(piece), c);
+      PlayClip("bear_destroy");
+      break;
+    case T::TimeBomb:
+      fx.DefaultBrustEffect(At(piece), c);
+      fx.TimeBombEffect(At(piece), ToInt(c) - 1);
+      PlayClip("timebomb_destroy");
+      break;
     case T::SurpriseBalloon:
     case T::SwirlyCandy:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
       break;
     case T::JuiceBottle:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
+      if (piece->IsPlayExplosionSound) PlayClip("combo1");
       if (cell) Panel_Syrup::SendBottles(cell->Level(), c, cell);
       break;
+    case T::CandyMine:
+      Started("Ability_Ghost", cell);
+      AbilityRoutines::Ability_Ghost(cell, std::move(onEnd), false);
+      return;
     default: break;
   }
   if (onEnd) onEnd();
@@ -162,7 +181,7 @@ void ItemActions::CombineExplode(Item* piece, ItemType partner, Done onEnd) {
     case A::BombBomb: return AbilityRoutines::Ability_BombBomb(cell, 3, std::move(onEnd));
     case A::RainbowNormal: return AbilityRoutines::Ability_RainbowNormal(cell, std::move(onEnd));
     case A::RainbowRainbow: return AbilityRoutines::Ability_RainbowRainbow(cell, std::move(onEnd));
-    case A::Ghost: return Ghost(cell, std::move(onEnd));
+    case A::Ghost: return Ghost(piece, cell, std::move(onEnd));
     // ends at once, the butterfly flying on
     case A::LineXButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::RowBreaker); break;
     case A::LineYButterfly: AbilityRoutines::Ability_CarryButterfly(cell, T::ColumnBreaker); break;
@@ -173,7 +192,22 @@ void ItemActions::CombineExplode(Item* piece, ItemType partner, Done onEnd) {
   if (onEnd) onEnd();
 }
 
-void ItemActions::Take(Item* /*piece*/, Done onEnd) {
+namespace {
+// A mission candy is collected a moment after it reaches its goal cell.
+eng::Routine TakeRoutine(ItemActions::Done onEnd) {
+  co_await eng::Seconds(0.5);
+  PlayClip("object_down");
+  if (onEnd) onEnd();
+}
+}  // namespace
+
+void ItemActions::Take(Item* piece, Done onEnd) {
+  // on the cell, which outlives the piece: the take always ends
+  if (Board* cell = piece ? piece->board : nullptr;
+      cell && IsMissionCandyKind(piece->itemType) && cell->activeInHierarchy()) {
+    cell->StartRoutine(TakeRoutine(std::move(onEnd)));
+    return;
+  }
   if (onEnd) onEnd();
 }
 

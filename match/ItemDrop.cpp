@@ -24,9 +24,14 @@ ItemDrop* ItemDrop::Of(Item* piece) {
 }
 
 void ItemDrop::OnDisable() {
+  // a piece lent again falls as a new one: no speed or series left from its last use
   watcherRunning = false;
   DropCount = 0;
-  if (auto* piece = dynamic_cast<Item*>(parent())) piece->isPlayingDropAni = false;
+  Init();
+  if (auto* piece = dynamic_cast<Item*>(parent())) {
+    piece->isPlayingDropAni = false;
+    piece->permissibleFrame = 0;
+  }
 }
 
 void ItemDrop::Init() {

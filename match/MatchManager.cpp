@@ -32,21 +32,6 @@
 
 using eng::Debug;
 
-// ---- the event ----
-
-int MatchEvent::Add(std::function<void()> fn) {
-  listeners_.emplace_back(next_, std::move(fn));
-  return next_++;
-}
-void MatchEvent::Remove(int id) {
-  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
-}
-void MatchEvent::Raise() {
-  auto copy = listeners_;  // a listener may leave while it runs
-  for (auto& [id, fn] : copy)
-    if (fn) fn();
-}
-
 // ---- lifecycle ----
 
 MatchManager::MatchManager() = default;
@@ -193,6 +178,9 @@ void MatchManager::InitSteps() {
 
 void MatchManager::InitFields() {
   countineFailCount = 0;
+  // a level left in the candy-mon mode (or with a booster chosen) starts the next one with plain swaps
+  CurrentTouchState = TouchState::Switching;
+  ScreenPort::Get().SelectCandyMon(false);
   ScreenPort::Get().UpdateUIScore(0);
   InitFocus();
   InitHint();
@@ -287,8 +275,9 @@ void MatchManager::MatchBrust(const std::vector<Board*>& cells) {
     if (t == ItemType::RowBreaker || t == ItemType::ColumnBreaker || t == ItemType::Xbreaker) {
       CellExplosion::Explode(b, false, 0.1f, false, true);
     } else if (t == ItemType::CandyMon) {
-      // the candy mon's own match comes with it; until then it bursts like any piece
-      CellExplosion::Explode(b, false, 0, false, true);
+      // a matched candy mon stays and sets off its four neighbours
+      Debug::Log("CandyMon.MatchExplode()");
+      CellExplosion::ExplodeArounds(b);
     } else {
       CellExplosion::Explode(b, false, 0, false, true);
     }

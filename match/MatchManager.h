@@ -17,25 +17,9 @@ namespace Scenes { struct GameScene; }
 class Item;
 class ProcessBase;
 
-// A static event without arguments; listeners are called in subscription order.
-class MatchEvent {
- public:
-  int Add(std::function<void()> fn);
-  void Remove(int id);
-  void Raise();
-  bool empty() const { return listeners_.empty(); }
-  void Clear() { listeners_.clear(); }
-
- private:
-  std::vector<std::pair<int, std::function<void()>>> listeners_;
-  int next_ = 1;
-};
 
 class MatchManager : public MatchManagerBase {
  public:
-  // Raised after every consumed move.
-  static inline MatchEvent OnSwitchCompleted;
-
   static MatchManager* Get() { return dynamic_cast<MatchManager*>(MatchManagerBase::Instance.get()); }
   static void AddToGameScene(Scenes::GameScene& scene);
 
@@ -103,6 +87,7 @@ class MatchManager : public MatchManagerBase {
   bool IsPossibleMatch(Board* cell, ColorType c, SQR_DIR exception);
   bool IsPossibleCombin(Board* a, Board* b);
   void StartShuffle() override;
+  int PlayingStage() const override { return CurrentLevel; }
   void ShowHint();
   void InitHint();
   std::vector<Board*> GetHintBoard();

@@ -1,6 +1,11 @@
 #include "match/MoveSearch.h"
 
+#include <algorithm>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/Board.h"
 #include "board/Item.h"
@@ -104,43 +109,68 @@ struct Masks {
 };
 
 void MakeMasks(const Snapshot& s, Masks& m) {
-  constexpr int kRows = kStride;
+  // Each row array here holds two empty rows before and after the snapshot's
+  // rows, so every row has its neighbours and the loops have no branch.
+  constexpr int kRows = kStride, kMargin = 2;
+  using Wide = std::array<uint16_t, 16>;
+  static_assert(kRows + 2 * kMargin <= 16);
+  Wide open{};
+  for (int y = 0; y < kRows; ++y) open[size_t(y + kMargin)] = s.switchable[size_t(y)];
+  std::array<Wide, 4> line{};
   for (int c = 0; c < Snapshot::kColours; ++c) {
     if (!(s.moverColours >> c & 1)) continue;
-    const Rows& r = s.partners[size_t(c)];
-    // where a piece of colour c would land with two partners in a row beside
-    // it, by the way it moves (a partner behind it does not count)
-    std::array<Rows, 4> land{};
-    for (int y = 1; y < kRows - 1; ++y) {
-      const unsigned row = r[y], up1 = r[y - 1], down1 = r[y + 1];
-      const unsigned up2 = y >= 2 ? r[y - 2] : 0u, down2 = y + 2 < kRows ? r[y + 2] : 0u;
-      const unsigned l1 = row << 1, l2 = row << 2, r1 = row >> 1, r2 = row >> 2;
-      const unsigned left = l1 & l2, right = r1 & r2, across = left | (l1 & r1) | right;
-      const unsigned above = up1 & up2, below = down1 & down2, upright = above | (up1 & down1) | below;
-      const unsigned open = s.switchable[y];
-      land[0][y] = uint16_t((across | above) & open);
-      land[1][y] = uint16_t((across | below) & open);
-      land[2][y] = uint16_t((left | upright) & open);
-      land[3][y] = uint16_t((right | upright) & open);
+    Wide r{}, mv{};
+    for (int y = 0; y < kRows; ++y) {
+      r[size_t(y + kMargin)] = s.partners[size_t(c)][size_t(y)];
+      mv[size_t(y + kMargin)] = s.movers[size_t(c)][size_t(y)];
     }
-    const Rows& mv = s.movers[size_t(c)];
-    for (int y = 1; y < kRows - 1; ++y) {
-      m.line[0][y] |= uint16_t(mv[y] & land[0][y - 1]);
-      m.line[1][y] |= uint16_t(mv[y] & land[1][y + 1]);
-      m.line[2][y] |= uint16_t(mv[y] & (land[2][y] << 1));
-      m.line[3][y] |= uint16_t(mv[y] & (land[3][y] >> 1));
+    // where a piece of colour c would land with two partners in a row beside
+    // it, by the way it moves (a partner behind it does not count); the rows
+    // of the border stay empty
+    std::array<Wide, 4> land{};
+    for (int w = kMargin + 1; w < kMargin + kRows - 1; ++w) {
+      const uint16_t row = r[size_t(w)], up1 = r[size_t(w - 1)], down1 = r[size_t(w + 1)];
+      const uint16_t up2 = r[size_t(w - 2)], down2 = r[size_t(w + 2)];
+      const uint16_t l1 = uint16_t(row << 1), l2 = uint16_t(row << 2), r1 = row >> 1, r2 = row >> 2;
+      const uint16_t left = l1 & l2, right = r1 & r2, across = left | (l1 & r1) | right;
+      const uint16_t above = up1 & up2, below = down1 & down2, upright = above | (up1 & down1) | below;
+      const uint16_t o = open[size_t(w)];
+      land[0][size_t(w)] = (across | above) & o;
+      land[1][size_t(w)] = (across | below) & o;
+      land[2][size_t(w)] = uint16_t(((left | upright) & o) << 1);
+      land[3][size_t(w)] = ((right | upright) & o) >> 1;
+    }
+    for (int w = kMargin + 1; w < kMargin + kRows - 1; ++w) {
+      const uint16_t v = mv[size_t(w)];
+      line[0][size_t(w)] |= v & land[0][size_t(w - 1)];
+      line[1][size_t(w)] |= v & land[1][size_t(w + 1)];
+      line[2][size_t(w)] |= v & land[2][size_t(w)];
+      line[3][size_t(w)] |= v & land[3][size_t(w)];
     }
   }
+  for (int d = 0; d < 4; ++d)
+    for (int y = 1; y < kRows - 1; ++y) m.line[size_t(d)][size_t(y)] = line[size_t(d)][size_t(y + kMargin)];
   for (int y = 1; y < kRows - 1; ++y) {
     const unsigned l = s.leaders[y];
     m.combine[y] = uint16_t(s.switchable[y] & (l | l << 1 | l >> 1 | s.leaders[y - 1] | s.leaders[y + 1]));
   }
 }
 
-void CombinesAt(const Snapshot& s, int p, std::vector<Swap>& out) {
+template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
   for (int d : kFour)
     if (Combine(s, p, p + d)) out.push_back({uint8_t(CellOf(p)), uint8_t(CellOf(p + d))});
 }
+
+// Swaps gathered in this frame and handed over at the end: a byte stored
+// into the caller's vector could alias its own pointers, and would make
+// every push load them again.
+struct SwapBuffer {
+  std::array<Swap, MatchDefine::CellCount * 4> swaps;
+  size_t n = 0;
+  void push_back(Swap s) { swaps[n++] = s; }
+  size_t size() const { return n; }
+  void MoveTo(std::vector<Swap>& out) const { out.assign(swaps.begin(), swaps.begin() + long(n)); }
+};
 
 void SwapsAt(const Snapshot& s, int p, std::vector<Swap>& out) {
   if (!Switchable(s, p)) return;
@@ -167,54 +197,105 @@ Snapshot& Scratch() {
 
 }  // namespace
 
+// An empty cell: no piece, or the border.
+void Clear(Snapshot& s, size_t p, size_t n = 1) {
+  std::fill_n(s.partner.begin() + long(p), n, Snapshot::kNoPartner);
+  std::fill_n(s.colour.begin() + long(p), n, 0);
+  std::fill_n(s.flags.begin() + long(p), n, 0);
+  std::fill_n(s.kind.begin() + long(p), n, 0);
+}
+
 void Take(const MatchManagerBase& mm, Snapshot& s) {
-  s.partner.fill(Snapshot::kNoPartner);
-  s.colour.fill(0);
-  s.flags.fill(0);
-  s.kind.fill(0);
-  s.partners = {};
-  s.movers = {};
-  s.switchable = {};
-  s.leaders = {};
   s.moverColours = 0;
   s.oddColours = false;
   s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
-  if (!s.valid) return;
+  if (!s.valid) {
+    Clear(s, 0, kPadded);
+    s.partners = {};
+    s.movers = {};
+    s.switchable = {};
+    s.leaders = {};
+    return;
+  }
+  // Every byte and row below is written once, the border included.
+  constexpr size_t kLastRow = size_t(kPadded - kStride);
+  Clear(s, 0, kStride);
+  Clear(s, kLastRow, kStride);
+  for (Rows* r : {&s.switchable, &s.leaders}) (*r)[0] = (*r)[kStride - 1] = 0;
+  for (int c = 0; c < Snapshot::kColours; ++c)
+    for (Rows* r : {&s.partners[size_t(c)], &s.movers[size_t(c)]}) (*r)[0] = (*r)[kStride - 1] = 0;
   const CombineTable& table = Combines();
-  // The cells' pieces first, so that their loads overlap; then one pass with
-  // few branches.
-  std::array<const Item*, MatchDefine::CellCount> items;
-  for (int i = 0; i < MatchDefine::CellCount; ++i) {
-    const Board* b = mm.Boards[size_t(i)];
-    items[size_t(i)] = b ? b->item : nullptr;
-  }
-  for (int i = 0; i < MatchDefine::CellCount; ++i) {
-    const Item* it = items[size_t(i)];
-    if (!it) continue;
-    const Board* b = mm.Boards[size_t(i)];
-    bool layersMatch = true, layersSwitch = true;
-    for (const Panel* l : b->Panels) {
-      layersMatch &= l->Matchable;
-      layersSwitch &= l->Switchable;
+  const Board* const* boards = mm.Boards.data();
+  bool odd = false;
+  // The bytes a cell at a time; the bit rows by colour from them, a row at a time.
+  for (int y = 1, i = 0; y <= MatchDefine::MaxY; ++y) {
+    Clear(s, size_t(y * kStride));
+    Clear(s, size_t(y * kStride + kStride - 1));
+    unsigned leaders = 0;
+    for (int x = 1; x <= MatchDefine::MaxX; ++x, ++i) {
+      const Board* b = boards[i];
+      const Item* it = b ? b->item : nullptr;
+      if (!it) {
+        Clear(s, size_t(y * kStride + x));
+        continue;
+      }
+      bool layersMatch = true, layersSwitch = true;
+      for (const Panel* l : b->Panels) {
+        layersMatch &= l->Matchable;
+        layersSwitch &= l->Switchable;
+      }
+      const bool matchable = it->IsMatchable & layersMatch, switchable = it->IsSwitchable & layersSwitch;
+      const bool partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
+      const uint8_t c = ColourByte(it->color), k = KindRow(it->itemType);
+      const size_t p = size_t(y * kStride + x);
+      s.colour[p] = c;
+      s.kind[p] = k;
+      s.flags[p] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable);
+      s.partner[p] = partner ? c : Snapshot::kNoPartner;
+      leaders |= unsigned(switchable & table.leader[k]) << x;
+      odd |= (c >= Snapshot::kColours) & (partner | (matchable & switchable));
     }
-    const bool matchable = it->IsMatchable & layersMatch, switchable = it->IsSwitchable & layersSwitch;
-    const bool partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
-    const int x = i % MatchDefine::MaxX + 1, y = i / MatchDefine::MaxX + 1, p = y * kStride + x;
-    const uint8_t c = ColourByte(it->color), k = KindRow(it->itemType);
-    s.colour[size_t(p)] = c;
-    s.kind[size_t(p)] = k;
-    s.flags[size_t(p)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable);
-    s.partner[size_t(p)] = partner ? c : Snapshot::kNoPartner;
-    s.switchable[y] |= uint16_t(switchable << x);
-    s.leaders[y] |= uint16_t((switchable & table.leader[k]) << x);
-    if (c >= Snapshot::kColours) {
-      s.oddColours = s.oddColours || partner || (matchable && switchable);
-      continue;
-    }
-    s.partners[c][y] |= uint16_t(partner << x);
-    s.movers[c][y] |= uint16_t((matchable & switchable) << x);
-    s.moverColours |= uint8_t((matchable & switchable) << c);
+    s.leaders[size_t(y)] = uint16_t(leaders);
   }
+  constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
+  uint8_t moverColours = 0;
+  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
+    const size_t row = size_t(y * kStride);
+#if defined(__SSE2__)
+    constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
+    // a row's bytes with the next row's first five: those bits are masked off
+    static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
+    auto load = [&](const std::array<uint8_t, kPadded>& a) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + row));
+    };
+    auto bits = [](__m128i eq) { return unsigned(_mm_movemask_epi8(eq)) & kCells; };
+    const __m128i partner = load(s.partner), colour = load(s.colour), flags = load(s.flags);
+    const unsigned movers = bits(_mm_cmpeq_epi8(flags, _mm_set1_epi8(char(kMover))));
+    s.switchable[size_t(y)] = uint16_t(bits(_mm_cmpeq_epi8(_mm_and_si128(flags, _mm_set1_epi8(Snapshot::kSwitchable)),
+                                                           _mm_set1_epi8(Snapshot::kSwitchable))));
+    for (int c = 0; c < Snapshot::kColours; ++c) {
+      const __m128i cc = _mm_set1_epi8(char(c));
+      const unsigned m = bits(_mm_cmpeq_epi8(colour, cc)) & movers;
+      s.partners[size_t(c)][size_t(y)] = uint16_t(bits(_mm_cmpeq_epi8(partner, cc)));
+      s.movers[size_t(c)][size_t(y)] = uint16_t(m);
+      moverColours |= uint8_t((m != 0) << c);
+    }
+#else
+    s.switchable[size_t(y)] = 0;
+    for (int c = 0; c < Snapshot::kColours; ++c) s.partners[size_t(c)][size_t(y)] = s.movers[size_t(c)][size_t(y)] = 0;
+    for (int x = 1; x <= MatchDefine::MaxX; ++x) {
+      const uint8_t c = s.colour[row + size_t(x)], f = s.flags[row + size_t(x)], pc = s.partner[row + size_t(x)];
+      s.switchable[size_t(y)] |= uint16_t((f & Snapshot::kSwitchable) << x);
+      if (pc < Snapshot::kColours) s.partners[pc][size_t(y)] |= uint16_t(1u << x);
+      if (c < Snapshot::kColours && (f & kMover) == kMover) {
+        s.movers[c][size_t(y)] |= uint16_t(1u << x);
+        moverColours |= uint8_t(1u << c);
+      }
+    }
+#endif
+  }
+  s.moverColours = moverColours;
+  s.oddColours = odd;
 }
 
 void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
@@ -226,14 +307,17 @@ void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
   }
   Masks m;
   MakeMasks(s, m);
+  SwapBuffer found;
   for (int y = 1; y <= MatchDefine::MaxY; ++y)
     ForBits(y, m.Any(y), [&](int p) {
-      const unsigned bit = 1u << (p % kStride);
-      const size_t before = out.size();
+      const unsigned bit = 1u << (p - y * kStride);
+      const size_t before = found.size();
+      const uint8_t cell = uint8_t(CellOf(p));
       for (int d = 0; d < 4; ++d)
-        if (m.line[size_t(d)][y] & bit) out.push_back({uint8_t(CellOf(p)), uint8_t(CellOf(p + kFour[d]))});
-      if (out.size() == before && (m.combine[y] & bit)) CombinesAt(s, p, out);
+        if (m.line[size_t(d)][y] & bit) found.push_back({cell, uint8_t(CellOf(p + kFour[d]))});
+      if (found.size() == before && (m.combine[y] & bit)) CombinesAt(s, p, found);
     });
+  found.MoveTo(out);
 }
 
 void FindSwapsOf(const Snapshot& s, int cell, std::vector<Swap>& out) {

@@ -5,6 +5,7 @@
 // runs the next step's Play inside the same call, so steps with nothing to do
 // pass within one frame.
 #include <memory>
+#include <functional>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -12,6 +13,7 @@
 class Board;
 class GoalsPort;
 class Item;
+class Item_CandyMon;
 class MatchManager;
 class Panel;
 
@@ -32,9 +34,19 @@ class ProcessBase {
   bool CheckBeforeItemProcess();
   void CheckAfterItemProcess();
 
+  // A step that waits on animations hands on after this long whatever is left.
+  static constexpr double kWaitBound = 5.0;
+
  protected:
   MatchManager* matchManager;
   GoalsPort* missionManager;
+  void StartWaiting();
+  // True when nothing of `running` is left, or (logged, `running` cleared)
+  // once the step has waited kWaitBound since StartWaiting.
+  bool DoneWaiting(int& running, const char* step);
+
+ private:
+  double waitStarted_ = 0;
 };
 
 class Process_Wait : public ProcessBase {
@@ -74,6 +86,8 @@ class Process_Match : public ProcessBase {
                                   std::vector<Board*>& vertical);
   // The gathering of a group into its new special piece (or its eating).
   void ShowSpecialEffects(Board* target, const std::vector<Board*>& group);
+  // A hungry candy mon eats the group's pieces.
+  void EatGroup(Item_CandyMon* mon, const std::vector<Board*>& group);
 
   // The bomb mask of a shape: bit 1 or 2 for partners left or right, 4 or 8 below or above.
   static int ShapeMask(const Board* cell, const std::vector<Board*>& horizontal, const std::vector<Board*>& vertical);
@@ -107,9 +121,8 @@ class Process_Fail : public ProcessBase {
   void Play() override;
 };
 
-// The obstacle steps. What their obstacles do comes later; with nothing of
-// theirs on the board they hand on at once, and so do they for now when
-// something is there.
+// The obstacle steps, once per consumed move; with nothing of theirs on the
+// board they hand on in the same frame.
 class Process_Chocolate : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
@@ -134,22 +147,22 @@ class Process_ConveyerBelt : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
   int moveCount = 0;
-  // Frames the step waits for its belts (a move takes 36) before it goes on.
-  static constexpr int kMaxWaitFrames = 600;
   void Play() override;
   void UpdateProcess() override;
 
  private:
   std::shared_ptr<int> counter;  // outlives the step: late reports land here
-  int waitedFrames = 0;
 };
 
 class Process_SwirlyCandy : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
   int animationCount = 0;
+  Board* board = nullptr;
   void Init() override { animationCount = 0; }
   void Play() override;
+  void UpdateProcess() override;
+  void PlaySwirlyCandyAniamtion(Board* cell, std::function<void()> done);
 };
 
 class Process_ColorChanger : public ProcessBase {
@@ -157,24 +170,35 @@ class Process_ColorChanger : public ProcessBase {
   using ProcessBase::ProcessBase;
   int animationCount = 0;
   void Play() override;
+  void UpdateProcess() override;
+  void PlayColorChangeAnimation(Board* cell, std::function<void()> done);
 };
 
 class Process_MoveJellyBear : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
+  std::vector<Item*> jellyBears;  // bears that jumped in this pass
+  Board* board = nullptr;
+  Board* topBoard = nullptr;
   int jumpCount = 0;
+  void Init() override;
   void Play() override;
   void UpdateProcess() override;
   // Every jelly bear becomes a plain piece of its colour (not counted).
   void ReplaceBear();
+  void MoveJellyBear(Board* from, Board* to, std::function<void()> done);
 };
 
 class Process_SpawnJellyBear : public ProcessBase {
  public:
   using ProcessBase::ProcessBase;
+  std::vector<int> panelIndices;
   int spawnCount = 0;
+  int jellyBearInterval = 0;
+  void Init() override;
   void Play() override;
   void UpdateProcess() override;
+  void SpawnJellyBear(Board* cell, std::function<void()> done);
 };
 
 // Refill from the bottom row; never made or put into the step table.

@@ -80,7 +80,7 @@ void Process_ConveyerBelt::Play() {
   if (belts.empty()) return matchManager->ChangeStep(ProcessType::SwirlyCandy);
   for (auto& h : belts)
     if (Panel_ConveyerBelt* b = h.get()) b->ConveyerBeltInItSetting();
-  waitedFrames = 0;
+  StartWaiting();
   auto running = std::make_shared<int>(0);
   counter = running;
   for (auto& h : belts)
@@ -93,9 +93,8 @@ void Process_ConveyerBelt::Play() {
 
 void Process_ConveyerBelt::UpdateProcess() {
   moveCount = counter ? *counter : 0;
-  // a belt move lasts 0.6 s; one that never reports back must not hold the turn
-  if (moveCount > 0 && ++waitedFrames <= kMaxWaitFrames) return;
-  if (moveCount > 0) eng::Debug::LogError("Process_ConveyerBelt: a belt move did not end; the turn goes on");
+  // a belt move lasts 0.6 s; one that never reports back does not hold the turn
+  if (!DoneWaiting(moveCount, "Process_ConveyerBelt")) return;
   counter.reset();
   moveCount = 0;
   for (auto& h : matchManager->level().conveyerBeltPanels)

@@ -57,8 +57,14 @@ void Process_Match::UpdateProcess() {
 }
 
 void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
+  // Only a cell marked to match can start a group, and nothing below marks
+  // one: the kinds' passes go over the marked cells alone, in board order.
+  static std::vector<Board*> marked;
+  marked.clear();
+  for (Board* b : cells)
+    if (b->CanMatch) marked.push_back(b);
   for (int n = ToInt(ItemType::CombinableItemEnd); n >= ToInt(ItemType::Normal); --n) {
-    for (Board* b : cells) {
+    for (Board* b : marked) {
       if (!b->CanMatch || b->IsPlayingDropAnim || b->IsItemExploding || !b->IsNowItemMatchable()) continue;
       std::vector<Board*> horizontal = b->FindMatchesHorizontal();
       std::vector<Board*> vertical = b->FindMatchesVertical();
@@ -157,15 +163,48 @@ void Process_Match::PlaceSpecial(Board* tested, const std::vector<Board*>& group
   if (where) where->NextItemType = made;
 }
 
+void Process_Match::EatGroup(Item_CandyMon* mon, const std::vector<Board*>& group) {
+  auto seq = eng::Tween::Sequence();
+  std::vector<eng::Handle<eng::Node>> copies;
+  mon->PlayEatAnimation();
+  const eng::Vec3 mouth = mon->position();
+  for (Board* g : group) {
+    Item* p = g->item;
+    if (!p || p == mon || p->itemType == ItemType::CandyMon || !g->IsNowItemDrop()) continue;
+    mon->AddEatCount();
+    Quieten(p);
+    Item* copy = g->CreateItem(p->itemType, p->color);
+    if (!copy) continue;
+    copy->setPosition(p->position() + eng::Vec3{0, 0, -1});
+    copies.emplace_back(copy);
+    seq.Insert(0.0, eng::Tween::Scale(copy, 1.5f, 0.1).SetEase(eng::Ease::Linear));
+    seq.Insert(0.15, eng::Tween::Move(copy, mouth, 0.22).SetEase(eng::Ease::Linear));
+    seq.Insert(0.15, eng::Tween::Scale(copy, 0.5f, 0.17).SetEase(eng::Ease::Linear));
+  }
+  if (copies.empty()) {
+    seq.Kill();
+    return;
+  }
+  seq.AppendInterval(0.05);
+  // copies go back however the sequence ends
+  seq.OnKill([copies] {
+    for (const auto& h : copies) ReturnToPool(h.get());
+  });
+}
+
 void Process_Match::ShowSpecialEffects(Board* target, const std::vector<Board*>& group) {
   isCandyMon = false;
   candyMon = nullptr;
   for (Board* g : group)
     if (g->item && g->item->itemType == ItemType::CandyMon) {
-      // its eating comes with the candy mon; until then it gathers like the rest
       candyMon = g->item;
       break;
     }
+  if (auto* mon = dynamic_cast<Item_CandyMon*>(candyMon); mon && !mon->IsFullCount()) {
+    isCandyMon = true;
+    EatGroup(mon, group);
+    return;
+  }
   if (!target) return;
   Item* meet = target->item;
   if (!meet) return;

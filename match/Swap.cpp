@@ -12,6 +12,7 @@
 #include "core/SoundManager.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/ItemActions.h"
 #include "match/MatchManager.h"
@@ -101,11 +102,11 @@ void PieceInput::Enter(Item* piece) {
   }
 }
 
-void PieceInput::Release(Item* /*piece*/) {
+void PieceInput::Release(Item* piece) {
   MatchManager* mm = nullptr;
   if (!Gate(mm)) return;
-  // the candy mon's jump comes with it
   if (mm->CurrentTouchState == TouchState::Switching) mm->level().isStartSwitching = false;
+  AbilityRoutines::CandyMonRelease(piece);
 }
 
 // ---- the swap ----

@@ -317,8 +317,8 @@ TEST_F(Setup, ANewLevelStartsFromACleanBoard) {
     EXPECT_EQ(b->NextItemType, ItemType::None);
     EXPECT_EQ(b->explosionScore, 0);
   }
-  EXPECT_EQ(Item_TimeBomb::ExistTimeBombCount, 0);
-  EXPECT_EQ(Item_Spiral::ExistSpiralCount, 0);
+  EXPECT_EQ(mm->level().ExistTimeBombCount, 0);
+  EXPECT_EQ(mm->level().ExistSpiralCount, 0);
   EXPECT_EQ(mm->level().ExistChocolateCount, 0);
   EXPECT_EQ(mm->level().ExistChocolateGeneratorCount, 0);
 }

@@ -118,13 +118,13 @@ TEST_F(BoardScene, LiveCountsFollowThePiecesOnTheBoard) {
   d.items[2] = ItemType::Spiral;
   d.colors[2] = ColorType::None;
   LayOut(d);
-  EXPECT_EQ(Item_TimeBomb::ExistTimeBombCount, 2);
-  EXPECT_EQ(Item_Spiral::ExistSpiralCount, 1);
+  EXPECT_EQ(mm->level().ExistTimeBombCount, 2);
+  EXPECT_EQ(mm->level().ExistSpiralCount, 1);
   At(0, 0)->GenItem(ItemType::Normal, ColorType::RED, 0, false, false, false);
-  EXPECT_EQ(Item_TimeBomb::ExistTimeBombCount, 1);
+  EXPECT_EQ(mm->level().ExistTimeBombCount, 1);
   LayOutEmpty();
-  EXPECT_EQ(Item_TimeBomb::ExistTimeBombCount, 0);
-  EXPECT_EQ(Item_Spiral::ExistSpiralCount, 0);
+  EXPECT_EQ(mm->level().ExistTimeBombCount, 0);
+  EXPECT_EQ(mm->level().ExistSpiralCount, 0);
 }
 
 TEST_F(BoardScene, ALevelStartResetsTheCountersOfEveryKind) {

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <SDL2/SDL.h>
+
+#include "board/LevelData.h"
+#include "board/Templates.h"
+#include "core/Scenes.h"
+#include "editor/EditorScene.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "editor/CheatStage.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+// An engine with its input, the editor and the game scenes registered.
+struct Scenery {
+  Scenery() {
+    Screen::Reset();
+    Scenes::ClearGameParts();
+    EditorScene::Register(engine);
+    Scenes::Register(engine);
+  }
+  Engine engine;
+  Input input;
+};
+
+Vec2 ScreenOf(Vec2 ui) { return Camera::ui().WorldToScreenPoint(Vec3(ui)).xy(); }
+Vec2 CellCentre(int x, int y) {
+  return {EditorScreen::kGridLeft + (float(x) + 0.5f) * EditorScreen::kCell,
+          EditorScreen::kGridTop - (float(y) + 0.5f) * EditorScreen::kCell};
+}
+
+TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
+  const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
+  Resources::SetRoot(source);
+  TemplateTable::Get();
+  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "editor-scene-root";
+  fs::remove_all(root);
+  fs::create_directories(root / "Data" / "LevelDatas");
+  for (const char* keep : {"Config", "Table", "UI", "Font", "Art"})
+    fs::create_directory_symlink(fs::path(source) / keep, root / keep);
+  fs::create_directory_symlink(fs::path(source) / "Data" / "LevelDatas" / "World", root / "Data" / "LevelDatas" / "World");
+  Resources::SetRoot(root.string());
+  PlayerPrefs::OpenInMemory();
+
+  Scenery scenery;
+  Engine& engine = scenery.engine;
+  EditorScreen::lastStage = 42;
+  engine.LoadSceneNow(EditorScene::kName);
+  engine.StepFrames(2);
+  auto* screen = Node::FindObjectOfType<EditorScreen>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->model.message.find("has no level file"), std::string::npos);
+
+  // Pick the ice from the palette and drag it along a row.
+  const auto& groups = screen->model.palette().groups();
+  size_t ice = 0;
+  while (ice < groups.size() && groups[ice].name != "IceBlock") ++ice;
+  ASSERT_LT(ice, groups.size());
+  const Vec2 iconAt{-EditorScreen::kIcon * EditorScreen::kIconsPerRow / 2 +
+                        (float(ice % EditorScreen::kIconsPerRow) + 0.5f) * EditorScreen::kIcon,
+                    EditorScreen::kPaletteTop - float(ice / EditorScreen::kIconsPerRow) * EditorScreen::kIcon};
+  Input::InjectMove(ScreenOf(iconAt));
+  Input::InjectMouseButton(MouseButton::Left, true, ScreenOf(iconAt));
+  Input::InjectMouseButton(MouseButton::Left, false, ScreenOf(iconAt));
+  engine.StepFrames(1);
+  Input::InjectMove(ScreenOf(CellCentre(3, 3)));
+  Input::InjectMouseButton(MouseButton::Left, true, ScreenOf(CellCentre(3, 3)));
+  engine.StepFrames(1);
+  Input::InjectMove(ScreenOf(CellCentre(5, 3)));  // one jump: the cell between counts too
+  engine.StepFrames(1);
+  Input::InjectMouseButton(MouseButton::Left, false, ScreenOf(CellCentre(5, 3)));
+  engine.StepFrames(1);
+
+  Input::InjectTap({-10, 610}, PointerSpace::Interface);  // Save
+  engine.StepFrames(2);
+  auto level = LoadStage(42);
+  ASSERT_TRUE(level) << screen->model.message;
+  for (int x : {3, 4, 5}) EXPECT_EQ(level->panels[size_t(x + 27)].panelDatas.back().panelType, PanelType::IceBlock) << x;
+  EXPECT_EQ(level->panels[26].panelDatas.size(), 1u);
+
+  Input::InjectTap({225, 610}, PointerSpace::Interface);  // Play
+  engine.StepFrames(2);
+  EXPECT_EQ(engine.activeScene(), Scenes::kGame);
+  EXPECT_EQ(EditorScreen::playStage, 42);
+  auto* back = dynamic_cast<UIButton*>(Node::Find("Editor"));
+  ASSERT_NE(back, nullptr);
+  back->onClick();
+  engine.StepFrames(2);
+  EXPECT_EQ(engine.activeScene(), EditorScene::kName);
+  screen = Node::FindObjectOfType<EditorScreen>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->model.m_Stage, 42);
+  EXPECT_EQ(screen->model.CSD, *level);
+
+  EditorScreen::playStage = 0;
+  Resources::SetRoot(source);
+}
+
+TEST(EditorSceneTest, TheWindowsMouseReachesTheEditorWithButtonClicksWheelAndControl) {
+  Engine engine;
+  Input input;
+  auto feed = [&input](Uint32 type, auto fill) {
+    SDL_Event e{};
+    e.type = type;
+    fill(e);
+    input.Feed(e);
+  };
+  feed(SDL_MOUSEBUTTONDOWN, [](SDL_Event& e) {
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.clicks = 2;
+    e.button.x = 10;
+  });
+  feed(SDL_MOUSEBUTTONUP, [](SDL_Event& e) { e.button.button = SDL_BUTTON_MIDDLE; });
+  feed(SDL_MOUSEBUTTONDOWN, [](SDL_Event& e) { e.button.button = SDL_BUTTON_X1; });  // not a button the editor reads
+  feed(SDL_MOUSEWHEEL, [](SDL_Event& e) { e.wheel.preciseY = 1.5f; });
+  feed(SDL_MOUSEWHEEL, [](SDL_Event& e) { e.wheel.preciseY = 0.5f; });
+  feed(SDL_KEYDOWN, [](SDL_Event& e) { e.key.keysym.sym = SDLK_LCTRL; });
+  input.Process();
+  ASSERT_EQ(input.mouseButtons().size(), 2u);
+  EXPECT_EQ(input.mouseButtons()[0].button, MouseButton::Right);
+  EXPECT_TRUE(input.mouseButtons()[0].down);
+  EXPECT_EQ(input.mouseButtons()[0].clicks, 2);
+  EXPECT_EQ(input.mouseButtons()[1].button, MouseButton::Middle);
+  EXPECT_FALSE(input.mouseButtons()[1].down);
+  EXPECT_FLOAT_EQ(input.wheelAxis(), 2.f);
+  EXPECT_TRUE(input.leftControl());
+  feed(SDL_KEYUP, [](SDL_Event& e) { e.key.keysym.sym = SDLK_LCTRL; });
+  input.Process();  // a frame later: nothing new, and Control let go
+  EXPECT_TRUE(input.mouseButtons().empty());
+  EXPECT_EQ(input.wheelAxis(), 0.f);
+  EXPECT_FALSE(input.leftControl());
+}
+
+TEST(EditorSceneTest, TypingTheAccessCodeInTheGameOpensTheCheatPanel) {
+  PlayerPrefs::OpenInMemory();
+  Settings::Reload();
+  Settings::Set(CheatStage::kSaltSetting, "nacl");
+  Settings::Set(CheatStage::kHashSetting, CheatStage::HashAccessCode("nacl", "24681357"));
+  Scenery scenery;
+  Engine& engine = scenery.engine;
+  engine.LoadSceneNow(Scenes::kGame);
+  engine.StepFrames(2);
+  auto* cheat = Node::FindObjectOfType<CheatStage>();
+  ASSERT_NE(cheat, nullptr);
+  auto typed = [&](const std::string& text) {
+    Input::InjectText(text);
+    Input::InjectKey(Key::Enter);
+    engine.StepFrames(2);
+    return cheat->panel->activeSelf();
+  };
+  EXPECT_FALSE(typed("12345678"));
+  EXPECT_FALSE(typed(""));
+  EXPECT_TRUE(typed("24681357")) << "a wrong try before does not spoil the next";
+  cheat->OnClickClose();
+  EXPECT_FALSE(cheat->panel->activeSelf());
+  Settings::Reload();
+}
+
+}  // namespace
