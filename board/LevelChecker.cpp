@@ -28,42 +28,11 @@ int NeighbourOn(int i, DROP_DIR d) {
     default: return -1;
   }
 }
-int NeighbourOn(int i, ConveyerBeltDir d) {
-  switch (d) {
-    case ConveyerBeltDir::Left: return Neighbour(i, -1, 0);
-    case ConveyerBeltDir::Top: return Neighbour(i, 0, -1);
-    case ConveyerBeltDir::Right: return Neighbour(i, 1, 0);
-    case ConveyerBeltDir::Bottom: return Neighbour(i, 0, 1);
-  }
-  return -1;
-}
-
 const PanelData* FindKind(const LevelData& d, int cell, PanelType k) {
   if (cell < 0) return nullptr;
   for (const auto& p : d.panels[cell].panelDatas)
     if (p.panelType == k) return &p;
   return nullptr;
-}
-
-// The parts of a multi-cell layer: each part's offset from the top-left root.
-struct Shape {
-  PanelType root;
-  std::vector<std::pair<PanelType, std::array<int, 2>>> parts;  // root included
-};
-const std::vector<Shape>& Shapes() {
-  using P = PanelType;
-  static const std::vector<Shape> s = {
-      {P::CandyTree_A, {{P::CandyTree_A, {0, 0}}, {P::CandyTree_B, {1, 0}}, {P::CandyTree_C, {0, 1}}, {P::CandyTree_D, {1, 1}}}},
-      {P::GiantPastry_A, {{P::GiantPastry_A, {0, 0}}, {P::GiantPastry_B, {1, 0}}, {P::GiantPastry_C, {0, 1}}, {P::GiantPastry_D, {1, 1}}}},
-      {P::Artifact1X2_A, {{P::Artifact1X2_A, {0, 0}}, {P::Artifact1X2_B, {1, 0}}}},
-      {P::Artifact2X1_A, {{P::Artifact2X1_A, {0, 0}}, {P::Artifact2X1_B, {0, 1}}}},
-      {P::Artifact2X2_A, {{P::Artifact2X2_A, {0, 0}}, {P::Artifact2X2_B, {1, 0}}, {P::Artifact2X2_C, {0, 1}}, {P::Artifact2X2_D, {1, 1}}}},
-      {P::Artifact2X3_A, {{P::Artifact2X3_A, {0, 0}}, {P::Artifact2X3_B, {1, 0}}, {P::Artifact2X3_C, {2, 0}},
-                          {P::Artifact2X3_D, {0, 1}}, {P::Artifact2X3_E, {1, 1}}, {P::Artifact2X3_F, {2, 1}}}},
-      {P::Artifact3X2_A, {{P::Artifact3X2_A, {0, 0}}, {P::Artifact3X2_B, {1, 0}}, {P::Artifact3X2_C, {0, 1}},
-                          {P::Artifact3X2_D, {1, 1}}, {P::Artifact3X2_E, {0, 2}}, {P::Artifact3X2_F, {1, 2}}}},
-  };
-  return s;
 }
 
 bool IsColouredKind(ItemType t) {
@@ -86,7 +55,7 @@ class Checker {
     if (auto f = Lengths()) return f;
     Dirs();
     if (!fault_.empty()) return fault_;
-    for (auto step : {&Checker::Colours, &Checker::Cells, &Checker::MultiCell, &Checker::Portals,
+    for (auto step : {&Checker::Colours, &Checker::Cells, &Checker::Portals,
                       &Checker::Belts, &Checker::Gravity, &Checker::Focus}) {
       (this->*step)();
       if (!fault_.empty()) return fault_;
@@ -192,23 +161,6 @@ class Checker {
     }
   }
 
-  void MultiCell() {
-    for (const Shape& s : Shapes()) {
-      for (int i = 0; i < kCells && fault_.empty(); ++i) {
-        for (const auto& [kind, off] : s.parts) {
-          if (!FindKind(d_, i, kind)) continue;
-          // every part must find the whole block around its root
-          int root = Neighbour(i, -off[0], -off[1]);
-          bool whole = root >= 0;
-          for (const auto& [k2, off2] : s.parts)
-            whole = whole && FindKind(d_, Neighbour(root, off2[0], off2[1]), k2);
-          if (!whole) return Fault(eng::Debug::Str("cell ", At(i), ": ", ToName(kind), " is part of an incomplete ",
-                                                 ToName(s.root), " block"));
-        }
-      }
-    }
-  }
-
   void Portals() {
     std::map<int, std::vector<int>> in, out;
     for (int i = 0; i < kCells; ++i)
@@ -216,23 +168,18 @@ class Checker {
         if (p.panelType == PanelType::BluePortal) in[p.addValue].push_back(i);
         if (p.panelType == PanelType::PinkPortal) out[p.addValue].push_back(i);
       }
-    auto check = [&](const std::map<int, std::vector<int>>& a, const std::map<int, std::vector<int>>& b,
-                     const char* what, const char* other) {
-      for (const auto& [num, cells] : a) {
-        auto it = b.find(num);
-        if (cells.size() > 1)
-          return Fault(eng::Debug::Str("portal ", what, "s ", At(cells[0]), " and ", At(cells[1]),
-                                       " share the number ", num));
-        if (it == b.end())
-          return Fault(eng::Debug::Str("portal ", what, " ", At(cells[0]), " number ", num, " has no ", other));
-      }
-    };
-    check(in, out, "entrance", "exit");
-    if (!fault_.empty()) return;
-    check(out, in, "exit", "entrance");
-    if (!fault_.empty()) return;
-    for (const auto& [num, cells] : in) pairIn_[cells[0]] = out[num][0];
-    for (const auto& [num, cells] : out) pairOut_[cells[0]] = in[num][0];
+    // an exit without an entrance is refilled as if it stood at the edge, and
+    // an entrance without an exit keeps its pieces: both play
+    for (const auto& [num, cells] : in)
+      if (cells.size() > 1)
+        return Fault(eng::Debug::Str("portal entrances ", At(cells[0]), " and ", At(cells[1]), " share the number ", num));
+    for (const auto& [num, cells] : out)
+      if (cells.size() > 1)
+        return Fault(eng::Debug::Str("portal exits ", At(cells[0]), " and ", At(cells[1]), " share the number ", num));
+    for (const auto& [num, cells] : in)
+      if (auto it = out.find(num); it != out.end()) pairIn_[cells[0]] = it->second[0];
+    for (const auto& [num, cells] : out)
+      if (auto it = in.find(num); it != in.end()) pairOut_[cells[0]] = it->second[0];
   }
 
   void Belts() {
@@ -246,17 +193,7 @@ class Checker {
       if (!b) return Fault(eng::Debug::Str("belt at ", At(i), ": ", err));
       belts[i] = *b;
     }
-    for (const auto& [i, b] : belts) {
-      if (b.Type == ConveyerBeltType::Start) {
-        bool end = false;
-        for (const auto& [j, e] : belts) end = end || (e.Type == ConveyerBeltType::End && e.MoveIndex == b.MoveIndex);
-        if (!end) return Fault(eng::Debug::Str("belt start ", At(i), " number ", b.MoveIndex, " has no end"));
-      } else {
-        int prev = NeighbourOn(i, b.Dir_In);
-        if (prev < 0 || !belts.count(prev))
-          return Fault(eng::Debug::Str("belt at ", At(i), " takes its pieces from a cell without a belt"));
-      }
-    }
+    // a chain that does not reach its end stands still (the lay-out says so): no fault
   }
 
   bool Hole(int i) const { return i >= 0 && hole_[i]; }

@@ -1,8 +1,10 @@
 #pragma once
 // Refuses a level that would crash or hang the game: lists of the wrong length,
 // cells with neither a background nor a hole, fewer than three colours, gravity
-// rings (portals included), belts without their other end, unpaired portals,
-// incomplete multi-cell layers and kinds without a template.
+// rings (portals included), belt cells without their record, portal numbers
+// used twice and kinds without a template. What still plays is let through (a
+// portal without its partner, a belt that does not reach its end, a block cut
+// by the board's edge); the lay-out logs the belts and blocks.
 #include <optional>
 #include <string>
 

@@ -57,6 +57,13 @@ struct LevelState {
   std::vector<eng::Handle<Item>> HintItems;
   int shuffleCount = 0;  // shuffles with animation (the bot reports them)
 
+  // --- layers: live counts and the pastry blast ---
+  // Chocolate layers and chocolate generators now active.
+  int ExistChocolateCount = 0;
+  int ExistChocolateGeneratorCount = 0;
+  // A giant pastry's blast is going off: side hits on pastries do not count.
+  bool giantPastryExploding = false;
+
   // --- live counts of the obstacle and goal pieces (active pieces of the kind,
   // flying copies included); the spawn rules and the turn steps read them ---
   int ExistSpiralCount = 0;

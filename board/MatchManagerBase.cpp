@@ -166,17 +166,7 @@ void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& poi
   border->SetBorderMesh(cells);
 }
 
-void MatchManagerBase::SetConveyerBelt() {
-  for (const auto& hs : level_.conveyerBeltPanels) {
-    Panel_ConveyerBelt* start = hs.get();
-    if (!start || start->BeltData.Type != ConveyerBeltType::Start) continue;
-    for (const auto& he : level_.conveyerBeltPanels) {
-      Panel_ConveyerBelt* end = he.get();
-      if (end && end->BeltData.Type == ConveyerBeltType::End && end->BeltData.MoveIndex == start->BeltData.MoveIndex)
-        start->EndBoard = end->board;
-    }
-  }
-}
+void MatchManagerBase::SetConveyerBelt() { Panel_ConveyerBelt::LinkChains(level_.conveyerBeltPanels); }
 
 void MatchManagerBase::SetStartDrops() {
   for (Board* b : Boards) {

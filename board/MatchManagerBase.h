@@ -86,6 +86,13 @@ class MatchManagerBase : public eng::Node {
   virtual void AddBonusTimeAdditionalColorItemAppearColor() {}
   // Re-colours plain pieces when no move is possible; the turn engine's part.
   virtual void StartShuffle() {}
+  // Up to `cnt` random cells holding settled plain pieces.
+  virtual std::vector<Board*> GetNormalItemBoards(int /*cnt*/) { return {}; }
+  // The blast of a giant pastry whose root part stands on `topLeft`; `complete`
+  // takes the parts off. Without the turn engine the parts just go.
+  virtual void Ability_CakePanel(Board* /*topLeft*/, std::function<void()> complete) {
+    if (complete) complete();
+  }
   // The stage number in play (0 for a level played from a file).
   virtual int PlayingStage() const { return 0; }
   // Adds to the level score, floats it over the position and shows the total.

@@ -1,11 +1,14 @@
 #include "board/Panel.h"
 
+#include <algorithm>
+
 #include "board/Board.h"
 #include "board/BoardArt.h"
 #include "board/EffectsPort.h"
 #include "board/GoalsPort.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
+#include "board/LevelState.h"
 #include "board/MatchManagerBase.h"
 #include "board/OutcomeTables.h"
 #include "board/PanelKinds.h"
@@ -22,6 +25,14 @@ void PlaySound(const char* clip, float volume = 1.f) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip, false, volume);
 }
 eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
+// The live counts of the level in play; a layer may be lent before its cell is set.
+LevelState* LiveLevel() {
+  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  return mm ? &mm->level() : nullptr;
+}
+void Count(int LevelState::*field, int by) {
+  if (LevelState* s = LiveLevel()) s->*field = std::max(0, s->*field + by);
+}
 }  // namespace
 
 // ---- base ----
@@ -127,6 +138,11 @@ void Panel_Chocolate::PlayBreak(int g) {
   if (board) board->Level().chocolateExploded = true;
 }
 
+void Panel_Chocolate::OnEnable() { Count(&LevelState::ExistChocolateCount, 1); }
+void Panel_Chocolate::OnDisable() { Count(&LevelState::ExistChocolateCount, -1); }
+void Panel_ChocolateGenerator::OnEnable() { Count(&LevelState::ExistChocolateGeneratorCount, 1); }
+void Panel_ChocolateGenerator::OnDisable() { Count(&LevelState::ExistChocolateGeneratorCount, -1); }
+
 void Panel_Jam::Create() {
   EffectsPort::Get().JamEffect(CellPosition(this));
   PlaySound("icecream_grows");
@@ -184,6 +200,17 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
     d = ConveyerBeltData{};
   }
   BeltData = *d;
+  if (activeSprites.empty())
+    for (int i = 0; i < 3; ++i) {
+      BoardPicture* a = AddChild<BoardPicture>("Arrow");
+      a->ShowPicture(i < 2 ? "Board/belt_arrow" : "Board/belt_arrow_corner");
+      a->fallbackShape = BoardPicture::Shape::Diamond;
+      a->fallbackColor = eng::Color::FromRGBA(0xffe28aff);
+      a->fallbackSize = 0.18f;
+      a->setLocalPosition({i == 1 ? 0.18f : -0.18f, 0, -0.005f});
+      activeSprites.push_back(a);
+    }
+  SetArrow(false);
   const int in = int(BeltData.Dir_In), out = int(BeltData.Dir_Out);
   isStraight = std::abs(in - out) == 2;
   if (SpriteRenderer) SpriteRenderer->setFlip(false, false);
@@ -200,15 +227,19 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
       setLocalRotation(90.f * float(in));
     }
   }
+  PlaceOpenEnd();
 }
 
 // ---- colour-keyed kinds ----
 
 namespace {
-ColorType GradeColour(int grade) {
+ColorType GradeColour(const Panel* p, int grade) {
   if (grade == ToInt(ColorType::Rnd)) {
     MatchManagerBase* mm = MatchManagerBase::Instance.get();
     if (mm && !mm->AppearColors.empty()) return eng::Random::Rules().Pick(mm->AppearColors);
+    eng::Debug::LogError(eng::Debug::Str(ToName(p->panelType), " at (", p->board ? p->board->X : -1, ", ",
+                                         p->board ? p->board->Y : -1,
+                                         "): a random colour with no spawn colours to draw from; red"));
     return ColorType::RED;
   }
   return ColorType(grade);
@@ -216,7 +247,7 @@ ColorType GradeColour(int grade) {
 }  // namespace
 
 void Panel_RockCandy::SetSprite(int grade) {
-  color = GradeColour(grade);
+  color = GradeColour(this, grade);
   ShowSpriteAt(ToInt(color) - 1);
   ApplyPanelLook(SpriteRenderer, panelType, ToInt(color));
 }
@@ -246,13 +277,117 @@ void Panel_RockCandy::FulfillMission() {
 }
 
 void Panel_MagicPotion::SetSprite(int grade) {
-  Color = GradeColour(grade);
+  Color = GradeColour(this, grade);
   ShowSpriteAt(ToInt(Color) - 1);
   ApplyPanelLook(SpriteRenderer, panelType, ToInt(Color));
 }
 
+void Panel_MagicPotion::Explode(Board* source, ExplodeEnd onEnd) {
+  // run on the cell: the routine takes this layer off at its end
+  if (board && board->activeInHierarchy() && source) board->StartRoutine(PlayCombineAnimation(eng::Handle<Board>(source)));
+  if (onEnd) onEnd(true, this);
+}
+
+eng::Routine Panel_MagicPotion::PlayCombineAnimation(eng::Handle<Board> source) {
+  Board* cell = board;
+  eng::Handle<Panel> self(this);
+  cell->IsItemExploding = true;
+  if (Board* s = source.get(); s && s->item) {
+    Item* piece = s->item;
+    s->item = nullptr;
+    s->IsPlayingDropAnim = false;
+    cell->item = piece;
+    piece->board = cell;
+    cell->IsPlayingDropAnim = true;
+    eng::Handle<Board> c(cell);
+    eng::Tween::Move(piece, cell->GetPosition(), 0.2).SetEase(eng::Ease::InQuad).OnKill([c] {
+      if (Board* b = c.get()) b->IsPlayingDropAnim = false;
+    });
+  }
+  for (int frames = 0; cell->IsPlayingDropAnim && frames < 120; ++frames) co_await eng::NextFrame();
+  cell->IsPlayingDropAnim = false;
+  EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
+  PlaySound("tm");
+  const ColorType c = self ? Color : ColorType::RED;
+  const ItemType kind = eng::Random::Rules().Range(0, 2) == 0 ? ItemType::RowBreaker : ItemType::ColumnBreaker;
+  cell->GenItem(kind, c, 0, false, false, false);
+  if (Panel* p = self.get(); p && cell->matchManager)
+    cell->matchManager->ShowScoreTextAni(p->destoryedScore, cell->GetPosition(), c);
+  cell->CanMatch = true;
+  cell->IsItemExploding = false;
+  if (Panel* p = self.get()) cell->DestroyPanel(p);
+  cell->IsMagicPotionBoard = cell->GetPanel(PanelType::MagicPotion) != nullptr;
+}
+
 void Panel_Syrup::FulfillMission() {
   GoalsPort::Get().FulfillMission(this, MissionType::Normal, MissionKind::Syrup);
+}
+
+void Panel_Syrup::OnDisable() {
+  isPlaying = false;
+  // only the bottles still flying here are let go: other hits of the cell keep their count
+  if (board) board->PanelExplodingCount = std::max(0, board->PanelExplodingCount - flyingBottles);
+  flyingBottles = 0;
+}
+
+void Panel_Syrup::SendBottles(LevelState& level, ColorType c, Board* from) {
+  const auto syrups = level.syrupPanels;  // a worn-out syrup leaves the list
+  for (auto it = syrups.rbegin(); it != syrups.rend(); ++it)
+    if (Panel_Syrup* s = it->get()) s->ExplodeBottle(c, from);
+}
+
+void Panel_Syrup::ExplodeBottle(ColorType c, Board* from) {
+  if (!board || !board->activeInHierarchy() || !from) return;
+  board->StartRoutine(ExplodeBottleRoutine(c, eng::Handle<Board>(from)));
+}
+
+eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> from) {
+  Board* cell = board;
+  eng::Handle<Panel> self(this);
+  isPlaying = true;
+  cell->PanelExplodingCount += 1;
+  ++flyingBottles;
+  Item* bottle = from ? from->CreateItem(ItemType::JuiceBottle, c) : nullptr;
+  if (bottle) {
+    eng::Node* shine = EffectsPort::Get().BottleShine(bottle->position());
+    if (shine) shine->SetParent(bottle, true);
+    bottle->setPosition(bottle->position() + eng::Vec3{0, 0, -1});
+    eng::Handle<Item> hb(bottle);
+    eng::Handle<eng::Node> hs(shine);
+    auto seq = eng::Tween::Sequence();
+    seq.Insert(0, eng::Tween::Scale(bottle, 1.5f, 0.35).SetEase(eng::Ease::OutCubic));
+    seq.Insert(0.35, eng::Tween::Scale(bottle, 0.9f, 0.35).SetEase(eng::Ease::InCubic));
+    seq.Insert(0, eng::Tween::Move(bottle, cell->GetPosition() + eng::Vec3{0, 0, -1}, 0.7));
+    seq.OnKill([self, hb, hs] {
+      if (auto* s = dynamic_cast<Panel_Syrup*>(self.get())) s->isPlaying = false;
+      MatchManagerBase* mm = MatchManagerBase::Instance.get();
+      if (eng::Node* n = hs.get(); n && mm && mm->GameField) n->SetParent(mm->GameField, true);
+      if (Item* b = hb.get()) b->Destroy();
+    });
+  } else {
+    isPlaying = false;
+  }
+  for (int frames = 0; self && isPlaying && frames < 120; ++frames) co_await eng::NextFrame();
+  if (!self) co_return;  // taken away meanwhile (its count went with it)
+  isPlaying = false;
+  Grade -= 1;
+  SetSprite(Grade);
+  EffectsPort::Get().BottleEffect(cell->GetPosition(), Grade);
+  PlaySound("bottle_destroy");
+  if (cell->matchManager) cell->matchManager->ShowScoreTextAni(destoryedScore, cell->GetPosition(), ColorType::None);
+  FulfillMission();
+  cell->PanelExplodingCount = std::max(0, cell->PanelExplodingCount - 1);
+  flyingBottles = std::max(0, flyingBottles - 1);
+  if (Grade > 0) co_return;
+  cell->CanMatch = true;
+  LevelState& level = cell->Level();
+  std::erase_if(level.syrupPanels, [this](const auto& h) { return !h || h.get() == this; });
+  // with the last syrup gone the bottles on the board have nothing to wear: they turn plain
+  if (level.syrupPanels.empty() && cell->matchManager)
+    for (Board* b : cell->matchManager->Boards)
+      if (b->item && b->item->itemType == ItemType::JuiceBottle)
+        b->GenItem(ItemType::Normal, b->item->color, 0, false, false, false);
+  cell->DestroyPanel(this);
 }
 
 void Panel_CandyBox::Explode(Board* /*source*/, ExplodeEnd onEnd) {
@@ -274,82 +409,6 @@ void Panel_CandyBox::CreateItem() {
   if (!board || !im || !mm) return;
   int column = DrawCandyBox(im->candyBoxData(), mm->CurrentLevelData.candyBoxType, eng::Random::Rules());
   MakeCandyBoxOutcome(board, column);
-}
-
-// ---- multi-cell kinds ----
-
-void Panel_CandyTree::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) {
-  Panel::Init(cell, kind, grade, value, text);
-  InitCandy();
-}
-
-void Panel_CandyTree::InitCandy() { candyCount = 0; }
-
-void Panel_GiantPastry::Init(Board* cell, PanelType kind, int grade, int value,
-                             const std::optional<std::string>& text) {
-  Panel::Init(cell, kind, grade, value, text);
-  explodedCount = 0;
-  Board* rootCell = nullptr;
-  switch (kind) {
-    case PanelType::GiantPastry_A: rootCell = cell; break;
-    case PanelType::GiantPastry_B: rootCell = cell ? cell->Left() : nullptr; break;
-    case PanelType::GiantPastry_C: rootCell = cell ? cell->Top() : nullptr; break;
-    case PanelType::GiantPastry_D: rootCell = cell ? cell->TopLeft() : nullptr; break;
-    default: break;
-  }
-  RootPanel = kind == PanelType::GiantPastry_A
-                  ? this
-                  : dynamic_cast<Panel_GiantPastry*>(rootCell ? rootCell->GetPanel(PanelType::GiantPastry_A) : nullptr);
-}
-
-std::pair<int, int> Panel_Artifact::OffsetFromRoot(PanelType kind) {
-  using P = PanelType;
-  switch (kind) {
-    case P::Artifact1X2_B: return {1, 0};
-    case P::Artifact2X1_B: return {0, 1};
-    case P::Artifact2X2_B: return {1, 0};
-    case P::Artifact2X2_C: return {0, 1};
-    case P::Artifact2X2_D: return {1, 1};
-    case P::Artifact2X3_B: return {1, 0};
-    case P::Artifact2X3_C: return {2, 0};
-    case P::Artifact2X3_D: return {0, 1};
-    case P::Artifact2X3_E: return {1, 1};
-    case P::Artifact2X3_F: return {2, 1};
-    case P::Artifact3X2_B: return {1, 0};
-    case P::Artifact3X2_C: return {0, 1};
-    case P::Artifact3X2_D: return {1, 1};
-    case P::Artifact3X2_E: return {0, 2};
-    case P::Artifact3X2_F: return {1, 2};
-    default: return {0, 0};
-  }
-}
-
-std::vector<std::pair<int, int>> Panel_Artifact::PartOffsets(PanelType root) {
-  using P = PanelType;
-  switch (root) {
-    case P::Artifact1X2_A: return {{0, 0}, {1, 0}};
-    case P::Artifact2X1_A: return {{0, 0}, {0, 1}};
-    case P::Artifact2X2_A: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    case P::Artifact2X3_A: return {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
-    case P::Artifact3X2_A: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
-    default: return {{0, 0}};
-  }
-}
-
-void Panel_Artifact::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) {
-  Panel::Init(cell, kind, grade, value, text);
-  type = kind;
-  rootPanel = nullptr;
-  auto [dx, dy] = OffsetFromRoot(kind);
-  if (dx == 0 && dy == 0) {
-    rootPanel = this;
-    return;
-  }
-  MatchManagerBase* mm = cell ? cell->matchManager : nullptr;
-  Board* rootCell = mm ? mm->GetBoard(cell->X - dx, cell->Y - dy) : nullptr;
-  if (!rootCell) return;
-  for (Panel* p : rootCell->Panels)
-    if (auto* a = dynamic_cast<Panel_Artifact*>(p); a && a->rootPanel == a) rootPanel = a;
 }
 
 // ---- factory ----

@@ -1,7 +1,14 @@
 #pragma once
 // The classes of the layer kinds.
 #include "board/LevelData.h"
+#include "board/Board.h"
 #include "board/Panel.h"
+#include "engine/Routine.h"
+
+class BoardPicture;
+class Item;
+class UIMask;
+struct LevelState;
 
 // Backgrounds: a checkerboard of the template's two pictures.
 class Panel_Default : public Panel {
@@ -11,7 +18,6 @@ class Panel_Default : public Panel {
 };
 
 // A hole: no piece, no picture; pieces pass over it.
-class UIMask;
 class Panel_Empty : public Panel {
  public:
   // The mask's depth in front of the cell.
@@ -66,9 +72,9 @@ class Panel_CupCake : public Panel_GradeBlocker {
 // Chocolate: counted while active; a hit keeps it from spreading after the move.
 class Panel_Chocolate : public Panel_GradeBlocker {
  public:
-  static inline int ExistChocolateCount = 0;
-  void OnEnable() override { ++ExistChocolateCount; }
-  void OnDisable() override { --ExistChocolateCount; }
+  // The count lives in the level state, so a level start begins at 0.
+  void OnEnable() override;
+  void OnDisable() override;
 
  protected:
   void PlayBreak(int newGrade) override;
@@ -101,12 +107,11 @@ class Panel_GeneratorEmpty : public Panel {
 class Panel_ChocolateGenerator : public Panel {
  public:
   static constexpr float ROTATE_SPEED = 150.f;
-  static inline int ExistCount = 0;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
   void Update() override;
-  void OnEnable() override { ++ExistCount; }
-  void OnDisable() override { --ExistCount; }
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class Panel_ColorChanger : public Panel {
@@ -141,10 +146,44 @@ class Panel_ConveyerBelt : public Panel {
  public:
   static constexpr float MOVE_SPEED = 1.2f;
   bool isStraight = true;
+  bool arrowsShown = false;
+  // Moving arrows (0 and 1 on a straight belt, 2 on a corner), the mask over the
+  // open end where pieces slide on and off the board, and the open end's effect.
+  std::vector<BoardPicture*> activeSprites;
+  UIMask* mask = nullptr;
+  BoardPicture* effect = nullptr;
+  // Part of a whole chain from a start to its end; other belt cells stand still.
+  bool onChain = false;
   ConveyerBeltData BeltData;
   Board* EndBoard = nullptr;
+  // The layers taken up with the piece for the move (the cell's stack but its fixtures).
+  std::vector<Panel*> ConveyerPanels;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  void OnDisable() override;
+
+  // Lifts the cell's piece and its carried layers off the cell; arrows on.
+  void ConveyerBeltInItSetting();
+  void SetArrow(bool on);
+  void ConveyerBeltStop() { SetArrow(false); }
+  // One move of this cell; `onEnd` is called exactly once, when it has finished.
+  void MoveBelt(std::function<void()> onEnd);
+  // Whether a layer travels with the piece on a belt (walls, generators and
+  // colour changers belong to the cell; multi-cell blocks stay whole).
+  static bool IsCarried(const Panel* p);
+  // The cell next to `cell` on side `d`, and the offset one cell out on that side.
+  static Board* Neighbour(const Board* cell, ConveyerBeltDir d);
+  static eng::Vec3 SideOffset(ConveyerBeltDir d);
+  // Links every start to the end of its chain and marks the cells of whole chains.
+  static void LinkChains(const std::vector<eng::Handle<Panel_ConveyerBelt>>& belts);
+
+ private:
+  // The previous belt cell of the chain and its taken-up cargo.
+  Panel_ConveyerBelt* Previous() const;
+  // Places the mask and the effect at the open end of a start or an end.
+  void PlaceOpenEnd();
+  void Receive(Panel_ConveyerBelt* from, float z, std::function<void()> landed);
+  void SendOut(std::function<void()> onEnd);
 };
 
 // Colour-keyed layers: the grade is a colour (7: one of the level's colours).
@@ -162,15 +201,27 @@ class Panel_MagicPotion : public Panel {
  public:
   ColorType Color = ColorType::None;
   void SetSprite(int grade) override;
-  // The match step uses a potion directly; its swallowing comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // Swallows the settled piece of `source` (the match step has checked it) and
+  // turns it into a line breaker of the potion's colour.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  eng::Routine PlayCombineAnimation(eng::Handle<Board> source);
 };
 
 // Worn only by juice bottles; never chosen by a hit.
 class Panel_Syrup : public Panel {
  public:
   bool isPlaying = false;
+  // Bottles on their way here; each holds the cell's layer count up.
+  int flyingBottles = 0;
   void FulfillMission() override;
+  void OnDisable() override;
+  // A bottle of colour `c` flies from `from` to this syrup and wears it down.
+  void ExplodeBottle(ColorType c, Board* from);
+  // One bottle to every syrup of the level, the last registered first.
+  static void SendBottles(LevelState& level, ColorType c, Board* from);
+
+ private:
+  eng::Routine ExplodeBottleRoutine(ColorType c, eng::Handle<Board> from);
 };
 
 class Panel_CandyBox : public Panel {
@@ -184,21 +235,30 @@ class Panel_CandyBox : public Panel {
 // Multi-cell layers. Each part knows the root part at the top-left of its block.
 class Panel_CandyTree : public Panel {
  public:
+  static constexpr int kCandies = 4;
   int candyCount = 0;
   bool isCreatingCandy = false;
+  // The candies shown on the tree.
+  std::vector<BoardPicture*> jewelRenderers;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void InitCandy();
-  // Growing and throwing candies comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // A hit grows a candy; the fourth throws the level's tree pieces onto plain pieces.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  void OnDisable() override;
+
+ private:
+  eng::Routine CandyRoutine(ExplodeEnd onEnd);
+  std::vector<eng::Handle<Item>> thrown_;
 };
 
 class Panel_GiantPastry : public Panel {
  public:
+  static constexpr int kBurstHits = 8;
   Panel_GiantPastry* RootPanel = nullptr;
   int explodedCount = 0;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
-  // The burst comes with the turn engine.
-  void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
+  // Counts the hit on the root; the eighth sets off the cake blast.
+  void Explode(Board* source, ExplodeEnd onEnd) override;
 };
 
 class Panel_Artifact : public Panel {
@@ -206,6 +266,11 @@ class Panel_Artifact : public Panel {
   PanelType type = PanelType::Artifact1X2_A;
   Panel_Artifact* rootPanel = nullptr;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
+  // The completion test: when no cell of the block keeps another layer, the
+  // block is collected. It answers at once (it never takes a hit itself).
+  void Explode(Board* source, ExplodeEnd onEnd) override;
+  static bool IsEmptyPanel(const Board* cell) { return !cell || cell->Panels.size() < 2; }
+  void FulfillMission() override;
   // The root's cell and the offsets of every part of the block.
   static std::vector<std::pair<int, int>> PartOffsets(PanelType kind);
   static std::pair<int, int> OffsetFromRoot(PanelType kind);

@@ -115,6 +115,10 @@ class AbilityRoutines {
   static eng::Routine CashItem_CrossLine(Board* cell, Done complete);
   static eng::Routine CashItem_SameColor(Board* cell, Done complete);
 
+  // --- giant pastry ---
+  static constexpr int kCakeRings = 7;
+  // Parts off at 0.3 s (`complete`), then the rings round the block.
+  static eng::Routine Co_Ability_CakePanel(Board* topLeft, Done complete);
   // --- candy mon and candy mine ---
   // Ghost targets: up to three distinct plain cells, drawn at random, in the order drawn.
   static std::vector<Board*> GhostTargets(const std::vector<Board*>& cells);

@@ -1,5 +1,6 @@
 #include "match/CellExplosion.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -21,8 +22,7 @@ namespace {
 // Layer kinds whose hit comes later: they never answer a hit yet, so a hit
 // must not wait on them.
 bool AnswersHits(const Panel* p) {
-  return !(typeid(*p) == typeid(Panel) || dynamic_cast<const Panel_Artifact*>(p) ||
-           dynamic_cast<const Panel_Syrup*>(p) || dynamic_cast<const Panel_Jam*>(p));
+  return !(typeid(*p) == typeid(Panel) || dynamic_cast<const Panel_Syrup*>(p) || dynamic_cast<const Panel_Jam*>(p));
 }
 
 // The end of a piece's part (after its explosion, combination or side hit).
@@ -120,10 +120,11 @@ eng::Routine PanelEndRoutine(Board* cell, eng::Handle<Panel> layer, bool took, b
     if (destroy) cell->DestroyPanel(l);
   }
   // an artifact looks whether it has been uncovered
-  for (auto it = cell->Panels.rbegin(); it != cell->Panels.rend(); ++it) {
-    Panel* a = *it;
-    if (IsArtifactKind(a->panelType) && a->CanPanelExplode && AnswersHits(a)) a->Explode(nullptr, [](bool, Panel*) {});
-  }
+  // (a collected block leaves the stack while it is looked at)
+  const std::vector<Panel*> stack(cell->Panels.rbegin(), cell->Panels.rend());
+  for (Panel* a : stack)
+    if (IsArtifactKind(a->panelType) && a->CanPanelExplode && std::find(cell->Panels.begin(), cell->Panels.end(), a) != cell->Panels.end())
+      a->Explode(nullptr, [](bool, Panel*) {});
   cell->PanelExplodingCount -= 1;
   cell->CanMatch = true;
   CellExplosion::BackToMatch();

@@ -1,6 +1,7 @@
 #include "match/ItemActions.h"
 
 #include "board/Board.h"
+#include "board/PanelKinds.h"
 #include "board/EffectsPort.h"
 #include "board/GoalsPort.h"
 #include "board/Item.h"
@@ -130,9 +131,12 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
       break;
     case T::SurpriseBalloon:
     case T::SwirlyCandy:
+      if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
+      break;
     case T::JuiceBottle:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
       if (piece->IsPlayExplosionSound) PlayClip("combo1");
+      if (cell) Panel_Syrup::SendBottles(cell->Level(), c, cell);
       break;
     case T::CandyMine:
       Started("Ability_Ghost", cell);

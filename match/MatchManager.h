@@ -67,7 +67,8 @@ class MatchManager : public MatchManagerBase {
   void EndGame();
   void CheckPlayTime();
   bool CheckAndStartTutorial();
-  std::vector<Board*> GetNormalItemBoards(int cnt);
+  std::vector<Board*> GetNormalItemBoards(int cnt) override;
+  void Ability_CakePanel(Board* topLeft, std::function<void()> complete) override;
 
   // --- matching and score ---
   void MatchBrust(const std::vector<Board*>& cells);

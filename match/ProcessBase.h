@@ -4,6 +4,7 @@
 // frame while it is; a step hands on through MatchManager::ChangeStep, which
 // runs the next step's Play inside the same call, so steps with nothing to do
 // pass within one frame.
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -14,6 +15,7 @@ class GoalsPort;
 class Item;
 class Item_CandyMon;
 class MatchManager;
+class Panel;
 
 class ProcessBase {
  public:
@@ -128,6 +130,17 @@ class Process_Chocolate : public ProcessBase {
   int chocolateGenerateInterval = 0;
   void Init() override;
   void Play() override;
+
+  // A cell chocolate may grow onto, and the layer it would grow from.
+  struct Candidate {
+    Board* cell;
+    Panel* source;
+  };
+  static bool CanSpread(const Board* cell);
+  static void GetSpreadableNeighborBoards(Board* cell, Panel* source, std::vector<Candidate>& out);
+
+ private:
+  void Grow();
 };
 
 class Process_ConveyerBelt : public ProcessBase {
@@ -135,6 +148,10 @@ class Process_ConveyerBelt : public ProcessBase {
   using ProcessBase::ProcessBase;
   int moveCount = 0;
   void Play() override;
+  void UpdateProcess() override;
+
+ private:
+  std::shared_ptr<int> counter;  // outlives the step: late reports land here
 };
 
 class Process_SwirlyCandy : public ProcessBase {

@@ -166,27 +166,6 @@ void Process_Mission::Play() {
 
 // ---- obstacle steps ----
 
-void Process_Chocolate::Init() {
-  chocolateInterval = chocolateGenerateInterval = 0;
-}
-
-void Process_Chocolate::Play() {
-  if (Panel_Chocolate::ExistChocolateCount > 0 || Panel_ChocolateGenerator::ExistCount > 0) {
-    if (bool& hit = matchManager->level().chocolateExploded) {
-      chocolateInterval = chocolateGenerateInterval = 0;
-      hit = false;
-    }
-    // how chocolate grows comes later
-  }
-  matchManager->ChangeStep(ProcessType::ConveyerBelt);
-}
-
-void Process_ConveyerBelt::Play() {
-  // moving the belts comes later
-  moveCount = 0;
-  matchManager->ChangeStep(ProcessType::SwirlyCandy);
-}
-
 // ---- waiting on animations ----
 
 namespace {

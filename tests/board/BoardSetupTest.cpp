@@ -319,7 +319,8 @@ TEST_F(Setup, ANewLevelStartsFromACleanBoard) {
   }
   EXPECT_EQ(mm->level().ExistTimeBombCount, 0);
   EXPECT_EQ(mm->level().ExistSpiralCount, 0);
-  EXPECT_EQ(Panel_Chocolate::ExistChocolateCount, 0);
+  EXPECT_EQ(mm->level().ExistChocolateCount, 0);
+  EXPECT_EQ(mm->level().ExistChocolateGeneratorCount, 0);
 }
 
 TEST_F(Setup, TheRoutineSettlesThePiecesOneFrameLater) {

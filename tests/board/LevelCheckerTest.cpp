@@ -73,20 +73,7 @@ const Fault kFaults[] = {
        }
      },
      "lead round in a ring"},
-    {"a belt start without its end",
-     [](LevelData& d) { Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 3)); },
-     "belt start (0, 4) number 3 has no end"},
-    {"a belt cell fed from nowhere",
-     [](LevelData& d) {
-       Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 1));
-       Add(d, 2, 4, PanelType::ConveyerBelt, -1, 0, Belt("End", "Left", "Right", 1));
-     },
-     "belt at (2, 4) takes its pieces from a cell without a belt"},
     {"a belt without its record", [](LevelData& d) { Add(d, 0, 4, PanelType::ConveyerBelt, -1); }, "no belt record"},
-    {"an entrance without an exit", [](LevelData& d) { Add(d, 2, 2, PanelType::BluePortal, 0, 5); },
-     "portal entrance (2, 2) number 5 has no exit"},
-    {"an exit without an entrance", [](LevelData& d) { Add(d, 2, 2, PanelType::PinkPortal, 0, 5); },
-     "portal exit (2, 2) number 5 has no entrance"},
     {"two entrances for one exit",
      [](LevelData& d) {
        Add(d, 2, 5, PanelType::BluePortal, 0, 1);
@@ -94,25 +81,25 @@ const Fault kFaults[] = {
        Add(d, 6, 0, PanelType::PinkPortal, 0, 1);
      },
      "share the number 1"},
-    {"a candy tree without its last part",
+    {"two exits for one entrance",
      [](LevelData& d) {
-       Add(d, 2, 2, PanelType::CandyTree_A);
-       Add(d, 3, 2, PanelType::CandyTree_B);
-       Add(d, 2, 3, PanelType::CandyTree_C);
+       Add(d, 2, 5, PanelType::BluePortal, 0, 1);
+       Add(d, 6, 0, PanelType::PinkPortal, 0, 1);
+       Add(d, 7, 0, PanelType::PinkPortal, 0, 1);
      },
-     "incomplete CandyTree_A block"},
-    {"a pastry part on the edge", [](LevelData& d) { Add(d, 0, 0, PanelType::GiantPastry_D, 3); },
-     "cell (0, 0): GiantPastry_D is part of an incomplete"},
-    {"an artifact cut off by the board's edge",
-     [](LevelData& d) {
-       Add(d, 8, 7, PanelType::Artifact2X3_A, 0);
-       Add(d, 8, 8, PanelType::Artifact2X3_D, 0);
-     },
-     "incomplete Artifact2X3_A block"},
+     "portal exits (6, 0) and (7, 0) share the number 1"},
     {"a focus mark off the board", [](LevelData& d) { d.focus = {81}; }, "focus cell 81"},
 };
 
 class LevelFault : public ::testing::TestWithParam<Fault> {};
+
+// A case's name as a test name.
+auto CaseName = [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+};
 
 TEST_P(LevelFault, IsRefusedWithOneLineNamingTheLevelAndTheFault) {
   LevelData d = PlainLevel();
@@ -125,13 +112,54 @@ TEST_P(LevelFault, IsRefusedWithOneLineNamingTheLevelAndTheFault) {
   EXPECT_NE(log.lines()[0].text.find(GetParam().expected), std::string::npos) << log.lines()[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LevelFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, LevelFault, ::testing::ValuesIn(kFaults), CaseName);
+
+// Levels that still play, with the board's own log line at lay-out where it
+// has to make do; the checker lets them through.
+struct Playable {
+  const char* name;
+  std::function<void(LevelData&)> change;
+};
+
+const Playable kPlayable[] = {
+    {"a belt start without its end",
+     [](LevelData& d) { Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 3)); }},
+    {"a belt cell fed from nowhere",
+     [](LevelData& d) {
+       Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 1));
+       Add(d, 2, 4, PanelType::ConveyerBelt, -1, 0, Belt("End", "Left", "Right", 1));
+     }},
+    {"an exit without an entrance", [](LevelData& d) { Add(d, 2, 2, PanelType::PinkPortal, 0, 5); }},
+    {"an entrance without an exit", [](LevelData& d) { Add(d, 2, 2, PanelType::BluePortal, 0, 5); }},
+    {"two entrances numbered 1 and 2 and one exit",
+     [](LevelData& d) {
+       Add(d, 2, 8, PanelType::BluePortal, 0, 1);
+       Add(d, 6, 8, PanelType::BluePortal, 0, 2);
+       Add(d, 4, 0, PanelType::PinkPortal, 0, 1);
+     }},
+    {"a candy tree without its last part",
+     [](LevelData& d) {
+       Add(d, 2, 2, PanelType::CandyTree_A);
+       Add(d, 3, 2, PanelType::CandyTree_B);
+       Add(d, 2, 3, PanelType::CandyTree_C);
+     }},
+    {"a pastry part on the edge", [](LevelData& d) { Add(d, 0, 0, PanelType::GiantPastry_D, 3); }},
+    {"an artifact cut off by the board's edge",
+     [](LevelData& d) {
+       Add(d, 8, 7, PanelType::Artifact2X3_A, 0);
+       Add(d, 8, 8, PanelType::Artifact2X3_D, 0);
+     }},
+};
+
+class LevelPlayable : public ::testing::TestWithParam<Playable> {};
+
+TEST_P(LevelPlayable, IsAccepted) {
+  LevelData d = PlainLevel();
+  GetParam().change(d);
+  EXPECT_FALSE(FindLevelFault(d)) << *FindLevelFault(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playable, LevelPlayable, ::testing::ValuesIn(kPlayable), CaseName);
 
 TEST(LevelChecker, AcceptsEveryFixtureAndEveryShippedStage) {
   for (const char* name : {"holes", "walls", "portals", "generators", "belts", "gravity", "multicell", "layers"}) {

@@ -127,6 +127,13 @@ TEST_F(Layers, ARandomColourLayerTakesOneOfTheLevelsColours) {
     ASSERT_TRUE(potion);
     EXPECT_TRUE(potion->Color == ColorType::RED || potion->Color == ColorType::BLUE);
   }
+  // nothing to draw from: one line, and the potion is red
+  mm->AppearColors.clear();
+  eng::LogCapture log;
+  auto* potion = dynamic_cast<Panel_MagicPotion*>(At(8, 8)->GenPanel(PanelType::MagicPotion, 7, 0, {}));
+  ASSERT_TRUE(potion);
+  EXPECT_EQ(potion->Color, ColorType::RED);
+  EXPECT_TRUE(log.Contains("a random colour with no spawn colours to draw from"));
 }
 
 TEST_F(Layers, SpecialLayersStayOutOfTheStack) {
