@@ -79,7 +79,7 @@ std::string LevelName(const std::string& arg) {
 
 // Starts a level by stage number or file; false when it cannot be read.
 bool StartLevel(MatchManager* mm, const std::string& arg) {
-  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::InGame);
+  if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::InGame);
   if (IsNumber(arg)) {
     const int stage = std::stoi(arg);
     FramePort::Get().SetPlayingLevel(stage - 1);
@@ -358,7 +358,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
       outs.push_back(PlayOne(*engine, scene.match, l, bot, opt, !started, nextFollows));
     }
     outs.back().tappedNext = false;
-    if (GameManager* gm = GameManager::Instance.get()) outs.back().goldTotal = gm->GameData().MyGold;
+    if (GameManager* gm = Current<GameManager>()) outs.back().goldTotal = gm->GameData().MyGold;
   }
   input.reset();
   engine.reset();
@@ -399,7 +399,7 @@ class LevelRunner : public eng::Node {
 
   void Update() override {
     MatchManager* mm = MatchManager::Get();
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     if (!mm || !gm || !gm->loadingDone()) return;
     if (!started) {
       started = true;

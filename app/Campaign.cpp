@@ -29,7 +29,7 @@
 #include "meta/UIWorldMap.h"
 
 namespace {
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 }  // namespace
 
 // ---- the keeper of clears ----

@@ -219,7 +219,7 @@ void DialogManager::OnBackKey() {
     FramePort::Get().TutorialSkip();
     return;
   }
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (gm && !gm->IsTouch) return;
   if (m_backDialogList.empty()) {
     UIBase* ui = gm ? gm->CrruntUI() : nullptr;
@@ -259,7 +259,7 @@ void DialogManager::OnApplicationPause(bool paused) {
   }
   if (!isPause || adShowing) return;
   isPause = false;
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   UIBase* ui = gm ? gm->CrruntUI() : nullptr;
   if (!ui || ui->GameState != GAMESTATE::InGame) return;
   if (FramePort::Get().IsTutorial()) return;

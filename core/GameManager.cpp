@@ -17,7 +17,7 @@
 using eng::Debug;
 
 void GameManager::Awake() {
-  Instance = eng::Handle<GameManager>(this);
+  SetCurrent<GameManager>(this);
   eng::Tween::SetCapacity(3000, 1000);
   // Frames are capped at 60 with vertical sync off by the window itself.
   UICamera = &eng::Camera::ui();

@@ -109,7 +109,7 @@ void UILoading::HideLoading() {
 void UILoading::ChanageState() {
   SoundManager::Instance()->PlayEffect("play_click", false, 1.f, {}, 1.f);
   FramePort::Get().LevelManagerInit();
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   if (!gm->GameData().GamePlayFirst) {
     gm->ChangeGameState(GAMESTATE::WorldMap);

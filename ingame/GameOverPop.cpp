@@ -44,5 +44,5 @@ void GameOverPop::GameoverExit() {
   Close();
   // the board goes with the level, then the map
   if (MatchManager* mm = MatchManager::Get()) mm->EndGame();
-  else if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+  else if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }

@@ -113,7 +113,7 @@ void GameResultPop::Bookkeeping(int stage) {
   for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
   data->MyGold += totalrewardgold;
   SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (starcnt > beforestarcnt && beforestarcnt >= 0) {
     data->MyStar += starcnt - std::max(beforestarcnt, 0);
     SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
@@ -190,7 +190,7 @@ void GameResultPop::starEffect() {
   if (nowcnt == starcnt) {
     StartRoutine(ButtonRoutine());
     if (nowscore > bestscore) bestScore_ = StartRoutine(BestScoreRoutine());
-    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+    if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(4, int(nowscore));
   }
 }
 
@@ -258,7 +258,7 @@ void GameResultPop::BgClickEvent() {
   popup::SetText(rewardgold, "+" + std::to_string(totalrewardgold));
   if (eng::Label* l = rewardgold.get()) l->setLocalScale(eng::Vec3::one());
   popup::Play("coin");
-  if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+  if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(4, int(nowscore));
   ShowButtons();
 }
 
@@ -280,7 +280,7 @@ void GameResultPop::nextlevelclick() {
   CloseCall = [playing] {
     LevelPopups::EndLevelIfInGame();
     LevelPopups::WalkToNewStage();
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     MatchManager* mm = MatchManager::Get();
     const int highest = LevelPopups::OpenedIndex();
     if (highest != playing + 1) return;
@@ -301,7 +301,7 @@ void GameResultPop::PlayExit() {
   CloseCall = [] {
     LevelPopups::EndLevelIfInGame();
     LevelPopups::WalkToNewStage();
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+    if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
   };
   Close();
 }

@@ -21,7 +21,7 @@ namespace {
 class LevelFrame : public FramePort {
  public:
   int HighestLevel() override {
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     return gm ? gm->GameData().OpenedLevel : 0;
   }
   void StartLevel(int stage) override {

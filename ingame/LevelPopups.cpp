@@ -150,7 +150,7 @@ int LevelPopups::LastLevel() {
 }
 
 void LevelPopups::WalkToNewStage() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm || !gm->IsClearNewStage) return;
   gm->IsClearNewStage = false;
   gm->GameData().OpenedLevel = SecurityPlayerPrefs::GetInt("CurrentStage", gm->GameData().OpenedLevel);
@@ -158,7 +158,7 @@ void LevelPopups::WalkToNewStage() {
 }
 
 void LevelPopups::EndLevelIfInGame() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   MatchManager* mm = MatchManager::Get();
   if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
 }

@@ -99,7 +99,7 @@ void PausePop::QuitClick() {
   Close();
   if (MatchManager* mm = MatchManager::Get()) mm->AnalyseGameEnd(false);
   SecurityPlayerPrefs::Save();
-  if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
 }
 
 void PausePop::resumeClick() { Close(); }

@@ -42,7 +42,7 @@ template <class D> eng::Handle<eng::UIButton> Bind(D* self, const char* name, vo
 }
 
 inline GameData* Data() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 

@@ -96,7 +96,7 @@ bool MatchManager::StartGame(int stage) {
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
     EndLevelWork();
     BeginLevelState();
-    if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+    if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
     return false;
   }
   StartGame(*level);
@@ -249,7 +249,7 @@ ProcessBase* MatchManager::GetStep(ProcessType type) const {
 void MatchManager::EndGame() {
   if (FramePort::Get().IsTutorial()) FramePort::Get().TutorialSkip();
   if (GameField) GameField->SetActive(false);
-  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+  if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }
 
 void MatchManager::CheckPlayTime() {
@@ -308,7 +308,7 @@ void MatchManager::ShowComboText() {
   if (CurrentMatchState == MatchState::Playing && ComboCount > 3) {
     ScreenPort::Get().ShowComboText(ComboCount);
     IsShowComboText = true;
-    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(3, ComboCount);
+    if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(3, ComboCount);
   }
   ComboCount = 1;
 }
@@ -323,7 +323,7 @@ void MatchManager::AddBonusTimeAdditionalColorItemAppearColor() {
 }
 
 void MatchManager::CheckAndOpenResultPopup() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) {
     ScreenPort::Get().OpenResult();
     return;
@@ -336,16 +336,16 @@ eng::Routine MatchManager::CreateContinueBonusItemRoutine(int continueType, std:
 }
 
 void MatchManager::SaveLevelFailCount(bool failed) {
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
 }
 
 void MatchManager::AnalyseGameEnd(bool cleared) {
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     EndOfLevel::AnalyseGameEnd(gm->GameData(), CurrentLevel, cleared, countineFailCount, GameScore, CurrentLevelData);
 }
 
 void MatchManager::SetCrazyLevel() {
   CrazyModeColorAppearRate = 0;
-  if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SetCrazyLevel(*this, gm->GameData());
+  if (GameManager* gm = Current<GameManager>()) EndOfLevel::SetCrazyLevel(*this, gm->GameData());
 }

@@ -20,7 +20,7 @@ using MetaUi::Show;
 
 int64_t DayOf(int64_t ticks) { return ticks / ClockTicks::kPerDay; }
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 // Opens the input gate again when a grant started no animation to do it.
 void OpenGateIfIdle() {

@@ -442,12 +442,12 @@ void GardenPop::UpdateCurrencyLabels() {
 }
 
 int GardenPop::MyGold() const {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->GameData().MyGold : 0;
 }
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm || price >= gm->GameData().MyGold) return false;
   gm->GameData().MyGold -= price;
   SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);

@@ -67,7 +67,7 @@ void GameQuitPop::BindLayout() {
 }
 
 void GameQuitPop::GameQuit() {
-  if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
   if (!SecurityPlayerPrefs::Save()) eng::Debug::LogError("Quit: the player data could not be written");
   if (eng::Engine* e = eng::Engine::Get()) e->Quit();
 }

@@ -20,7 +20,7 @@ void PlayEffect(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
 }
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 namespace {
 
 bool InputOpen() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return !gm || gm->IsTouch;
 }
 

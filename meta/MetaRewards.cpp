@@ -20,7 +20,7 @@ std::string BoosterSprite(int kind) {
 }
 
 bool AddBoosters(int index, int amount) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return false;
   std::vector<int>& stock = gm->GameData().MyItemCnt;
   if (index < 0 || index >= ::GameData::kBoosterCount) {
@@ -35,7 +35,7 @@ bool AddBoosters(int index, int amount) {
 }
 
 const WorldMapAdRewardData* CurrentFreeReward() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm || !TableDataManager::Exists()) return nullptr;
   const auto& rows = TableDataManager::Instance()->worldMapAdRewardDatas;
   const int i = gm->GameData().FreeRewardnowindex;
@@ -45,7 +45,7 @@ const WorldMapAdRewardData* CurrentFreeReward() {
 bool PayFreeReward(int64_t& deadline, const char* deadlineKey, const std::function<void(int)>& grantCoins,
                    const std::function<void(const std::string&)>& showBooster) {
   const WorldMapAdRewardData* row = CurrentFreeReward();
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!row || !gm) return false;
   const WorldMapAdRewardData r = *row;
   deadline = ClockTicks::AddSeconds(ClockTicks::Now(), r.cooltime);

@@ -120,7 +120,7 @@ void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std:
 
 void DesktopMetaServices::OpenSavedGame(bool save) {
   const std::string path = eng::Paths::DataDir() + "/" + kCloudFile;
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   if (save) {
     const bool ok = JFileMgr::File_Create_String(path, gm->GameData().ToCloudJson());

@@ -17,7 +17,7 @@ void Store(const char* key, int value) {
 }
 
 GameData* Record() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 

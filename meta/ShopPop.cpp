@@ -100,7 +100,7 @@ void ShopItem::BuyCoinClick() {
       return;
     }
     // The shop went away while the store answered: the coins still count.
-    if (GameManager* gm = GameManager::Instance.get()) {
+    if (GameManager* gm = Current<GameManager>()) {
       gm->GameData().MyGold += coins;
       SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
       SecurityPlayerPrefs::Save();
@@ -133,7 +133,7 @@ void ShopPop::OnInit() {
   FreeCoinSetting();
   GridSetting();
   MetaText::Set(titletxt.get(), MetaTextIds::ShopTitle);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (eng::Label* l = m_nowgold.get()) {
     l->setText(MetaText::N0(gm ? gm->GameData().MyGold : 0));
     l->setFontSize(GoldCountUp::kRestingFontSize);
@@ -218,7 +218,7 @@ void ShopPop::ZephrinAdsRewardResult() {
 }
 
 void ShopPop::GoldSetting(int rewardmoney) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
   gm->GameData().MyGold += rewardmoney;
@@ -236,7 +236,7 @@ void ShopPop::AddMyGold() {
   isAnimating = false;
   if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EnableGoldAnim(false);
   Show(buycoin, false);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold - addmoney;
   movegab = GoldCountUp::Step(addmoney);

@@ -24,7 +24,7 @@
 
 namespace {
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 void PlayEffect(const char* clip) {
   if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
@@ -342,7 +342,7 @@ void UIWorldMap::AddGold() {
       m->countingUp_ = false;
       m->gains_ = std::max(0, m->gains_ - 1);
     }
-    if (GameManager* g = GameManager::Instance.get()) g->IsTouch = true;
+    if (GameManager* g = Current<GameManager>()) g->IsTouch = true;
   });
 }
 

@@ -53,7 +53,7 @@ bool AdBase::ShowAd(RewardVideoPlace place) {
 
 void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
   int stage = 0;
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (MatchManager* mm = MatchManager::Get(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
     stage = mm->CurrentLevel;
   const std::string name = RewardVideoPlaceName(place);

@@ -75,7 +75,7 @@ void FaceBook_Manager::ShareCallback(const ShareResult& result) {
     return;
   }
   Debug::Log("ShareLink success!");
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   GameData* record = GPGS_Manager::Instance ? &GPGS_Manager::Instance->Record() : gm ? &gm->GameData() : nullptr;
   if (!record) {
     Debug::LogWarning("a share reward with no save record to pay");

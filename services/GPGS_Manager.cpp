@@ -46,17 +46,17 @@ void GPGS_Manager::LoadIdentifiers() {
 void GPGS_Manager::Awake() { Instance = eng::Handle<GPGS_Manager>(this); }
 
 GameData& GPGS_Manager::Record() {
-  if (GameManager* gm = GameManager::Instance.get()) return gm->GameData();
+  if (GameManager* gm = Current<GameManager>()) return gm->GameData();
   return ownRecord_;
 }
 
 bool& GPGS_Manager::AchievementsAsked() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->IsAchivementLogin : ownAchievementsAsked_;
 }
 
 bool& GPGS_Manager::LeaderboardsAsked() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->IsLeadBoardLogin : ownLeaderboardsAsked_;
 }
 
@@ -283,7 +283,7 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
     return;
   }
   loaded->LoginChk = SignedIn();
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     gm->SetGameData(std::move(*loaded));
   else
     ownRecord_ = std::move(*loaded);

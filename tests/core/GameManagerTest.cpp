@@ -279,7 +279,7 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(eng::PlayerPrefs::GetInt(LogoManager::kAgreedKey, -1), 0);
     Node::FindObjectOfType<LogoManager>()->agreetoPrivacy();
     EXPECT_EQ(sceneAfter(e, 0.02), Scenes::kGame);
-    EXPECT_NE(GameManager::Instance.get(), nullptr);
+    EXPECT_NE(Current<GameManager>(), nullptr);
   }
   {
     eng::Engine e;  // a later start: the logos, then the game at once
@@ -309,7 +309,7 @@ TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStor
     ASSERT_TRUE(app.ok());
     Scenes::Register(app.engine());
     app.engine().LoadSceneNow(Scenes::kGame);
-    ASSERT_NE(GameManager::Instance.get(), nullptr);
+    ASSERT_NE(Current<GameManager>(), nullptr);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.framesRun(), 3);
   }

@@ -240,7 +240,7 @@ TEST_F(PopupTest, AnimatedButtonsPickTheirIdleAndPopInOnShowing) {
   Node* hold = Node::Create<Node>("hold", nullptr);
   hold->SetActive(false);
   auto* gm = hold->AddChild<GameManager>("GameManager");  // never loads: only its flag is read
-  GameManager::Instance = eng::Handle<GameManager>(gm);
+  SetCurrent<GameManager>(gm);
   struct Case { bool def, special, pop, specialPopup; const char* state; bool popParam; };
   const Case cases[] = {
       {true, false, false, false, ButtonAniManager::kButton, false},

@@ -239,15 +239,15 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
 TEST_F(GoalScene, FailuresEaseTheNextStartUntilTheStageIsCleared) {
   struct Restore {
     ~Restore() {
-      GameManager::Instance.reset();
+      SetCurrent<GameManager>(nullptr);
       eng::PlayerPrefs::OpenInMemory();
     }
   } restore;
   eng::PlayerPrefs::OpenInMemory();
   eng::Node* hold = eng::Node::Create<eng::Node>("hold", nullptr);
   hold->SetActive(false);
-  GameManager::Instance = eng::Handle<GameManager>(hold->AddChild<GameManager>("GameManager"));
-  GameData& data = GameManager::Instance->GameData();
+  SetCurrent<GameManager>(hold->AddChild<GameManager>("GameManager"));
+  GameData& data = Current<GameManager>()->GameData();
   SSD record = data.SSD_GetData(5);
   record.FailCount = 7;
   data.SSD_Save(5, record);

@@ -114,7 +114,7 @@ class MetaScene : public ::testing::Test {
     eng::PlayerPrefs::OpenInMemory();
   }
 
-  static GameManager* gm() { return GameManager::Instance.get(); }
+  static GameManager* gm() { return Current<GameManager>(); }
   static UIWorldMap* map() { return UIWorldMap::Instance.get(); }
   static LevelManager* lm() { return LevelManager::Instance.get(); }
   static DialogManager* dm() { return DialogManager::Instance(); }
