@@ -16,7 +16,7 @@ std::optional<LevelData> LoadLevelArgument(const std::string& fileOrStage) {
 
 eng::Node* BuildBoardPreview(const LevelData& level, eng::Node* root) {
   if (!CheckLevelData(level, "preview")) return nullptr;
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", root);
+  if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", root);
   if (!PanelManager::Instance) eng::Node::Create<PanelManager>("PanelManager", root);
   if (!ItemManager::Instance) eng::Node::Create<ItemManager>("ItemManager", root);
   MatchManagerBase* mm = MatchManagerBase::Instance.get();

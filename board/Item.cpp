@@ -61,7 +61,7 @@ void Item::Take(std::function<void()> /*onEnd*/) {}
 void Item::CombineExplode(ItemType other, std::function<void()> /*onEnd*/) { combineType = other; }
 
 void Item::Destroy() {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(this);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(this);
   else SetActive(false);
 }
 

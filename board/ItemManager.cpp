@@ -64,7 +64,7 @@ void ItemManager::OnDestroy() {
 eng::Node* ItemManager::CreateItem(ItemType type) {
   for (const ItemObj& row : items) {
     if (row.itemType != type) continue;
-    ObjectPool* pool = ObjectPool::Instance.get();
+    ObjectPool* pool = Current<ObjectPool>();
     if (!pool || !row.itemObj) {
       eng::Debug::LogError("ItemManager: no object pool in the scene");
       return nullptr;

@@ -51,7 +51,7 @@ void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType
 
 void MatchManagerBase::CreateBoard() {
   if (!Boards.empty()) return;
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (!pool) {
     Debug::LogError("MatchManager.CreateBoard: no object pool in the scene");
     return;
@@ -95,7 +95,7 @@ void MatchManagerBase::BeginLevelState() {
     for (auto& h : list) {
       eng::Node* n = h.get();
       if (!n) continue;
-      if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+      if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
       else n->SetActive(false);
     }
   };
@@ -315,7 +315,7 @@ bool MatchManagerBase::CheckDropEnd(int x, int /*y*/) const {
 }
 
 void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore_All();
   BeginLevelState();
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();

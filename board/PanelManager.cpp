@@ -15,7 +15,7 @@ void PanelManager::OnDestroy() {
 
 eng::Node* PanelManager::CreatePanel(PanelType kind, eng::Node* parent) {
   const PoolTemplate* t = TemplateTable::Get().PanelPoolTemplate(kind);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (!t) return nullptr;
   if (!pool) {
     eng::Debug::LogError("PanelManager: no object pool in the scene");

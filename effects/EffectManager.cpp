@@ -22,7 +22,7 @@ void EffectManager::Awake() {
 }
 
 void EffectManager::Start() {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) {
+  if (ObjectPool* pool = Current<ObjectPool>()) {
     auto it = Templates.find("PF_DefaultEffect");
     if (it != Templates.end()) pool->CreatePool(&it->second, kPreparedDefaultEffects);
   }
@@ -41,7 +41,7 @@ eng::Node* EffectManager::Root() {
 
 eng::Node* EffectManager::Lend(const std::string& templateName, eng::Node* parent) {
   auto it = Templates.find(templateName);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (it == Templates.end() || !pool) {
     if (!missingLogged_[templateName])
       eng::Debug::LogError("EffectManager: no template '" + templateName + "'" + (pool ? "" : " (no object pool)"), this);
@@ -206,7 +206,7 @@ void EffectManager::ReturnOrphan(eng::Node* effect) {
   m->Invoke("ReturnOrphan", 0, [h = eng::Handle<eng::Node>(effect)] {
     eng::Node* n = h.get();
     if (!n || !n->activeSelf() || n->activeInHierarchy()) return;
-    if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+    if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
     else n->SetActive(false);
   });
 }

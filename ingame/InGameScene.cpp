@@ -49,7 +49,7 @@ InGameScene InGameScene::Build() {
   FramePort::Hand(&frame);
   InGameScene s;
   s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
+  if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
   eng::Node::Create<SoundManager>("SoundManager", s.root);
   eng::Node::Create<PanelManager>("PanelManager", s.root);
   eng::Node::Create<ItemManager>("ItemManager", s.root);

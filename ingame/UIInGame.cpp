@@ -66,7 +66,7 @@ const PoolTemplate* HeroineTemplate() {
 
 void GiveBack(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 
@@ -125,7 +125,7 @@ void UIInGame::Awake() {
 
 void UIInGame::Start() {
   // enough floating scores for a big cascade before the first level
-  if (ObjectPool* pool = ObjectPool::Instance.get()) {
+  if (ObjectPool* pool = Current<ObjectPool>()) {
     pool->CreatePool(ScoreLabelTemplate(), 90);
     pool->CreatePool(BannerTemplate(), 4);
   }
@@ -312,7 +312,7 @@ void UIInGame::EnableAdButton(bool on) {
 // ---- floating texts ----
 
 void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* host = inGameObj ? inGameObj.get() : this;
   auto* l = pool ? pool->GetObject<eng::Label>(ScoreLabelTemplate(), host) : nullptr;
   if (!l) return;
@@ -337,7 +337,7 @@ void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) 
 }
 
 void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* host = inGameObj ? inGameObj.get() : this;
   auto* l = pool ? pool->GetObject<eng::Label>(BannerTemplate(), host) : nullptr;
   if (!l) return;
@@ -358,7 +358,7 @@ void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fon
 }
 
 void UIInGame::ShowWordBanner(int index) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   auto* b = pool ? pool->GetObject<TextAni_Combo>(&TextAni_Combo::Template(), this) : nullptr;
   if (!b) return;
   b->setLocalPosition({0, 120, 0});
@@ -381,7 +381,7 @@ void UIInGame::ShowShufflingText() {
 void UIInGame::ShowBonusTimeTextEffect() {
   ++bonusTimeBanners;
   ShowBanner(kBonusTimeText, {0, 115, 0}, 1.1, 84);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (pool) pool->GetObject(HeroineTemplate(), inGameObj ? inGameObj.get() : this);
 }
 
@@ -466,7 +466,7 @@ void UIInGame::GiveRandomSpecial() {
     Item* p = hp.get();
     auto land = [cell, kind, colour, hp] {
       if (Item* q = hp.get()) {
-        if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(q);
+        if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(q);
         else q->SetActive(false);
       }
       Board* c = cell.get();

@@ -127,7 +127,7 @@ void MatchManager::StartGame(const LevelData& level) {
   AddTouchColliders();
   EndLevelWork();
   // everything pooled goes back (the cells stay)
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore_All();
   // a fresh level state: nothing of the last level's gesture, flags or counts
   BeginLevelState();
   // level music

@@ -31,7 +31,7 @@ using ObjectPoolTest = PoolFixture;
 }  // namespace
 
 TEST_F(ObjectPoolTest, LendsFromAFreshTemplateAndGrows) {
-  EXPECT_EQ(ObjectPool::Instance.get(), pool);
+  EXPECT_EQ(Current<ObjectPool>(), pool);
   auto* a = pool->GetObject<Piece>(&piece, field);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(pool->PoolSize(&piece), 1);
