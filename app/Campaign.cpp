@@ -42,7 +42,7 @@ void ClearKeeper::Update() {
   if (!clear) seenClear_ = false;
   if (clear && !seenClear_ && mm->CurrentLevel > 0) {
     seenClear_ = true;
-    LevelManager* lm = LevelManager::Instance.get();
+    LevelManager* lm = Current<LevelManager>();
     pendingStage = mm->CurrentLevel;
     pendingScore = mm->GameScore;
     pendingStars = EndOfLevel::Stars(mm->GameScore, mm->CurrentLevelData);
@@ -56,7 +56,7 @@ void ClearKeeper::Update() {
 
 bool ClearKeeper::SaveIfTheResultDidNot(int stage, int score, int stars, bool wasNewest) {
   GameManager* gm = GM();
-  LevelManager* lm = LevelManager::Instance.get();
+  LevelManager* lm = Current<LevelManager>();
   if (!gm || !lm) return false;
   ::GameData& d = gm->GameData();
   const int before = d.GetBestStarCount(stage);
@@ -116,7 +116,7 @@ bool OnMap() {
 bool MapSettled() {
   GameManager* gm = GM();
   DialogManager* dm = DialogManager::Instance();
-  LevelManager* lm = LevelManager::Instance.get();
+  LevelManager* lm = Current<LevelManager>();
   return OnMap() && gm->IsTouch && (!dm || dm->m_backDialogList.empty()) && lm && !lm->initRoutineRunning();
 }
 
@@ -140,7 +140,7 @@ class Runner {
 
   // Taps the stage's button on the map, scrolling the list to it first.
   bool TapStage(int stage) {
-    LevelManager* lm = LevelManager::Instance.get();
+    LevelManager* lm = Current<LevelManager>();
     if (!lm) return false;
     // The garden tutorial waits over the map once a level was left: skipped
     // with the back key, as a player may.
@@ -194,7 +194,7 @@ class Runner {
       if (!LevelRunning(stage)) {
         if (!Wait([stage] { return MapSettled() || LevelRunning(stage); }, "the world map")) return 1;
         if (!LevelRunning(stage)) {
-          LevelManager* lm = LevelManager::Instance.get();
+          LevelManager* lm = Current<LevelManager>();
           if (!lm || stage > int(lm->levelDatas.size()) || !lm->levelDatas[size_t(stage - 1)].IsOpen) {
             std::fprintf(out_, "stage %d: locked (progress %d)\n", stage, GM()->GameData().OpenedLevel);
             return 1;

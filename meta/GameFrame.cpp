@@ -7,21 +7,21 @@
 #include "meta/UIWorldMap.h"
 
 void GameFrame::LevelManagerInit() {
-  if (LevelManager* m = LevelManager::Instance.get()) m->Init();
+  if (LevelManager* m = Current<LevelManager>()) m->Init();
 }
 
 int GameFrame::HighestLevel() {
-  LevelManager* m = LevelManager::Instance.get();
+  LevelManager* m = Current<LevelManager>();
   return m ? m->highestLevel : 0;
 }
 
 int GameFrame::LastLevel() {
-  LevelManager* m = LevelManager::Instance.get();
+  LevelManager* m = Current<LevelManager>();
   return m ? m->LastLevel : 0;
 }
 
 void GameFrame::SetPlayingLevel(int index) {
-  if (LevelManager* m = LevelManager::Instance.get()) m->playingLevel = index;
+  if (LevelManager* m = Current<LevelManager>()) m->playingLevel = index;
 }
 
 void GameFrame::StartLevel(int stage) {

@@ -135,7 +135,7 @@ void DesktopMetaServices::OpenSavedGame(bool save) {
   }
   gm->SetGameData(std::move(*data));
   gm->GameData().SaveData_PlayerPrefs();
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->Init();
+  if (LevelManager* lm = Current<LevelManager>()) lm->Init();
   if (UIWorldMap* map = UIWorldMap::Instance.get()) map->SetData();
   Notice(MetaTextIds::CloudLoaded);
 }

@@ -109,7 +109,7 @@ void UIWorldMap::Build() {
     auto* arrived = view->AddChild<eng::Sprite>("ArrivedEffect", "Common", "spark", eng::Vec2{160, 160});
     arrived->setDepth(2);
     arrived->SetActive(false);
-    if (LevelManager* lm = LevelManager::Instance.get()) lm->AttachList(view, marker, arrived);
+    if (LevelManager* lm = Current<LevelManager>()) lm->AttachList(view, marker, arrived);
   }
 
   // Clouds over the map, and a balloon on its path.
@@ -159,7 +159,7 @@ void UIWorldMap::OnStart() {
   time->SetWorldMapView(this, std::move(view));
   SetData();
   if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("intro_bgm", true, true, 0.5f);
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetLevelStars(lm->rewardStar);
+  if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();
   ShowGardenTutorial();
@@ -186,7 +186,7 @@ void UIWorldMap::ShowGardenTutorial() {
 }
 
 void UIWorldMap::SetData() {
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetScrollViewPosition();
+  if (LevelManager* lm = Current<LevelManager>()) lm->SetScrollViewPosition();
   UpdateGoldLabel();
   UpdateStarLabel();
   SetSuperSale();

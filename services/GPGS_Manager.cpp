@@ -273,7 +273,7 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
   else
     loaded = GameData::FromCloudJson(bytes);
   // Stages the world does not have are not progress of this game.
-  const int stages = LevelManager::Instance ? LevelManager::Instance->LastLevel : LevelManager::kLastLevel;
+  const int stages = Current<LevelManager>() ? Current<LevelManager>()->LastLevel : LevelManager::kLastLevel;
   if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel >= stages)) {
     Debug::LogWarning("the cloud save names stages past the last one; nothing is loaded");
     loaded.reset();

@@ -116,7 +116,7 @@ class MetaScene : public ::testing::Test {
 
   static GameManager* gm() { return Current<GameManager>(); }
   static UIWorldMap* map() { return UIWorldMap::Instance.get(); }
-  static LevelManager* lm() { return LevelManager::Instance.get(); }
+  static LevelManager* lm() { return Current<LevelManager>(); }
   static DialogManager* dm() { return DialogManager::Instance(); }
   GameData& data() { return gm()->GameData(); }
 
