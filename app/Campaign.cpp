@@ -80,7 +80,7 @@ bool ClearKeeper::SaveIfTheResultDidNot(int stage, int score, int stars, bool wa
   SecurityPlayerPrefs::Save();
   // What the map does with a result when it opens: the stars, then the walk.
   lm->SetLevelStars(std::max(before, stars));
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateStarLabel();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->UpdateStarLabel();
   return true;
 }
 

@@ -24,14 +24,14 @@ GameManager* GM() { return Current<GameManager>(); }
 
 // Opens the input gate again when a grant started no animation to do it.
 void OpenGateIfIdle() {
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   GameManager* gm = GM();
   if (gm && (!map || map->gainsRunning() == 0)) gm->IsTouch = true;
 }
 
 eng::Routine SecondReward(DailyGiftData gift, int rate) {
   co_await eng::Seconds(DailyGift::kSecondRewardDelay);
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (gift.type2 == 1) {
     if (map) map->SetGoldAndShowAnimation(rate * gift.reward2);
   } else if (gift.type2 == 2) {
@@ -62,7 +62,7 @@ void GetDailyGift(bool isAdReward, int day) {
   gm->IsNewDailyGift = false;
   const DailyGiftData gift = rows[size_t(day)];
   const int rate = isAdReward ? 2 : 1;
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (gift.type1 == 2) {
     const int idx = MetaRewards::GetItemIdxFromGameData(gift.name1);
     if (idx >= 0) MetaRewards::AddBoosters(idx, rate * gift.reward1);

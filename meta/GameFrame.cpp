@@ -56,6 +56,6 @@ void GameFrame::TutorialSkip() {
 bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }
 
 std::string GameFrame::GetAtlas(AtlasNames n) {
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   return map ? map->GetAtlas(n) : std::string();
 }

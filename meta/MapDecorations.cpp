@@ -260,7 +260,7 @@ void AddGoldAni::OnAnimationEnd() {
       shop->AddMyGold();
       return;
     }
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->AddGold();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->AddGold();
 }
 
 void AddItemsAni::Play() {
@@ -281,5 +281,5 @@ void AddItemsAni::Play() {
 }
 
 void AddItemsAni::OnAnimationEnd() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EndAddItemAnimation();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->EndAddItemAnimation();
 }

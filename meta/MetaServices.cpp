@@ -136,7 +136,7 @@ void DesktopMetaServices::OpenSavedGame(bool save) {
   gm->SetGameData(std::move(*data));
   gm->GameData().SaveData_PlayerPrefs();
   if (LevelManager* lm = Current<LevelManager>()) lm->Init();
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->SetData();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->SetData();
   Notice(MetaTextIds::CloudLoaded);
 }
 

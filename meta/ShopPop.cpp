@@ -211,7 +211,7 @@ void ShopPop::ZephrinAdsRewardResult() {
         if (ShopPop* s = self.get()) s->GoldSetting(coins);
       },
       [](const std::string& sprite) {
-        if (UIWorldMap* map = UIWorldMap::Instance.get()) map->ShowAddItemAnimation(sprite);
+        if (UIWorldMap* map = Current<UIWorldMap>()) map->ShowAddItemAnimation(sprite);
       });
   if (auto left = tm->UpdateTimes(tm->ShopAdRemainTime, TimeManager::kCoolTime)) SetRemainTimeText(*left);
   DisableAdButton();
@@ -225,7 +225,7 @@ void ShopPop::GoldSetting(int rewardmoney) {
   addmoney = rewardmoney;
   SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
   isAnimating = true;
   if (map) map->EnableGoldAnim(true);
@@ -234,7 +234,7 @@ void ShopPop::GoldSetting(int rewardmoney) {
 
 void ShopPop::AddMyGold() {
   isAnimating = false;
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EnableGoldAnim(false);
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->EnableGoldAnim(false);
   Show(buycoin, false);
   GameManager* gm = Current<GameManager>();
   if (!gm) return;

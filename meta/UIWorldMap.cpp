@@ -44,13 +44,13 @@ void UIWorldMap::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void UIWorldMap::Awake() {
-  Instance = eng::Handle<UIWorldMap>(this);
+  SetCurrent<UIWorldMap>(this);
   GameState = GAMESTATE::WorldMap;
 }
 
 void UIWorldMap::OnDestroy() {
-  if (Instance.get() != this) return;
-  Instance.reset();
+  if (Current<UIWorldMap>() != this) return;
+  SetCurrent<UIWorldMap>(nullptr);
   UIBase::OnDestroy();
 }
 
@@ -284,7 +284,7 @@ eng::Routine UIWorldMap::ShowAd() {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
   MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
-    if (UIWorldMap* m = Instance.get()) {
+    if (UIWorldMap* m = Current<UIWorldMap>()) {
       m->DisableAdButton();
       m->UpdateZephrinAdsRewardResult();
     }

@@ -115,7 +115,7 @@ class MetaScene : public ::testing::Test {
   }
 
   static GameManager* gm() { return Current<GameManager>(); }
-  static UIWorldMap* map() { return UIWorldMap::Instance.get(); }
+  static UIWorldMap* map() { return Current<UIWorldMap>(); }
   static LevelManager* lm() { return Current<LevelManager>(); }
   static DialogManager* dm() { return DialogManager::Instance(); }
   GameData& data() { return gm()->GameData(); }
