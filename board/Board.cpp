@@ -24,7 +24,7 @@ void ReturnToPool(eng::Node* n) {
 
 void Board::Start() {
   if (!matchManager) matchManager = MatchManagerBase::Instance.get();
-  if (!itemManager) itemManager = ItemManager::Instance.get();
+  if (!itemManager) itemManager = Current<ItemManager>();
 }
 
 Board* Board::At(int x, int y) const { return matchManager ? matchManager->GetBoard(x, y) : nullptr; }
@@ -232,7 +232,7 @@ LevelState& Board::Level() const { return matchManager->level(); }
 
 void Board::Init(int x, int y, const LevelData* level) {
   if (!matchManager) matchManager = MatchManagerBase::Instance.get();
-  if (!itemManager) itemManager = ItemManager::Instance.get();
+  if (!itemManager) itemManager = Current<ItemManager>();
   X = x;
   Y = y;
   levelData = level;
@@ -481,7 +481,7 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
     if (!(kind == ItemType::Normal && item->itemType == ItemType::JellyBear)) item->FulfillMission();
     DestroyItem();
   }
-  ItemManager* im = itemManager ? itemManager : ItemManager::Instance.get();
+  ItemManager* im = itemManager ? itemManager : Current<ItemManager>();
   Item* it = im ? im->CreateItemOf(kind) : nullptr;
   if (!it) {
     eng::Debug::LogError(eng::Debug::Str("Board (", X, ", ", Y, "): no piece of kind ", ToName(kind)));
@@ -508,7 +508,7 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
 }
 
 Item* Board::CreateItem(ItemType kind, ColorType c) {
-  ItemManager* im = itemManager ? itemManager : ItemManager::Instance.get();
+  ItemManager* im = itemManager ? itemManager : Current<ItemManager>();
   Item* it = im ? im->CreateItemOf(kind) : nullptr;
   if (!it) return nullptr;
   it->Init(this, kind, c, 0, false);

@@ -18,7 +18,7 @@ eng::Node* BuildBoardPreview(const LevelData& level, eng::Node* root) {
   if (!CheckLevelData(level, "preview")) return nullptr;
   if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", root);
   if (!PanelManager::Instance) eng::Node::Create<PanelManager>("PanelManager", root);
-  if (!ItemManager::Instance) eng::Node::Create<ItemManager>("ItemManager", root);
+  if (!Current<ItemManager>()) eng::Node::Create<ItemManager>("ItemManager", root);
   MatchManagerBase* mm = MatchManagerBase::Instance.get();
   if (!mm) mm = eng::Node::Create<MatchManagerBase>("MatchManager", root);
   mm->CreateBoard();

@@ -51,14 +51,14 @@ const ItemManager::Kind& ItemManager::KindOf(ItemType t) {
 }
 
 void ItemManager::Awake() {
-  if (!Instance) Instance = eng::Handle<ItemManager>(this);
+  if (!Current<ItemManager>()) SetCurrent<ItemManager>(this);
   items.clear();
   TemplateTable& table = TemplateTable::Get();
   for (const ItemTemplate& t : table.items()) items.push_back({t.itemType, table.ItemPoolTemplate(t.itemType)});
 }
 
 void ItemManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<ItemManager>() == this) SetCurrent<ItemManager>(nullptr);
 }
 
 eng::Node* ItemManager::CreateItem(ItemType type) {

@@ -319,7 +319,7 @@ void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
   BeginLevelState();
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
-  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  if (ItemManager* im = Current<ItemManager>()) im->Init();
   SetAppearColors(CurrentLevelData);
   SetBoards(CurrentLevelData);
   SetPanels(CurrentLevelData);

@@ -269,7 +269,7 @@ void Panel_CandyBox::FulfillMission() {
 }
 
 void Panel_CandyBox::CreateItem() {
-  ItemManager* im = ItemManager::Instance.get();
+  ItemManager* im = Current<ItemManager>();
   MatchManagerBase* mm = MatchManagerBase::Instance.get();
   if (!board || !im || !mm) return;
   int column = DrawCandyBox(im->candyBoxData(), mm->CurrentLevelData.candyBoxType, eng::Random::Rules());

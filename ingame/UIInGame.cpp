@@ -455,7 +455,7 @@ void UIInGame::GiveRandomSpecial() {
   eng::Handle<Board> cell(cells[0]);
   // the piece waits at the board's centre and flies to its cell on OK
   Item* piece = nullptr;
-  if (ItemManager* im = ItemManager::Instance.get()) piece = im->CreateItemOf(kind);
+  if (ItemManager* im = Current<ItemManager>()) piece = im->CreateItemOf(kind);
   if (piece) {
     piece->Init(nullptr, kind, colour, 0, false);
     piece->setPosition({0, 0, 0});

@@ -258,7 +258,7 @@ void CellExplosion::ShowScore(Board* cell, Board* at, ColorType c) {
 }
 
 void CellExplosion::CreateItemBySurpriseBalloon(Board* cell, ColorType c) {
-  ItemManager* im = cell->itemManager ? cell->itemManager : ItemManager::Instance.get();
+  ItemManager* im = cell->itemManager ? cell->itemManager : Current<ItemManager>();
   const LevelData* level = cell->levelData;
   if (!im || !level) {
     cell->GenItem(ItemType::Normal, c, 0, false, false, false);

@@ -33,7 +33,7 @@ const LevelData* LevelOf(const Board* c) {
   return mm ? &mm->CurrentLevelData : nullptr;
 }
 
-ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : ItemManager::Instance.get(); }
+ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : Current<ItemManager>(); }
 
 bool MissionCandy(Board* c, bool fromEdge) { return GoalsPort::Get().CreatFoodItem(c, fromEdge); }
 

@@ -140,7 +140,7 @@ void MatchManager::StartGame(const LevelData& level) {
   InitSteps();
   InitFields();
   // the piece factory, the HUD and the goals
-  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  if (ItemManager* im = Current<ItemManager>()) im->Init();
   ScreenPort::Get().Init();
   GoalsPort::Get().MissionSetting(CurrentLevelData);
   // the goal popup

@@ -173,7 +173,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
     GoalsPort& goals = GoalsPort::Get();
     goals.MoveLimitApply();
     goals.MissionInterval();
-    if (ItemManager* im = ItemManager::Instance.get()) {
+    if (ItemManager* im = Current<ItemManager>()) {
       im->Donut_IntervalApply();
       im->Spiral_IntervalApply();
       im->TimeBomb_IntervalApply();
