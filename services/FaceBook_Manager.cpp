@@ -76,7 +76,7 @@ void FaceBook_Manager::ShareCallback(const ShareResult& result) {
   }
   Debug::Log("ShareLink success!");
   GameManager* gm = Current<GameManager>();
-  GameData* record = GPGS_Manager::Instance ? &GPGS_Manager::Instance->Record() : gm ? &gm->GameData() : nullptr;
+  GameData* record = Current<GPGS_Manager>() ? &Current<GPGS_Manager>()->Record() : gm ? &gm->GameData() : nullptr;
   if (!record) {
     Debug::LogWarning("a share reward with no save record to pay");
     return;

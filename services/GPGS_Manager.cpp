@@ -43,7 +43,7 @@ void GPGS_Manager::LoadIdentifiers() {
   for (size_t b = 0; b < 3; ++b) leaderboardIds[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
 }
 
-void GPGS_Manager::Awake() { Instance = eng::Handle<GPGS_Manager>(this); }
+void GPGS_Manager::Awake() { SetCurrent<GPGS_Manager>(this); }
 
 GameData& GPGS_Manager::Record() {
   if (GameManager* gm = Current<GameManager>()) return gm->GameData();

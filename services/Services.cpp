@@ -54,16 +54,16 @@ class Requests : public ServiceRequests {
     if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_GDPR(stage, country);
   }
   bool IsSignedIn() override {
-    GPGS_Manager* g = GPGS_Manager::Instance.get();
+    GPGS_Manager* g = Current<GPGS_Manager>();
     return g && g->SignedIn();
   }
   void UpdateLeaderBoard(int type, int value) override {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->UpdateLeaderBoard(type, value);
+    if (GPGS_Manager* g = Current<GPGS_Manager>()) g->UpdateLeaderBoard(type, value);
   }
   void CloudSave() override { Cloud(true); }
   void CloudLoad() override { Cloud(false); }
   void Cloud(bool save) {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
+    if (GPGS_Manager* g = Current<GPGS_Manager>())
       g->OpenSavedGame(GPGS_Manager::kSaveName, save ? GPGS_Manager::SaveGameType::Save : GPGS_Manager::SaveGameType::Load,
                        true, IndicatorType::Circle);
   }
@@ -200,14 +200,14 @@ bool Frame::IsRewardShowAd() {
 }
 
 void Frame::CompareAchivenment(int type, int value) {
-  if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->CompareAchivenment(type, value);
+  if (GPGS_Manager* g = Current<GPGS_Manager>()) g->CompareAchivenment(type, value);
 }
 
 bool Frame::IsOnline() { return Native_Brige::isOnline(); }
 std::string Frame::GetLanguage() { return Native_Brige::GetLanguage(); }
 
 bool Frame::IsSignedIn() {
-  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  GPGS_Manager* g = Current<GPGS_Manager>();
   return g && g->SignedIn();
 }
 
