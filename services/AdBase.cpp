@@ -46,7 +46,7 @@ bool ReloadBackoff::MayRestart(double now) {
 
 bool AdBase::ShowAd(RewardVideoPlace place) {
   eng::Debug::Log(eng::Debug::Str("[ADBASE] Ad_Show ", ClassName(), ", In ", eng::Time::time()));
-  if (AdManager* m = AdManager::Instance.get()) m->IsRewardShowAd = true;
+  if (AdManager* m = Current<AdManager>()) m->IsRewardShowAd = true;
   shownPlace = place;
   return true;
 }
@@ -64,7 +64,7 @@ void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
 }
 
 void AdBase::RewardWhenActive() {
-  AdManager* m = AdManager::Instance.get();
+  AdManager* m = Current<AdManager>();
   if (!m) return;
   if (std::optional<VideoRequest> r = m->TakeReward(this)) {
     if (!isPaused)

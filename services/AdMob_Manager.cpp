@@ -88,7 +88,7 @@ bool AdMob_Manager::ShowAd(RewardVideoPlace place) {
 void AdMob_Manager::OnEnded(VideoEnd end) {
   if (end == VideoEnd::Finished) RewardWhenActive();  // the "rewarded" event
   // then the "closed" event
-  if (AdManager* m = AdManager::Instance.get()) {
+  if (AdManager* m = Current<AdManager>()) {
     m->VideoEnded(this);
     if (auto skip = std::move(m->HandlerSkipAds)) {
       m->HandlerSkipAds = nullptr;

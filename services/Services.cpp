@@ -195,7 +195,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
 void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
 
 bool Frame::IsRewardShowAd() {
-  AdManager* m = AdManager::Instance.get();
+  AdManager* m = Current<AdManager>();
   return m && m->IsRewardShowAd;
 }
 
