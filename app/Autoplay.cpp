@@ -230,7 +230,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     engine.Step();
     ++o.frames;
     unsettled = Settled(mm) || bonus.Moved(mm) || mm->CurrentMatchState == MatchState::PrepareGame ? 0 : unsettled + 1;
-    if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
+    if (UIInGame* ui = Current<UIInGame>(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
     popups.Frame(o, opt);
     if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
     if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {

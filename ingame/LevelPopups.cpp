@@ -26,7 +26,7 @@ template <class T> eng::Node* Make(eng::Node* parent, const nlohmann::json& tpl)
   return d;
 }
 
-UIInGame* Hud() { return UIInGame::Instance.get(); }
+UIInGame* Hud() { return Current<UIInGame>(); }
 
 // The turn engine's view of the in-level screen and its popups.
 class InGameScreen : public ScreenPort {

@@ -48,7 +48,7 @@ void MissionManager::Awake() {
 
 void MissionManager::Start() {
   matchManager = MatchManager::Get();
-  uiInGame = UIInGame::Instance.get();
+  uiInGame = Current<UIInGame>();
 }
 
 void MissionManager::OnDestroy() {
@@ -58,7 +58,7 @@ void MissionManager::OnDestroy() {
 }
 
 namespace {
-UIInGame* Hud() { return UIInGame::Instance.get(); }
+UIInGame* Hud() { return Current<UIInGame>(); }
 
 void CountIn(std::vector<MissionData>& goals, MissionType family, bool on, auto rule) {
   if (!on) return;

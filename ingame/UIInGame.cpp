@@ -117,7 +117,7 @@ void UIInGame::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void UIInGame::Awake() {
-  Instance = eng::Handle<UIInGame>(this);
+  SetCurrent<UIInGame>(this);
   GameState = GAMESTATE::InGame;
   Block = AddChild<UIBlock>("UIBlock");
   BuildLayout();

@@ -85,7 +85,7 @@ void UIInGame_MoveLimit::AddMoveCounts(int moves) {
 
 void UIInGame_MoveLimit::ShowWarning() {
   ++warnings;
-  if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowMoveWarningBanner();
+  if (UIInGame* ui = Current<UIInGame>()) ui->ShowMoveWarningBanner();
   Invoke("PlayWarningSound", 0.5, [] {
     if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("5move_reminder");
   });
