@@ -93,7 +93,7 @@ void GameContinuePop::Continue() {
   acted = true;
   const int type = continueType;
   Close();
-  if (MissionManager* m = MissionManager::Instance.get()) m->ContinueBonus(type);
+  if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(type);
 }
 
 void GameContinuePop::Click_Continue() {
@@ -113,7 +113,7 @@ void GameContinuePop::Click_Continue() {
       if (!p || p->acted) return;
       if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
       p->acted = true;
-      if (MissionManager* m = MissionManager::Instance.get()) m->ContinueBonus(p->continueType);
+      if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(p->continueType);
     });
     return;
   }

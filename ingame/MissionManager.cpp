@@ -33,7 +33,7 @@ GamePorts MissionManager::Ports() {
 }
 
 void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
-  MissionManager* keeper = Instance.get();
+  MissionManager* keeper = Current<MissionManager>();
   if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
     GamePorts ports = keeper->Ports();
     ports.effects = EffectManager::Instance.get();
@@ -42,7 +42,7 @@ void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
 }
 
 void MissionManager::Awake() {
-  Instance = eng::Handle<MissionManager>(this);
+  SetCurrent<MissionManager>(this);
   LevelPopups::Install();
 }
 
@@ -52,9 +52,7 @@ void MissionManager::Start() {
 }
 
 void MissionManager::OnDestroy() {
-  // a handle reads empty once its node is being destroyed: compare the node itself
-  if (Instance.weak().lock().get() != this) return;
-  Instance.reset();
+  // nothing to clear: the current slot reads empty once its node is being destroyed
 }
 
 namespace {

@@ -91,7 +91,7 @@ void MissionPop::ADtoMovePlus() {
     MissionPop* p = h.get();
     if (!p || p->movePlusTaken) return;
     p->movePlusTaken = true;
-    if (MissionManager* m = MissionManager::Instance.get()) m->AddMoveCounts(MoveAddType::Post, 3);
+    if (MissionManager* m = Current<MissionManager>()) m->AddMoveCounts(MoveAddType::Post, 3);
     popup::Show(p->MovePulsAdObj, false);
   });
 }

@@ -235,7 +235,7 @@ void UIInGame::Init() {
 void UIInGame::InitUIMission(const std::vector<MissionData>& goals) {
   UIInGame_Mission* m = uiMission.get();
   if (!m) return;
-  MissionManager* keeper = MissionManager::Instance.get();
+  MissionManager* keeper = Current<MissionManager>();
   m->jamTotal = keeper ? keeper->Jam_RemainCnt : 0;
   MatchManager* mm = Match();
   m->Init(goals, mm ? mm->CurrentLevel : 0);

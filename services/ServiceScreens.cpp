@@ -20,7 +20,7 @@ void ServiceScreens::ContinueLevel() {
     if (auto* pop = dm->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup)) continueType = pop->continueType;
     dm->CloseAll();
   }
-  if (MissionManager* mm = MissionManager::Instance.get())
+  if (MissionManager* mm = Current<MissionManager>())
     mm->ContinueBonus(continueType);
   else
     eng::Debug::LogWarning("a continue was earned with no level to continue");
