@@ -17,7 +17,7 @@ constexpr const char* kBadColour = "여기를 타는건 문제 있음!!";
 }  // namespace
 
 void EffectManager::Awake() {
-  Instance = eng::Handle<EffectManager>(this);
+  SetCurrent<EffectManager>(this);
   Templates = MakeEffectTemplates();
 }
 
@@ -29,8 +29,7 @@ void EffectManager::Start() {
 }
 
 void EffectManager::OnDestroy() {
-  // a handle reads empty once its node is being destroyed: compare the node itself
-  if (Instance.weak().lock().get() == this) Instance.reset();
+  // nothing to clear: the current slot reads empty once its node is being destroyed
 }
 
 eng::Node* EffectManager::Root() {
@@ -201,7 +200,7 @@ eng::Color EffectManager::DisplayColor(ColorType c) {
 }
 
 void EffectManager::ReturnOrphan(eng::Node* effect) {
-  EffectManager* m = Instance.get();
+  EffectManager* m = Current<EffectManager>();
   if (!m || !effect) return;
   m->Invoke("ReturnOrphan", 0, [h = eng::Handle<eng::Node>(effect)] {
     eng::Node* n = h.get();
@@ -213,6 +212,6 @@ void EffectManager::ReturnOrphan(eng::Node* effect) {
 
 void EffectManager::RunSoon(std::function<void()> fn) {
   if (!fn) return;
-  if (EffectManager* m = Instance.get()) m->Invoke("RunSoon", 0, std::move(fn));
+  if (EffectManager* m = Current<EffectManager>()) m->Invoke("RunSoon", 0, std::move(fn));
   else fn();
 }

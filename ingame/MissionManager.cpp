@@ -36,7 +36,7 @@ void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
   MissionManager* keeper = Current<MissionManager>();
   if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
     GamePorts ports = keeper->Ports();
-    ports.effects = EffectManager::Instance.get();
+    ports.effects = Current<EffectManager>();
     mm->SetPorts(ports);
   }
 }
