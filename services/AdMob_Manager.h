@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "services/AdBase.h"
@@ -27,7 +28,6 @@ class Admob_NativeAdUI : public eng::Node {
 
 class AdMob_Manager : public AdBase {
  public:
-  static inline eng::Handle<AdMob_Manager> Instance;
   static constexpr double kReloadSeconds = 1;
 
   // Per-build account values (settings).
@@ -44,7 +44,7 @@ class AdMob_Manager : public AdBase {
   ReloadBackoff backoff;
 
   const char* ClassName() const override { return "AdMob_Manager"; }
-  void Awake() override { Instance = eng::Handle<AdMob_Manager>(this); }
+  void Awake() override { SetCurrent<AdMob_Manager>(this); }
   bool IsAdReady(RewardVideoPlace place) override;
   void Init() override;
   void ReLoadRewardedVideoAds(RewardVideoPlace place) override;

@@ -152,6 +152,6 @@ void AnalyticsReports::CompletedStage(const std::string& stage) {
   if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->CompletedStage(stage);
 }
 bool AnalyticsReports::IsNativeADLoadSucceedFirstTime() {
-  AdMob_Manager* m = AdMob_Manager::Instance.get();
+  AdMob_Manager* m = Current<AdMob_Manager>();
   return m ? m->IsNativeADLoadSucceedFirstTime() : reports_->IsNativeADLoadSucceedFirstTime();
 }

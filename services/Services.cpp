@@ -71,13 +71,13 @@ class Requests : public ServiceRequests {
     if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
   }
   void InitNativeAd(eng::Node* panel) override {
-    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
+    if (AdMob_Manager* a = Current<AdMob_Manager>()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
   }
   void RequestNativeAd() override {
-    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
+    if (AdMob_Manager* a = Current<AdMob_Manager>()) a->RequestNativeAd();
   }
   bool IsNativeADLoadSucceedFirstTime() override {
-    AdMob_Manager* a = AdMob_Manager::Instance.get();
+    AdMob_Manager* a = Current<AdMob_Manager>();
     return a && a->IsNativeADLoadSucceedFirstTime();
   }
   std::string GetCountry() override { return Native_Brige::GetCountry_ISO_3166_1(); }
