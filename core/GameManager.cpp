@@ -38,7 +38,7 @@ eng::Routine GameManager::PrepareGameRoutine() {
     if (step > 0) co_await eng::NextFrame();
     RunLoadingStep(step);
     loadingStep_ = step + 1;
-    if (UILoading* ui = UILoading::Instance.get()) ui->UpdateProgress();
+    if (UILoading* ui = Current<UILoading>()) ui->UpdateProgress();
   }
   // Step 8: the time check has already ended, so this only costs the frame.
   co_await eng::NextFrame();
@@ -46,14 +46,14 @@ eng::Routine GameManager::PrepareGameRoutine() {
   co_await eng::Until([] { return true; });
   if (eng::Node* map = worldMap.get()) map->SetActive(true);
   loadingStep_ = 10;
-  if (UILoading* ui = UILoading::Instance.get()) ui->LoadingEnd();
+  if (UILoading* ui = Current<UILoading>()) ui->LoadingEnd();
 }
 
 void GameManager::RunLoadingStep(int step) {
   TableDataManager* tables = TableDataManager::Instance();
   switch (step) {
     case 0:
-      if (UILoading* ui = UILoading::Instance.get()) ui->Init();
+      if (UILoading* ui = Current<UILoading>()) ui->Init();
       break;
     case 1:
       worldData_ = DataManager::LoadWorld().value_or(::WorldData());

@@ -48,7 +48,7 @@ UILoading* UILoading::Create(eng::Node* parent) {
 }
 
 void UILoading::Awake() {
-  Instance = eng::Handle<UILoading>(this);
+  SetCurrent<UILoading>(this);
   GameState = GAMESTATE::Main;
 }
 
