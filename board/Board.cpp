@@ -276,7 +276,7 @@ float Board::PanelDepth(PanelType kind) {
 }
 
 Panel* Board::MakePanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {
-  PanelManager* pm = PanelManager::Instance.get();
+  PanelManager* pm = Current<PanelManager>();
   Panel* p = pm ? pm->CreatePanelOf(kind, this) : nullptr;
   if (!p) {
     eng::Debug::LogError(eng::Debug::Str("Board (", X, ", ", Y, "): no layer of kind ", ToName(kind)));

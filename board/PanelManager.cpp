@@ -6,11 +6,11 @@
 #include "engine/Debug.h"
 
 void PanelManager::Awake() {
-  if (!Instance) Instance = eng::Handle<PanelManager>(this);
+  if (!Current<PanelManager>()) SetCurrent<PanelManager>(this);
 }
 
 void PanelManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<PanelManager>() == this) SetCurrent<PanelManager>(nullptr);
 }
 
 eng::Node* PanelManager::CreatePanel(PanelType kind, eng::Node* parent) {

@@ -91,7 +91,7 @@ int MissionManager::CheckItemCnt(ItemType kind) const {
 
 int MissionManager::CheckNotJamBoard() const {
   if (!levelData) return 0;
-  PanelManager* pm = PanelManager::Instance.get();
+  PanelManager* pm = Current<PanelManager>();
   int n = 0;
   for (const PanelContainer& c : levelData->panels) {
     if (c.panelDatas.empty()) continue;
