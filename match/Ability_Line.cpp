@@ -22,7 +22,7 @@ bool Shields(const Board* cell) {
 
 }  // namespace
 
-AbilityHost* AbilityRoutines::Host() { return AbilityHost::Instance.get(); }
+AbilityHost* AbilityRoutines::Host() { return Current<AbilityHost>(); }
 
 void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
   if (!cell) return;
@@ -35,7 +35,7 @@ void AbilityRoutines::Start(eng::Routine r) {
 }
 
 void AbilityRoutines::StopAll() {
-  if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();
+  if (AbilityHost* h = Current<AbilityHost>()) h->StopAllRoutines();
 }
 
 namespace {

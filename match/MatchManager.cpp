@@ -60,7 +60,7 @@ void MatchManager::Awake() {
   if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
   MatchManagerBase::Awake();
   // under the level driver, so that it goes with the cells its routines walk
-  if (!AbilityHost::Instance) AddChild<AbilityHost>("AbilityManager");
+  if (!Current<AbilityHost>()) AddChild<AbilityHost>("AbilityManager");
 }
 
 void MatchManager::OnDestroy() {
