@@ -185,7 +185,7 @@ void GPGS_Manager::UpdateAchivement(int type) {
 
 void GPGS_Manager::Busy(bool on) {
   busy_ = on;
-  if (Indicator* i = Indicator::Instance.get()) i->ShowIndicator(on, indicator_);
+  if (Indicator* i = Current<Indicator>()) i->ShowIndicator(on, indicator_);
 }
 
 void GPGS_Manager::Notice(int textIndex, const char* code) {
