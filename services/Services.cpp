@@ -68,7 +68,7 @@ class Requests : public ServiceRequests {
                        true, IndicatorType::Circle);
   }
   void ShareLink() override {
-    if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
+    if (FaceBook_Manager* f = Current<FaceBook_Manager>()) f->ShareLink();
   }
   void InitNativeAd(eng::Node* panel) override {
     if (AdMob_Manager* a = Current<AdMob_Manager>()) a->InitNativeAd(dynamic_cast<Admob_NativeAdUI*>(panel));
