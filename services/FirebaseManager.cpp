@@ -149,7 +149,7 @@ void AnalyticsReports::LogEvent_RemainMove(int stage, int moves) {
   Firebase([&](FirebaseManager& f) { f.LogEvent_RemainMove(stage, moves); });
 }
 void AnalyticsReports::CompletedStage(const std::string& stage) {
-  if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->CompletedStage(stage);
+  if (AdbrixAnalyticController* a = Current<AdbrixAnalyticController>()) a->CompletedStage(stage);
 }
 bool AnalyticsReports::IsNativeADLoadSucceedFirstTime() {
   AdMob_Manager* m = Current<AdMob_Manager>();

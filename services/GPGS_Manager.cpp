@@ -81,7 +81,7 @@ void GPGS_Manager::LoginCallBackGPGS(bool success, const std::string& message) {
   }
   Record().LoginChk = true;
   SecurityPlayerPrefs::SetInt("Login", 1);
-  if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->Login(sdk->UserId());
+  if (AdbrixAnalyticController* a = Current<AdbrixAnalyticController>()) a->Login(sdk->UserId());
   if (achievements || leaderboards) {
     DialogManager* dm = DialogManager::Instance();
     if (auto* popup = dm ? dm->GetDialog<Game_Center>(DialogIds::GameCenterPopup) : nullptr) popup->PopUpSetting();
