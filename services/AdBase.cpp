@@ -57,7 +57,7 @@ void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
   if (MatchManager* mm = MatchManager::Get(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
     stage = mm->CurrentLevel;
   const std::string name = RewardVideoPlaceName(place);
-  if (FirebaseManager* f = FirebaseManager::Instance.get()) {
+  if (FirebaseManager* f = Current<FirebaseManager>()) {
     f->SendCustomEvent("Ad_Reward", {{"type", name}});
     f->LogEvent_AdLocation(stage, name);
   }

@@ -15,7 +15,6 @@ class MatchManagerBase;
 
 class FirebaseManager : public eng::Node {
  public:
-  static inline eng::Handle<FirebaseManager> Instance;
   static constexpr const char* kLogScreenKey = "LogScreen";
 
   std::shared_ptr<AnalyticsSdk> sdk;

@@ -45,13 +45,13 @@ AnalyticsReports& Reports() {
 class Requests : public ServiceRequests {
  public:
   void LogScreen(const std::string& name, int stage) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogScreen(name, stage);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogScreen(name, stage);
   }
   void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_UseGold(stage, what, coins);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogEvent_UseGold(stage, what, coins);
   }
   void LogEvent_GDPR(int stage, const std::string& country) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_GDPR(stage, country);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogEvent_GDPR(stage, country);
   }
   bool IsSignedIn() override {
     GPGS_Manager* g = Current<GPGS_Manager>();
