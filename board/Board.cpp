@@ -23,7 +23,7 @@ void ReturnToPool(eng::Node* n) {
 }  // namespace
 
 void Board::Start() {
-  if (!matchManager) matchManager = MatchManagerBase::Instance.get();
+  if (!matchManager) matchManager = Current<MatchManagerBase>();
   if (!itemManager) itemManager = Current<ItemManager>();
 }
 
@@ -231,7 +231,7 @@ bool Board::IsItemCanDrop() const {
 LevelState& Board::Level() const { return matchManager->level(); }
 
 void Board::Init(int x, int y, const LevelData* level) {
-  if (!matchManager) matchManager = MatchManagerBase::Instance.get();
+  if (!matchManager) matchManager = Current<MatchManagerBase>();
   if (!itemManager) itemManager = Current<ItemManager>();
   X = x;
   Y = y;

@@ -19,7 +19,7 @@ eng::Node* BuildBoardPreview(const LevelData& level, eng::Node* root) {
   if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", root);
   if (!Current<PanelManager>()) eng::Node::Create<PanelManager>("PanelManager", root);
   if (!Current<ItemManager>()) eng::Node::Create<ItemManager>("ItemManager", root);
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm) mm = eng::Node::Create<MatchManagerBase>("MatchManager", root);
   mm->CreateBoard();
   mm->LayOutLevel(level, true);

@@ -69,7 +69,7 @@ eng::Node* ItemManager::CreateItem(ItemType type) {
       eng::Debug::LogError("ItemManager: no object pool in the scene");
       return nullptr;
     }
-    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    MatchManagerBase* mm = Current<MatchManagerBase>();
     return pool->GetObject(row.itemObj, mm ? mm->GameField : nullptr);
   }
   return nullptr;
@@ -95,7 +95,7 @@ void ItemManager::Init() {
 }
 
 bool ItemManager::Rule(const Kind& k, const Board* cell, bool istop) {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm || !cell) return false;
   const LevelData& level = mm->CurrentLevelData;
   auto flag = [](const SpawnLine* line, int i) { return !line || (i >= 0 && i < int(line->size()) && (*line)[size_t(i)]); };

@@ -23,16 +23,16 @@ bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v
 }  // namespace
 
 void MatchManagerBase::Awake() {
-  if (!Instance) {
-    Instance = eng::Handle<MatchManagerBase>(this);
+  if (!Current<MatchManagerBase>()) {
+    SetCurrent<MatchManagerBase>(this);
     GamePorts::SetCurrent(&ports_);
   }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
 
 void MatchManagerBase::OnDestroy() {
-  if (Instance.get() == this) {
-    Instance.reset();
+  if (Current<MatchManagerBase>() == this) {
+    SetCurrent<MatchManagerBase>(nullptr);
     GamePorts::SetCurrent(nullptr);
   }
 }

@@ -7,6 +7,7 @@
 // the layers above goes through the ports.
 #include <vector>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "board/GamePorts.h"
 #include "board/LevelData.h"
@@ -22,7 +23,7 @@ class MatchManagerBase : public eng::Node {
   LevelState level_;
 
  public:
-  static inline eng::Handle<MatchManagerBase> Instance;
+  using CurrentKind = MatchManagerBase;  // the turn engine is found as its base
 
   // The board root; cells are its children, pieces are placed under it.
   eng::Node* GameField = nullptr;

@@ -207,7 +207,7 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
 namespace {
 ColorType GradeColour(int grade) {
   if (grade == ToInt(ColorType::Rnd)) {
-    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    MatchManagerBase* mm = Current<MatchManagerBase>();
     if (mm && !mm->AppearColors.empty()) return eng::Random::Rules().Pick(mm->AppearColors);
     return ColorType::RED;
   }
@@ -270,7 +270,7 @@ void Panel_CandyBox::FulfillMission() {
 
 void Panel_CandyBox::CreateItem() {
   ItemManager* im = Current<ItemManager>();
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!board || !im || !mm) return;
   int column = DrawCandyBox(im->candyBoxData(), mm->CurrentLevelData.candyBoxType, eng::Random::Rules());
   MakeCandyBoxOutcome(board, column);

@@ -33,7 +33,7 @@ void EffectManager::OnDestroy() {
 }
 
 eng::Node* EffectManager::Root() {
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get(); mm && mm->GameField) return mm->GameField;
+  if (MatchManagerBase* mm = Current<MatchManagerBase>(); mm && mm->GameField) return mm->GameField;
   if (!ownRoot_) ownRoot_ = AddChild<eng::Node>("Effects");
   return ownRoot_;
 }

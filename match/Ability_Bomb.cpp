@@ -48,7 +48,7 @@ void Wave(Board* centre, const std::vector<Board*>& entry) {
 
 // Draw-only: the picture moves, the piece stays on its cell.
 void OffsetPictures(float x, float y) {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm) return;
   for (Board* b : mm->Boards)
     if (b && b->item && b->item->SpriteRender) {

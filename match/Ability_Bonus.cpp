@@ -71,7 +71,7 @@ eng::Routine AbilityRoutines::CashItem_SameColor(Board* cell, Done /*complete*/)
   EffectsPort::Get().CashItemEffect(cell->GetPosition());
   PlayClip("lightning");
   const ColorType colour = ColourOf(cell);
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get())
+  if (MatchManagerBase* mm = Current<MatchManagerBase>())
     for (Board* b : mm->Boards) {
       if (!b->item || b->item->Color() != colour) continue;
       Hit(b, false, 1.0f, true, false);

@@ -41,7 +41,7 @@ void AbilityRoutines::StopAll() {
 namespace {
 // The level state of the driver the routines belong to.
 LevelState* StateOfLevel() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? &mm->level() : nullptr;
 }
 }  // namespace

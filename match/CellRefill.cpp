@@ -29,7 +29,7 @@ bool Flag(const std::vector<bool>* line, int i) {
 
 const LevelData* LevelOf(const Board* c) {
   if (c->levelData) return c->levelData;
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? &mm->CurrentLevelData : nullptr;
 }
 

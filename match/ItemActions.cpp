@@ -45,7 +45,7 @@ void NextFrameEnd(Item* piece, ItemActions::Done onEnd) {
 
 // The candy mine's ghosts belong to the obstacles; until then the pair ends its partner.
 void Ghost(Board* cell, ItemActions::Done onEnd) {
-  MatchManagerBase* mm = cell ? cell->matchManager : MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = cell ? cell->matchManager : Current<MatchManagerBase>();
   if (mm)
     for (const auto& h : {mm->level().swapA, mm->level().swapB})
       if (Item* p = h.get(); p && p->board && p->board != cell && p->board->item == p)
@@ -181,7 +181,7 @@ int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
   if (!piece) return 0;
   if (piece->itemType != T::Normal) return piece->GetDestoryedScore(combo);
   if (!piece->IsPlayExplosionScore) return 0;
-  MatchManagerBase* mm = piece->matchManager ? piece->matchManager : MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = piece->matchManager ? piece->matchManager : Current<MatchManagerBase>();
   return combo && mm ? piece->destoryedScore * mm->ComboCount : piece->destoryedScore;
 }
 

@@ -57,7 +57,7 @@ void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void MatchManager::Awake() {
-  if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
+  if (Current<MatchManagerBase>() && Current<MatchManagerBase>() != this) SetCurrent<MatchManagerBase>(nullptr);
   MatchManagerBase::Awake();
   // under the level driver, so that it goes with the cells its routines walk
   if (!Current<AbilityHost>()) AddChild<AbilityHost>("AbilityManager");
