@@ -398,7 +398,7 @@ class LevelRunner : public eng::Node {
   int endedFrames = 0;
 
   void Update() override {
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     GameManager* gm = Current<GameManager>();
     if (!mm || !gm || !gm->loadingDone()) return;
     if (!started) {

@@ -35,7 +35,7 @@ GameManager* GM() { return Current<GameManager>(); }
 // ---- the keeper of clears ----
 
 void ClearKeeper::Update() {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   GameManager* gm = GM();
   if (!mm || !gm) return;
   const bool clear = mm->CurrentMatchState == MatchState::GameClear;
@@ -121,7 +121,7 @@ bool MapSettled() {
 }
 
 bool LevelRunning(int stage) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   GameManager* gm = GM();
   return mm && gm && gm->GetGameState() == GAMESTATE::InGame && mm->CurrentLevel == stage && mm->GameField &&
          mm->GameField->activeSelf();
@@ -218,7 +218,7 @@ class Runner {
         }
       }
       ClearKeeper::lastBridged = false;
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, {});
+      LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, {});
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;

@@ -85,7 +85,7 @@ void GameResultPop::Bookkeeping(int stage) {
   // one clear pays and stores once, however often the popup initialises
   if (bookedSerial_ == LevelPopups::levelSerial) return;
   bookedSerial_ = LevelPopups::levelSerial;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   GameData* data = popup::Data();
   nowscore = mm ? mm->GameScore : 0;
   bestscore = beforestarcnt = 0;
@@ -270,7 +270,7 @@ void GameResultPop::restartclick() {
   const int stage = popup::StageInPlay();
   Close();
   popup::Play("play_click");
-  if (MatchManager* mm = MatchManager::Get()) mm->StartGame(stage);
+  if (MatchManager* mm = Current<MatchManager>()) mm->StartGame(stage);
 }
 
 void GameResultPop::nextlevelclick() {
@@ -281,7 +281,7 @@ void GameResultPop::nextlevelclick() {
     LevelPopups::EndLevelIfInGame();
     LevelPopups::WalkToNewStage();
     GameManager* gm = Current<GameManager>();
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     const int highest = LevelPopups::OpenedIndex();
     if (highest != playing + 1) return;
     if (gm) {

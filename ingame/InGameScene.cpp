@@ -25,18 +25,18 @@ class LevelFrame : public FramePort {
     return gm ? gm->GameData().OpenedLevel : 0;
   }
   void StartLevel(int stage) override {
-    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+    if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
   }
   bool LevelIdle() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
   }
   bool LevelCleared() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && m->CurrentMatchState == MatchState::GameClear;
   }
   bool LevelInPlay() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
   }
   bool IsOnline() override { return false; }

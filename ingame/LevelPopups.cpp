@@ -72,7 +72,7 @@ class InGameScreen : public ScreenPort {
     MissionPop* pop = dm ? dm->Open<MissionPop>(DialogIds::MissionPopup) : nullptr;
     if (!pop) {
       // no popup to show: play starts when the banner would have ended
-      if (MatchManager* mm = MatchManager::Get())
+      if (MatchManager* mm = Current<MatchManager>())
         mm->Invoke("Mission_Pop", MissionPop::kBannerSeconds, [mm] {
           if (mm->CurrentMatchState == MatchState::PrepareGame) mm->ChangeMatchState(MatchState::Playing);
         });
@@ -121,7 +121,7 @@ class InGameScreen : public ScreenPort {
  private:
   // With no popup to show, the level still ends.
   static void EndLater() {
-    if (MatchManager* mm = MatchManager::Get()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
+    if (MatchManager* mm = Current<MatchManager>()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
   }
 };
 
@@ -159,7 +159,7 @@ void LevelPopups::WalkToNewStage() {
 
 void LevelPopups::EndLevelIfInGame() {
   GameManager* gm = Current<GameManager>();
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
 }
 
@@ -169,5 +169,5 @@ void LevelPopups::OpenResultPopup() {
   if (ReportsPort::Get().IsNativeADLoadSucceedFirstTime() && dm->Open(DialogIds::GameResultPopup_NativeAds))
     return;
   if (!dm->Open(DialogIds::GameResultPopup))
-    if (MatchManager* mm = MatchManager::Get()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
+    if (MatchManager* mm = Current<MatchManager>()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
 }

@@ -34,7 +34,7 @@ GamePorts MissionManager::Ports() {
 
 void MissionManager::HandPortsInGameScene(Scenes::GameScene&) {
   MissionManager* keeper = Current<MissionManager>();
-  if (MatchManager* mm = MatchManager::Get(); mm && keeper) {
+  if (MatchManager* mm = Current<MatchManager>(); mm && keeper) {
     GamePorts ports = keeper->Ports();
     ports.effects = Current<EffectManager>();
     mm->SetPorts(ports);
@@ -47,7 +47,7 @@ void MissionManager::Awake() {
 }
 
 void MissionManager::Start() {
-  matchManager = MatchManager::Get();
+  matchManager = Current<MatchManager>();
   uiInGame = Current<UIInGame>();
 }
 
@@ -136,7 +136,7 @@ void MissionManager::MissionSetting(LevelData& stage) {
   IsTimeBombOver = false;
   TimeBombOver.reset();
   levelData = &stage;
-  matchManager = MatchManager::Get();
+  matchManager = Current<MatchManager>();
   uiInGame = Hud();
   ShowMoves();
   if (UIInGame* ui = Hud()) ui->InitUIScore();
@@ -313,7 +313,7 @@ void MissionManager::ApplyOfBonusTime(int remaining) {
 
 void MissionManager::ContinueBonus(int continueType) {
   if (!levelData) return;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   auto bombs = [&](auto change) {
     if (!mm) return;
     for (Board* b : mm->Boards)

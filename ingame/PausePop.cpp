@@ -78,7 +78,7 @@ void PausePop::BGSoundSetting() {
 void PausePop::moveToGameinfo() {
   if (acted) return;
   acted = true;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm) {
     if (mm->CurrentLevelData.moveLimit <= kRetryFailMoves) mm->SaveLevelFailCount(true);
     mm->AnalyseGameEnd(false);
@@ -86,7 +86,7 @@ void PausePop::moveToGameinfo() {
   }
   const int stage = popup::StageInPlay();
   CloseCall = [stage] {
-    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+    if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
   };
   Close();
   popup::Play("play_click");
@@ -97,7 +97,7 @@ void PausePop::QuitClick() {
   acted = true;
   CloseCall = [] { LevelPopups::EndLevelIfInGame(); };
   Close();
-  if (MatchManager* mm = MatchManager::Get()) mm->AnalyseGameEnd(false);
+  if (MatchManager* mm = Current<MatchManager>()) mm->AnalyseGameEnd(false);
   SecurityPlayerPrefs::Save();
   if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
 }

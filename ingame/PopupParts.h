@@ -47,7 +47,7 @@ inline GameData* Data() {
 }
 
 inline int StageInPlay() {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   return mm ? mm->CurrentLevel : 0;
 }
 

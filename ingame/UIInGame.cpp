@@ -70,7 +70,7 @@ void GiveBack(eng::Node* n) {
   else n->SetActive(false);
 }
 
-MatchManager* Match() { return MatchManager::Get(); }
+MatchManager* Match() { return Current<MatchManager>(); }
 
 bool BoardIdle() {
   MatchManager* mm = Match();

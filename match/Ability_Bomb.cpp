@@ -30,7 +30,7 @@ bool Shields(const Board* cell) {
 bool Straight(D d) { return d == D::TOP || d == D::BOTTOM || d == D::LEFT || d == D::RIGHT; }
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 void TileBursts(const std::vector<std::vector<Board*>>& entries) {

@@ -15,7 +15,7 @@ void PlayClip(const char* clip) {
 }
 
 void AddCombo() {
-  if (MatchManager* mm = MatchManager::Get()) mm->AddComboCount(false);
+  if (MatchManager* mm = Current<MatchManager>()) mm->AddComboCount(false);
 }
 
 ColorType ColourOf(const Board* b) { return b && b->item ? b->item->Color() : ColorType::None; }

@@ -27,7 +27,7 @@ void PlayClip(const char* clip) {
 }
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 const std::vector<Board*>& Cells() {

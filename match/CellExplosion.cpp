@@ -133,7 +133,7 @@ eng::Routine ScoreRoutine(Board* cell, eng::Handle<Board> at, ColorType c) {
   cell->IsShowScore = true;
   while (cell->itemScoreDelay || cell->panelScoreDelay) co_await eng::NextFrame();
   if (cell->explosionScore > 0)
-    if (MatchManager* mm = MatchManager::Get()) {
+    if (MatchManager* mm = Current<MatchManager>()) {
       Board* where = at ? at.get() : cell;
       mm->ShowScoreTextAni(cell->explosionScore, where->GetPosition(), c);
     }
@@ -146,7 +146,7 @@ eng::Routine TakeEndRoutine(Board* cell, eng::Handle<Item> piece) {
   if (p) {
     p->SetVisible(false);
     ItemActions::FulfillMission(p);
-    if (MatchManager* mm = MatchManager::Get())
+    if (MatchManager* mm = Current<MatchManager>())
       mm->ShowScoreTextAni(ItemActions::GetDestoryedScore(p, false), cell->GetPosition(), p->color);
     co_await eng::Seconds(p->destroyDelayTime);
   }
@@ -165,7 +165,7 @@ bool Runnable(const Board* cell) { return cell && cell->activeInHierarchy(); }
 }  // namespace
 
 void CellExplosion::BackToMatch() {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm && mm->CurrentStep && mm->CurrentStepType != ProcessType::Match) mm->ChangeStep(ProcessType::Match);
 }
 

@@ -36,7 +36,6 @@ class MatchManager : public MatchManagerBase {
   // Raised after every consumed move.
   static inline MatchEvent OnSwitchCompleted;
 
-  static MatchManager* Get() { return dynamic_cast<MatchManager*>(Current<MatchManagerBase>()); }
   static void AddToGameScene(Scenes::GameScene& scene);
 
   float bgmVolume = 1;

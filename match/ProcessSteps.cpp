@@ -141,7 +141,7 @@ void Process_Mission::Play() {
   } else if (missionManager->CheckMissionFail()) {
     MatchManager* mm = matchManager;
     missionManager->MissionFailAnimation([mm] {
-      if (MatchManager* live = MatchManager::Get(); live == mm) mm->ChangeStep(ProcessType::Fail);
+      if (MatchManager* live = Current<MatchManager>(); live == mm) mm->ChangeStep(ProcessType::Fail);
     });
   } else {
     matchManager->ChangeStep(ProcessType::Wait);

@@ -28,7 +28,7 @@ void PlayClip(const char* clip) {
 namespace {
 
 bool Gate(MatchManager*& mm) {
-  mm = MatchManager::Get();
+  mm = Current<MatchManager>();
   return mm && mm->CanTouchBoard();
 }
 

@@ -25,21 +25,21 @@ void GameFrame::SetPlayingLevel(int index) {
 }
 
 void GameFrame::StartLevel(int stage) {
-  if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+  if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
 }
 
 bool GameFrame::LevelIdle() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
 }
 
 bool GameFrame::LevelCleared() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && m->CurrentMatchState == MatchState::GameClear;
 }
 
 bool GameFrame::LevelInPlay() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
 }
 

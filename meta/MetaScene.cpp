@@ -65,7 +65,7 @@ void AddToGameScene(Scenes::GameScene& scene) {
 ReportsPort& Reports() { return g_reports; }
 
 void HandReportsInGameScene(Scenes::GameScene&) {
-  if (MatchManager* mm = MatchManager::Get()) {
+  if (MatchManager* mm = Current<MatchManager>()) {
     GamePorts ports = mm->ports();
     ports.reports = &g_reports;
     mm->SetPorts(ports);

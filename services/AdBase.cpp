@@ -54,7 +54,7 @@ bool AdBase::ShowAd(RewardVideoPlace place) {
 void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
   int stage = 0;
   GameManager* gm = Current<GameManager>();
-  if (MatchManager* mm = MatchManager::Get(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
+  if (MatchManager* mm = Current<MatchManager>(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
     stage = mm->CurrentLevel;
   const std::string name = RewardVideoPlaceName(place);
   if (FirebaseManager* f = Current<FirebaseManager>()) {

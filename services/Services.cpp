@@ -149,7 +149,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   auto* adbrix = root->AddChild<AdbrixAnalyticController>("AdbrixAnalyticController");
   adbrix->sdk = b.attribution;
   adbrix->Init();
-  if (MatchManager* mm = MatchManager::Get()) Reports().HandTo(*mm);
+  if (MatchManager* mm = Current<MatchManager>()) Reports().HandTo(*mm);
   ServiceRequests::Hand(&TheRequests());
   // Tests may have installed meta services of their own.
   MetaServices& current = MetaServices::Get();
