@@ -171,7 +171,7 @@ bool Tap(eng::Node* popup, const char* button) {
 }
 
 template <class T> T* Shown(DialogIds id) {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   T* d = dm ? dm->GetDialog<T>(id) : nullptr;
   return d && d->activeSelf() && !d->closePending() ? d : nullptr;
 }

@@ -115,7 +115,7 @@ bool OnMap() {
 // The map is ready for a tap: shown, its reveal and walk done, no popup up.
 bool MapSettled() {
   GameManager* gm = GM();
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   LevelManager* lm = Current<LevelManager>();
   return OnMap() && gm->IsTouch && (!dm || dm->m_backDialogList.empty()) && lm && !lm->initRoutineRunning();
 }

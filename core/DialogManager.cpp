@@ -70,7 +70,7 @@ std::optional<nlohmann::json> DialogManager::LoadTemplate(const std::string& nam
 }
 
 void DialogManager::Awake() {
-  instance = eng::Handle<DialogManager>(this);
+  SetCurrent<DialogManager>(this);
   isPause = false;
   ListenToBackKey();
 }

@@ -111,7 +111,7 @@ void GameContinuePop::Click_Continue() {
     ads.ShowRewardedVideo(RewardVideoPlace::InGame_Continue, [h = eng::Handle<GameContinuePop>(this)] {
       GameContinuePop* p = h.get();
       if (!p || p->acted) return;
-      if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
+      if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
       p->acted = true;
       if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(p->continueType);
     });
@@ -125,7 +125,7 @@ void GameContinuePop::continugoldchk() {
   if (!d) return;
   if (d->MyGold < continueGold) {
     // the coin shop takes over; this offer stays open behind it
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && !dm->Open(DialogIds::ShopPopup))
       if (auto* n = dm->Open<NoticePop>(DialogIds::NoticePopup)) n->notice_setting(popup::Text(372), nullptr);
     return;
@@ -143,5 +143,5 @@ void GameContinuePop::Click_EndGame() {
   popup::Play("play_click");
   popup::Play("buy");
   Close();
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::GameOverPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::GameOverPopup);
 }

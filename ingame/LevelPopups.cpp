@@ -68,7 +68,7 @@ class InGameScreen : public ScreenPort {
   }
 
   bool OpenMissionPopup(const LevelData& level) override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     MissionPop* pop = dm ? dm->Open<MissionPop>(DialogIds::MissionPopup) : nullptr;
     if (!pop) {
       // no popup to show: play starts when the banner would have ended
@@ -82,7 +82,7 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenGameContinue(int continueType, int failCnt) override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     GameContinuePop* pop = dm ? dm->Open<GameContinuePop>(DialogIds::GameContinuePopup) : nullptr;
     if (!pop) return OpenGameOver();
     pop->continueType = continueType;
@@ -91,7 +91,7 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenGameOver() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && dm->Open(DialogIds::GameOverPopup)) return true;
     EndLater();
     return false;
@@ -101,13 +101,13 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenSpecialStageBonus() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && dm->Open(DialogIds::SpecialStageBonusPopup)) return true;
     LevelPopups::OpenResultPopup();
     return false;
   }
   void CloseLevelPopups() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (!dm) return;
     for (DialogIds id : {DialogIds::MissionPopup, DialogIds::GameContinuePopup, DialogIds::GameOverPopup,
                          DialogIds::GameResultPopup, DialogIds::GameResultPopup_NativeAds, DialogIds::PausePopup,
@@ -164,7 +164,7 @@ void LevelPopups::EndLevelIfInGame() {
 }
 
 void LevelPopups::OpenResultPopup() {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (!dm) return;
   if (ReportsPort::Get().IsNativeADLoadSucceedFirstTime() && dm->Open(DialogIds::GameResultPopup_NativeAds))
     return;

@@ -160,6 +160,6 @@ void SpecialStageBonusPop::BackButtonClick() {
 void SpecialStageBonusPop::CloseAndOpenResultPopup() {
   leaving = true;
   StopRoutine(animationRoutine_);
-  if (DialogManager* dm = DialogManager::Instance()) dm->Close(this);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Close(this);
   LevelPopups::OpenResultPopup();
 }

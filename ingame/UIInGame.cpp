@@ -412,7 +412,7 @@ void UIInGame::OnPauseButtonClicked() {
   if (!BoardIdle()) return;
   MatchManager* mm = Match();
   if (!mm || mm->CurrentMatchState != MatchState::Playing) return;
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::PausePopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::PausePopup);
 }
 
 void UIInGame::OnShowAdButtonClicked() {
@@ -490,7 +490,7 @@ void UIInGame::GiveRandomSpecial() {
         .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
         .OnComplete(land);
   };
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::OneButtonPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
 }
 
 bool UIInGame::GetHudBand(float& topY, float& bottomY) const {

@@ -88,7 +88,7 @@ void MatchManager::AddTouchColliders() {
 // ---- level start ----
 
 bool MatchManager::StartGame(int stage) {
-  if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
+  if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
   CurrentLevel = stage;
   std::optional<LevelData> level = LoadStage(stage);
   if (!level) {

@@ -71,7 +71,7 @@ void GetDailyGift(bool isAdReward, int day) {
     if (map) map->SetGoldAndShowAnimation(rate * gift.reward1);
   }
   if (gift.type2 > 0)
-    if (DialogManager* dm = DialogManager::Instance()) dm->StartRoutine(SecondReward(gift, rate));
+    if (DialogManager* dm = Current<DialogManager>()) dm->StartRoutine(SecondReward(gift, rate));
   OpenGateIfIdle();
 }
 
@@ -239,7 +239,7 @@ eng::Routine DailyGiftPop::ConfirmRoutine() {
   TwoButtonPopup::CloseButtonAction = [self] {
     if (DailyGiftPop* p = self.get()) p->ShowRewardAnim(false);
   };
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   BaseDialog* confirm = dm ? dm->Open(DialogIds::TwoButtonPopup_OnlyText) : nullptr;
   if (!confirm) {
     TwoButtonPopup::isBackButtonWithoutCallback = backWithout;

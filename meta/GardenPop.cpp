@@ -88,7 +88,7 @@ void GardenPop::Awake() {
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
   openGoldShop = [] {
-    if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
+    if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   };
   Build();
 }
@@ -239,7 +239,7 @@ void GardenPop::CloseAllGardenPopups() {
   }
   for (TwoButtonPopup* p : {removePopup_.get(), shortagePopup_.get()})
     if (p && p->activeSelf()) p->SetActive(false);
-  if (DialogManager* dm = DialogManager::Instance(); dm && dm->IsActive(DialogIds::ShopPopup))
+  if (DialogManager* dm = Current<DialogManager>(); dm && dm->IsActive(DialogIds::ShopPopup))
     dm->Close(DialogIds::ShopPopup);
   HidePopupBG();
 }

@@ -92,6 +92,6 @@ void PolicyPop::OpenPage() {
 void PolicyPop::OpenMyData() {
   // The option popup that opened this page asks for the address and watches
   // for the player's return.
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (auto* options = dm ? dm->GetDialog<OptionPop>(DialogIds::OptionPopup) : nullptr) options->OpenDataPrivacyUrl();
 }

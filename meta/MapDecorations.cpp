@@ -254,7 +254,7 @@ void AddGoldAni::Play() {
 
 void AddGoldAni::OnAnimationEnd() {
   if (MetaServices::Get().IsGardenOpen()) return;  // the garden counts its own label
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (dm && dm->IsActive(DialogIds::ShopPopup))
     if (auto* shop = dm->GetDialog<ShopPop>(DialogIds::ShopPopup)) {
       shop->AddMyGold();

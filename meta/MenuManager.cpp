@@ -56,7 +56,7 @@ void MenuManager::OnEnable() {
 }
 
 void MenuManager::OpenFromMenu(int dialogId) {
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(static_cast<DialogIds>(dialogId));
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(static_cast<DialogIds>(dialogId));
   CloseMenu();
 }
 

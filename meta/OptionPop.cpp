@@ -24,7 +24,7 @@ namespace {
 
 using MetaUi::Show;
 
-DialogManager* DM() { return DialogManager::Instance(); }
+DialogManager* DM() { return Current<DialogManager>(); }
 
 void OpenChecked(const std::string& url, const char* what) {
   // Only web and mail addresses reach the system opener.

@@ -277,7 +277,7 @@ void UIWorldMap::ClickedAdButton() {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
   };
   TwoButtonPopup::CloseButtonAction = nullptr;
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::TwoButtonPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
 }
 
 eng::Routine UIWorldMap::ShowAd() {
@@ -371,7 +371,7 @@ void UIWorldMap::ClickedAddGoldButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
   PlayEffect("button_click");
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
 }
 
 std::string UIWorldMap::GetAtlas(AtlasNames name) const {

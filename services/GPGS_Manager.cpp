@@ -83,7 +83,7 @@ void GPGS_Manager::LoginCallBackGPGS(bool success, const std::string& message) {
   SecurityPlayerPrefs::SetInt("Login", 1);
   if (AdbrixAnalyticController* a = Current<AdbrixAnalyticController>()) a->Login(sdk->UserId());
   if (achievements || leaderboards) {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (auto* popup = dm ? dm->GetDialog<Game_Center>(DialogIds::GameCenterPopup) : nullptr) popup->PopUpSetting();
     if (achievements)
       ShowAchievementsUI();
@@ -190,7 +190,7 @@ void GPGS_Manager::Busy(bool on) {
 
 void GPGS_Manager::Notice(int textIndex, const char* code) {
   const std::string text = TableDataManager::Instance()->GetLocalizeText(textIndex) + code;
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (pop)
     pop->notice_setting(text, nullptr);
@@ -242,7 +242,7 @@ void GPGS_Manager::OnOpenedToSave(bool ok, const SavedGameMeta& meta) {
 
 void GPGS_Manager::OnWritten(bool ok) {
   Busy(false);
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (dm && dm->IsActive(DialogIds::ShopPopup)) return;
   if (ok)
     Notice(192);

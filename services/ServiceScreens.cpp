@@ -16,7 +16,7 @@ void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
 
 void ServiceScreens::ContinueLevel() {
   int continueType = 0;
-  if (DialogManager* dm = DialogManager::Instance()) {
+  if (DialogManager* dm = Current<DialogManager>()) {
     if (auto* pop = dm->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup)) continueType = pop->continueType;
     dm->CloseAll();
   }

@@ -108,7 +108,7 @@ class LevelScreen : public ::testing::Test {
     mm->ChangeMatchState(MatchState::GameFail);
   }
   template <class T> T* Shown(DialogIds id) {
-    T* d = DialogManager::Instance()->GetDialog<T>(id);
+    T* d = Current<DialogManager>()->GetDialog<T>(id);
     return d && d->activeSelf() ? d : nullptr;
   }
   int Price(int row) { return TableDataManager::Instance()->inGamePriceDatas.at(size_t(row)).buyprice; }
@@ -466,7 +466,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   for (const Case& c : std::vector<Case>{{6, 0}, {5, 1}, {1, 1}}) {
     Start(4, StarLevel(c.moves));
     const SSD before = Data().SSD_GetData(4);
-    DialogManager::Instance()->Open(DialogIds::PausePopup);
+    Current<DialogManager>()->Open(DialogIds::PausePopup);
     auto* pause = Shown<PausePop>(DialogIds::PausePopup);
     ASSERT_TRUE(pause);
     pause->moveToGameinfo();
@@ -478,7 +478,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   }
   Start(4, StarLevel(2));
   const SSD before = Data().SSD_GetData(4);
-  DialogManager::Instance()->Open(DialogIds::PausePopup);
+  Current<DialogManager>()->Open(DialogIds::PausePopup);
   Shown<PausePop>(DialogIds::PausePopup)->QuitClick();
   engine->StepFrames(60);
   EXPECT_EQ(Data().SSD_GetData(4).FailCount, before.FailCount) << "quitting never counts a failure";

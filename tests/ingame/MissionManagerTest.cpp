@@ -206,9 +206,9 @@ TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
   EXPECT_EQ(mm->CurrentMatchState, MatchState::BonusTime) << "a cleared level plays bonus time first";
   EXPECT_EQ(mm->CurrentLevelData.moveLimit, 0);
-  EXPECT_FALSE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
+  EXPECT_FALSE(Current<DialogManager>()->IsActive(DialogIds::GameResultPopup));
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 10));
-  auto* result = DialogManager::Instance()->GetDialog<GameResultPop>(DialogIds::GameResultPopup);
+  auto* result = Current<DialogManager>()->GetDialog<GameResultPop>(DialogIds::GameResultPopup);
   ASSERT_TRUE(result && result->activeSelf());
   result->PlayExit();
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "leaving the result ends the level";
@@ -224,10 +224,10 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
   EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
   EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
-  auto* offer = DialogManager::Instance()->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup);
+  auto* offer = Current<DialogManager>()->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup);
   ASSERT_TRUE(offer && offer->activeSelf());
   offer->Click_EndGame();
-  auto* over = DialogManager::Instance()->GetDialog<GameOverPop>(DialogIds::GameOverPopup);
+  auto* over = Current<DialogManager>()->GetDialog<GameOverPop>(DialogIds::GameOverPopup);
   ASSERT_TRUE(over && over->activeSelf()) << "declined, then game over";
   over->GameoverExit();
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "game over left for the map";

@@ -117,7 +117,7 @@ class MetaScene : public ::testing::Test {
   static GameManager* gm() { return Current<GameManager>(); }
   static UIWorldMap* map() { return Current<UIWorldMap>(); }
   static LevelManager* lm() { return Current<LevelManager>(); }
-  static DialogManager* dm() { return DialogManager::Instance(); }
+  static DialogManager* dm() { return Current<DialogManager>(); }
   GameData& data() { return gm()->GameData(); }
 
   // A real tap on a node's place on screen.
