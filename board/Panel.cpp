@@ -19,7 +19,7 @@
 
 namespace {
 void PlaySound(const char* clip, float volume = 1.f) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip, false, volume);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip, false, volume);
 }
 eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
 }  // namespace

@@ -43,7 +43,7 @@ eng::Vec3 ReadVec3(const nlohmann::json& tpl, const char* key, eng::Vec3 def) {
   return {num(0, def.x), num(1, def.y), num(2, def.z)};
 }
 
-void PlayPopupSound() { SoundManager::Instance()->PlayEffect("popup"); }
+void PlayPopupSound() { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect("popup"); }
 
 }  // namespace
 

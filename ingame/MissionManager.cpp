@@ -281,7 +281,7 @@ eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) 
   EffectsPort::Get().BombEffect(at, ColorType::None);
   co_await eng::Seconds(0.3);
   EffectsPort::Get().BigBrustEffect(at);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_explode");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("timebomb_explode");
   co_await eng::Seconds(1.0);
   if (onDone) onDone();
 }

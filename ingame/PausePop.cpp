@@ -35,7 +35,7 @@ void PausePop::optionchk() {
 
 void PausePop::EffectSoundSetting() {
   GameData* d = popup::Data();
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = d ? d->Effect_Snd : (s && s->isEffect);
   if (on) {
     if (s) s->isEffect = false;
@@ -52,7 +52,7 @@ void PausePop::EffectSoundSetting() {
 
 void PausePop::BGSoundSetting() {
   GameData* d = popup::Data();
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = d ? d->Bg_Snd : (s && s->isBGM);
   if (on) {
     if (s) {

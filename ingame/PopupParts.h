@@ -28,7 +28,7 @@ inline void Show(eng::Node* n, bool on) {
 template <class T> void Show(const eng::Handle<T>& n, bool on) { Show(static_cast<eng::Node*>(n.get()), on); }
 
 inline void Play(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 // Binds the button named `name` under `self` to a member function.

@@ -370,7 +370,7 @@ void UIInGame::ShowComboText(int cascade) {
   if (index < 0) return;
   lastComboText = index;
   ShowWordBanner(index);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
 }
 
 void UIInGame::ShowShufflingText() {

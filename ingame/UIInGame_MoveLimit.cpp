@@ -87,7 +87,7 @@ void UIInGame_MoveLimit::ShowWarning() {
   ++warnings;
   if (UIInGame* ui = Current<UIInGame>()) ui->ShowMoveWarningBanner();
   Invoke("PlayWarningSound", 0.5, [] {
-    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("5move_reminder");
+    if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("5move_reminder");
   });
 }
 

@@ -20,7 +20,7 @@ namespace {
 using D = SQR_DIR;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 bool Shields(const Board* cell) {

@@ -23,7 +23,7 @@ using K = MissionKind;
 constexpr int Num(K k) { return static_cast<int>(k); }
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 const std::vector<Board*>& Cells() {

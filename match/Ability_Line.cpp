@@ -12,7 +12,7 @@
 namespace {
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 // A spiral or a candy box takes the hit and shields what lies behind it.

@@ -23,7 +23,7 @@ constexpr double kEffectTime = 0.75;
 constexpr double kHopTime = 0.16;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 void SetSpecialEffect(bool on) {

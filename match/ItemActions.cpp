@@ -17,7 +17,7 @@ namespace {
 using T = ItemType;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 eng::Vec3 At(const Item* p) { return p->board ? p->board->GetPosition() : p->position(); }

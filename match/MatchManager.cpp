@@ -132,7 +132,7 @@ void MatchManager::StartGame(const LevelData& level) {
   BeginLevelState();
   // level music
   const bool second = eng::Random::Rules().Range(0, 2) == 1;
-  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
   // the record, with straight-down gravity where it has none
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
@@ -209,7 +209,7 @@ void MatchManager::ChangeMatchState(MatchState state) {
     case MatchState::BonusTime: BonusTime(); break;
     case MatchState::GameClear:
       ScreenPort::Get().HideSkipButton();
-      if (SoundManager* s = SoundManager::Instance()) s->StopBGM(true, 0.5f);
+      if (SoundManager* s = Current<SoundManager>()) s->StopBGM(true, 0.5f);
       CheckAndOpenResultPopup();
       SaveLevelFailCount(false);
       AnalyseGameEnd(true);
@@ -298,7 +298,7 @@ void MatchManager::MatchBrust(const std::vector<Board*>& cells) {
 void MatchManager::AddComboCount(bool sound) {
   if (sound) {
     const std::string clip = "combo" + std::to_string(std::min(ComboCount, 4));
-    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+    if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
   }
   if (CurrentMatchState == MatchState::Playing) ComboCount += 1;
 }

@@ -80,7 +80,7 @@ const std::vector<MyGardenPlantData>& GardenPop::Plants() { return TableDataMana
 
 std::string GardenPop::Text(int index) { return TableDataManager::Instance()->GetLocalizeText(index); }
 
-void GardenPop::PlaySound(const std::string& clip) { SoundManager::Instance()->PlayEffect(clip); }
+void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 
 void GardenPop::Awake() {
   if (!instance) instance = eng::Handle<GardenPop>(this);

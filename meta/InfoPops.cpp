@@ -56,7 +56,7 @@ void GameinfoPop::NextPage() {
     return;
   }
   ShowPage(nowpage + 1);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("button_click");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("button_click");
 }
 
 // ---- quit ----

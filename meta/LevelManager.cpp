@@ -17,7 +17,7 @@
 namespace {
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 GameManager* GM() { return Current<GameManager>(); }

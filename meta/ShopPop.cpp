@@ -18,7 +18,7 @@
 namespace {
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 using MetaUi::Show;

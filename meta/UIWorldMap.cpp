@@ -27,7 +27,7 @@ namespace {
 GameManager* GM() { return Current<GameManager>(); }
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 using MetaUi::Named;
@@ -158,7 +158,7 @@ void UIWorldMap::OnStart() {
   };
   time->SetWorldMapView(this, std::move(view));
   SetData();
-  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("intro_bgm", true, true, 0.5f);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayBGM("intro_bgm", true, true, 0.5f);
   if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();

@@ -78,7 +78,7 @@ class DialogTest : public ::testing::Test {
     SetCurrent<GameManager>(gm_);
     screen_ = hold->AddChild<Screen>("Screen");
     gm_->SetCrruntUI(screen_);
-    SoundManager::Instance();
+    Node::Create<SoundManager>("SoundManager", nullptr);
     eng::Audio::ClearRecorded();
   }
   void TearDown() override {

@@ -60,7 +60,7 @@ struct GameRun {
     gm->worldMap = eng::Handle<Node>(scenery);
     gm->uiRoot = {eng::Handle<UIBase>(loading), eng::Handle<UIBase>(), eng::Handle<UIBase>(map),
                   eng::Handle<UIBase>(hud)};
-    SoundManager::Instance();
+    Node::Create<SoundManager>("SoundManager", nullptr);
     eng::Audio::ClearRecorded();
   }
   ~GameRun() {
