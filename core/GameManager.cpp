@@ -50,7 +50,7 @@ eng::Routine GameManager::PrepareGameRoutine() {
 }
 
 void GameManager::RunLoadingStep(int step) {
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = Current<TableDataManager>();
   switch (step) {
     case 0:
       if (UILoading* ui = Current<UILoading>()) ui->Init();
@@ -100,7 +100,7 @@ void GameManager::LoadMyData() {
   IsShowSpecialPopup = SecurityPlayerPrefs::GetInt("SpecialPopchk", 0) == 1;
   // The record keeps GamePlayFirst for the rest of this run; only the store moves on.
   if (gameData_.GamePlayFirst) SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
-  TimeManager::Instance()->RunDayChecks(gameData_.BeforeSuperSale, gameData_.NowMissionLevel);
+  Current<TimeManager>()->RunDayChecks(gameData_.BeforeSuperSale, gameData_.NowMissionLevel);
   // The first run is over as far as the store is concerned, whatever happens next.
   SecurityPlayerPrefs::Save();
 }
@@ -144,7 +144,7 @@ eng::Routine GameManager::ApplyServerTimeRoutine() {
   const int64_t t = timeAnswer_ ? timeAnswer_->load() : 0;
   timeAnswer_.reset();
   if (t == 0) co_return;
-  TimeManager::Instance()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
+  Current<TimeManager>()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
                                            gameData_.HotTimeHour3);
 }
 
@@ -188,7 +188,7 @@ eng::Routine GameManager::StartGameRoutine(int stage) {
 }
 
 void GameManager::SetRewardIndexToNext() {
-  const int rows = static_cast<int>(TableDataManager::Instance()->worldMapAdRewardDatas.size());
+  const int rows = static_cast<int>(Current<TableDataManager>()->worldMapAdRewardDatas.size());
   gameData_.FreeRewardnowindex += 1;
   if (gameData_.FreeRewardnowindex >= rows) gameData_.FreeRewardnowindex = 0;
   SecurityPlayerPrefs::SetInt("FreeRewardnowindex", gameData_.FreeRewardnowindex);

@@ -8,6 +8,8 @@
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "core/TableDataManager.h"
+#include "core/TimeManager.h"
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
 #include "ingame/MissionManager.h"
@@ -63,6 +65,8 @@ InGameScene InGameScene::Build() {
   auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
   dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
   dm->m_background = eng::Handle<eng::UIPanel>(dim);
+  eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
+  eng::Node::Create<TimeManager>("TimeManager", nullptr);
   s.game = eng::Node::Create<GameManager>("GameManager", s.root);
   s.hud = uiRoot->AddChild<UIInGame>("UIInGame");
   s.hud->SetActive(false);

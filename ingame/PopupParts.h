@@ -15,7 +15,7 @@
 namespace popup {
 
 inline std::string Text(int index) {
-  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+  return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
 inline void SetText(const eng::Handle<eng::Label>& l, const std::string& text) {
@@ -53,8 +53,8 @@ inline int StageInPlay() {
 
 // A price row of "Table/2_ingame_price" by list position; 0 when absent.
 inline int InGamePrice(int row) {
-  if (!TableDataManager::Exists()) return 0;
-  const auto& rows = TableDataManager::Instance()->inGamePriceDatas;
+  if (!Current<TableDataManager>()) return 0;
+  const auto& rows = Current<TableDataManager>()->inGamePriceDatas;
   return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].buyprice : 0;
 }
 

@@ -37,7 +37,7 @@ namespace {
 constexpr float kHudUnit = eng::Camera::kUiHeight / 2;
 
 std::string Text(int index) {
-  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+  return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
 eng::Node* MakeLabel(eng::Node* parent, const char* name) {

@@ -158,8 +158,8 @@ void MatchManager::StartGame(const LevelData& level) {
   // a special stage's row
   isSpecialStage = false;
   SpecialStageData.reset();
-  if (TableDataManager::Exists())
-    for (const SpecialLevelData& row : TableDataManager::Instance()->specialLevelDatas)
+  if (Current<TableDataManager>())
+    for (const SpecialLevelData& row : Current<TableDataManager>()->specialLevelDatas)
       if (row.levelNum == CurrentLevel) {
         isSpecialStage = true;
         SpecialStageData = row;

@@ -76,9 +76,9 @@ void GardenPop::CloseGarden() {
   if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
 }
 
-const std::vector<MyGardenPlantData>& GardenPop::Plants() { return TableDataManager::Instance()->gardenPlantDatas; }
+const std::vector<MyGardenPlantData>& GardenPop::Plants() { return Current<TableDataManager>()->gardenPlantDatas; }
 
-std::string GardenPop::Text(int index) { return TableDataManager::Instance()->GetLocalizeText(index); }
+std::string GardenPop::Text(int index) { return Current<TableDataManager>()->GetLocalizeText(index); }
 
 void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 

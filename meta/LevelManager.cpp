@@ -143,7 +143,7 @@ void LevelManager::Init() {
   openedLevel = highestLevel = opened;
   levelDatas.clear();
   levelDatas.reserve(size_t(LastLevel));
-  const auto* special = TableDataManager::Exists() ? &TableDataManager::Instance()->specialLevelDatas : nullptr;
+  const auto* special = Current<TableDataManager>() ? &Current<TableDataManager>()->specialLevelDatas : nullptr;
   for (int k = 0; k < LastLevel; ++k) {
     LevelSlotData d;
     d.Level = k + 1;

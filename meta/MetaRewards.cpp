@@ -36,8 +36,8 @@ bool AddBoosters(int index, int amount) {
 
 const WorldMapAdRewardData* CurrentFreeReward() {
   GameManager* gm = Current<GameManager>();
-  if (!gm || !TableDataManager::Exists()) return nullptr;
-  const auto& rows = TableDataManager::Instance()->worldMapAdRewardDatas;
+  if (!gm || !Current<TableDataManager>()) return nullptr;
+  const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
   const int i = gm->GameData().FreeRewardnowindex;
   return i >= 0 && i < int(rows.size()) ? &rows[size_t(i)] : (rows.empty() ? nullptr : &rows[0]);
 }

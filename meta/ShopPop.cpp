@@ -25,10 +25,10 @@ using MetaUi::Show;
 
 const std::vector<ShopPriceData>& Packs() {
   static const std::vector<ShopPriceData> none;
-  return TableDataManager::Exists() ? TableDataManager::Instance()->shopPriceDatas : none;
+  return Current<TableDataManager>() ? Current<TableDataManager>()->shopPriceDatas : none;
 }
 
-bool SuperSale() { return TimeManager::Exists() && TimeManager::Instance()->IsSuperSale; }
+bool SuperSale() { return Current<TimeManager>() && Current<TimeManager>()->IsSuperSale; }
 
 }  // namespace
 
@@ -140,8 +140,8 @@ void ShopPop::OnInit() {
   }
   Show(buycoin, true);
   Show(saletime, SuperSale());
-  if (TimeManager::Exists())
-    TimeManager::Instance()->SetShopView(
+  if (Current<TimeManager>())
+    Current<TimeManager>()->SetShopView(
         this, TimeManager::ShopView::Labels(saletime.get(), freecointime.get(), [self = eng::Handle<ShopPop>(this)] {
           if (ShopPop* s = self.get()) s->freecoindisplay();
         }));
@@ -173,7 +173,7 @@ void ShopPop::GridSetting() {
 }
 
 void ShopPop::FreeCoinSetting() {
-  if (TimeManager::Exists() && TimeManager::Instance()->IsReadyAds(RewardVideoPlace::GameShop)) freecoindisplay();
+  if (Current<TimeManager>() && Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) freecoindisplay();
   else DisableAdButton();
 }
 
@@ -192,7 +192,7 @@ void ShopPop::DisableAdButton() {
 }
 
 void ShopPop::freecoinclick() {
-  if (!TimeManager::Exists() || !TimeManager::Instance()->IsReadyAds(RewardVideoPlace::GameShop)) return;
+  if (!Current<TimeManager>() || !Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) return;
   PlayEffect("button_click");
   MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) {
@@ -203,7 +203,7 @@ void ShopPop::freecoinclick() {
 }
 
 void ShopPop::ZephrinAdsRewardResult() {
-  TimeManager* tm = TimeManager::Instance();
+  TimeManager* tm = Current<TimeManager>();
   eng::Handle<ShopPop> self(this);
   MetaRewards::PayFreeReward(
       tm->ShopAdRemainTime, "ShopAdRemainTime",

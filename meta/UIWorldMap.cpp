@@ -143,7 +143,7 @@ bool UIWorldMap::IsShown() const {
 
 void UIWorldMap::OnStart() {
   ServiceRequests::Get().LogScreen("WorldMap Screen", -1);
-  TimeManager* time = TimeManager::Instance();
+  TimeManager* time = Current<TimeManager>();
   if (!time->IsTimeManagerReady) time->Init();
   eng::Handle<UIWorldMap> self(this);
   TimeManager::WorldMapView view;
@@ -203,7 +203,7 @@ void UIWorldMap::UpdateStarLabel() {
 }
 
 void UIWorldMap::SetSuperSale() {
-  const bool sale = TimeManager::Exists() && TimeManager::Instance()->IsSuperSale;
+  const bool sale = Current<TimeManager>() && Current<TimeManager>()->IsSuperSale;
   eng::Node* icon = superSaleIcon.get();
   if (!icon) return;
   eng::Tween::Kill(icon);
@@ -234,7 +234,7 @@ void UIWorldMap::CheckAndOpenDailyGift() {
 }
 
 void UIWorldMap::SetAdButton() {
-  if (TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) PlayAdButtonIdle();
+  if (Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) PlayAdButtonIdle();
   else DisableAdButton();
 }
 
@@ -264,7 +264,7 @@ void UIWorldMap::DisableAdButton() {
 void UIWorldMap::ClickedAdButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
-  if (!TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
+  if (!Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
   if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
@@ -292,7 +292,7 @@ eng::Routine UIWorldMap::ShowAd() {
 }
 
 void UIWorldMap::UpdateZephrinAdsRewardResult() {
-  TimeManager* tm = TimeManager::Instance();
+  TimeManager* tm = Current<TimeManager>();
   eng::Handle<UIWorldMap> self(this);
   MetaRewards::PayFreeReward(
       tm->WorldMapTopRightAdRemainTime, "WorldMapTopRightAdRemainTime",

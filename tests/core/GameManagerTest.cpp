@@ -13,6 +13,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "core/TimeManager.h"
 #include "core/UILoading.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
@@ -55,6 +56,8 @@ struct GameRun {
     hud->GameState = GAMESTATE::InGame;
     camera = Node::Create<Node>("WorldCamera", nullptr);
     scenery = camera->AddChild<Node>("WorldMap");
+    Node::Create<TableDataManager>("TableDataManager", nullptr);
+    Node::Create<TimeManager>("TimeManager", nullptr);
     gm = Node::Create<GameManager>("GameManager", nullptr);
     gm->WorldCamera = eng::Handle<Node>(camera);
     gm->worldMap = eng::Handle<Node>(scenery);
@@ -220,7 +223,7 @@ TEST_F(GameManagerTest, StoredFlagsAndTheRewardCursor) {
   EXPECT_TRUE(run.gm->IsAlreadyReachedWorldMap);
   EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false));
 
-  TableDataManager::Instance()->worldMapAdRewardDatas.resize(3);
+  Current<TableDataManager>()->worldMapAdRewardDatas.resize(3);
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     run.gm->SetRewardIndexToNext();

@@ -32,7 +32,7 @@ class PopupTest : public ::testing::Test {
     TwoButtonPopup::ResetSettings();
     engine_ = std::make_unique<eng::Engine>();
     input_ = std::make_unique<eng::Input>();
-    TableDataManager* tables = TableDataManager::Instance();
+    TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     tables->currentLanguage = Language::EN;
     tables->Load_LocalizingTable();
     Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);

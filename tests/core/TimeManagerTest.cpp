@@ -158,12 +158,13 @@ struct TimeManagerFixture : ::testing::Test {
       asked.push_back(p);
       return adReady;
     });
+    eng::Node::Create<TimeManager>("TimeManager", nullptr);
   }
   ~TimeManagerFixture() override {
     ClockTicks::ResetNowSource();
     TimeManager::SetAdReadySource(nullptr);
   }
-  TimeManager* tm() { return TimeManager::Instance(); }
+  TimeManager* tm() { return Current<TimeManager>(); }
 
   eng::Node* ShowWorldMap() {
     auto* map = eng::Node::Create<eng::Node>("UIWorldMap", nullptr);

@@ -111,7 +111,7 @@ class LevelScreen : public ::testing::Test {
     T* d = Current<DialogManager>()->GetDialog<T>(id);
     return d && d->activeSelf() ? d : nullptr;
   }
-  int Price(int row) { return TableDataManager::Instance()->inGamePriceDatas.at(size_t(row)).buyprice; }
+  int Price(int row) { return Current<TableDataManager>()->inGamePriceDatas.at(size_t(row)).buyprice; }
   bool keepStore = false;
 };
 
@@ -488,7 +488,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
 // ---- special stage ----
 
 TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
-  const auto& rows = TableDataManager::Instance()->specialLevelDatas;
+  const auto& rows = Current<TableDataManager>()->specialLevelDatas;
   ASSERT_FALSE(rows.empty());
   const SpecialLevelData row = rows.front();
   SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);

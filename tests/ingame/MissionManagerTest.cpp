@@ -2,6 +2,7 @@
 // clear and fail tests, continues; and whole levels ended by it.
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/TableDataManager.h"
 #include "engine/Prefs.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -33,6 +34,7 @@ class GoalScene : public ::testing::Test {
     eng::Node::Create<PanelManager>("PanelManager", root);
     eng::Node::Create<ItemManager>("ItemManager", root);
     eng::Node::Create<DialogManager>("DialogManager", root);
+    eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     hud = eng::Node::Create<UIInGame>("UIInGame", root);
     keeper = eng::Node::Create<MissionManager>("MissionManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);

@@ -229,7 +229,7 @@ TEST_F(AdManagerTest, TheScreensReachTheMediationThroughTheCorePorts) {
   net1->defaultShow.latency = 1;
   Start();
   EXPECT_EQ(&RewardedVideoPort::Get(), ads);
-  EXPECT_TRUE(TimeManager::Instance()->IsReadyAds(P::InGame_FlyingBox));
+  EXPECT_TRUE(Current<TimeManager>()->IsReadyAds(P::InGame_FlyingBox));
   int paid = 0;
   ASSERT_TRUE(RewardedVideoPort::Get().ShowRewardedVideo(P::InGame_FlyingBox, [&] { ++paid; }));
   EXPECT_TRUE(FramePort::Get().IsRewardShowAd());

@@ -21,7 +21,7 @@ namespace {
 TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   ServicesFrame frame;
   eng::Audio::Init(eng::Audio::Backend::Recording);
-  TableDataManager::Instance()->Load_LocalizingTable();
+  eng::Node::Create<TableDataManager>("TableDataManager", nullptr)->Load_LocalizingTable();
   Services::Backends b;
   auto video = std::make_shared<ScriptedVideoAdSdk>();
   auto service = std::make_shared<ScriptedGameServiceSdk>();
