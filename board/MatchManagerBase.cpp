@@ -6,10 +6,12 @@
 #include "board/Border.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
+#include "board/LinkClock.h"
 #include "board/PanelKinds.h"
 #include "board/Templates.h"
 #include "core/ObjectPool.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 
 using eng::Debug;
 
@@ -26,6 +28,7 @@ void MatchManagerBase::Awake() {
   if (!Current<MatchManagerBase>()) {
     SetCurrent<MatchManagerBase>(this);
     GamePorts::SetCurrent(&ports_);
+    if (eng::Engine::Get() && !Current<LinkClock>()) eng::Node::Create<LinkClock>("LinkClock", nullptr);
   }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
