@@ -107,7 +107,7 @@ void AdMob_Manager::InitNativeAd(Admob_NativeAdUI* panel) {
 }
 
 void AdMob_Manager::RequestNativeAd() {
-  Pralinor_DateTimeManager* days = Pralinor_DateTimeManager::Instance();
+  Pralinor_DateTimeManager* days = Current<Pralinor_DateTimeManager>();
   const int64_t now = ClockTicks::Now();
   const int64_t latest = days->LatestDay() - days->LatestDay() % ClockTicks::kPerDay;
   const int64_t today = now - now % ClockTicks::kPerDay;

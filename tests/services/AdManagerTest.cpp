@@ -251,7 +251,7 @@ class NativeAdTest : public AdManagerTest {
     admob->InitNativeAd(panel);
     now = ClockTicks::FromDate({2026, 5, 4, 10, 0, 0}).value();
     ClockTicks::SetNowSource([this] { return now; });
-    Pralinor_DateTimeManager::Instance()->SetLatestDay(now);
+    Current<Pralinor_DateTimeManager>()->SetLatestDay(now);
   }
   void TearDown() override { ClockTicks::ResetNowSource(); }
   NativeAd Ad(bool image, bool logo) {
@@ -292,7 +292,7 @@ TEST_F(NativeAdTest, ThreeHundredAndOneADayThenTheNextDayStartsAgain) {
   EXPECT_EQ(net1->Count("native"), 1);
   EXPECT_EQ(admob->currentWatchedNativeAdCount, 0);
   EXPECT_FALSE(admob->IsNativeADLoadSucceedFirstTime());
-  EXPECT_EQ(Pralinor_DateTimeManager::Instance()->LatestDay(), now);
+  EXPECT_EQ(Current<Pralinor_DateTimeManager>()->LatestDay(), now);
 }
 
 }  // namespace
