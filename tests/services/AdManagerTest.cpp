@@ -229,6 +229,7 @@ TEST_F(AdManagerTest, TheScreensReachTheMediationThroughTheCorePorts) {
   net1->defaultShow.latency = 1;
   Start();
   EXPECT_EQ(&RewardedVideoPort::Get(), ads);
+  eng::Node::Create<TimeManager>("TimeManager", nullptr);
   EXPECT_TRUE(Current<TimeManager>()->IsReadyAds(P::InGame_FlyingBox));
   int paid = 0;
   ASSERT_TRUE(RewardedVideoPort::Get().ShowRewardedVideo(P::InGame_FlyingBox, [&] { ++paid; }));
