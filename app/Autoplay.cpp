@@ -81,7 +81,7 @@ std::string LevelName(const std::string& arg) {
 
 // Starts a level by stage number or file; false when it cannot be read.
 bool StartLevel(MatchManager* mm, const std::string& arg) {
-  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::InGame);
+  if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::InGame);
   if (IsNumber(arg)) {
     const int stage = std::stoi(arg);
     FramePort::Get().SetPlayingLevel(stage - 1);
@@ -156,7 +156,7 @@ struct BonusProgress {
 
 // The booster the bot may use now: unlocked, in stock; -1 for none.
 int UsableBooster(const UIInGame_CashItemManager* bar, eng::Random& rnd) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!bar || !gm) return -1;
   std::vector<int> usable;
   for (int i = 0; i < bar->CashItemCount(); ++i) {
@@ -194,7 +194,7 @@ bool Tap(eng::Node* popup, const char* button) {
 }
 
 template <class T> T* Shown(DialogIds id) {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   T* d = dm ? dm->GetDialog<T>(id) : nullptr;
   return d && d->activeSelf() && !d->closePending() ? d : nullptr;
 }
@@ -253,7 +253,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   popups.wantNext = wantNext;
   eng::Random boosterBot(opt.boosterSeed * 0x2545F4914F6CDD1Dull + std::hash<std::string>{}(o.name) + 3);
   UIInGame_CashItemManager* bar = nullptr;
-  if (UIInGame* ui = UIInGame::Instance.get()) bar = ui->cashItemManager.get();
+  if (UIInGame* ui = Current<UIInGame>()) bar = ui->cashItemManager.get();
   int tutorialWait = 0;
   bool aiming = false;
   while (!Ended(mm)) {
@@ -264,10 +264,10 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     engine.Step();
     ++o.frames;
     unsettled = Settled(mm) || bonus.Moved(mm) || mm->CurrentMatchState == MatchState::PrepareGame ? 0 : unsettled + 1;
-    if (UIInGame* ui = UIInGame::Instance.get(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
+    if (UIInGame* ui = Current<UIInGame>(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
     popups.Frame(o, opt);
     // a tutorial page is skipped, as a player in a hurry does
-    if (TutorialManager* t = TutorialManager::Instance.get(); t && t->IsTutorial) {
+    if (TutorialManager* t = Current<TutorialManager>(); t && t->IsTutorial) {
       if (++tutorialWait >= opt.thinkFrames * 10 && t->SkipShown() && Tap(t, "skipButton")) {
         ++o.tutorialPages;
         tutorialWait = 0;
@@ -428,7 +428,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
       outs.push_back(PlayOne(*engine, scene.match, l, bot, o, !started, nextFollows));
     }
     outs.back().tappedNext = false;
-    if (GameManager* gm = GameManager::Instance.get()) outs.back().goldTotal = gm->GameData().MyGold;
+    if (GameManager* gm = Current<GameManager>()) outs.back().goldTotal = gm->GameData().MyGold;
   }
   input.reset();
   engine.reset();
@@ -468,8 +468,8 @@ class LevelRunner : public eng::Node {
   int endedFrames = 0;
 
   void Update() override {
-    MatchManager* mm = MatchManager::Get();
-    GameManager* gm = GameManager::Instance.get();
+    MatchManager* mm = Current<MatchManager>();
+    GameManager* gm = Current<GameManager>();
     if (!mm || !gm || !gm->loadingDone()) return;
     if (!started) {
       started = true;

@@ -25,7 +25,7 @@
 #include "meta/UIWorldMap.h"
 
 namespace {
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 }  // namespace
 
 void RegisterGameParts() {
@@ -42,11 +42,11 @@ void RegisterGameParts() {
   Scenes::AddGamePart(&Services::AddDesktopToGameScene);
   // the level driver's ports, composed once from the parts above
   Scenes::AddGamePart([](Scenes::GameScene&) {
-    MatchManager* mm = MatchManager::Get();
-    MissionManager* goals = MissionManager::Instance.get();
+    MatchManager* mm = Current<MatchManager>();
+    MissionManager* goals = Current<MissionManager>();
     if (!mm || !goals) return;
     GamePorts ports = goals->Ports();
-    ports.effects = EffectManager::Instance.get();
+    ports.effects = Current<EffectManager>();
     ports.reports = &Services::LevelReports(MetaScene::Reports());
     mm->SetPorts(ports);
   });
@@ -65,13 +65,13 @@ bool OnMap() {
 // The map is ready for a tap: shown, its reveal and walk done, no popup up.
 bool MapSettled() {
   GameManager* gm = GM();
-  DialogManager* dm = DialogManager::Instance();
-  LevelManager* lm = LevelManager::Instance.get();
+  DialogManager* dm = Current<DialogManager>();
+  LevelManager* lm = Current<LevelManager>();
   return OnMap() && gm->IsTouch && (!dm || dm->m_backDialogList.empty()) && lm && !lm->initRoutineRunning();
 }
 
 bool LevelRunning(int stage) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   GameManager* gm = GM();
   return mm && gm && gm->GetGameState() == GAMESTATE::InGame && mm->CurrentLevel == stage && mm->GameField &&
          mm->GameField->activeSelf();
@@ -92,7 +92,7 @@ class Runner {
 
   // Taps the stage's button on the map, scrolling the list to it first.
   bool TapStage(int stage) {
-    LevelManager* lm = LevelManager::Instance.get();
+    LevelManager* lm = Current<LevelManager>();
     if (!lm) return false;
     // The garden tutorial waits over the map once a level was left: skipped
     // with the back key, as a player may.
@@ -149,7 +149,7 @@ class Runner {
       if (!LevelRunning(stage)) {
         if (!Wait([stage] { return MapSettled() || LevelRunning(stage); }, "the world map")) return 1;
         if (!LevelRunning(stage)) {
-          LevelManager* lm = LevelManager::Instance.get();
+          LevelManager* lm = Current<LevelManager>();
           if (!lm || stage > int(lm->levelDatas.size()) || !lm->levelDatas[size_t(stage - 1)].IsOpen) {
             std::fprintf(out_, "stage %d: locked (progress %d)\n", stage, FramePort::Get().HighestLevel());
             return 1;
@@ -172,7 +172,7 @@ class Runner {
           }
         }
       }
-      LevelOutcome o = PlayStartedLevel(*engine_, MatchManager::Get(), std::to_string(stage), bot_, play_, next > 0);
+      LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, play_, next > 0);
       boosters += o.boosters;
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());

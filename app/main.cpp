@@ -49,7 +49,7 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
 class OpenGardenWhenLoaded : public eng::Node {
  public:
   void Update() override {
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     if (!gm || !gm->loadingDone() || !GardenPop::OpenGarden()) return;
     eng::Node::Destroy(this);
   }

@@ -49,13 +49,13 @@ struct Window {
     eng::Debug::SetConsole(true);
   }
   static bool Idle() {
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
            !mm->IsSwitching;
   }
   // A legal swap through the touch path.
   static bool Swap() {
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     for (Board* b : mm->Boards)
       for (Board* n : mm->GetPossibleSwitchings(b)) {
         const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();

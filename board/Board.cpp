@@ -17,14 +17,14 @@
 namespace {
 void ReturnToPool(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 }  // namespace
 
 void Board::Start() {
-  if (!matchManager) matchManager = MatchManagerBase::Instance.get();
-  if (!itemManager) itemManager = ItemManager::Instance.get();
+  if (!matchManager) matchManager = Current<MatchManagerBase>();
+  if (!itemManager) itemManager = Current<ItemManager>();
 }
 
 Board* Board::At(int x, int y) const { return matchManager ? matchManager->GetBoard(x, y) : nullptr; }
@@ -231,8 +231,8 @@ bool Board::IsItemCanDrop() const {
 LevelState& Board::Level() const { return matchManager->level(); }
 
 void Board::Init(int x, int y, const LevelData* level) {
-  if (!matchManager) matchManager = MatchManagerBase::Instance.get();
-  if (!itemManager) itemManager = ItemManager::Instance.get();
+  if (!matchManager) matchManager = Current<MatchManagerBase>();
+  if (!itemManager) itemManager = Current<ItemManager>();
   X = x;
   Y = y;
   levelData = level;
@@ -276,7 +276,7 @@ float Board::PanelDepth(PanelType kind) {
 }
 
 Panel* Board::MakePanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {
-  PanelManager* pm = PanelManager::Instance.get();
+  PanelManager* pm = Current<PanelManager>();
   Panel* p = pm ? pm->CreatePanelOf(kind, this) : nullptr;
   if (!p) {
     eng::Debug::LogError(eng::Debug::Str("Board (", X, ", ", Y, "): no layer of kind ", ToName(kind)));
@@ -481,7 +481,7 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
     if (!(kind == ItemType::Normal && item->itemType == ItemType::JellyBear)) item->FulfillMission();
     DestroyItem();
   }
-  ItemManager* im = itemManager ? itemManager : ItemManager::Instance.get();
+  ItemManager* im = itemManager ? itemManager : Current<ItemManager>();
   Item* it = im ? im->CreateItemOf(kind) : nullptr;
   if (!it) {
     eng::Debug::LogError(eng::Debug::Str("Board (", X, ", ", Y, "): no piece of kind ", ToName(kind)));
@@ -508,7 +508,7 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
 }
 
 Item* Board::CreateItem(ItemType kind, ColorType c) {
-  ItemManager* im = itemManager ? itemManager : ItemManager::Instance.get();
+  ItemManager* im = itemManager ? itemManager : Current<ItemManager>();
   Item* it = im ? im->CreateItemOf(kind) : nullptr;
   if (!it) return nullptr;
   it->Init(this, kind, c, 0, false);

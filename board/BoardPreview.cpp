@@ -16,10 +16,10 @@ std::optional<LevelData> LoadLevelArgument(const std::string& fileOrStage) {
 
 eng::Node* BuildBoardPreview(const LevelData& level, eng::Node* root) {
   if (!CheckLevelData(level, "preview")) return nullptr;
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", root);
-  if (!PanelManager::Instance) eng::Node::Create<PanelManager>("PanelManager", root);
-  if (!ItemManager::Instance) eng::Node::Create<ItemManager>("ItemManager", root);
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", root);
+  if (!Current<PanelManager>()) eng::Node::Create<PanelManager>("PanelManager", root);
+  if (!Current<ItemManager>()) eng::Node::Create<ItemManager>("ItemManager", root);
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm) mm = eng::Node::Create<MatchManagerBase>("MatchManager", root);
   mm->CreateBoard();
   mm->LayOutLevel(level, true);

@@ -25,7 +25,7 @@ float OpenEndDepth(ConveyerBeltDir d) {
 
 void ReturnToPool(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 

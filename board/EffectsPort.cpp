@@ -1,26 +1,13 @@
 #include "board/EffectsPort.h"
 
 #include "board/GamePorts.h"
+#include "board/LinkClock.h"
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 
 namespace {
-// Lands the stand-in links. A node of its own, so that nothing done to either
-// end of a link (a piece going back to the pool) can drop a landing: a
-// conversion waits for every one of them.
-class LinkClock : public eng::Node {
- public:
-  static inline eng::Handle<LinkClock> instance;
-  static LinkClock* Get() {
-    if (LinkClock* c = instance.get()) return c;
-    auto* c = eng::Node::Create<LinkClock>("LinkClock", nullptr);
-    instance = eng::Handle<LinkClock>(c);
-    return c;
-  }
-};
-
 eng::Routine LandAfter(double seconds, std::function<void()> onEnd) {
   co_await eng::Seconds(seconds);
   onEnd();
@@ -32,11 +19,12 @@ EffectsPort& EffectsPort::Get() { return *GamePorts::Current().effects; }
 void EffectsPort::RainbowConvertEffect(eng::Node* /*from*/, eng::Node* to, float seconds, ColorType,
                                           std::function<void()> onEnd) {
   if (!onEnd) return;
-  if (!to || seconds <= 0 || !eng::Engine::Get()) {
+  LinkClock* clock = Current<LinkClock>();
+  if (!to || seconds <= 0 || !eng::Engine::Get() || !clock) {
     onEnd();
     return;
   }
-  LinkClock::Get()->StartRoutine(LandAfter(seconds, std::move(onEnd)));
+  clock->StartRoutine(LandAfter(seconds, std::move(onEnd)));
 }
 
 eng::Color EffectsPort::GetColor(ColorType c) {

@@ -33,7 +33,7 @@ void Item::ApplyTemplate(const ItemTemplate& t) {
 }
 
 void Item::Init(Board* cell, ItemType type, ColorType c, int val, bool /*copy*/) {
-  matchManager = MatchManagerBase::Instance.get();
+  matchManager = Current<MatchManagerBase>();
   SetVisible(true);
   AdditionalValue = val;
   combineType = ItemType::None;
@@ -61,7 +61,7 @@ void Item::Take(std::function<void()> /*onEnd*/) {}
 void Item::CombineExplode(ItemType other, std::function<void()> /*onEnd*/) { combineType = other; }
 
 void Item::Destroy() {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(this);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(this);
   else SetActive(false);
 }
 
@@ -85,7 +85,7 @@ void Item::SetColor(ColorType c) {
 }
 
 ColorType Item::GetRandomColor(bool isIncludeCrazyColor) {
-  MatchManagerBase* mm = matchManager ? matchManager : MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = matchManager ? matchManager : Current<MatchManagerBase>();
   if (!mm || mm->AppearColors.empty()) {
     eng::Debug::LogError("Item.GetRandomColor: no spawn colours; RED used");
     return ColorType::RED;
@@ -104,7 +104,7 @@ ColorType Item::GetRandomColor(bool isIncludeCrazyColor) {
 }
 
 ColorType Item::GetOtherRandomColor(bool isIncludeCrazyColor) {
-  MatchManagerBase* mm = matchManager ? matchManager : MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = matchManager ? matchManager : Current<MatchManagerBase>();
   // with no other colour to draw the loop below would never end
   if (!mm || std::none_of(mm->AppearColors.begin(), mm->AppearColors.end(), [&](ColorType c) { return c != color; }))
     return color;

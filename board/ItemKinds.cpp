@@ -147,7 +147,7 @@ void Item_Rainbow::Init(Board* cell, ItemType type, ColorType c, int val, bool c
 int& LiveCount(int LevelState::*count) {
   // with no level driver (a tool laying out a preview) the counts go nowhere
   static LevelState none;
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? mm->level().*count : none.*count;
 }
 
@@ -169,7 +169,7 @@ void Item_TimeBomb::Init(Board* cell, ItemType type, ColorType c, int val, bool 
   pulse_.Kill();
   int moves = val;
   if (!copy) {
-    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    MatchManagerBase* mm = Current<MatchManagerBase>();
     moves = mm ? mm->CurrentLevelData.timeBombDropData.firstCount : 0;
   }
   SetTimeBombCount(moves);
@@ -182,7 +182,7 @@ void Item_TimeBomb::SetTimeBombCount(int v) {
     pulse_.Kill();
     setLocalScale({1, 1, 1});
     pulse_ = eng::Tween::Scale(this, 1.5f, 0.3).SetLoops(2, eng::LoopType::Yoyo);
-    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_ticking");
+    if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("timebomb_ticking");
   }
   isFirstTimeBomb = false;
 }
@@ -304,7 +304,7 @@ void Item_CandyMon::AfterTemplate() {
 void Item_CandyMon::Init(Board* cell, ItemType type, ColorType c, int val, bool copy) {
   AteCount = 0;
   Item::Init(cell, type, c, val, copy);
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get()) mm->level().PickedCandyMon.reset();
+  if (MatchManagerBase* mm = Current<MatchManagerBase>()) mm->level().PickedCandyMon.reset();
   if (touchEffect) touchEffect->SetActive(false);
   if (TutorialEffect) TutorialEffect->SetActive(false);
 }
@@ -323,7 +323,7 @@ void Item_CandyMon::PlayEatAnimation() {
     spriteAnimation->Play();
     spriteAnimation->Sync();
   }
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("jellymon_eat");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("jellymon_eat");
 }
 
 void Item_CandyMon::CopyJellyMon(int eatcnt) {
@@ -334,7 +334,7 @@ void Item_CandyMon::CopyJellyMon(int eatcnt) {
 void Item_CandyMon::SetFullSprite() {
   if (color != ColorType::None) SetSprite(ToInt(color) - 1);
   if (touchEffect) touchEffect->SetActive(true);
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (isFirstFull && mm && mm->PlayingStage() == 96) {
     isFirstFull = false;
     if (TutorialEffect) TutorialEffect->SetActive(true);
@@ -350,7 +350,7 @@ void Item_CandyMon::Update() {
 
 void Item_CandyMon::OnDisable() {
   Item::OnDisable();
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm || mm->level().PickedCandyMon.get() != this) return;
   mm->level().PickedCandyMon.reset();
   mm->level().isJumpingCandyMon = false;

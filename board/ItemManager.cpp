@@ -51,25 +51,25 @@ const ItemManager::Kind& ItemManager::KindOf(ItemType t) {
 }
 
 void ItemManager::Awake() {
-  if (!Instance) Instance = eng::Handle<ItemManager>(this);
+  if (!Current<ItemManager>()) SetCurrent<ItemManager>(this);
   items.clear();
   TemplateTable& table = TemplateTable::Get();
   for (const ItemTemplate& t : table.items()) items.push_back({t.itemType, table.ItemPoolTemplate(t.itemType)});
 }
 
 void ItemManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<ItemManager>() == this) SetCurrent<ItemManager>(nullptr);
 }
 
 eng::Node* ItemManager::CreateItem(ItemType type) {
   for (const ItemObj& row : items) {
     if (row.itemType != type) continue;
-    ObjectPool* pool = ObjectPool::Instance.get();
+    ObjectPool* pool = Current<ObjectPool>();
     if (!pool || !row.itemObj) {
       eng::Debug::LogError("ItemManager: no object pool in the scene");
       return nullptr;
     }
-    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    MatchManagerBase* mm = Current<MatchManagerBase>();
     return pool->GetObject(row.itemObj, mm ? mm->GameField : nullptr);
   }
   return nullptr;
@@ -95,7 +95,7 @@ void ItemManager::Init() {
 }
 
 bool ItemManager::Rule(const Kind& k, const Board* cell, bool istop) {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm || !cell) return false;
   const LevelData& level = mm->CurrentLevelData;
   auto flag = [](const SpawnLine* line, int i) { return !line || (i >= 0 && i < int(line->size()) && (*line)[size_t(i)]); };

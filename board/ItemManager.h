@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "core/DataManager.h"
 #include "engine/Node.h"
@@ -22,7 +23,6 @@ struct ItemObj {
 
 class ItemManager : public eng::Node {
  public:
-  static inline eng::Handle<ItemManager> Instance;
 
   std::vector<ItemObj> items;
   SurpriseBalloonData surpriseBalloonData;

@@ -6,10 +6,12 @@
 #include "board/Border.h"
 #include "board/Item.h"
 #include "board/ItemManager.h"
+#include "board/LinkClock.h"
 #include "board/PanelKinds.h"
 #include "board/Templates.h"
 #include "core/ObjectPool.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 
 // ---- the event ----
 
@@ -42,16 +44,17 @@ bool Contains(const std::vector<Board*>& v, const Board* b) { return std::find(v
 }  // namespace
 
 void MatchManagerBase::Awake() {
-  if (!Instance) {
-    Instance = eng::Handle<MatchManagerBase>(this);
+  if (!Current<MatchManagerBase>()) {
+    SetCurrent<MatchManagerBase>(this);
     GamePorts::SetCurrent(&ports_);
+    if (eng::Engine::Get() && !Current<LinkClock>()) eng::Node::Create<LinkClock>("LinkClock", nullptr);
   }
   if (!boardPrefab) boardPrefab = TemplateTable::Get().CellPoolTemplate();
 }
 
 void MatchManagerBase::OnDestroy() {
-  if (Instance.get() == this) {
-    Instance.reset();
+  if (Current<MatchManagerBase>() == this) {
+    SetCurrent<MatchManagerBase>(nullptr);
     GamePorts::SetCurrent(nullptr);
   }
 }
@@ -70,7 +73,7 @@ void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType
 
 void MatchManagerBase::CreateBoard() {
   if (!Boards.empty()) return;
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (!pool) {
     Debug::LogError("MatchManager.CreateBoard: no object pool in the scene");
     return;
@@ -114,7 +117,7 @@ void MatchManagerBase::BeginLevelState() {
     for (auto& h : list) {
       eng::Node* n = h.get();
       if (!n) continue;
-      if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+      if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
       else n->SetActive(false);
     }
   };
@@ -324,11 +327,11 @@ bool MatchManagerBase::CheckDropEnd(int x, int /*y*/) const {
 }
 
 void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore_All();
   BeginLevelState();
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
-  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  if (ItemManager* im = Current<ItemManager>()) im->Init();
   SetAppearColors(CurrentLevelData);
   SetBoards(CurrentLevelData);
   SetPanels(CurrentLevelData);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "board/GamePorts.h"
 #include "board/LevelData.h"
@@ -38,7 +39,7 @@ class MatchManagerBase : public eng::Node {
   LevelState level_;
 
  public:
-  static inline eng::Handle<MatchManagerBase> Instance;
+  using CurrentKind = MatchManagerBase;  // the turn engine is found as its base
   // Raised after every consumed move (the time bombs count down on it).
   static inline MatchEvent OnSwitchCompleted;
 

@@ -16,11 +16,11 @@
 
 namespace {
 void PlaySound(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip, false, 1.f);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip, false, 1.f);
 }
 eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
 MatchManagerBase* Driver(const Panel* p) {
-  return p->board && p->board->matchManager ? p->board->matchManager : MatchManagerBase::Instance.get();
+  return p->board && p->board->matchManager ? p->board->matchManager : Current<MatchManagerBase>();
 }
 void LogLonePart(const Panel* p) {
   eng::Debug::LogError(eng::Debug::Str("Board (", p->board ? p->board->X : -1, ", ", p->board ? p->board->Y : -1, "): ",

@@ -22,12 +22,12 @@
 
 namespace {
 void PlaySound(const char* clip, float volume = 1.f) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip, false, volume);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip, false, volume);
 }
 eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
 // The live counts of the level in play; a layer may be lent before its cell is set.
 LevelState* LiveLevel() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? &mm->level() : nullptr;
 }
 void Count(int LevelState::*field, int by) {
@@ -235,7 +235,7 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
 namespace {
 ColorType GradeColour(const Panel* p, int grade) {
   if (grade == ToInt(ColorType::Rnd)) {
-    MatchManagerBase* mm = MatchManagerBase::Instance.get();
+    MatchManagerBase* mm = Current<MatchManagerBase>();
     if (mm && !mm->AppearColors.empty()) return eng::Random::Rules().Pick(mm->AppearColors);
     eng::Debug::LogError(eng::Debug::Str(ToName(p->panelType), " at (", p->board ? p->board->X : -1, ", ",
                                          p->board ? p->board->Y : -1,
@@ -360,7 +360,7 @@ eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> f
     seq.Insert(0, eng::Tween::Move(bottle, cell->GetPosition() + eng::Vec3{0, 0, -1}, 0.7));
     seq.OnKill([self, hb, hs] {
       if (auto* s = dynamic_cast<Panel_Syrup*>(self.get())) s->isPlaying = false;
-      MatchManagerBase* mm = MatchManagerBase::Instance.get();
+      MatchManagerBase* mm = Current<MatchManagerBase>();
       if (eng::Node* n = hs.get(); n && mm && mm->GameField) n->SetParent(mm->GameField, true);
       if (Item* b = hb.get()) b->Destroy();
     });
@@ -404,8 +404,8 @@ void Panel_CandyBox::FulfillMission() {
 }
 
 void Panel_CandyBox::CreateItem() {
-  ItemManager* im = ItemManager::Instance.get();
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  ItemManager* im = Current<ItemManager>();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!board || !im || !mm) return;
   int column = DrawCandyBox(im->candyBoxData(), mm->CurrentLevelData.candyBoxType, eng::Random::Rules());
   MakeCandyBoxOutcome(board, column);

@@ -6,16 +6,16 @@
 #include "engine/Debug.h"
 
 void PanelManager::Awake() {
-  if (!Instance) Instance = eng::Handle<PanelManager>(this);
+  if (!Current<PanelManager>()) SetCurrent<PanelManager>(this);
 }
 
 void PanelManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<PanelManager>() == this) SetCurrent<PanelManager>(nullptr);
 }
 
 eng::Node* PanelManager::CreatePanel(PanelType kind, eng::Node* parent) {
   const PoolTemplate* t = TemplateTable::Get().PanelPoolTemplate(kind);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (!t) return nullptr;
   if (!pool) {
     eng::Debug::LogError("PanelManager: no object pool in the scene");

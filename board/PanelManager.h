@@ -2,6 +2,7 @@
 // The single layer factory of the game scene: lends pooled layers of a kind.
 #include <map>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "engine/Node.h"
 
@@ -10,7 +11,6 @@ struct PanelTemplate;
 
 class PanelManager : public eng::Node {
  public:
-  static inline eng::Handle<PanelManager> Instance;
   std::map<PanelType, Panel*> Dic_PanelInfo;  // made empty, not used
 
   void Awake() override;

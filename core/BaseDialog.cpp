@@ -22,7 +22,7 @@ void BaseDialog::OnDisable() {
     // Hidden by other means while its close animation ran: no stale stack entry.
     closePending_ = false;
     ForgetAniSubscription();
-    if (DialogManager* dm = DialogManager::Instance()) dm->ForgetBackDialog(this);
+    if (DialogManager* dm = Current<DialogManager>()) dm->ForgetBackDialog(this);
   }
   OnHidden();
 }
@@ -51,7 +51,7 @@ IPopAni* BaseDialog::PopAni() {
 void BaseDialog::Close() {
   IPopAni* ani = activeSelf() ? PopAni() : nullptr;
   if (!ani) {
-    if (DialogManager* dm = DialogManager::Instance())
+    if (DialogManager* dm = Current<DialogManager>())
       dm->Close(this);
     else
       SetActive(false);
@@ -84,7 +84,7 @@ void BaseDialog::FinishClose() {
   if (!closePending_) return;
   closePending_ = false;
   ForgetAniSubscription();
-  if (DialogManager* dm = DialogManager::Instance())
+  if (DialogManager* dm = Current<DialogManager>())
     dm->Close(this);
   else
     SetActive(false);

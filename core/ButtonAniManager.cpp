@@ -41,7 +41,7 @@ void ButtonAniManager::Init() {
   else if (m_special_ani)
     a->Play(kButtonSpecial);
   if (button_diplay) a->Play(kButtonDisplay);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (gm && button_pop) {
     if (!gm->IsShowSpecialPopup)
       a->SetBool(kPopParam, true);

@@ -43,7 +43,7 @@ eng::Vec3 ReadVec3(const nlohmann::json& tpl, const char* key, eng::Vec3 def) {
   return {num(0, def.x), num(1, def.y), num(2, def.z)};
 }
 
-void PlayPopupSound() { SoundManager::Instance()->PlayEffect("popup"); }
+void PlayPopupSound() { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect("popup"); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ std::optional<nlohmann::json> DialogManager::LoadTemplate(const std::string& nam
 }
 
 void DialogManager::Awake() {
-  instance = eng::Handle<DialogManager>(this);
+  SetCurrent<DialogManager>(this);
   isPause = false;
   ListenToBackKey();
 }
@@ -219,7 +219,7 @@ void DialogManager::OnBackKey() {
     FramePort::Get().TutorialSkip();
     return;
   }
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (gm && !gm->IsTouch) return;
   if (m_backDialogList.empty()) {
     UIBase* ui = gm ? gm->CrruntUI() : nullptr;
@@ -259,7 +259,7 @@ void DialogManager::OnApplicationPause(bool paused) {
   }
   if (!isPause || adShowing) return;
   isPause = false;
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   UIBase* ui = gm ? gm->CrruntUI() : nullptr;
   if (!ui || ui->GameState != GAMESTATE::InGame) return;
   if (FramePort::Get().IsTutorial()) return;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Current.h"
 #include "core/BackBaseDialog.h"
 #include "core/BaseDialog.h"
 #include "core/DialogIds.h"
@@ -25,7 +26,6 @@ class DialogManager : public eng::Node {
  public:
   static constexpr int kDepthStep = 10;
 
-  static DialogManager* Instance() { return instance.get(); }
 
   eng::Handle<eng::Node> m_dialogRoot;      // parent of every loaded dialog
   eng::Handle<eng::UIPanel> m_background;   // the shared dimming background
@@ -71,7 +71,6 @@ class DialogManager : public eng::Node {
   void SetBackground();
 
  private:
-  static inline eng::Handle<DialogManager> instance;
   BaseDialog* Load(DialogIds id);
   void TakeOffBackStack(BaseDialog* dialog);
   static void ShiftPanels(BaseDialog* dialog, int by);

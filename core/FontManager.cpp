@@ -109,7 +109,7 @@ eng::Label* FontManager::Target() {
 void FontManager::FontSetting() {
   eng::Label* target = Target();
   if (!target) return;
-  Language language = TableDataManager::Instance()->currentLanguage;
+  Language language = Current<TableDataManager>()->currentLanguage;
   std::string_view resource = FontResourceFor(language);
   if (resource.empty()) return;
   std::optional<GameFont> font = GetFont(resource, language);

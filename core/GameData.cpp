@@ -207,7 +207,7 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
 
   // 5. Lists and the latest day.
   LoadDailyGiftTimes();
-  Pralinor_DateTimeManager::Instance()->LoadLatestDay();
+  Current<Pralinor_DateTimeManager>()->LoadLatestDay();
   LoadClearedSpecialStages();
 }
 
@@ -257,7 +257,7 @@ void GameData::SaveData_PlayerPrefs() {
 
   // 5. Lists, the latest day, then to storage.
   SaveDailyGiftTimes();
-  Pralinor_DateTimeManager::Instance()->SaveLatestDay();
+  Current<Pralinor_DateTimeManager>()->SaveLatestDay();
   SaveClearedSpecialStages();
   if (!SPP::Save()) eng::Debug::LogError("GameData.SaveData_PlayerPrefs: the store could not be written");
 }

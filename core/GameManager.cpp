@@ -17,7 +17,7 @@
 using eng::Debug;
 
 void GameManager::Awake() {
-  Instance = eng::Handle<GameManager>(this);
+  SetCurrent<GameManager>(this);
   eng::Tween::SetCapacity(3000, 1000);
   // Frames are capped at 60 with vertical sync off by the window itself.
   UICamera = &eng::Camera::ui();
@@ -38,7 +38,7 @@ eng::Routine GameManager::PrepareGameRoutine() {
     if (step > 0) co_await eng::NextFrame();
     RunLoadingStep(step);
     loadingStep_ = step + 1;
-    if (UILoading* ui = UILoading::Instance.get()) ui->UpdateProgress();
+    if (UILoading* ui = Current<UILoading>()) ui->UpdateProgress();
   }
   // Step 8: the time check has already ended, so this only costs the frame.
   co_await eng::NextFrame();
@@ -46,14 +46,14 @@ eng::Routine GameManager::PrepareGameRoutine() {
   co_await eng::Until([] { return true; });
   if (eng::Node* map = worldMap.get()) map->SetActive(true);
   loadingStep_ = 10;
-  if (UILoading* ui = UILoading::Instance.get()) ui->LoadingEnd();
+  if (UILoading* ui = Current<UILoading>()) ui->LoadingEnd();
 }
 
 void GameManager::RunLoadingStep(int step) {
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = Current<TableDataManager>();
   switch (step) {
     case 0:
-      if (UILoading* ui = UILoading::Instance.get()) ui->Init();
+      if (UILoading* ui = Current<UILoading>()) ui->Init();
       break;
     case 1:
       worldData_ = DataManager::LoadWorld().value_or(::WorldData());
@@ -100,7 +100,7 @@ void GameManager::LoadMyData() {
   IsShowSpecialPopup = SecurityPlayerPrefs::GetInt("SpecialPopchk", 0) == 1;
   // The record keeps GamePlayFirst for the rest of this run; only the store moves on.
   if (gameData_.GamePlayFirst) SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
-  TimeManager::Instance()->RunDayChecks(gameData_.BeforeSuperSale, gameData_.NowMissionLevel);
+  Current<TimeManager>()->RunDayChecks(gameData_.BeforeSuperSale, gameData_.NowMissionLevel);
   // The first run is over as far as the store is concerned, whatever happens next.
   SecurityPlayerPrefs::Save();
 }
@@ -145,7 +145,7 @@ eng::Routine GameManager::ApplyServerTimeRoutine() {
   const int64_t t = timeAnswer_ ? timeAnswer_->load() : 0;
   timeAnswer_.reset();
   if (t == 0) co_return;
-  TimeManager::Instance()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
+  Current<TimeManager>()->ApplyServerTime(t, gameData_.HotTimeDay, gameData_.HotTimeHour1, gameData_.HotTimeHour2,
                                            gameData_.HotTimeHour3);
 }
 
@@ -189,7 +189,7 @@ eng::Routine GameManager::StartGameRoutine(int stage) {
 }
 
 void GameManager::SetRewardIndexToNext() {
-  const int rows = static_cast<int>(TableDataManager::Instance()->worldMapAdRewardDatas.size());
+  const int rows = static_cast<int>(Current<TableDataManager>()->worldMapAdRewardDatas.size());
   gameData_.FreeRewardnowindex += 1;
   if (gameData_.FreeRewardnowindex >= rows) gameData_.FreeRewardnowindex = 0;
   SecurityPlayerPrefs::SetInt("FreeRewardnowindex", gameData_.FreeRewardnowindex);

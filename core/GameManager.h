@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "core/FramePort.h"
 #include "core/GameData.h"
 #include "core/UIBase.h"
@@ -18,7 +19,6 @@
 
 class GameManager : public eng::Node {
  public:
-  static inline eng::Handle<GameManager> Instance;
   static constexpr const char* IS_ALREADY_REACHED_WORLDMAP = "IsAlreadyReachedWorldMap";
 
   eng::Camera* UICamera = nullptr;

@@ -13,7 +13,7 @@ void NoticePop::BindLayout() {
 }
 
 void NoticePop::OnInit() {
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = Current<TableDataManager>();
   if (eng::Label* t = title_txt.get()) t->setText(tables->GetLocalizeText(kTitleIdx));
   if (eng::Label* b = buttonLabel.get()) b->setText(tables->GetLocalizeText(kButtonTextIdx));
 }

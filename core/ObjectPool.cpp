@@ -3,7 +3,7 @@
 #include "engine/Debug.h"
 
 void ObjectPool::Awake() {
-  Instance = eng::Handle<ObjectPool>(this);
+  SetCurrent<ObjectPool>(this);
   staging_ = AddChild<eng::Node>("staging");
   staging_->SetActive(false);
 }

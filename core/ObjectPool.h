@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "engine/Node.h"
 
 // A template: how to make one object, and whether it is a board cell (cells
@@ -20,7 +21,6 @@ struct PoolTemplate {
 
 class ObjectPool : public eng::Node {
  public:
-  static inline eng::Handle<ObjectPool> Instance;
 
   void Awake() override;
 

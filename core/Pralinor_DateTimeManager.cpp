@@ -7,10 +7,9 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 
-Pralinor_DateTimeManager* Pralinor_DateTimeManager::Instance() {
-  static Pralinor_DateTimeManager instance;
-  return &instance;
-}
+namespace {
+Pralinor_DateTimeManager processDays;  // registers itself before main
+}  // namespace
 
 void Pralinor_DateTimeManager::SetLatestDay(int64_t ticks) { latestDay = ticks; }
 

@@ -1,14 +1,21 @@
 #pragma once
 // The stored latest day (the last day the native-ad counter was reset) and the
-// whole days between two moments. Lives for the process.
+// whole days between two moments. One lives for the process, made at its start.
 #include <cstdint>
 #include <string_view>
+
+#include "core/Current.h"
 
 class Pralinor_DateTimeManager {
  public:
   static constexpr const char* kLatestDayKey = "LatestDay";
 
-  static Pralinor_DateTimeManager* Instance();
+  Pralinor_DateTimeManager() { SetCurrent(this); }
+  ~Pralinor_DateTimeManager() {
+    if (Current<Pralinor_DateTimeManager>() == this) SetCurrent<Pralinor_DateTimeManager>(nullptr);
+  }
+  Pralinor_DateTimeManager(const Pralinor_DateTimeManager&) = delete;
+  Pralinor_DateTimeManager& operator=(const Pralinor_DateTimeManager&) = delete;
 
   // Local clock ticks; 0 (the start of year 1) until set or loaded.
   int64_t LatestDay() const { return latestDay; }

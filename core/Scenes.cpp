@@ -5,6 +5,8 @@
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
+#include "core/TableDataManager.h"
+#include "core/TimeManager.h"
 #include "core/UILoading.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -140,6 +142,8 @@ GameScene BuildGame() {
   dim->setDepth(DialogManager::kDepthStep);
   dim->SetActive(false);
 
+  Node::Create<TableDataManager>("TableDataManager", nullptr);
+  Node::Create<TimeManager>("TimeManager", nullptr);
   s.gameManager = Node::Create<GameManager>("GameManager", s.root);
   s.gameManager->WorldCamera = eng::Handle<Node>(s.worldCamera);
   s.gameManager->worldMap = eng::Handle<Node>(s.worldMap);

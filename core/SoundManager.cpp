@@ -26,7 +26,7 @@ const std::vector<std::string>& SoundManager::DefaultClipNames() {
 }
 
 void SoundManager::Awake() {
-  instance = eng::Handle<SoundManager>(this);
+  SetCurrent<SoundManager>(this);
   isBGM = SecurityPlayerPrefs::GetInt("isBGM", 1) == 1;
   isEffect = SecurityPlayerPrefs::GetInt("isEffect", 1) == 1;
   isBGMPlaying = false;

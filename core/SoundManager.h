@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
+#include "core/Current.h"
 #include "core/Sound.h"
 #include "engine/Routine.h"
 #include "engine/Tween.h"
 
-class SoundManager : public Singleton<SoundManager> {
+class SoundManager : public eng::Node {
  public:
   static constexpr int MaxSound = 30;
   static constexpr double kBgmFade = 0.5;  // seconds of each half of a cross-fade

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "core/Language.h"
-#include "core/Singleton.h"
+#include "core/Current.h"
 #include "core/TableRows.h"
 
-class TableDataManager : public Singleton<TableDataManager> {
+class TableDataManager : public eng::Node {
  public:
   using Language = ::Language;
+
+  void Awake() override { SetCurrent<TableDataManager>(this); }
 
   Language currentLanguage = Language::EN;
   std::vector<LocalizingT> localizingDatas;                // "Table/Text"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Singleton.h"
+#include "core/Current.h"
 #include "engine/Label.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
@@ -33,12 +33,14 @@ enum class RewardVideoPlace {
   MAX
 };
 
-class TimeManager : public Singleton<TimeManager> {
+class TimeManager : public eng::Node {
  public:
   // Kinds of UpdateTimes and SetSaleTime.
   static constexpr int kSuperSale = 0;
   static constexpr int kMission = 1;
   static constexpr int kCoolTime = 3;
+
+  void Awake() override { SetCurrent<TimeManager>(this); }
 
   bool IsTimeManagerReady = false;
   int IsNotification = 0;

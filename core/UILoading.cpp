@@ -48,7 +48,7 @@ UILoading* UILoading::Create(eng::Node* parent) {
 }
 
 void UILoading::Awake() {
-  Instance = eng::Handle<UILoading>(this);
+  SetCurrent<UILoading>(this);
   GameState = GAMESTATE::Main;
 }
 
@@ -101,15 +101,15 @@ void UILoading::HideLoading() {
   if (eng::Label* label = LoadingLabel.get()) label->SetActive(false);
   if (eng::Sprite* bar = LoadingBar.get()) bar->SetActive(false);
   if (eng::Sprite* bg = LoadingBarBG.get()) bg->SetActive(false);
-  SoundManager::Instance()->PlayBGM("intro_bgm", true, true, 0.5f);
+  if (SoundManager* sm = Current<SoundManager>()) sm->PlayBGM("intro_bgm", true, true, 0.5f);
   ChanageState();
   if (eng::Node* light = LightEffect.get()) light->SetActive(true);
 }
 
 void UILoading::ChanageState() {
-  SoundManager::Instance()->PlayEffect("play_click", false, 1.f, {}, 1.f);
+  if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect("play_click", false, 1.f, {}, 1.f);
   FramePort::Get().LevelManagerInit();
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   if (!gm->GameData().GamePlayFirst) {
     gm->ChangeGameState(GAMESTATE::WorldMap);

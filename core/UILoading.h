@@ -1,6 +1,7 @@
 #pragma once
 // The loading screen: the root of the Main state. Its bar follows the loading
 // steps, and it stays up for at least a second, until both have ended.
+#include "core/Current.h"
 #include "core/UIBase.h"
 #include "engine/Label.h"
 #include "engine/Routine.h"
@@ -9,7 +10,6 @@
 
 class UILoading : public UIBase {
  public:
-  static inline eng::Handle<UILoading> Instance;
   static constexpr double kMinimumSeconds = 1.0;
 
   eng::Handle<eng::UIAnchor> AnchorTop, AnchorBottom;

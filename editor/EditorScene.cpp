@@ -132,7 +132,7 @@ namespace {
 class PlayEditedStage : public eng::Node {
  public:
   void Update() override {
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     // From the map, as a stage tap would; a first run's own first level goes first.
     if (!gm || !gm->loadingDone() || gm->GetGameState() != GAMESTATE::WorldMap || EditorScreen::playStage <= 0) return;
     const int stage = EditorScreen::playStage;
@@ -181,7 +181,7 @@ void AddToGameScene(Scenes::GameScene& g) {
   auto* panel = cheat->AddChild<eng::Node>("Panel");
   DialogLayout::AddBox(panel, "Back", {460, 380}, Color::FromRGBA(0xfff4f8ff), 24);
   AddLabel(panel, "Developer", {0, 140}, 36)->setDepth(1);
-  AddButton(panel, "Reset progress", {0, 60}, {320, 60}, [] { CheatStage::OnClickReSet(GameManager::Instance.get()); });
+  AddButton(panel, "Reset progress", {0, 60}, {320, 60}, [] { CheatStage::OnClickReSet(Current<GameManager>()); });
   AddButton(panel, "Level editor", {0, -20}, {320, 60}, [] { GoToEditor(); });
   AddButton(panel, "Close", {0, -100}, {320, 60}, [c = eng::Handle<CheatStage>(cheat)] {
     if (c) c->OnClickClose();

@@ -17,31 +17,30 @@ constexpr const char* kBadColour = "여기를 타는건 문제 있음!!";
 }  // namespace
 
 void EffectManager::Awake() {
-  Instance = eng::Handle<EffectManager>(this);
+  SetCurrent<EffectManager>(this);
   Templates = MakeEffectTemplates();
 }
 
 void EffectManager::Start() {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) {
+  if (ObjectPool* pool = Current<ObjectPool>()) {
     auto it = Templates.find("PF_DefaultEffect");
     if (it != Templates.end()) pool->CreatePool(&it->second, kPreparedDefaultEffects);
   }
 }
 
 void EffectManager::OnDestroy() {
-  // a handle reads empty once its node is being destroyed: compare the node itself
-  if (Instance.weak().lock().get() == this) Instance.reset();
+  // nothing to clear: the current slot reads empty once its node is being destroyed
 }
 
 eng::Node* EffectManager::Root() {
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get(); mm && mm->GameField) return mm->GameField;
+  if (MatchManagerBase* mm = Current<MatchManagerBase>(); mm && mm->GameField) return mm->GameField;
   if (!ownRoot_) ownRoot_ = AddChild<eng::Node>("Effects");
   return ownRoot_;
 }
 
 eng::Node* EffectManager::Lend(const std::string& templateName, eng::Node* parent) {
   auto it = Templates.find(templateName);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (it == Templates.end() || !pool) {
     if (!missingLogged_[templateName])
       eng::Debug::LogError("EffectManager: no template '" + templateName + "'" + (pool ? "" : " (no object pool)"), this);
@@ -201,18 +200,18 @@ eng::Color EffectManager::DisplayColor(ColorType c) {
 }
 
 void EffectManager::ReturnOrphan(eng::Node* effect) {
-  EffectManager* m = Instance.get();
+  EffectManager* m = Current<EffectManager>();
   if (!m || !effect) return;
   m->Invoke("ReturnOrphan", 0, [h = eng::Handle<eng::Node>(effect)] {
     eng::Node* n = h.get();
     if (!n || !n->activeSelf() || n->activeInHierarchy()) return;
-    if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+    if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
     else n->SetActive(false);
   });
 }
 
 void EffectManager::RunSoon(std::function<void()> fn) {
   if (!fn) return;
-  if (EffectManager* m = Instance.get()) m->Invoke("RunSoon", 0, std::move(fn));
+  if (EffectManager* m = Current<EffectManager>()) m->Invoke("RunSoon", 0, std::move(fn));
   else fn();
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "core/Current.h"
 #include "board/EffectsPort.h"
 #include "core/ObjectPool.h"
 #include "engine/Node.h"
@@ -19,7 +20,6 @@ class GhostEffect;
 
 class EffectManager : public eng::Node, public EffectsPort {
  public:
-  static inline eng::Handle<EffectManager> Instance;
 
   // The templates by name ("PF_DefaultEffect", ...), made when the spawner is.
   std::map<std::string, PoolTemplate> Templates;

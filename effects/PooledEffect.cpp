@@ -4,7 +4,7 @@
 #include "effects/EffectManager.h"
 
 void PooledEffect::Restore() {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(this);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(this);
   else SetActive(false);
 }
 

@@ -101,7 +101,7 @@ void TwinLineEffect_test::BeamSteps(eng::TweenRef& seq, eng::Sprite* beam, float
 void TwinLineEffect_test::LineXEffect(eng::Vec3 p, ColorType colour) {
   setPosition({p.x, p.y, -1.5f});
   StartBeam(LineX);
-  if (EffectManager* fx = EffectManager::Instance.get()) {
+  if (EffectManager* fx = Current<EffectManager>()) {
     fx->LineParticleXR(p);
     fx->LineParticleXL(p);
     fx->LineParticleCenter(p);
@@ -119,7 +119,7 @@ void TwinLineEffect_test::LineXEffect(eng::Vec3 p, ColorType colour) {
 void TwinLineEffect_test::LineYEffect(eng::Vec3 p, ColorType colour) {
   setPosition({p.x, p.y, -1.5f});
   StartBeam(LineY);
-  if (EffectManager* fx = EffectManager::Instance.get()) {
+  if (EffectManager* fx = Current<EffectManager>()) {
     fx->LineParticleYT(p);
     fx->LineParticleYB(p);
     fx->LineParticleCenter(p);
@@ -136,7 +136,7 @@ void TwinLineEffect_test::LineCEffect(eng::Vec3 p, ColorType colour, bool bonus)
   setPosition({p.x, p.y, -1.5f});
   StartBeam(LineCL);
   StartBeam(LineCR);
-  if (EffectManager* fx = EffectManager::Instance.get()) {
+  if (EffectManager* fx = Current<EffectManager>()) {
     fx->LineParticleCLT(p);
     fx->LineParticleCLB(p);
     fx->LineParticleCenter(p);

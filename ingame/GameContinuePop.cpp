@@ -94,7 +94,7 @@ void GameContinuePop::Continue() {
   acted = true;
   const int type = continueType;
   Close();
-  if (MissionManager* m = MissionManager::Instance.get()) m->ContinueBonus(type);
+  if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(type);
 }
 
 void GameContinuePop::Click_Continue() {
@@ -112,9 +112,9 @@ void GameContinuePop::Click_Continue() {
     ads.ShowRewardedVideo(RewardVideoPlace::InGame_Continue, [h = eng::Handle<GameContinuePop>(this)] {
       GameContinuePop* p = h.get();
       if (!p || p->acted) return;
-      if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
+      if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
       p->acted = true;
-      if (MissionManager* m = MissionManager::Instance.get()) m->ContinueBonus(p->continueType);
+      if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(p->continueType);
     });
     return;
   }
@@ -126,7 +126,7 @@ void GameContinuePop::continugoldchk() {
   if (!d) return;
   if (d->MyGold < continueGold) {
     // the coin shop takes over; this offer stays open behind it
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && !dm->Open(DialogIds::ShopPopup))
       if (auto* n = dm->Open<NoticePop>(DialogIds::NoticePopup)) n->notice_setting(popup::Text(372), nullptr);
     return;
@@ -145,5 +145,5 @@ void GameContinuePop::Click_EndGame() {
   popup::Play("play_click");
   popup::Play("buy");
   Close();
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::GameOverPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::GameOverPopup);
 }

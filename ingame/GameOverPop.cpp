@@ -20,7 +20,7 @@ void GameOverPop::OnInit() {
   // one loss is reported once, however often the popup initialises
   if (reportedSerial_ == LevelPopups::levelSerial) return;
   reportedSerial_ = LevelPopups::levelSerial;
-  if (MatchManager* mm = MatchManager::Get()) {
+  if (MatchManager* mm = Current<MatchManager>()) {
     mm->AnalyseGameEnd(false);
     mm->CheckPlayTime();
   }
@@ -33,7 +33,7 @@ void GameOverPop::replayclick() {
   popup::Play("play_click");
   const int stage = popup::StageInPlay();
   CloseCall = [stage] {
-    if (MatchManager* mm = MatchManager::Get()) mm->StartGame(stage);
+    if (MatchManager* mm = Current<MatchManager>()) mm->StartGame(stage);
   };
   Close();
 }
@@ -43,6 +43,6 @@ void GameOverPop::GameoverExit() {
   acted = true;
   Close();
   // the board goes with the level, then the map
-  if (MatchManager* mm = MatchManager::Get()) mm->EndGame();
-  else if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+  if (MatchManager* mm = Current<MatchManager>()) mm->EndGame();
+  else if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }

@@ -89,7 +89,7 @@ void GameResultPop::Bookkeeping(int stage) {
   // one clear pays and stores once, however often the popup initialises
   if (bookedSerial_ == LevelPopups::levelSerial) return;
   bookedSerial_ = LevelPopups::levelSerial;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   GameData* data = popup::Data();
   nowscore = mm ? mm->GameScore : 0;
   bestscore = beforestarcnt = 0;
@@ -121,7 +121,7 @@ void GameResultPop::Bookkeeping(int stage) {
   SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
   // the map shows them on the stage's button when it opens
   FramePort::Get().SetRewardStar(bestStarCnt);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (starcnt > beforestarcnt && beforestarcnt >= 0) {
     data->MyStar += starcnt - std::max(beforestarcnt, 0);
     SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
@@ -198,7 +198,7 @@ void GameResultPop::starEffect() {
   if (nowcnt == starcnt) {
     StartRoutine(ButtonRoutine());
     if (nowscore > bestscore) bestScore_ = StartRoutine(BestScoreRoutine());
-    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+    if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(4, int(nowscore));
   }
 }
 
@@ -266,7 +266,7 @@ void GameResultPop::BgClickEvent() {
   popup::SetText(rewardgold, "+" + std::to_string(totalrewardgold));
   if (eng::Label* l = rewardgold.get()) l->setLocalScale(eng::Vec3::one());
   popup::Play("coin");
-  if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(4, int(nowscore));
+  if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(4, int(nowscore));
   ShowButtons();
 }
 
@@ -278,7 +278,7 @@ void GameResultPop::restartclick() {
   const int stage = popup::StageInPlay();
   Close();
   popup::Play("play_click");
-  if (MatchManager* mm = MatchManager::Get()) mm->StartGame(stage);
+  if (MatchManager* mm = Current<MatchManager>()) mm->StartGame(stage);
 }
 
 void GameResultPop::nextlevelclick() {
@@ -289,8 +289,8 @@ void GameResultPop::nextlevelclick() {
   // highest open stage before the test below
   CloseCall = [playing] {
     LevelPopups::EndLevelIfInGame();
-    GameManager* gm = GameManager::Instance.get();
-    MatchManager* mm = MatchManager::Get();
+    GameManager* gm = Current<GameManager>();
+    MatchManager* mm = Current<MatchManager>();
     const int highest = LevelPopups::OpenedIndex();
     if (highest != playing + 1) return;
     if (gm) {
@@ -310,7 +310,7 @@ void GameResultPop::PlayExit() {
   leaving = true;
   CloseCall = [] {
     LevelPopups::EndLevelIfInGame();
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+    if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
   };
   // before the map opens: it reveals the stars one by one
   FramePort::Get().SetNextPlayButtonClicked(false);

@@ -23,7 +23,7 @@
 namespace {
 
 GameData* Data() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 
@@ -75,7 +75,7 @@ eng::Random& InGameRandomFlyingBox::Rng() { return random ? *random : eng::Rando
 
 void InGameRandomFlyingBox::Init() {
   ++serial_;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   const int r = Rng().Range(0, 100);
   if (r < appearRate && mm && mm->CurrentLevel >= kFirstStage) {
     currentTime = 0;
@@ -102,7 +102,7 @@ void InGameRandomFlyingBox::Update() {
   }
   if (isPalying || currentCount >= maxCount) return;
   currentTime += eng::Time::deltaTime();
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (currentTime > startDelayTiem && mm && mm->CurrentStepType == ProcessType::Wait &&
       mm->CurrentMatchState == MatchState::Playing && !covered)
     ShowBox(false);
@@ -140,8 +140,8 @@ void InGameRandomFlyingBox::ShowBox(bool second) {
 
 void InGameRandomFlyingBox::SetCurrentReward(bool second) {
   currentReward.reset();
-  if (!TableDataManager::Exists()) return;
-  std::vector<FlyingBoxData>& rows = TableDataManager::Instance()->flyingBoxDatas;
+  if (!Current<TableDataManager>()) return;
+  std::vector<FlyingBoxData>& rows = Current<TableDataManager>()->flyingBoxDatas;
   int sum = 0;
   for (const FlyingBoxData& row : rows) sum += std::max(0, second ? row.rate2 : row.rate1);
   const int r = sum > 0 ? Rng().Range(0, sum) : 0;
@@ -170,7 +170,7 @@ void InGameRandomFlyingBox::OnBoxClicked() {
   flying_ = false;
   Hide();
   currentTime = 0;
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (!dm || !dm->Open(DialogIds::TwoButtonPopup)) Close();
 }
 
@@ -218,7 +218,7 @@ void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
       OneButtonPopup::NoticeIndex = -1;
       OneButtonPopup::Count = reward.reward;
       OneButtonPopup::ImageName = reward.kind;
-      if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::OneButtonPopup);
+      if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
       AddGold(reward.reward);
       break;
     }
@@ -233,7 +233,7 @@ void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
       SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(b), d->MyItemCnt[size_t(b)]);
       SecurityPlayerPrefs::Save();
       if (eng::Node* fx = uiIngame_ChshItemEffects[size_t(b)].get()) fx->SetActive(true);
-      if (UIInGame* ui = UIInGame::Instance.get()) ui->UpdateCashItemSlot(b);
+      if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(b);
       CancelInvoke("DisableUIEffects");
       Invoke("DisableUIEffects", 2.0, [self = eng::Handle<InGameRandomFlyingBox>(this)] {
         if (InGameRandomFlyingBox* x = self.get()) x->DisableUIEffects();

@@ -9,6 +9,8 @@
 #include "core/ObjectPool.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
+#include "core/TableDataManager.h"
+#include "core/TimeManager.h"
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
 #include "ingame/MissionManager.h"
@@ -24,28 +26,28 @@ namespace {
 class LevelFrame : public FramePort {
  public:
   int HighestLevel() override {
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     return SecurityPlayerPrefs::GetInt("CurrentStage", gm ? gm->GameData().OpenedLevel : 0);
   }
   void StartLevel(int stage) override {
-    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+    if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
   }
   bool LevelIdle() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
   }
   bool LevelCleared() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && m->CurrentMatchState == MatchState::GameClear;
   }
   bool LevelInPlay() override {
-    MatchManager* m = MatchManager::Get();
+    MatchManager* m = Current<MatchManager>();
     return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
   }
   bool IsOnline() override { return false; }
   bool IsTutorial() override { return UIInGame::TutorialShowing(); }
   void TutorialSkip() override {
-    if (TutorialManager* t = TutorialManager::Instance.get()) t->OnSkipButtonClicked();
+    if (TutorialManager* t = Current<TutorialManager>()) t->OnSkipButtonClicked();
   }
 };
 
@@ -56,7 +58,7 @@ InGameScene InGameScene::Build() {
   FramePort::Hand(&frame);
   InGameScene s;
   s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
-  if (!ObjectPool::Instance) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
+  if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
   eng::Node::Create<SoundManager>("SoundManager", s.root);
   eng::Node::Create<PanelManager>("PanelManager", s.root);
   eng::Node::Create<ItemManager>("ItemManager", s.root);
@@ -70,6 +72,8 @@ InGameScene InGameScene::Build() {
   auto* dm = eng::Node::Create<DialogManager>("DialogManager", s.root);
   dm->m_dialogRoot = eng::Handle<eng::Node>(dialogRoot);
   dm->m_background = eng::Handle<eng::UIPanel>(dim);
+  eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
+  eng::Node::Create<TimeManager>("TimeManager", nullptr);
   s.game = eng::Node::Create<GameManager>("GameManager", s.root);
   s.hud = uiRoot->AddChild<UIInGame>("UIInGame");
   s.hud->SetActive(false);

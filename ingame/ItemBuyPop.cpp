@@ -11,7 +11,7 @@
 
 namespace {
 bool OnLevelScreen() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm && gm->GetGameState() == GAMESTATE::InGame;
 }
 }  // namespace
@@ -36,7 +36,7 @@ void ItemBuyPop::SetItem(int i) {
   popup::SetText(buylabel, popup::Text(kBuyText));
   popup::SetText(itemname, popup::Text(kNameText + i));
   popup::SetText(iteminfo, popup::Text(kInfoText + i));
-  const auto* rows = TableDataManager::Exists() ? &TableDataManager::Instance()->inGamePriceDatas : nullptr;
+  const auto* rows = Current<TableDataManager>() ? &Current<TableDataManager>()->inGamePriceDatas : nullptr;
   const size_t row = size_t(i + 4);
   hasPrice = rows && i >= 0 && row < rows->size();
   itemprice = hasPrice ? (*rows)[row].buyprice : 0;
@@ -56,7 +56,7 @@ void ItemBuyPop::itembuy() {
   const int rest = d->MyGold - itemprice;
   if (rest < 0) {
     Close();
-    if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
+    if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   } else {
     popup::Play("buy");
     d->MyGold = rest;
@@ -68,14 +68,14 @@ void ItemBuyPop::itembuy() {
     ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), name ? name->text() : std::string(), itemprice);
     Close();
   }
-  if (UIInGame* ui = UIInGame::Instance.get()) ui->UpdateCashItemSlot(itemkind);
+  if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(itemkind);
 }
 
 void ItemBuyPop::OnShown() {
   BackBaseDialog::OnShown();
   touchSaved_ = false;
   if (!OnLevelScreen()) return;
-  if (MatchManager* mm = MatchManager::Get()) {
+  if (MatchManager* mm = Current<MatchManager>()) {
     savedTouch_ = mm->CurrentTouchState;
     touchSaved_ = true;
     mm->ChangeTouchState(TouchState::NotTouch);
@@ -87,6 +87,6 @@ void ItemBuyPop::OnHidden() {
   if (!touchSaved_ || !OnLevelScreen()) return;
   touchSaved_ = false;
   // what was there before, not a fixed state: a booster strike still to come keeps its lock
-  if (MatchManager* mm = MatchManager::Get(); mm && mm->CurrentTouchState == TouchState::NotTouch)
+  if (MatchManager* mm = Current<MatchManager>(); mm && mm->CurrentTouchState == TouchState::NotTouch)
     mm->ChangeTouchState(savedTouch_);
 }

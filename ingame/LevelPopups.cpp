@@ -26,7 +26,7 @@ template <class T> eng::Node* Make(eng::Node* parent, const nlohmann::json& tpl)
   return d;
 }
 
-UIInGame* Hud() { return UIInGame::Instance.get(); }
+UIInGame* Hud() { return Current<UIInGame>(); }
 
 // The turn engine's view of the in-level screen and its popups.
 class InGameScreen : public ScreenPort {
@@ -75,11 +75,11 @@ class InGameScreen : public ScreenPort {
   }
 
   bool OpenMissionPopup(const LevelData& level) override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     MissionPop* pop = dm ? dm->Open<MissionPop>(DialogIds::MissionPopup) : nullptr;
     if (!pop) {
       // no popup to show: play starts when the banner would have ended
-      if (MatchManager* mm = MatchManager::Get())
+      if (MatchManager* mm = Current<MatchManager>())
         mm->Invoke("Mission_Pop", MissionPop::kBannerSeconds, [mm] {
           if (mm->CurrentMatchState == MatchState::PrepareGame) mm->ChangeMatchState(MatchState::Playing);
         });
@@ -89,7 +89,7 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenGameContinue(int continueType, int failCnt) override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     GameContinuePop* pop = dm ? dm->Open<GameContinuePop>(DialogIds::GameContinuePopup) : nullptr;
     if (!pop) return OpenGameOver();
     pop->continueType = continueType;
@@ -98,7 +98,7 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenGameOver() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && dm->Open(DialogIds::GameOverPopup)) return true;
     EndLater();
     return false;
@@ -108,13 +108,13 @@ class InGameScreen : public ScreenPort {
     return true;
   }
   bool OpenSpecialStageBonus() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (dm && dm->Open(DialogIds::SpecialStageBonusPopup)) return true;
     LevelPopups::OpenResultPopup();
     return false;
   }
   void CloseLevelPopups() override {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (!dm) return;
     for (DialogIds id : {DialogIds::MissionPopup, DialogIds::GameContinuePopup, DialogIds::GameOverPopup,
                          DialogIds::GameResultPopup, DialogIds::GameResultPopup_NativeAds, DialogIds::PausePopup,
@@ -128,7 +128,7 @@ class InGameScreen : public ScreenPort {
  private:
   // With no popup to show, the level still ends.
   static void EndLater() {
-    if (MatchManager* mm = MatchManager::Get()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
+    if (MatchManager* mm = Current<MatchManager>()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
   }
 };
 
@@ -158,16 +158,16 @@ int LevelPopups::LastLevel() {
 }
 
 void LevelPopups::EndLevelIfInGame() {
-  GameManager* gm = GameManager::Instance.get();
-  MatchManager* mm = MatchManager::Get();
+  GameManager* gm = Current<GameManager>();
+  MatchManager* mm = Current<MatchManager>();
   if (mm && (!gm || gm->GetGameState() == GAMESTATE::InGame)) mm->EndGame();
 }
 
 void LevelPopups::OpenResultPopup() {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (!dm) return;
   if (ReportsPort::Get().IsNativeADLoadSucceedFirstTime() && dm->Open(DialogIds::GameResultPopup_NativeAds))
     return;
   if (!dm->Open(DialogIds::GameResultPopup))
-    if (MatchManager* mm = MatchManager::Get()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
+    if (MatchManager* mm = Current<MatchManager>()) mm->Invoke("EndGame", 0.5, [mm] { mm->EndGame(); });
 }

@@ -32,23 +32,21 @@ GamePorts MissionManager::Ports() {
 }
 
 void MissionManager::Awake() {
-  Instance = eng::Handle<MissionManager>(this);
+  SetCurrent<MissionManager>(this);
   LevelPopups::Install();
 }
 
 void MissionManager::Start() {
-  matchManager = MatchManager::Get();
-  uiInGame = UIInGame::Instance.get();
+  matchManager = Current<MatchManager>();
+  uiInGame = Current<UIInGame>();
 }
 
 void MissionManager::OnDestroy() {
-  // a handle reads empty once its node is being destroyed: compare the node itself
-  if (Instance.weak().lock().get() != this) return;
-  Instance.reset();
+  // nothing to clear: the current slot reads empty once its node is being destroyed
 }
 
 namespace {
-UIInGame* Hud() { return UIInGame::Instance.get(); }
+UIInGame* Hud() { return Current<UIInGame>(); }
 
 void CountIn(std::vector<MissionData>& goals, MissionType family, bool on, auto rule) {
   if (!on) return;
@@ -83,7 +81,7 @@ int MissionManager::CheckItemCnt(ItemType kind) const {
 
 int MissionManager::CheckNotJamBoard() const {
   if (!levelData) return 0;
-  PanelManager* pm = PanelManager::Instance.get();
+  PanelManager* pm = Current<PanelManager>();
   int n = 0;
   for (const PanelContainer& c : levelData->panels) {
     if (c.panelDatas.empty()) continue;
@@ -128,7 +126,7 @@ void MissionManager::MissionSetting(LevelData& stage) {
   IsTimeBombOver = false;
   TimeBombOver.reset();
   levelData = &stage;
-  matchManager = MatchManager::Get();
+  matchManager = Current<MatchManager>();
   uiInGame = Hud();
   ShowMoves();
   if (UIInGame* ui = Hud()) ui->InitUIScore();
@@ -276,7 +274,7 @@ eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) 
   EffectsPort::Get().BombEffect(at, ColorType::None);
   co_await eng::Seconds(0.3);
   EffectsPort::Get().BigBrustEffect(at);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("timebomb_explode");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("timebomb_explode");
   co_await eng::Seconds(1.0);
   if (onDone) onDone();
 }
@@ -308,7 +306,7 @@ void MissionManager::ApplyOfBonusTime(int remaining) {
 
 void MissionManager::ContinueBonus(int continueType) {
   if (!levelData) return;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   auto bombs = [&](auto change) {
     if (!mm) return;
     for (Board* b : mm->Boards)

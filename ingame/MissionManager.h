@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Current.h"
 #include "board/GoalsPort.h"
 #include "board/LevelData.h"
 #include "engine/Node.h"
@@ -22,7 +23,6 @@ class UIInGame;
 
 class MissionManager : public eng::Node, public GoalsPort {
  public:
-  static inline eng::Handle<MissionManager> Instance;
   static constexpr int kMaxGoals = 4;
   using MoveAddType = ::MoveAddType;
 

@@ -36,7 +36,7 @@ void MissionPop::OnInit() {
   CloseCall = nullptr;
   serial_ = LevelPopups::levelSerial;
   // the banner's end starts play; it comes at the latest after kBannerSeconds
-  if (MatchManager* mm = MatchManager::Get())
+  if (MatchManager* mm = Current<MatchManager>())
     mm->Invoke("Mission_Pop", kBannerSeconds, [h = eng::Handle<MissionPop>(this)] {
       if (MissionPop* p = h.get()) p->Mission_Pop();
     });
@@ -74,7 +74,7 @@ void MissionPop::Click_MissionPop() {
 void MissionPop::Mission_Pop() {
   if (playStarted) return;
   playStarted = true;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm) mm->CancelInvoke("Mission_Pop");
   if (activeSelf() && !closePending()) Close();
   // a board that could not be shuffled may already have ended the level,
@@ -91,7 +91,7 @@ void MissionPop::ADtoMovePlus() {
     MissionPop* p = h.get();
     if (!p || p->movePlusTaken) return;
     p->movePlusTaken = true;
-    if (MissionManager* m = MissionManager::Instance.get()) m->AddMoveCounts(MoveAddType::Post, 3);
+    if (MissionManager* m = Current<MissionManager>()) m->AddMoveCounts(MoveAddType::Post, 3);
     popup::Show(p->MovePulsAdObj, false);
   });
 }

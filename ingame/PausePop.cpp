@@ -35,7 +35,7 @@ void PausePop::optionchk() {
 
 void PausePop::EffectSoundSetting() {
   GameData* d = popup::Data();
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = d ? d->Effect_Snd : (s && s->isEffect);
   if (on) {
     if (s) s->isEffect = false;
@@ -52,7 +52,7 @@ void PausePop::EffectSoundSetting() {
 
 void PausePop::BGSoundSetting() {
   GameData* d = popup::Data();
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = d ? d->Bg_Snd : (s && s->isBGM);
   if (on) {
     if (s) {
@@ -78,7 +78,7 @@ void PausePop::BGSoundSetting() {
 void PausePop::moveToGameinfo() {
   if (acted) return;
   acted = true;
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm) {
     if (mm->CurrentLevelData.moveLimit <= kRetryFailMoves) mm->SaveLevelFailCount(true);
     mm->AnalyseGameEnd(false);
@@ -86,7 +86,7 @@ void PausePop::moveToGameinfo() {
   }
   const int stage = popup::StageInPlay();
   CloseCall = [stage] {
-    if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+    if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
   };
   Close();
   popup::Play("play_click");
@@ -97,9 +97,9 @@ void PausePop::QuitClick() {
   acted = true;
   CloseCall = [] { LevelPopups::EndLevelIfInGame(); };
   Close();
-  if (MatchManager* mm = MatchManager::Get()) mm->AnalyseGameEnd(false);
+  if (MatchManager* mm = Current<MatchManager>()) mm->AnalyseGameEnd(false);
   SecurityPlayerPrefs::Save();
-  if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
 }
 
 void PausePop::resumeClick() { Close(); }

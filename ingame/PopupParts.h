@@ -15,7 +15,7 @@
 namespace popup {
 
 inline std::string Text(int index) {
-  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+  return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
 inline void SetText(const eng::Handle<eng::Label>& l, const std::string& text) {
@@ -28,7 +28,7 @@ inline void Show(eng::Node* n, bool on) {
 template <class T> void Show(const eng::Handle<T>& n, bool on) { Show(static_cast<eng::Node*>(n.get()), on); }
 
 inline void Play(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 // Binds the button named `name` under `self` to a member function.
@@ -42,19 +42,19 @@ template <class D> eng::Handle<eng::UIButton> Bind(D* self, const char* name, vo
 }
 
 inline GameData* Data() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 
 inline int StageInPlay() {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   return mm ? mm->CurrentLevel : 0;
 }
 
 // A price row of "Table/2_ingame_price" by list position; 0 when absent.
 inline int InGamePrice(int row) {
-  if (!TableDataManager::Exists()) return 0;
-  const auto& rows = TableDataManager::Instance()->inGamePriceDatas;
+  if (!Current<TableDataManager>()) return 0;
+  const auto& rows = Current<TableDataManager>()->inGamePriceDatas;
   return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].buyprice : 0;
 }
 

@@ -34,7 +34,7 @@ void SpecialStageBonusPop::OnInit() {
   Show(buttonParent, false);
   Show(bonusGoldTrans, false);
   Show(bonusWaterTrans, false);
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   bonusGold = mm && mm->SpecialStageData ? mm->SpecialStageData->bonusGold : 0;
   bonusWater = mm && mm->SpecialStageData ? mm->SpecialStageData->bonusWater : Decimal();
   const bool gold = bonusGold > 0, air = bonusWater > Decimal();
@@ -160,6 +160,6 @@ void SpecialStageBonusPop::BackButtonClick() {
 void SpecialStageBonusPop::CloseAndOpenResultPopup() {
   leaving = true;
   StopRoutine(animationRoutine_);
-  if (DialogManager* dm = DialogManager::Instance()) dm->Close(this);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Close(this);
   LevelPopups::OpenResultPopup();
 }

@@ -32,11 +32,11 @@ constexpr int kOverlayDepth = 8;
 const eng::Color kDark{0, 0, 0, 0.62f};
 
 std::string Text(int index) {
-  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+  return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
 void Play(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 eng::Vec2 ReadVec2(const json& j, const char* key, eng::Vec2 def) {
@@ -137,7 +137,7 @@ void TutorialManager::LoadDataFile() {
 // ---- scene ----
 
 void TutorialManager::Awake() {
-  Instance = eng::Handle<TutorialManager>(this);
+  SetCurrent<TutorialManager>(this);
   Build();
   LoadDataFile();
 }
@@ -145,7 +145,7 @@ void TutorialManager::Awake() {
 void TutorialManager::OnDestroy() {
   if (switchListener_) MatchManager::OnSwitchCompleted.Remove(switchListener_);
   switchListener_ = 0;
-  if (Instance.get() == this) Instance.reset();
+  if (Current<TutorialManager>() == this) SetCurrent<TutorialManager>(nullptr);
 }
 
 void TutorialManager::Build() {
@@ -199,11 +199,11 @@ void TutorialManager::EnableItemCovers(int stage, bool data, bool effect) {
     if (data) {
       SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(i), false);
       SecurityPlayerPrefs::Save();
-      if (GameManager* gm = GameManager::Instance.get(); gm && i < gm->GameData().CashItemCover.size())
+      if (GameManager* gm = Current<GameManager>(); gm && i < gm->GameData().CashItemCover.size())
         gm->GameData().CashItemCover[i] = false;
     }
     if (effect)
-      if (UIInGame* ui = UIInGame::Instance.get()) ui->UnLockCashItem(int(i));
+      if (UIInGame* ui = Current<UIInGame>()) ui->UnLockCashItem(int(i));
   }
 }
 
@@ -239,7 +239,7 @@ void TutorialManager::SetTutorial() {
 
 void TutorialManager::ShowPage(const TutorialData& page) {
   eng::UIPanel* root = tutorialRootTrans.get();
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!root) return;
   root->SetActive(true);
   Play("popup");
@@ -294,7 +294,7 @@ void TutorialManager::ShowPage(const TutorialData& page) {
   Cover(holes, cell);
 
   // HUD objects: brought above the overlay while the page shows
-  UIInGame* ui = UIInGame::Instance.get();
+  UIInGame* ui = Current<UIInGame>();
   for (const TargetInfo& t : page.List_MaskTarget) {
     eng::Node* obj = nullptr;
     if (t.type == UIType::ThreeMatch && ui)
@@ -372,7 +372,7 @@ void TutorialManager::ShowPage(const TutorialData& page) {
 // screen; each takes the touches that land on it, so only the holes reach the board.
 void TutorialManager::Cover(const std::vector<eng::Vec3>& holes, eng::Vec2 cellSize) {
   eng::Node* grid = maskGrid.get();
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!grid) return;
   auto dark = [&](eng::Vec3 at, eng::Vec2 size) {
     auto* n = grid->AddChild<eng::Node>("mask");
@@ -447,7 +447,7 @@ eng::Routine TutorialManager::EndPageRoutine() {
   co_await eng::Seconds(0.2);
   Reset(true);
   while (true) {
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     if (!mm) break;
     // a won level drops the pages that are left
     const bool won = mm->CurrentStepType == ProcessType::Clear || mm->CurrentMatchState == MatchState::BonusTime ||
@@ -488,7 +488,7 @@ void TutorialManager::Reset(bool pageOnly) {
     IsTutorial = false;
     onNextButtonClick = nullptr;
     onSkipButtonClick = nullptr;
-    MatchManager* mm = MatchManager::Get();
+    MatchManager* mm = Current<MatchManager>();
     if (was && mm && !mm->level().useDefaultGravity) mm->ShowGravity();
   }
   if (!isDirty) return;

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "board/BoardTypes.h"
+#include "core/Current.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
@@ -61,7 +62,6 @@ struct TutorialTarget {
 
 class TutorialManager : public eng::Node {
  public:
-  static inline eng::Handle<TutorialManager> Instance;
   static constexpr const char* kDataPath = "Data/Tutorial/TutorialDatas.json";
   static constexpr int kNextText = 23, kLastNextText = 397, kSkipText = 409;
   static constexpr float kCellHud = 70.3f;

@@ -27,7 +27,7 @@ void UIBlock::BoardEdges(float g, int T, int B, float& top, float& bottom) {
 }
 
 void UIBlock::Place() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm || !mm->GameField) return;
   const float g = mm->GameField->position().y;
   float top = 0, bottom = 0;
@@ -41,7 +41,7 @@ void UIBlock::Place() {
 }
 
 void UIBlock::LateUpdate() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm || !mm->GameField) return;
   if (mm->GameField->position().y != placedRoot_ || mm->EmptyTopBoardCount != placedTop_ ||
       mm->EmptyBottomBoardCount != placedBottom_ || eng::Screen::version() != placedScreen_)

@@ -41,7 +41,7 @@ namespace {
 constexpr float kHudUnit = eng::Camera::kUiHeight / 2;
 
 std::string Text(int index) {
-  return TableDataManager::Exists() ? TableDataManager::Instance()->GetLocalizeText(index) : std::string();
+  return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
 eng::Node* MakeLabel(eng::Node* parent, const char* name) {
@@ -70,11 +70,11 @@ const PoolTemplate* HeroineTemplate() {
 
 void GiveBack(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 
-MatchManager* Match() { return MatchManager::Get(); }
+MatchManager* Match() { return Current<MatchManager>(); }
 
 bool BoardIdle() {
   MatchManager* mm = Match();
@@ -121,7 +121,7 @@ void UIInGame::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void UIInGame::Awake() {
-  Instance = eng::Handle<UIInGame>(this);
+  SetCurrent<UIInGame>(this);
   GameState = GAMESTATE::InGame;
   Block = AddChild<UIBlock>("UIBlock");
   BuildLayout();
@@ -129,7 +129,7 @@ void UIInGame::Awake() {
 
 void UIInGame::Start() {
   // enough floating scores for a big cascade before the first level
-  if (ObjectPool* pool = ObjectPool::Instance.get()) {
+  if (ObjectPool* pool = Current<ObjectPool>()) {
     pool->CreatePool(ScoreLabelTemplate(), 90);
     pool->CreatePool(BannerTemplate(), 4);
   }
@@ -277,7 +277,7 @@ void UIInGame::Init() {
   SkipTutorial();
   if (UIInGame_CashItemManager* bar = cashItemManager.get()) {
     bar->Init();
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     const int n = gm ? int(gm->GameData().MyItemCnt.size()) : bar->CashItemCount();
     for (int i = 0; i < n; ++i) bar->UpdateCashItemSlot(i);
   }
@@ -290,7 +290,7 @@ void UIInGame::Init() {
 void UIInGame::InitUIMission(const std::vector<MissionData>& goals) {
   UIInGame_Mission* m = uiMission.get();
   if (!m) return;
-  MissionManager* keeper = MissionManager::Instance.get();
+  MissionManager* keeper = Current<MissionManager>();
   m->jamTotal = keeper ? keeper->Jam_RemainCnt : 0;
   MatchManager* mm = Match();
   m->Init(goals, mm ? mm->CurrentLevel : 0);
@@ -367,7 +367,7 @@ void UIInGame::EnableAdButton(bool on) {
 // ---- floating texts ----
 
 void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* host = inGameObj ? inGameObj.get() : this;
   auto* l = pool ? pool->GetObject<eng::Label>(ScoreLabelTemplate(), host) : nullptr;
   if (!l) return;
@@ -392,7 +392,7 @@ void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) 
 }
 
 void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* host = inGameObj ? inGameObj.get() : this;
   auto* l = pool ? pool->GetObject<eng::Label>(BannerTemplate(), host) : nullptr;
   if (!l) return;
@@ -413,7 +413,7 @@ void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fon
 }
 
 void UIInGame::ShowWordBanner(int index) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   auto* b = pool ? pool->GetObject<TextAni_Combo>(&TextAni_Combo::Template(), this) : nullptr;
   if (!b) return;
   b->setLocalPosition({0, 120, 0});
@@ -425,7 +425,7 @@ void UIInGame::ShowComboText(int cascade) {
   if (index < 0) return;
   lastComboText = index;
   ShowWordBanner(index);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(comboTextSoundNames[size_t(index)]);
 }
 
 void UIInGame::ShowShufflingText() {
@@ -436,7 +436,7 @@ void UIInGame::ShowShufflingText() {
 void UIInGame::ShowBonusTimeTextEffect() {
   ++bonusTimeBanners;
   ShowBanner(kBonusTimeText, {0, 115, 0}, 1.1, 84);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (pool) pool->GetObject(HeroineTemplate(), inGameObj ? inGameObj.get() : this);
 }
 
@@ -467,7 +467,7 @@ void UIInGame::OnPauseButtonClicked() {
   if (!BoardIdle()) return;
   MatchManager* mm = Match();
   if (!mm || mm->CurrentMatchState != MatchState::Playing) return;
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::PausePopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::PausePopup);
 }
 
 void UIInGame::OnShowAdButtonClicked() {
@@ -510,7 +510,7 @@ void UIInGame::GiveRandomSpecial() {
   eng::Handle<Board> cell(cells[0]);
   // the piece waits at the board's centre and flies to its cell on OK
   Item* piece = nullptr;
-  if (ItemManager* im = ItemManager::Instance.get()) piece = im->CreateItemOf(kind);
+  if (ItemManager* im = Current<ItemManager>()) piece = im->CreateItemOf(kind);
   if (piece) {
     piece->Init(nullptr, kind, colour, 0, false);
     piece->setPosition({0, 0, 0});
@@ -521,7 +521,7 @@ void UIInGame::GiveRandomSpecial() {
     Item* p = hp.get();
     auto land = [cell, kind, colour, hp] {
       if (Item* q = hp.get()) {
-        if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(q);
+        if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(q);
         else q->SetActive(false);
       }
       Board* c = cell.get();
@@ -545,7 +545,7 @@ void UIInGame::GiveRandomSpecial() {
         .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
         .OnComplete(land);
   };
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::OneButtonPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
 }
 
 bool UIInGame::GetHudBand(float& topY, float& bottomY) const {
@@ -590,16 +590,16 @@ bool UIInGame::StartTutorial(int stage) {
 }
 
 bool UIInGame::TutorialShowing() {
-  TutorialManager* t = TutorialManager::Instance.get();
+  TutorialManager* t = Current<TutorialManager>();
   return t && t->IsTutorial;
 }
 
 void UIInGame::SkipTutorial() {
-  if (TutorialManager* t = TutorialManager::Instance.get()) t->Reset(false);
+  if (TutorialManager* t = Current<TutorialManager>()) t->Reset(false);
 }
 
 bool UIInGame::BackPopupShown() {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (!dm) return false;
   for (const auto& h : dm->m_backDialogList)
     if (h && h->activeSelf() && !h->closePending()) return true;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "board/LevelData.h"
 #include "core/UIBase.h"
@@ -38,7 +39,6 @@ constexpr eng::Color Rgb(int r, int g, int b) { return {float(r) / 255, float(g)
 
 class UIInGame : public UIBase {
  public:
-  static inline eng::Handle<UIInGame> Instance;
 
   // Shared label colours, each with its darker effect colour.
   static constexpr eng::Color WHITE = hud::Rgb(255, 255, 255), WHITE_EFFECT = hud::Rgb(56, 58, 58);

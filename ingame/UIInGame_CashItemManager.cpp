@@ -27,10 +27,10 @@ constexpr float kSlotSize = 112;
 // The booster pictures, by booster index.
 constexpr const char* kIcons[] = {"booster_hammer", "booster_cross", "booster_color"};
 
-MatchManager* Match() { return MatchManager::Get(); }
+MatchManager* Match() { return Current<MatchManager>(); }
 
 GameData* Data() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 
@@ -62,7 +62,7 @@ const PoolTemplate* UseEffectTemplate(int index) {
 
 void GiveBack(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 
@@ -234,7 +234,7 @@ void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
   if (Stock(index) <= 0) {
     // the purchase popup takes over; nothing stays selected behind it
     ClearSelection();
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (ItemBuyPop* pop = dm ? dm->Open<ItemBuyPop>(DialogIds::ItemBuyPopup) : nullptr) pop->SetItem(index);
     return;
   }
@@ -276,7 +276,7 @@ void UIInGame_CashItemManager::SaveUsedCashItemCount(CashItemType t) {
 
 eng::Routine UIInGame_CashItemManager::UseCashItemRoutine(eng::Handle<Board> cell, CashItemType t, int serial) {
   const int index = int(t);
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* fx = pool ? pool->GetObject(UseEffectTemplate(index), this) : nullptr;
   eng::Handle<eng::Node> hfx(fx);
   if (fx) {

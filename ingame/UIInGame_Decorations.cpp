@@ -104,7 +104,7 @@ void BonusTime_BrimselCelebrating::OnEnable() {
       .Append(eng::Tween::LocalMove(this, oriPos, disappearTime).SetEase(eng::Ease::InQuart))
       .AppendCallback([self] {
         if (BonusTime_BrimselCelebrating* b = self.get()) {
-          if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(b);
+          if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(b);
           else b->SetActive(false);
         }
       });

@@ -155,7 +155,7 @@ std::string UIInGame_Mission::StageLabel(int stage) {
 }
 
 void UIInGame_Mission::Init(const std::vector<MissionData>& goals, int stage) {
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->CreatePool(IconTemplate(), 50);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->CreatePool(IconTemplate(), 50);
   if (eng::Label* l = currentLevelLabel.get()) l->setText(StageLabel(stage));
   missionSlotPos.clear();
   for (auto& h : missionSlots)
@@ -198,7 +198,7 @@ std::string UIInGame_Mission::ArtifactSpriteName(PanelType kind) {
 }
 
 eng::Sprite* UIInGame_Mission::TakeSprite(const std::string& atlas, const std::string& name) {
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   eng::Node* host = flights_ ? flights_.get() : this;
   eng::Sprite* s = pool ? pool->GetObject<eng::Sprite>(IconTemplate(), host) : nullptr;
   if (!s) return nullptr;
@@ -214,7 +214,7 @@ eng::Sprite* UIInGame_Mission::TakeSprite(const std::string& atlas, const std::s
 
 void UIInGame_Mission::ReturnSprite(eng::Sprite* s) {
   std::erase_if(playingMissionItems, [s](const eng::Handle<eng::Sprite>& h) { return !h || h.get() == s; });
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(s);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(s);
   else s->SetActive(false);
 }
 
@@ -281,7 +281,7 @@ eng::Routine UIInGame_Mission::Flight(eng::Handle<eng::Sprite> hs, eng::Vec3 fir
 
 void UIInGame_Mission::ClearMissionItemAnim() {
   if (eng::Node* f = flights_.get()) f->StopAllRoutines();
-  ObjectPool* pool = ObjectPool::Instance.get();
+  ObjectPool* pool = Current<ObjectPool>();
   if (playingMissionItems.empty()) return;
   if (pool && pool->activeInHierarchy()) {
     for (auto& h : playingMissionItems)

@@ -85,9 +85,9 @@ void UIInGame_MoveLimit::AddMoveCounts(int moves) {
 
 void UIInGame_MoveLimit::ShowWarning() {
   ++warnings;
-  if (UIInGame* ui = UIInGame::Instance.get()) ui->ShowMoveWarningBanner();
+  if (UIInGame* ui = Current<UIInGame>()) ui->ShowMoveWarningBanner();
   Invoke("PlayWarningSound", 0.5, [] {
-    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("5move_reminder");
+    if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("5move_reminder");
   });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Current.h"
 #include "board/BoardTypes.h"
 #include "board/LevelData.h"
 #include "engine/Node.h"
@@ -18,8 +19,7 @@ struct LevelState;
 
 class AbilityHost : public eng::Node {
  public:
-  static inline eng::Handle<AbilityHost> Instance;
-  void Awake() override { Instance = eng::Handle<AbilityHost>(this); }
+  void Awake() override { SetCurrent<AbilityHost>(this); }
 };
 
 class AbilityRoutines {

@@ -20,7 +20,7 @@ namespace {
 using D = SQR_DIR;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 bool Shields(const Board* cell) {
@@ -30,7 +30,7 @@ bool Shields(const Board* cell) {
 bool Straight(D d) { return d == D::TOP || d == D::BOTTOM || d == D::LEFT || d == D::RIGHT; }
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 void TileBursts(const std::vector<std::vector<Board*>>& entries) {
@@ -48,7 +48,7 @@ void Wave(Board* centre, const std::vector<Board*>& entry) {
 
 // Draw-only: the picture moves, the piece stays on its cell.
 void OffsetPictures(float x, float y) {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm) return;
   for (Board* b : mm->Boards)
     if (b && b->item && b->item->SpriteRender) {

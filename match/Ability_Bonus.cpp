@@ -11,11 +11,11 @@
 namespace {
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 void AddCombo() {
-  if (MatchManager* mm = MatchManager::Get()) mm->AddComboCount(false);
+  if (MatchManager* mm = Current<MatchManager>()) mm->AddComboCount(false);
 }
 
 ColorType ColourOf(const Board* b) { return b && b->item ? b->item->Color() : ColorType::None; }
@@ -71,7 +71,7 @@ eng::Routine AbilityRoutines::CashItem_SameColor(Board* cell, Done /*complete*/)
   EffectsPort::Get().CashItemEffect(cell->GetPosition());
   PlayClip("lightning");
   const ColorType colour = ColourOf(cell);
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get())
+  if (MatchManagerBase* mm = Current<MatchManagerBase>())
     for (Board* b : mm->Boards) {
       if (!b->item || b->item->Color() != colour) continue;
       Hit(b, false, 1.0f, true, false);

@@ -23,12 +23,12 @@ using K = MissionKind;
 constexpr int Num(K k) { return static_cast<int>(k); }
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 const std::vector<Board*>& Cells() {
   static const std::vector<Board*> none;
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? mm->Boards : none;
 }
 
@@ -125,7 +125,7 @@ eng::Routine Flight(eng::Handle<Item> piece, Board* target, ColorType c, ItemTyp
 }  // namespace
 
 std::vector<MissionData> AbilityRoutines::Goals() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   if (!mm) return {};
   if (auto goals = mm->ports().goals->CurrentGoals()) return std::move(*goals);
   return mm->CurrentLevelData.missionDatas;

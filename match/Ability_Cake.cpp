@@ -7,7 +7,7 @@
 #include "match/MatchManager.h"
 
 eng::Routine AbilityRoutines::Co_Ability_CakePanel(Board* topLeft, Done complete) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!mm || !topLeft) {
     if (complete) complete();
     co_return;
@@ -27,7 +27,7 @@ eng::Routine AbilityRoutines::Co_Ability_CakePanel(Board* topLeft, Done complete
     }
     co_await eng::Seconds(0.15);
   }
-  if (MatchManager* live = MatchManager::Get(); live == mm) {
+  if (MatchManager* live = Current<MatchManager>(); live == mm) {
     mm->IsPlayingSpecialEffect = false;
     mm->level().giantPastryExploding = false;
   }

@@ -22,7 +22,7 @@ constexpr float kGhostFlight = 1.0f;  // a ghost's flight; its bomb goes off as 
 constexpr double kAfterGhosts = 1.1;
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::vector<Board*> AbilityRoutines::GhostTargets(const std::vector<Board*>& cel
 }
 
 eng::Routine AbilityRoutines::Co_Ability_Ghost(Board* cell, Done complete, bool combine) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!cell || !mm) {
     if (complete) complete();
     co_return;
@@ -64,7 +64,7 @@ eng::Routine AbilityRoutines::Co_Ability_Ghost(Board* cell, Done complete, bool 
     eng::Tween::Scale(m, 2.f, kArm);
   }
   co_await eng::Seconds(kArm);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("ghost_sound");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("ghost_sound");
   if (Item_CandyMine* m = mine.get()) m->PlayAnimation();
   const std::vector<Board*> chosen = GhostTargets(mm->Boards);
   const bool jam = cell->IsJamBoard;

@@ -21,11 +21,11 @@ namespace {
 constexpr double kLandingBound = 5.0;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 void HideEffects(Item_CandyMon* mon) {
@@ -70,13 +70,13 @@ eng::Routine AbilityRoutines::Co_Ability_JellyMon(Board* landing, int range, Don
                                            ") is still exploding; the candy mon lands anyway"));
     if (complete) complete();
   }
-  if (MatchManager* mm = MatchManager::Get(); mm && mm->CurrentStepType != ProcessType::Match)
+  if (MatchManager* mm = Current<MatchManager>(); mm && mm->CurrentStepType != ProcessType::Match)
     mm->ChangeStep(ProcessType::Match);
   SetSpecialEffect(false);
 }
 
 bool AbilityRoutines::PlayJumpingAnimation(Board* target) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!mm || !target) return false;
   LevelState& s = mm->level();
   auto* mon = dynamic_cast<Item_CandyMon*>(s.PickedCandyMon.get());
@@ -134,7 +134,7 @@ bool AbilityRoutines::PlayJumpingAnimation(Board* target) {
 }
 
 void AbilityRoutines::CandyMonRelease(Item* piece) {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (!mm || !piece) return;
   if (mm->CurrentMatchState != MatchState::Playing || mm->CurrentStepType != ProcessType::Wait) return;
   LevelState& s = mm->level();

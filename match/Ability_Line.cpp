@@ -12,7 +12,7 @@
 namespace {
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 // A spiral or a candy box takes the hit and shields what lies behind it.
@@ -22,7 +22,7 @@ bool Shields(const Board* cell) {
 
 }  // namespace
 
-AbilityHost* AbilityRoutines::Host() { return AbilityHost::Instance.get(); }
+AbilityHost* AbilityRoutines::Host() { return Current<AbilityHost>(); }
 
 void AbilityRoutines::Hit(Board* cell, bool rangebrust, float delay, bool sound, bool comboscore) {
   if (!cell) return;
@@ -35,13 +35,13 @@ void AbilityRoutines::Start(eng::Routine r) {
 }
 
 void AbilityRoutines::StopAll() {
-  if (AbilityHost* h = AbilityHost::Instance.get()) h->StopAllRoutines();
+  if (AbilityHost* h = Current<AbilityHost>()) h->StopAllRoutines();
 }
 
 namespace {
 // The level state of the driver the routines belong to.
 LevelState* StateOfLevel() {
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? &mm->level() : nullptr;
 }
 }  // namespace

@@ -23,16 +23,16 @@ constexpr double kEffectTime = 0.75;
 constexpr double kHopTime = 0.16;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = MatchManager::Get()) mm->IsPlayingSpecialEffect = on;
+  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
 }
 
 const std::vector<Board*>& Cells() {
   static const std::vector<Board*> none;
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? mm->Boards : none;
 }
 
@@ -167,7 +167,7 @@ bool AbilityRoutines::CheckSpreadJamCondition(Board* rainbow, Board* partner) {
 
 eng::Routine AbilityRoutines::Co_Ability_RainBowColorBrust(Board* rainbow, Board* partner, Done complete) {
   ColorType colour = ColorType::None;
-  if (MatchManagerBase* mm = MatchManagerBase::Instance.get(); mm && !mm->AppearColors.empty())
+  if (MatchManagerBase* mm = Current<MatchManagerBase>(); mm && !mm->AppearColors.empty())
     colour = eng::Random::Rules().Pick(mm->AppearColors);
   if (partner) colour = partner->item ? partner->item->Color() : ColorType::None;
   PlayClip("line_ready");

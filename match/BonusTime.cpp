@@ -16,7 +16,7 @@ namespace {
 
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 bool IsBonusSpecial(const Item* p) {
@@ -57,7 +57,7 @@ eng::Routine BonusTimeRunner::BonusTimeRoutine(MatchManager* mm) {
   ScreenPort::Get().ShowBonusTimeTextEffect();
   PlayClip("bonus_time");
   ScreenPort::Get().ShowSkipButton(&BonusTimeRunner::OnSkipAction);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("clear_bgm", true, true, 0.5f);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayBGM("clear_bgm", true, true, 0.5f);
   co_await eng::Seconds(0.8);
   co_await ExplodeAllButterfliesRoutine(mm);
   co_await BrustAllSpecialPiecesRoutine(mm);

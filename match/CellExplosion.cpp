@@ -134,7 +134,7 @@ eng::Routine ScoreRoutine(Board* cell, eng::Handle<Board> at, ColorType c) {
   cell->IsShowScore = true;
   while (cell->itemScoreDelay || cell->panelScoreDelay) co_await eng::NextFrame();
   if (cell->explosionScore > 0)
-    if (MatchManager* mm = MatchManager::Get()) {
+    if (MatchManager* mm = Current<MatchManager>()) {
       Board* where = at ? at.get() : cell;
       mm->ShowScoreTextAni(cell->explosionScore, where->GetPosition(), c);
     }
@@ -147,7 +147,7 @@ eng::Routine TakeEndRoutine(Board* cell, eng::Handle<Item> piece) {
   if (p) {
     p->SetVisible(false);
     ItemActions::FulfillMission(p);
-    if (MatchManager* mm = MatchManager::Get())
+    if (MatchManager* mm = Current<MatchManager>())
       mm->ShowScoreTextAni(ItemActions::GetDestoryedScore(p, false), cell->GetPosition(), p->color);
     co_await eng::Seconds(p->destroyDelayTime);
   }
@@ -166,7 +166,7 @@ bool Runnable(const Board* cell) { return cell && cell->activeInHierarchy(); }
 }  // namespace
 
 void CellExplosion::BackToMatch() {
-  MatchManager* mm = MatchManager::Get();
+  MatchManager* mm = Current<MatchManager>();
   if (mm && mm->CurrentStep && mm->CurrentStepType != ProcessType::Match) mm->ChangeStep(ProcessType::Match);
 }
 
@@ -259,7 +259,7 @@ void CellExplosion::ShowScore(Board* cell, Board* at, ColorType c) {
 }
 
 void CellExplosion::CreateItemBySurpriseBalloon(Board* cell, ColorType c) {
-  ItemManager* im = cell->itemManager ? cell->itemManager : ItemManager::Instance.get();
+  ItemManager* im = cell->itemManager ? cell->itemManager : Current<ItemManager>();
   const LevelData* level = cell->levelData;
   if (!im || !level) {
     cell->GenItem(ItemType::Normal, c, 0, false, false, false);

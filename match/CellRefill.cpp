@@ -30,11 +30,11 @@ bool Flag(const std::vector<bool>* line, int i) {
 
 const LevelData* LevelOf(const Board* c) {
   if (c->levelData) return c->levelData;
-  MatchManagerBase* mm = MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = Current<MatchManagerBase>();
   return mm ? &mm->CurrentLevelData : nullptr;
 }
 
-ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : ItemManager::Instance.get(); }
+ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager : Current<ItemManager>(); }
 
 bool MissionCandy(Board* c, bool fromEdge) { return GoalsPort::Get().CreatFoodItem(c, fromEdge); }
 

@@ -81,7 +81,7 @@ void EndOfLevel::CheckAndOpenResultPopup(GameData& data, bool isSpecialStage,
 eng::Routine EndOfLevel::CreateSpecailItemRoutine(Board* cell, ItemType kind, ColorType c) {
   EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
   co_await eng::Seconds(0.1);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("tm");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("tm");
   cell->GenItem(kind, c, 0, false, false, false);
   cell->CanMatch = true;
 }

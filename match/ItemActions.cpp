@@ -18,7 +18,7 @@ namespace {
 using T = ItemType;
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 eng::Vec3 At(const Item* p) { return p->board ? p->board->GetPosition() : p->position(); }
@@ -219,7 +219,7 @@ int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
   if (!piece) return 0;
   if (piece->itemType != T::Normal) return piece->GetDestoryedScore(combo);
   if (!piece->IsPlayExplosionScore) return 0;
-  MatchManagerBase* mm = piece->matchManager ? piece->matchManager : MatchManagerBase::Instance.get();
+  MatchManagerBase* mm = piece->matchManager ? piece->matchManager : Current<MatchManagerBase>();
   return combo && mm ? piece->destoryedScore * mm->ComboCount : piece->destoryedScore;
 }
 

@@ -167,7 +167,7 @@ eng::Routine ItemDrop::DropRoutine(Item* piece, eng::Vec3 dest, bool create, boo
     co_return;
   }
   if (c && CellRefill::CheckLastDrop(c)) {
-    if (SoundManager* snd = SoundManager::Instance()) snd->PlayEffect("drop", false, 0.5f, {}, 3.f);
+    if (SoundManager* snd = Current<SoundManager>()) snd->PlayEffect("drop", false, 0.5f, {}, 3.f);
     PlayDropScaleAnimation(piece, dir);
     s->Init();
   } else if (side) {

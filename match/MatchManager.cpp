@@ -42,10 +42,10 @@ void MatchManager::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void MatchManager::Awake() {
-  if (MatchManagerBase::Instance && MatchManagerBase::Instance.get() != this) MatchManagerBase::Instance.reset();
+  if (Current<MatchManagerBase>() && Current<MatchManagerBase>() != this) SetCurrent<MatchManagerBase>(nullptr);
   MatchManagerBase::Awake();
   // under the level driver, so that it goes with the cells its routines walk
-  if (!AbilityHost::Instance) AddChild<AbilityHost>("AbilityManager");
+  if (!Current<AbilityHost>()) AddChild<AbilityHost>("AbilityManager");
 }
 
 void MatchManager::OnDestroy() {
@@ -73,7 +73,7 @@ void MatchManager::AddTouchColliders() {
 // ---- level start ----
 
 bool MatchManager::StartGame(int stage) {
-  if (DialogManager* dm = DialogManager::Instance()) dm->CloseAll();
+  if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
   CurrentLevel = stage;
   std::optional<LevelData> level = LoadStage(stage);
   if (!level) {
@@ -81,7 +81,7 @@ bool MatchManager::StartGame(int stage) {
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
     EndLevelWork();
     BeginLevelState();
-    if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+    if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
     return false;
   }
   StartGame(*level);
@@ -112,12 +112,12 @@ void MatchManager::StartGame(const LevelData& level) {
   AddTouchColliders();
   EndLevelWork();
   // everything pooled goes back (the cells stay)
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore_All();
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore_All();
   // a fresh level state: nothing of the last level's gesture, flags or counts
   BeginLevelState();
   // level music
   const bool second = eng::Random::Rules().Range(0, 2) == 1;
-  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayBGM(second ? "play_bgm2" : "play_bgm1", true, true, bgmVolume);
   // the record, with straight-down gravity where it has none
   CurrentLevelData = level;
   if (!CurrentLevelData.isUseGravity) CurrentLevelData.CreateGravity();
@@ -125,7 +125,7 @@ void MatchManager::StartGame(const LevelData& level) {
   InitSteps();
   InitFields();
   // the piece factory, the HUD and the goals
-  if (ItemManager* im = ItemManager::Instance.get()) im->Init();
+  if (ItemManager* im = Current<ItemManager>()) im->Init();
   ScreenPort::Get().Init();
   GoalsPort::Get().MissionSetting(CurrentLevelData);
   // the goal popup
@@ -143,8 +143,8 @@ void MatchManager::StartGame(const LevelData& level) {
   // a special stage's row
   isSpecialStage = false;
   SpecialStageData.reset();
-  if (TableDataManager::Exists())
-    for (const SpecialLevelData& row : TableDataManager::Instance()->specialLevelDatas)
+  if (Current<TableDataManager>())
+    for (const SpecialLevelData& row : Current<TableDataManager>()->specialLevelDatas)
       if (row.levelNum == CurrentLevel) {
         isSpecialStage = true;
         SpecialStageData = row;
@@ -197,7 +197,7 @@ void MatchManager::ChangeMatchState(MatchState state) {
     case MatchState::BonusTime: BonusTime(); break;
     case MatchState::GameClear:
       ScreenPort::Get().HideSkipButton();
-      if (SoundManager* s = SoundManager::Instance()) s->StopBGM(true, 0.5f);
+      if (SoundManager* s = Current<SoundManager>()) s->StopBGM(true, 0.5f);
       CheckAndOpenResultPopup();
       SaveLevelFailCount(false);
       AnalyseGameEnd(true);
@@ -237,7 +237,7 @@ ProcessBase* MatchManager::GetStep(ProcessType type) const {
 void MatchManager::EndGame() {
   if (FramePort::Get().IsTutorial()) FramePort::Get().TutorialSkip();
   if (GameField) GameField->SetActive(false);
-  if (GameManager* gm = GameManager::Instance.get()) gm->ChangeGameState(GAMESTATE::WorldMap);
+  if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
 }
 
 void MatchManager::CheckPlayTime() {
@@ -287,7 +287,7 @@ void MatchManager::MatchBrust(const std::vector<Board*>& cells) {
 void MatchManager::AddComboCount(bool sound) {
   if (sound) {
     const std::string clip = "combo" + std::to_string(std::min(ComboCount, 4));
-    if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+    if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
   }
   if (CurrentMatchState == MatchState::Playing) ComboCount += 1;
 }
@@ -297,7 +297,7 @@ void MatchManager::ShowComboText() {
   if (CurrentMatchState == MatchState::Playing && ComboCount > 3) {
     ScreenPort::Get().ShowComboText(ComboCount);
     IsShowComboText = true;
-    if (GameManager* gm = GameManager::Instance.get()) gm->CompareAchivenment(3, ComboCount);
+    if (GameManager* gm = Current<GameManager>()) gm->CompareAchivenment(3, ComboCount);
   }
   ComboCount = 1;
 }
@@ -312,7 +312,7 @@ void MatchManager::AddBonusTimeAdditionalColorItemAppearColor() {
 }
 
 void MatchManager::CheckAndOpenResultPopup() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) {
     ScreenPort::Get().OpenResult();
     return;
@@ -325,16 +325,16 @@ eng::Routine MatchManager::CreateContinueBonusItemRoutine(int continueType, std:
 }
 
 void MatchManager::SaveLevelFailCount(bool failed) {
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     EndOfLevel::SaveLevelFailCount(gm->GameData(), CurrentLevel, failed);
 }
 
 void MatchManager::AnalyseGameEnd(bool cleared) {
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     EndOfLevel::AnalyseGameEnd(gm->GameData(), CurrentLevel, cleared, countineFailCount, GameScore, CurrentLevelData);
 }
 
 void MatchManager::SetCrazyLevel() {
   CrazyModeColorAppearRate = 0;
-  if (GameManager* gm = GameManager::Instance.get()) EndOfLevel::SetCrazyLevel(*this, gm->GameData());
+  if (GameManager* gm = Current<GameManager>()) EndOfLevel::SetCrazyLevel(*this, gm->GameData());
 }

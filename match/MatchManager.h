@@ -20,7 +20,6 @@ class ProcessBase;
 
 class MatchManager : public MatchManagerBase {
  public:
-  static MatchManager* Get() { return dynamic_cast<MatchManager*>(MatchManagerBase::Instance.get()); }
   static void AddToGameScene(Scenes::GameScene& scene);
 
   float bgmVolume = 1;

@@ -157,7 +157,7 @@ void Process_Mission::Play() {
   } else if (missionManager->CheckMissionFail()) {
     MatchManager* mm = matchManager;
     missionManager->MissionFailAnimation([mm] {
-      if (MatchManager* live = MatchManager::Get(); live == mm) mm->ChangeStep(ProcessType::Fail);
+      if (MatchManager* live = Current<MatchManager>(); live == mm) mm->ChangeStep(ProcessType::Fail);
     });
   } else {
     matchManager->ChangeStep(ProcessType::Wait);
@@ -171,7 +171,7 @@ void Process_Mission::Play() {
 namespace {
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 // A completion that runs once, however its animation ends (completed or killed).

@@ -69,7 +69,7 @@ void Process_Chocolate::Grow() {
   }
   c.cell->CanMatch = true;
   if (missionManager) missionManager->MissionPlusCount(MissionType::Chocolate, MissionKind::Chocolate, grade);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("icecream_grows", false, 1.f);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("icecream_grows", false, 1.f);
 }
 
 // ---- conveyor belts ----

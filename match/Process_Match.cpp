@@ -16,12 +16,12 @@
 namespace {
 
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 void ReturnToPool(eng::Node* n) {
   if (!n) return;
-  if (ObjectPool* pool = ObjectPool::Instance.get()) pool->Restore(n);
+  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
 }
 

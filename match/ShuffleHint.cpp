@@ -115,7 +115,7 @@ eng::Routine MatchManager::ShuffleRoutine() {
       plain.emplace_back(b->item);
       eng::Tween::Scale(b->item, 0.f, 0.5);
     }
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("shuffle");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("shuffle");
   co_await eng::Seconds(0.5);
   bool IsShuffing = true;
   do {

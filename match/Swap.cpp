@@ -21,7 +21,7 @@
 
 namespace {
 void PlayClip(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 }  // namespace
 
@@ -30,7 +30,7 @@ void PlayClip(const char* clip) {
 namespace {
 
 bool Gate(MatchManager*& mm) {
-  mm = MatchManager::Get();
+  mm = Current<MatchManager>();
   return mm && mm->CanTouchBoard();
 }
 
@@ -185,7 +185,7 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
     GoalsPort& goals = GoalsPort::Get();
     goals.MoveLimitApply();
     goals.MissionInterval();
-    if (ItemManager* im = ItemManager::Instance.get()) {
+    if (ItemManager* im = Current<ItemManager>()) {
       im->Donut_IntervalApply();
       im->Spiral_IntervalApply();
       im->TimeBomb_IntervalApply();

@@ -20,18 +20,18 @@ using MetaUi::Show;
 
 int64_t DayOf(int64_t ticks) { return ticks / ClockTicks::kPerDay; }
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 // Opens the input gate again when a grant started no animation to do it.
 void OpenGateIfIdle() {
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   GameManager* gm = GM();
   if (gm && (!map || map->gainsRunning() == 0)) gm->IsTouch = true;
 }
 
 eng::Routine SecondReward(DailyGiftData gift, int rate) {
   co_await eng::Seconds(DailyGift::kSecondRewardDelay);
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (gift.type2 == 1) {
     if (map) map->SetGoldAndShowAnimation(rate * gift.reward2);
   } else if (gift.type2 == 2) {
@@ -53,7 +53,7 @@ bool IsDue(const std::vector<int64_t>& times, int64_t now) {
 void GetDailyGift(bool isAdReward, int day) {
   GameManager* gm = GM();
   if (!gm || !gm->IsNewDailyGift) return;
-  const auto& rows = TableDataManager::Instance()->dailyGiftDatas;
+  const auto& rows = Current<TableDataManager>()->dailyGiftDatas;
   if (day < 0 || day >= int(rows.size())) {
     eng::Debug::LogError(eng::Debug::Str("Daily gift: no row for day ", day + 1));
     return;
@@ -62,7 +62,7 @@ void GetDailyGift(bool isAdReward, int day) {
   gm->IsNewDailyGift = false;
   const DailyGiftData gift = rows[size_t(day)];
   const int rate = isAdReward ? 2 : 1;
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (gift.type1 == 2) {
     const int idx = MetaRewards::GetItemIdxFromGameData(gift.name1);
     if (idx >= 0) MetaRewards::AddBoosters(idx, rate * gift.reward1);
@@ -71,7 +71,7 @@ void GetDailyGift(bool isAdReward, int day) {
     if (map) map->SetGoldAndShowAnimation(rate * gift.reward1);
   }
   if (gift.type2 > 0)
-    if (DialogManager* dm = DialogManager::Instance()) dm->StartRoutine(SecondReward(gift, rate));
+    if (DialogManager* dm = Current<DialogManager>()) dm->StartRoutine(SecondReward(gift, rate));
   OpenGateIfIdle();
 }
 
@@ -189,7 +189,7 @@ void DailyGiftPop::BindLayout() {
 void DailyGiftPop::OnInit() {
   MetaText::Set(title.get(), MetaTextIds::DailyGiftTitle);
   MetaText::Set(button.get(), MetaTextIds::OK);
-  datas = TableDataManager::Instance()->dailyGiftDatas;
+  datas = Current<TableDataManager>()->dailyGiftDatas;
   SetSlots();
 }
 
@@ -239,7 +239,7 @@ eng::Routine DailyGiftPop::ConfirmRoutine() {
   TwoButtonPopup::CloseButtonAction = [self] {
     if (DailyGiftPop* p = self.get()) p->ShowRewardAnim(false);
   };
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   BaseDialog* confirm = dm ? dm->Open(DialogIds::TwoButtonPopup_OnlyText) : nullptr;
   if (!confirm) {
     TwoButtonPopup::isBackButtonWithoutCallback = backWithout;

@@ -9,45 +9,45 @@
 #include "meta/UIWorldMap.h"
 
 void GameFrame::LevelManagerInit() {
-  if (LevelManager* m = LevelManager::Instance.get()) m->Init();
+  if (LevelManager* m = Current<LevelManager>()) m->Init();
 }
 
 int GameFrame::HighestLevel() {
-  LevelManager* m = LevelManager::Instance.get();
+  LevelManager* m = Current<LevelManager>();
   return m ? m->highestLevel : 0;
 }
 
 int GameFrame::LastLevel() {
-  LevelManager* m = LevelManager::Instance.get();
+  LevelManager* m = Current<LevelManager>();
   return m ? m->LastLevel : 0;
 }
 
 void GameFrame::SetPlayingLevel(int index) {
-  if (LevelManager* m = LevelManager::Instance.get()) m->playingLevel = index;
+  if (LevelManager* m = Current<LevelManager>()) m->playingLevel = index;
 }
 
 void GameFrame::SetRewardStar(int stars) {
-  if (LevelManager* m = LevelManager::Instance.get()) m->rewardStar = stars;
+  if (LevelManager* m = Current<LevelManager>()) m->rewardStar = stars;
 }
 
 void GameFrame::SetNextPlayButtonClicked(bool clicked) { LevelSlot::isNextPlayButtonClicked = clicked; }
 
 void GameFrame::StartLevel(int stage) {
-  if (MatchManager* m = MatchManager::Get()) m->StartGame(stage);
+  if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
 }
 
 bool GameFrame::LevelIdle() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && m->CurrentStepType == ProcessType::Wait && !m->IsSwitching;
 }
 
 bool GameFrame::LevelCleared() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && m->CurrentMatchState == MatchState::GameClear;
 }
 
 bool GameFrame::LevelInPlay() {
-  MatchManager* m = MatchManager::Get();
+  MatchManager* m = Current<MatchManager>();
   return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
 }
 
@@ -58,13 +58,13 @@ bool GameFrame::IsTutorial() {
 }
 
 void GameFrame::TutorialSkip() {
-  if (TutorialManager* level = TutorialManager::Instance.get(); level && level->IsTutorial) level->OnSkipButtonClicked();
+  if (TutorialManager* level = Current<TutorialManager>(); level && level->IsTutorial) level->OnSkipButtonClicked();
   else if (GardenTutorial* t = GardenTutorial::instance.get(); t && t->IsTutorial) t->OnSkip();
 }
 
 bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }
 
 std::string GameFrame::GetAtlas(AtlasNames n) {
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   return map ? map->GetAtlas(n) : std::string();
 }

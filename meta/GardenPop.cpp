@@ -76,11 +76,11 @@ void GardenPop::CloseGarden() {
   if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
 }
 
-const std::vector<MyGardenPlantData>& GardenPop::Plants() { return TableDataManager::Instance()->gardenPlantDatas; }
+const std::vector<MyGardenPlantData>& GardenPop::Plants() { return Current<TableDataManager>()->gardenPlantDatas; }
 
-std::string GardenPop::Text(int index) { return TableDataManager::Instance()->GetLocalizeText(index); }
+std::string GardenPop::Text(int index) { return Current<TableDataManager>()->GetLocalizeText(index); }
 
-void GardenPop::PlaySound(const std::string& clip) { SoundManager::Instance()->PlayEffect(clip); }
+void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 
 void GardenPop::Awake() {
   if (!instance) instance = eng::Handle<GardenPop>(this);
@@ -88,7 +88,7 @@ void GardenPop::Awake() {
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
   openGoldShop = [] {
-    if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
+    if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   };
   Build();
 }
@@ -239,7 +239,7 @@ void GardenPop::CloseAllGardenPopups() {
   }
   for (TwoButtonPopup* p : {removePopup_.get(), shortagePopup_.get()})
     if (p && p->activeSelf()) p->SetActive(false);
-  if (DialogManager* dm = DialogManager::Instance(); dm && dm->IsActive(DialogIds::ShopPopup))
+  if (DialogManager* dm = Current<DialogManager>(); dm && dm->IsActive(DialogIds::ShopPopup))
     dm->Close(DialogIds::ShopPopup);
   HidePopupBG();
 }
@@ -442,12 +442,12 @@ void GardenPop::UpdateCurrencyLabels() {
 }
 
 int GardenPop::MyGold() const {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->GameData().MyGold : 0;
 }
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm || price >= gm->GameData().MyGold) return false;
   gm->GameData().MyGold -= price;
   SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);

@@ -575,6 +575,6 @@ void Garden_WateringButton::OnWateringReward() {
           });
     }
   }
-  SoundManager::Instance()->PlayEffect("rain");
-  Invoke("StopRainSound", 10, [] { SoundManager::Instance()->StopEffect("rain"); });
+  if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect("rain");
+  Invoke("StopRainSound", 10, [] { if (SoundManager* sm = Current<SoundManager>()) sm->StopEffect("rain"); });
 }

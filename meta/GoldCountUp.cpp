@@ -52,7 +52,7 @@ void Start(eng::Node* owner, const eng::Handle<eng::Label>& label, int amount, l
   }
   const eng::Color color = l->color();
   l->setFontSize(kCountingFontSize);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("coin");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("coin");
   owner->StartRoutine(Run(label, finalBalance - amount, amount, finalBalance, color, std::move(onDone)));
 }
 

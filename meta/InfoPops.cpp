@@ -59,7 +59,7 @@ void GameinfoPop::NextPage() {
     return;
   }
   ShowPage(nowpage + 1);
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect("button_click");
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect("button_click");
 }
 
 // ---- quit ----
@@ -70,7 +70,7 @@ void GameQuitPop::BindLayout() {
 }
 
 void GameQuitPop::GameQuit() {
-  if (GameManager* gm = GameManager::Instance.get()) gm->SetAndSaveAlreadyReachedWorldMap();
+  if (GameManager* gm = Current<GameManager>()) gm->SetAndSaveAlreadyReachedWorldMap();
   if (!SecurityPlayerPrefs::Save()) eng::Debug::LogError("Quit: the player data could not be written");
   ServiceRequests::Get().Quit();
 }
@@ -84,12 +84,12 @@ void SharePop::BindLayout() {
 
 void SharePop::ButtonClick() {
   Close();
-  if (GameManager* gm = GameManager::Instance.get()) {
+  if (GameManager* gm = Current<GameManager>()) {
     gm->GameData().sharechk = true;
     SecurityPlayerPrefs::SetInt("sharechk", 1);
     SecurityPlayerPrefs::Save();
   }
-  if (UIWorldMap* map = UIWorldMap::Instance.get())
+  if (UIWorldMap* map = Current<UIWorldMap>())
     if (MenuManager* menu = map->menuManager.get()) menu->SetShareButton();
   ServiceRequests::Get().ShareLink();
 }
@@ -114,6 +114,6 @@ void PolicyPop::OpenPage() {
 void PolicyPop::OpenMyData() {
   // The option popup that opened this page asks for the address and watches
   // for the player's return.
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (auto* options = dm ? dm->GetDialog<OptionPop>(DialogIds::OptionPopup) : nullptr) options->OpenDataPrivacyUrl();
 }

@@ -17,10 +17,10 @@
 namespace {
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ void LevelSlot::SetStars(int starCount) {
   if (!LevelData) return;
   if (isNextPlayButtonClicked) {
     MoveToNextLevel(LevelData->StarCount);
-  } else if (LevelManager* lm = LevelManager::Instance.get()) {
+  } else if (LevelManager* lm = Current<LevelManager>()) {
     lm->StartShowStars(this, LevelData->StarCount);
   }
   LevelData->StarCount = starCount;
@@ -86,7 +86,7 @@ void LevelSlot::SetStars(int starCount) {
 
 void LevelSlot::MoveToNextLevel(int /*startStar*/) {
   isNextPlayButtonClicked = false;
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->MoveToNextLevel();
+  if (LevelManager* lm = Current<LevelManager>()) lm->MoveToNextLevel();
   ShowStars(LevelData ? LevelData->StarCount : 0);
   if (GameManager* gm = GM(); gm && LevelData && LevelData->Gold != 0) {
     gm->GameData().MyGold += LevelData->Gold;
@@ -129,11 +129,11 @@ void LevelManager::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void LevelManager::Awake() {
-  if (!Instance) Instance = eng::Handle<LevelManager>(this);
+  if (!Current<LevelManager>()) SetCurrent<LevelManager>(this);
 }
 
 void LevelManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<LevelManager>() == this) SetCurrent<LevelManager>(nullptr);
 }
 
 void LevelManager::Init() {
@@ -143,7 +143,7 @@ void LevelManager::Init() {
   openedLevel = highestLevel = opened;
   levelDatas.clear();
   levelDatas.reserve(size_t(LastLevel));
-  const auto* special = TableDataManager::Exists() ? &TableDataManager::Instance()->specialLevelDatas : nullptr;
+  const auto* special = Current<TableDataManager>() ? &Current<TableDataManager>()->specialLevelDatas : nullptr;
   for (int k = 0; k < LastLevel; ++k) {
     LevelSlotData d;
     d.Level = k + 1;
@@ -178,7 +178,7 @@ void LevelManager::AttachList(eng::UIScrollView* view, eng::Node* marker, eng::N
     return row;
   };
   view->bindRow = [](eng::Node* row, int index) {
-    if (LevelManager* m = Instance.get()) m->OnInitailizeItem(row, index);
+    if (LevelManager* m = Current<LevelManager>()) m->OnInitailizeItem(row, index);
   };
   view->SetCount(RowCount());
 }

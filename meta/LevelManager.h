@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Current.h"
 #include "core/TableRows.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
@@ -65,7 +66,6 @@ class LevelSlotContainer : public eng::Node {
 
 class LevelManager : public eng::Node {
  public:
-  static inline eng::Handle<LevelManager> Instance;
   static constexpr int kLastLevel = 300;
   static constexpr int kSlotsPerRow = 4;
   static constexpr float kItemSize = 170;       // height of one row

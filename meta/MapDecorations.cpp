@@ -254,13 +254,13 @@ void AddGoldAni::Play() {
 
 void AddGoldAni::OnAnimationEnd() {
   if (MetaServices::Get().IsGardenOpen()) return;  // the garden counts its own label
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (dm && dm->IsActive(DialogIds::ShopPopup))
     if (auto* shop = dm->GetDialog<ShopPop>(DialogIds::ShopPopup)) {
       shop->AddMyGold();
       return;
     }
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->AddGold();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->AddGold();
 }
 
 void AddItemsAni::Play() {
@@ -281,5 +281,5 @@ void AddItemsAni::Play() {
 }
 
 void AddItemsAni::OnAnimationEnd() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EndAddItemAnimation();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->EndAddItemAnimation();
 }

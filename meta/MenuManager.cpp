@@ -13,7 +13,7 @@
 namespace {
 
 bool InputOpen() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return !gm || gm->IsTouch;
 }
 
@@ -60,12 +60,12 @@ void MenuManager::OnEnable() {
 }
 
 void MenuManager::SetShareButton() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   Show(shareButton, gm && gm->loadingDone() && !gm->GameData().sharechk);
 }
 
 void MenuManager::OpenFromMenu(int dialogId) {
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(static_cast<DialogIds>(dialogId));
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(static_cast<DialogIds>(dialogId));
   CloseMenu();
 }
 

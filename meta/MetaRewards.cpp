@@ -20,7 +20,7 @@ std::string BoosterSprite(int kind) {
 }
 
 bool AddBoosters(int index, int amount) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return false;
   std::vector<int>& stock = gm->GameData().MyItemCnt;
   if (index < 0 || index >= ::GameData::kBoosterCount) {
@@ -35,9 +35,9 @@ bool AddBoosters(int index, int amount) {
 }
 
 const WorldMapAdRewardData* CurrentFreeReward() {
-  GameManager* gm = GameManager::Instance.get();
-  if (!gm || !TableDataManager::Exists()) return nullptr;
-  const auto& rows = TableDataManager::Instance()->worldMapAdRewardDatas;
+  GameManager* gm = Current<GameManager>();
+  if (!gm || !Current<TableDataManager>()) return nullptr;
+  const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
   const int i = gm->GameData().FreeRewardnowindex;
   return i >= 0 && i < int(rows.size()) ? &rows[size_t(i)] : (rows.empty() ? nullptr : &rows[0]);
 }
@@ -45,7 +45,7 @@ const WorldMapAdRewardData* CurrentFreeReward() {
 bool PayFreeReward(int64_t& deadline, const char* deadlineKey, const std::function<void(int)>& grantCoins,
                    const std::function<void(const std::string&)>& showBooster) {
   const WorldMapAdRewardData* row = CurrentFreeReward();
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!row || !gm) return false;
   const WorldMapAdRewardData r = *row;
   deadline = ClockTicks::AddSeconds(ClockTicks::Now(), r.cooltime);

@@ -38,7 +38,7 @@ class MetaReports : public ReportsPort {
   void AddMyAir(const Decimal& air) override { GardenPop::AddBonusAir(air); }
   void SaveMyAir() override { GardenPop::SaveBonusAir(); }
   int UsedCashCount(int type) override {
-    UIInGame* ui = UIInGame::Instance.get();
+    UIInGame* ui = Current<UIInGame>();
     return ui && type >= 0 && type < 3 ? ui->UsedCashCounts()[size_t(type)] : 0;
   }
 };

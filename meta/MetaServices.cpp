@@ -23,20 +23,20 @@ MetaServices* g_installed = nullptr;
 
 eng::Routine ShowNotice(std::string text) {
   co_await eng::NextFrame();
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr) n->notice_setting(text, nullptr);
 }
 
 // The outcome of a cloud save or load, in the notice popup once the question
 // in it has closed (a frame later, so its close has ended).
 void Notice(int textIndex, const std::string& extra = {}) {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (!dm) return;
   const std::string text = MetaText::Get(textIndex) + extra;
   BaseDialog* open = dm->GetDialog(DialogIds::NoticePopup);
   if (open && open->activeSelf()) {
     open->CloseCall = [text] {
-      if (DialogManager* d = DialogManager::Instance()) d->StartRoutine(ShowNotice(text));
+      if (DialogManager* d = Current<DialogManager>()) d->StartRoutine(ShowNotice(text));
     };
   } else {
     dm->StartRoutine(ShowNotice(text));
@@ -69,12 +69,12 @@ void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std:
   };
   TwoButtonPopup::CloseButtonAction = nullptr;
   eng::Debug::Log("Sandbox purchase offered: pack " + std::to_string(pack.index) + " (" + pack.price + ")");
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::TwoButtonPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
 }
 
 void DesktopMetaServices::OpenSavedGame(bool save) {
   const std::string path = eng::Paths::DataDir() + "/" + kCloudFile;
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   if (save) {
     const bool ok = JFileMgr::File_Create_String(path, gm->GameData().ToCloudJson());
@@ -89,8 +89,8 @@ void DesktopMetaServices::OpenSavedGame(bool save) {
   }
   gm->SetGameData(std::move(*data));
   gm->GameData().SaveData_PlayerPrefs();
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->Init();
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->SetData();
+  if (LevelManager* lm = Current<LevelManager>()) lm->Init();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->SetData();
   Notice(MetaTextIds::CloudLoaded);
 }
 

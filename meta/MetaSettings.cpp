@@ -17,20 +17,20 @@ void Store(const char* key, int value) {
 }
 
 GameData* Record() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 
 }  // namespace
 
 bool MusicOn() {
-  if (SoundManager* s = SoundManager::Instance()) return s->isBGM;
+  if (SoundManager* s = Current<SoundManager>()) return s->isBGM;
   GameData* d = Record();
   return d && d->Bg_Snd;
 }
 
 bool EffectsOn() {
-  if (SoundManager* s = SoundManager::Instance()) return s->isEffect;
+  if (SoundManager* s = Current<SoundManager>()) return s->isEffect;
   GameData* d = Record();
   return d && d->Effect_Snd;
 }
@@ -41,7 +41,7 @@ int Notification() {
 }
 
 bool ToggleMusic() {
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = !MusicOn();
   if (s) s->isBGM = on;
   Click(s);
@@ -55,7 +55,7 @@ bool ToggleMusic() {
 }
 
 bool ToggleEffects() {
-  SoundManager* s = SoundManager::Instance();
+  SoundManager* s = Current<SoundManager>();
   const bool on = !EffectsOn();
   if (s) s->isEffect = on;
   if (on) Click(s);
@@ -69,7 +69,7 @@ std::optional<int> ToggleNotification() {
   if (!d || (d->Notification != 0 && d->Notification != 1)) return std::nullopt;
   d->Notification = d->Notification == 0 ? 1 : 0;
   Store("notification", d->Notification);
-  Click(SoundManager::Instance());
+  Click(Current<SoundManager>());
   return d->Notification;
 }
 

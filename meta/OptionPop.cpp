@@ -24,7 +24,7 @@ namespace {
 
 using MetaUi::Show;
 
-DialogManager* DM() { return DialogManager::Instance(); }
+DialogManager* DM() { return Current<DialogManager>(); }
 
 void OpenChecked(const std::string& url, const char* what) {
   // Only web and mail addresses reach the system opener.
@@ -55,7 +55,7 @@ void OptionPop::BindLayout() {
 }
 
 void OptionPop::OnInit() {
-  if (TimeManager::Exists()) TimeManager::Instance()->SetNotification();
+  if (Current<TimeManager>()) Current<TimeManager>()->SetNotification();
   optionchk();
   SetTexts();
 }
@@ -77,7 +77,7 @@ void OptionPop::SetTexts() {
   MetaText::Relocalise(this);
   if (auto* l = DialogLayout::Find<eng::Label>(this, "userID")) l->setText("");
   if (auto* l = DialogLayout::Find<eng::Label>(this, "language_label"))
-    l->setText(std::string(NativeName(TableDataManager::Instance()->currentLanguage)));
+    l->setText(std::string(NativeName(Current<TableDataManager>()->currentLanguage)));
 }
 
 void OptionPop::EffectSoundSetting() { Show(effect_off, !MetaSettings::ToggleEffects()); }
@@ -192,13 +192,13 @@ void LanguagePop::BindLayout() {
 
 void LanguagePop::OnInit() {
   for (auto& h : languagelist) Show(h, false);
-  const int now = int(TableDataManager::Instance()->currentLanguage);
+  const int now = int(Current<TableDataManager>()->currentLanguage);
   if (now >= 0 && now < int(languagelist.size())) Show(languagelist[size_t(now)], true);
   MetaText::Set(titletxt.get(), MetaTextIds::Language);
 }
 
 void LanguagePop::Choose(Language language) {
-  TableDataManager::Instance()->SetCurrentLanguage(language);
+  Current<TableDataManager>()->SetCurrentLanguage(language);
   SecurityPlayerPrefs::Save();
   // Every text on screen follows at once, the map and the menu included.
   if (DialogManager* dm = DM())

@@ -18,17 +18,17 @@
 namespace {
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 using MetaUi::Show;
 
 const std::vector<ShopPriceData>& Packs() {
   static const std::vector<ShopPriceData> none;
-  return TableDataManager::Exists() ? TableDataManager::Instance()->shopPriceDatas : none;
+  return Current<TableDataManager>() ? Current<TableDataManager>()->shopPriceDatas : none;
 }
 
-bool SuperSale() { return TimeManager::Exists() && TimeManager::Instance()->IsSuperSale; }
+bool SuperSale() { return Current<TimeManager>() && Current<TimeManager>()->IsSuperSale; }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ void ShopItem::BuyCoinClick() {
       return;
     }
     // The shop went away while the store answered: the coins still count.
-    if (GameManager* gm = GameManager::Instance.get()) {
+    if (GameManager* gm = Current<GameManager>()) {
       gm->GameData().MyGold += coins;
       SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
       SecurityPlayerPrefs::Save();
@@ -133,15 +133,15 @@ void ShopPop::OnInit() {
   FreeCoinSetting();
   GridSetting();
   MetaText::Set(titletxt.get(), MetaTextIds::ShopTitle);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (eng::Label* l = m_nowgold.get()) {
     l->setText(MetaText::N0(gm ? gm->GameData().MyGold : 0));
     l->setFontSize(GoldCountUp::kRestingFontSize);
   }
   Show(buycoin, true);
   Show(saletime, SuperSale());
-  if (TimeManager::Exists())
-    TimeManager::Instance()->SetShopView(
+  if (Current<TimeManager>())
+    Current<TimeManager>()->SetShopView(
         this, TimeManager::ShopView::Labels(saletime.get(), freecointime.get(), [self = eng::Handle<ShopPop>(this)] {
           if (ShopPop* s = self.get()) s->freecoindisplay();
         }));
@@ -173,7 +173,7 @@ void ShopPop::GridSetting() {
 }
 
 void ShopPop::FreeCoinSetting() {
-  if (TimeManager::Exists() && TimeManager::Instance()->IsReadyAds(RewardVideoPlace::GameShop)) freecoindisplay();
+  if (Current<TimeManager>() && Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) freecoindisplay();
   else DisableAdButton();
 }
 
@@ -192,7 +192,7 @@ void ShopPop::DisableAdButton() {
 }
 
 void ShopPop::freecoinclick() {
-  if (!TimeManager::Exists() || !TimeManager::Instance()->IsReadyAds(RewardVideoPlace::GameShop)) return;
+  if (!Current<TimeManager>() || !Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) return;
   PlayEffect("button_click");
   MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) {
@@ -203,7 +203,7 @@ void ShopPop::freecoinclick() {
 }
 
 void ShopPop::ZephrinAdsRewardResult() {
-  TimeManager* tm = TimeManager::Instance();
+  TimeManager* tm = Current<TimeManager>();
   eng::Handle<ShopPop> self(this);
   MetaRewards::PayFreeReward(
       tm->ShopAdRemainTime, "ShopAdRemainTime",
@@ -211,21 +211,21 @@ void ShopPop::ZephrinAdsRewardResult() {
         if (ShopPop* s = self.get()) s->GoldSetting(coins);
       },
       [](const std::string& sprite) {
-        if (UIWorldMap* map = UIWorldMap::Instance.get()) map->ShowAddItemAnimation(sprite);
+        if (UIWorldMap* map = Current<UIWorldMap>()) map->ShowAddItemAnimation(sprite);
       });
   if (auto left = tm->UpdateTimes(tm->ShopAdRemainTime, TimeManager::kCoolTime)) SetRemainTimeText(*left);
   DisableAdButton();
 }
 
 void ShopPop::GoldSetting(int rewardmoney) {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
   gm->GameData().MyGold += rewardmoney;
   addmoney = rewardmoney;
   SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
   isAnimating = true;
   if (map) map->EnableGoldAnim(true);
@@ -234,9 +234,9 @@ void ShopPop::GoldSetting(int rewardmoney) {
 
 void ShopPop::AddMyGold() {
   isAnimating = false;
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->EnableGoldAnim(false);
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->EnableGoldAnim(false);
   Show(buycoin, false);
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold - addmoney;
   movegab = GoldCountUp::Step(addmoney);

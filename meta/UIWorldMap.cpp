@@ -24,10 +24,10 @@
 
 namespace {
 
-GameManager* GM() { return GameManager::Instance.get(); }
+GameManager* GM() { return Current<GameManager>(); }
 
 void PlayEffect(const char* clip) {
-  if (SoundManager* s = SoundManager::Instance()) s->PlayEffect(clip);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
 using MetaUi::Named;
@@ -44,13 +44,13 @@ void UIWorldMap::AddToGameScene(Scenes::GameScene& scene) {
 }
 
 void UIWorldMap::Awake() {
-  Instance = eng::Handle<UIWorldMap>(this);
+  SetCurrent<UIWorldMap>(this);
   GameState = GAMESTATE::WorldMap;
 }
 
 void UIWorldMap::OnDestroy() {
-  if (Instance.get() != this) return;
-  Instance.reset();
+  if (Current<UIWorldMap>() != this) return;
+  SetCurrent<UIWorldMap>(nullptr);
   UIBase::OnDestroy();
 }
 
@@ -109,7 +109,7 @@ void UIWorldMap::Build() {
     auto* arrived = view->AddChild<eng::Sprite>("ArrivedEffect", "Common", "spark", eng::Vec2{160, 160});
     arrived->setDepth(2);
     arrived->SetActive(false);
-    if (LevelManager* lm = LevelManager::Instance.get()) lm->AttachList(view, marker, arrived);
+    if (LevelManager* lm = Current<LevelManager>()) lm->AttachList(view, marker, arrived);
   }
 
   // Clouds over the map, and a balloon on its path.
@@ -143,7 +143,7 @@ bool UIWorldMap::IsShown() const {
 
 void UIWorldMap::OnStart() {
   ServiceRequests::Get().LogScreen("WorldMap Screen", -1);
-  TimeManager* time = TimeManager::Instance();
+  TimeManager* time = Current<TimeManager>();
   if (!time->IsTimeManagerReady) time->Init();
   eng::Handle<UIWorldMap> self(this);
   TimeManager::WorldMapView view;
@@ -158,8 +158,8 @@ void UIWorldMap::OnStart() {
   };
   time->SetWorldMapView(this, std::move(view));
   SetData();
-  if (SoundManager* s = SoundManager::Instance()) s->PlayBGM("intro_bgm", true, true, 0.5f);
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetLevelStars(lm->rewardStar);
+  if (SoundManager* s = Current<SoundManager>()) s->PlayBGM("intro_bgm", true, true, 0.5f);
+  if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();
   ShowGardenTutorial();
@@ -186,7 +186,7 @@ void UIWorldMap::ShowGardenTutorial() {
 }
 
 void UIWorldMap::SetData() {
-  if (LevelManager* lm = LevelManager::Instance.get()) lm->SetScrollViewPosition();
+  if (LevelManager* lm = Current<LevelManager>()) lm->SetScrollViewPosition();
   UpdateGoldLabel();
   UpdateStarLabel();
   SetSuperSale();
@@ -203,7 +203,7 @@ void UIWorldMap::UpdateStarLabel() {
 }
 
 void UIWorldMap::SetSuperSale() {
-  const bool sale = TimeManager::Exists() && TimeManager::Instance()->IsSuperSale;
+  const bool sale = Current<TimeManager>() && Current<TimeManager>()->IsSuperSale;
   eng::Node* icon = superSaleIcon.get();
   if (!icon) return;
   eng::Tween::Kill(icon);
@@ -234,7 +234,7 @@ void UIWorldMap::CheckAndOpenDailyGift() {
 }
 
 void UIWorldMap::SetAdButton() {
-  if (TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) PlayAdButtonIdle();
+  if (Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) PlayAdButtonIdle();
   else DisableAdButton();
 }
 
@@ -264,7 +264,7 @@ void UIWorldMap::DisableAdButton() {
 void UIWorldMap::ClickedAdButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
-  if (!TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
+  if (!Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
   if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
@@ -277,14 +277,14 @@ void UIWorldMap::ClickedAdButton() {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
   };
   TwoButtonPopup::CloseButtonAction = nullptr;
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::TwoButtonPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
 }
 
 eng::Routine UIWorldMap::ShowAd() {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
   MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
-    if (UIWorldMap* m = Instance.get()) {
+    if (UIWorldMap* m = Current<UIWorldMap>()) {
       m->DisableAdButton();
       m->UpdateZephrinAdsRewardResult();
     }
@@ -292,7 +292,7 @@ eng::Routine UIWorldMap::ShowAd() {
 }
 
 void UIWorldMap::UpdateZephrinAdsRewardResult() {
-  TimeManager* tm = TimeManager::Instance();
+  TimeManager* tm = Current<TimeManager>();
   eng::Handle<UIWorldMap> self(this);
   MetaRewards::PayFreeReward(
       tm->WorldMapTopRightAdRemainTime, "WorldMapTopRightAdRemainTime",
@@ -342,7 +342,7 @@ void UIWorldMap::AddGold() {
       m->countingUp_ = false;
       m->gains_ = std::max(0, m->gains_ - 1);
     }
-    if (GameManager* g = GameManager::Instance.get()) g->IsTouch = true;
+    if (GameManager* g = Current<GameManager>()) g->IsTouch = true;
   });
 }
 
@@ -371,7 +371,7 @@ void UIWorldMap::ClickedAddGoldButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
   PlayEffect("button_click");
-  if (DialogManager* dm = DialogManager::Instance()) dm->Open(DialogIds::ShopPopup);
+  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
 }
 
 std::string UIWorldMap::GetAtlas(AtlasNames name) const {

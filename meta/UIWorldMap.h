@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "core/GameManager.h"
 #include "core/UIBase.h"
 #include "engine/Colored.h"
@@ -20,7 +21,6 @@ class MenuManager;
 
 class UIWorldMap : public UIBase {
  public:
-  static inline eng::Handle<UIWorldMap> Instance;
   static constexpr float kBoosterGainWidth = 100;
 
   // The sprite atlases by AtlasNames, set on the scene.

@@ -46,25 +46,25 @@ bool ReloadBackoff::MayRestart(double now) {
 
 bool AdBase::ShowAd(RewardVideoPlace place) {
   eng::Debug::Log(eng::Debug::Str("[ADBASE] Ad_Show ", ClassName(), ", In ", eng::Time::time()));
-  if (AdManager* m = AdManager::Instance.get()) m->IsRewardShowAd = true;
+  if (AdManager* m = Current<AdManager>()) m->IsRewardShowAd = true;
   shownPlace = place;
   return true;
 }
 
 void AdBase::SendRewardADAnalyticsInfo(RewardVideoPlace place) {
   int stage = 0;
-  GameManager* gm = GameManager::Instance.get();
-  if (MatchManager* mm = MatchManager::Get(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
+  GameManager* gm = Current<GameManager>();
+  if (MatchManager* mm = Current<MatchManager>(); mm && gm && gm->GetGameState() == GAMESTATE::InGame)
     stage = mm->CurrentLevel;
   const std::string name = RewardVideoPlaceName(place);
-  if (FirebaseManager* f = FirebaseManager::Instance.get()) {
+  if (FirebaseManager* f = Current<FirebaseManager>()) {
     f->SendCustomEvent("Ad_Reward", {{"type", name}});
     f->LogEvent_AdLocation(stage, name);
   }
 }
 
 void AdBase::RewardWhenActive() {
-  AdManager* m = AdManager::Instance.get();
+  AdManager* m = Current<AdManager>();
   if (!m) return;
   if (std::optional<VideoRequest> r = m->TakeReward(this)) {
     if (!isPaused)

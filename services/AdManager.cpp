@@ -9,10 +9,10 @@
 using eng::Debug;
 
 void AdManager::Awake() {
-  Instance = eng::Handle<AdManager>(this);
+  SetCurrent<AdManager>(this);
   RewardedVideoPort::Hand(this);
   TimeManager::SetAdReadySource([](RewardVideoPlace p) {
-    AdManager* m = AdManager::Instance.get();
+    AdManager* m = Current<AdManager>();
     return m && m->IsAdRewardedReady(p);
   });
 }

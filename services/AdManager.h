@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/Current.h"
 #include "core/RewardedVideoPort.h"
 #include "engine/Node.h"
 #include "services/AdBase.h"
 
 class AdManager : public eng::Node, public RewardedVideoPort {
  public:
-  static inline eng::Handle<AdManager> Instance;
 
   using Request = VideoRequest;
 

@@ -91,7 +91,7 @@ bool AdMob_Manager::ShowAd(RewardVideoPlace place) {
 void AdMob_Manager::OnEnded(VideoEnd end) {
   if (end == VideoEnd::Finished) RewardWhenActive();  // the "rewarded" event
   // then the "closed" event
-  if (AdManager* m = AdManager::Instance.get()) {
+  if (AdManager* m = Current<AdManager>()) {
     m->VideoEnded(this);
     if (auto skip = std::move(m->HandlerSkipAds)) {
       m->HandlerSkipAds = nullptr;
@@ -108,11 +108,11 @@ void AdMob_Manager::Start() { StartRoutine(BorrowNativePanel()); }
 // Once loading is done: the popup's texts are read when it is first built.
 eng::Routine AdMob_Manager::BorrowNativePanel() {
   co_await eng::Until([] {
-    GameManager* gm = GameManager::Instance.get();
+    GameManager* gm = Current<GameManager>();
     return !gm || gm->loadingDone();
   });
-  DialogManager* dm = DialogManager::Instance();
-  if (nativeAdUI || !dm || !GameManager::Instance) co_return;
+  DialogManager* dm = Current<DialogManager>();
+  if (nativeAdUI || !dm || !Current<GameManager>()) co_return;
   GameResultPop::preparingNativeAd = true;
   auto* pop = dynamic_cast<GameResultPop*>(dm->Open(DialogIds::GameResultPopup_NativeAds));
   GameResultPop::preparingNativeAd = false;
@@ -128,7 +128,7 @@ void AdMob_Manager::InitNativeAd(Admob_NativeAdUI* panel) {
 }
 
 void AdMob_Manager::RequestNativeAd() {
-  Pralinor_DateTimeManager* days = Pralinor_DateTimeManager::Instance();
+  Pralinor_DateTimeManager* days = Current<Pralinor_DateTimeManager>();
   const int64_t now = ClockTicks::Now();
   const int64_t latest = days->LatestDay() - days->LatestDay() % ClockTicks::kPerDay;
   const int64_t today = now - now % ClockTicks::kPerDay;

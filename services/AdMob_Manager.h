@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "engine/Label.h"
 #include "engine/Routine.h"
 #include "engine/Sprite.h"
@@ -28,7 +29,6 @@ class Admob_NativeAdUI : public eng::Node {
 
 class AdMob_Manager : public AdBase {
  public:
-  static inline eng::Handle<AdMob_Manager> Instance;
   static constexpr double kReloadSeconds = 1;
 
   // Per-build account values (settings).
@@ -45,7 +45,7 @@ class AdMob_Manager : public AdBase {
   ReloadBackoff backoff;
 
   const char* ClassName() const override { return "AdMob_Manager"; }
-  void Awake() override { Instance = eng::Handle<AdMob_Manager>(this); }
+  void Awake() override { SetCurrent<AdMob_Manager>(this); }
   // Borrows the native-ad result popup's panel once, before any level.
   void Start() override;
   bool IsAdReady(RewardVideoPlace place) override;

@@ -102,6 +102,6 @@ void FANManager::OnEnded(int i, VideoEnd end) {
     Debug::Log("Rewarded video ad did close.");
     s.didClose = true;
   }
-  if (AdManager* m = AdManager::Instance.get()) m->VideoEnded(this);
+  if (AdManager* m = Current<AdManager>()) m->VideoEnded(this);
   LoadSlot(i);
 }

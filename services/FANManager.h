@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "core/Current.h"
 #include "services/AdBase.h"
 #include "services/VideoAdSdk.h"
 
 class FANManager : public AdBase {
  public:
-  static inline eng::Handle<FANManager> Instance;
   static constexpr int kSlots = 15;
   static constexpr double kRetrySeconds = 1;
 
@@ -27,7 +27,7 @@ class FANManager : public AdBase {
   std::array<FAN_RewardVideoAD, kSlots> fanRewardVideoADs;
 
   const char* ClassName() const override { return "FANManager"; }
-  void Awake() override { Instance = eng::Handle<FANManager>(this); }
+  void Awake() override { SetCurrent<FANManager>(this); }
   bool IsAdReady(RewardVideoPlace place) override;
   void Init() override;
   void ReLoadRewardedVideoAds(RewardVideoPlace place) override;

@@ -75,8 +75,8 @@ void FaceBook_Manager::ShareCallback(const ShareResult& result) {
     return;
   }
   Debug::Log("ShareLink success!");
-  GameManager* gm = GameManager::Instance.get();
-  GameData* record = GPGS_Manager::Instance ? &GPGS_Manager::Instance->Record() : gm ? &gm->GameData() : nullptr;
+  GameManager* gm = Current<GameManager>();
+  GameData* record = Current<GPGS_Manager>() ? &Current<GPGS_Manager>()->Record() : gm ? &gm->GameData() : nullptr;
   if (!record) {
     Debug::LogWarning("a share reward with no save record to pay");
     return;

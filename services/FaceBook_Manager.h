@@ -5,18 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "core/Current.h"
 #include "engine/Node.h"
 #include "services/SocialSdk.h"
 
 class FaceBook_Manager : public eng::Node {
  public:
-  static inline eng::Handle<FaceBook_Manager> Instance;
   static constexpr int kShareReward = 1000;
 
   std::shared_ptr<SocialSdk> sdk;
   std::string pageLink;  // settings
 
-  void Awake() override { Instance = eng::Handle<FaceBook_Manager>(this); }
+  void Awake() override { SetCurrent<FaceBook_Manager>(this); }
   void Start() override;
   void OnDestroy() override;
 

@@ -6,7 +6,7 @@
 #include "services/Native_Brige.h"
 
 void FirebaseManager::Awake() {
-  if (!Instance) Instance = eng::Handle<FirebaseManager>(this);
+  if (!Current<FirebaseManager>()) SetCurrent<FirebaseManager>(this);
   isLogScreen = SecurityPlayerPrefs::GetInt(kLogScreenKey, 0);
 }
 
@@ -14,7 +14,7 @@ void FirebaseManager::Awake() {
 void FirebaseManager::Start() { (void)Native_Brige::GetUUID(); }
 
 void FirebaseManager::OnDestroy() {
-  if (Instance.get() == this) Instance.reset();
+  if (Current<FirebaseManager>() == this) SetCurrent<FirebaseManager>(nullptr);
 }
 
 void FirebaseManager::OnApplicationQuit() {
@@ -108,7 +108,7 @@ void AdbrixAnalyticController::CompletedTutorial() {
 
 namespace {
 template <class F> void Firebase(F f) {
-  if (FirebaseManager* m = FirebaseManager::Instance.get()) f(*m);
+  if (FirebaseManager* m = Current<FirebaseManager>()) f(*m);
 }
 }  // namespace
 
@@ -149,9 +149,9 @@ void AnalyticsReports::LogEvent_RemainMove(int stage, int moves) {
   Firebase([&](FirebaseManager& f) { f.LogEvent_RemainMove(stage, moves); });
 }
 void AnalyticsReports::CompletedStage(const std::string& stage) {
-  if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->CompletedStage(stage);
+  if (AdbrixAnalyticController* a = Current<AdbrixAnalyticController>()) a->CompletedStage(stage);
 }
 bool AnalyticsReports::IsNativeADLoadSucceedFirstTime() {
-  AdMob_Manager* m = AdMob_Manager::Instance.get();
+  AdMob_Manager* m = Current<AdMob_Manager>();
   return m ? m->IsNativeADLoadSucceedFirstTime() : reports_->IsNativeADLoadSucceedFirstTime();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Current.h"
 #include "engine/Node.h"
 #include "board/ReportsPort.h"
 #include "services/AnalyticsSdk.h"
@@ -14,7 +15,6 @@ class MatchManagerBase;
 
 class FirebaseManager : public eng::Node {
  public:
-  static inline eng::Handle<FirebaseManager> Instance;
   static constexpr const char* kLogScreenKey = "LogScreen";
 
   std::shared_ptr<AnalyticsSdk> sdk;
@@ -51,10 +51,9 @@ class FirebaseManager : public eng::Node {
 // The stage attribution SDK.
 class AdbrixAnalyticController : public eng::Node {
  public:
-  static inline eng::Handle<AdbrixAnalyticController> Instance;
   std::shared_ptr<StageAttributionSdk> sdk;
 
-  void Awake() override { Instance = eng::Handle<AdbrixAnalyticController>(this); }
+  void Awake() override { SetCurrent<AdbrixAnalyticController>(this); }
   // Initialises the SDK (once its backend is set).
   void Init();
   void Login(const std::string& userId);

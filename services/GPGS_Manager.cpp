@@ -43,20 +43,20 @@ void GPGS_Manager::LoadIdentifiers() {
   for (size_t b = 0; b < 3; ++b) leaderboardIds[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
 }
 
-void GPGS_Manager::Awake() { Instance = eng::Handle<GPGS_Manager>(this); }
+void GPGS_Manager::Awake() { SetCurrent<GPGS_Manager>(this); }
 
 GameData& GPGS_Manager::Record() {
-  if (GameManager* gm = GameManager::Instance.get()) return gm->GameData();
+  if (GameManager* gm = Current<GameManager>()) return gm->GameData();
   return ownRecord_;
 }
 
 bool& GPGS_Manager::AchievementsAsked() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->IsAchivementLogin : ownAchievementsAsked_;
 }
 
 bool& GPGS_Manager::LeaderboardsAsked() {
-  GameManager* gm = GameManager::Instance.get();
+  GameManager* gm = Current<GameManager>();
   return gm ? gm->IsLeadBoardLogin : ownLeaderboardsAsked_;
 }
 
@@ -81,9 +81,9 @@ void GPGS_Manager::LoginCallBackGPGS(bool success, const std::string& message) {
   }
   Record().LoginChk = true;
   SecurityPlayerPrefs::SetInt("Login", 1);
-  if (AdbrixAnalyticController* a = AdbrixAnalyticController::Instance.get()) a->Login(sdk->UserId());
+  if (AdbrixAnalyticController* a = Current<AdbrixAnalyticController>()) a->Login(sdk->UserId());
   if (achievements || leaderboards) {
-    DialogManager* dm = DialogManager::Instance();
+    DialogManager* dm = Current<DialogManager>();
     if (auto* popup = dm ? dm->GetDialog<Game_Center>(DialogIds::GameCenterPopup) : nullptr) popup->PopUpSetting();
     if (achievements)
       ShowAchievementsUI();
@@ -155,7 +155,7 @@ void GPGS_Manager::CompareAchivenment(int type, int value) {
   const char* key = nullptr;
   const int* position = LadderPosition(type, &key);
   if (!position || *position < 0) return;
-  const auto& rows = TableDataManager::Instance()->achivementDatas;
+  const auto& rows = Current<TableDataManager>()->achivementDatas;
   bool due = false;
   for (size_t i = 0; i < rows.size() && !due; ++i) {
     if (rows[i].type != type) continue;
@@ -185,12 +185,12 @@ void GPGS_Manager::UpdateAchivement(int type) {
 
 void GPGS_Manager::Busy(bool on) {
   busy_ = on;
-  if (Indicator* i = Indicator::Instance.get()) i->ShowIndicator(on, indicator_);
+  if (Indicator* i = Current<Indicator>()) i->ShowIndicator(on, indicator_);
 }
 
 void GPGS_Manager::Notice(int textIndex, const char* code) {
-  const std::string text = TableDataManager::Instance()->GetLocalizeText(textIndex) + code;
-  DialogManager* dm = DialogManager::Instance();
+  const std::string text = Current<TableDataManager>()->GetLocalizeText(textIndex) + code;
+  DialogManager* dm = Current<DialogManager>();
   NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (pop)
     pop->notice_setting(text, nullptr);
@@ -242,7 +242,7 @@ void GPGS_Manager::OnOpenedToSave(bool ok, const SavedGameMeta& meta) {
 
 void GPGS_Manager::OnWritten(bool ok) {
   Busy(false);
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   if (dm && dm->IsActive(DialogIds::ShopPopup)) return;
   if (ok)
     Notice(192);
@@ -273,7 +273,7 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
   else
     loaded = GameData::FromCloudJson(bytes);
   // Stages the world does not have are not progress of this game.
-  const int stages = LevelManager::Instance ? LevelManager::Instance->LastLevel : LevelManager::kLastLevel;
+  const int stages = Current<LevelManager>() ? Current<LevelManager>()->LastLevel : LevelManager::kLastLevel;
   if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel >= stages)) {
     Debug::LogWarning("the cloud save names stages past the last one; nothing is loaded");
     loaded.reset();
@@ -283,7 +283,7 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
     return;
   }
   loaded->LoginChk = SignedIn();
-  if (GameManager* gm = GameManager::Instance.get())
+  if (GameManager* gm = Current<GameManager>())
     gm->SetGameData(std::move(*loaded));
   else
     ownRecord_ = std::move(*loaded);

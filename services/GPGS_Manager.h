@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Current.h"
 #include "core/GameData.h"
 #include "core/Indicator.h"
 #include "engine/Node.h"
@@ -15,7 +16,6 @@
 class GPGS_Manager : public eng::Node {
  public:
   enum class SaveGameType { None = 0, Save = 1, Load = 2 };
-  static inline eng::Handle<GPGS_Manager> Instance;
   static constexpr const char* kSaveName = "rf_sd";
   // A payload past this size is not a save record of ours.
   static constexpr size_t kMaxPayloadBytes = 256 * 1024;

@@ -7,7 +7,7 @@
 
 namespace {
 void SetText(const eng::Handle<eng::Label>& l, int index) {
-  if (eng::Label* label = l.get()) label->setText(TableDataManager::Instance()->GetLocalizeText(index));
+  if (eng::Label* label = l.get()) label->setText(Current<TableDataManager>()->GetLocalizeText(index));
 }
 void Bind(eng::Node* root, const char* name, std::function<void()> fn) {
   if (auto* b = DialogLayout::Find<eng::UIButton>(root, name)) b->onClick = std::move(fn);
@@ -44,7 +44,7 @@ void Game_Center::BindLayout() {
 }
 
 void Game_Center::PopUpSetting() {
-  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  GPGS_Manager* g = Current<GPGS_Manager>();
   const bool signedIn = g && g->SignedIn();
   if (eng::Node* n = Sign_in.get()) n->SetActive(signedIn);
   if (eng::Node* n = Sign_out.get()) n->SetActive(!signedIn);
@@ -62,7 +62,7 @@ void Game_Center::PopUpSetting() {
 
 // Signed in: the screen now; otherwise it waits for the sign-in's success.
 void Game_Center::OpenOrSignIn(bool leaderboards) {
-  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  GPGS_Manager* g = Current<GPGS_Manager>();
   if (!g) return;
   if (g->SignedIn()) {
     leaderboards ? g->ShowLeaderboardUI() : g->ShowAchievementsUI();
@@ -75,7 +75,7 @@ void Game_Center::OpenOrSignIn(bool leaderboards) {
 void Game_Center::logout() {
   if (eng::Node* n = Sign_in.get()) n->SetActive(false);
   if (eng::Node* n = Sign_out.get()) n->SetActive(true);
-  if (GPGS_Manager* g = GPGS_Manager::Instance.get()) {
+  if (GPGS_Manager* g = Current<GPGS_Manager>()) {
     g->Record().LoginChk = false;
     SecurityPlayerPrefs::SetInt("Login", 0);
     g->LogoutGPGS();

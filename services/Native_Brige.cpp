@@ -63,5 +63,5 @@ void Native_Brige::Application_Quit() {
 }
 
 void UIAdsPositionAdjustor::OnEnable() {
-  if (GameManager::Instance) setLocalPosition({0, y, 0});
+  if (Current<GameManager>()) setLocalPosition({0, y, 0});
 }

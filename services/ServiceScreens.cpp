@@ -19,18 +19,18 @@ void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
 
 void ServiceScreens::ContinueLevel() {
   int continueType = 0;
-  if (DialogManager* dm = DialogManager::Instance()) {
+  if (DialogManager* dm = Current<DialogManager>()) {
     if (auto* pop = dm->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup)) continueType = pop->continueType;
     dm->CloseAll();
   }
-  if (MissionManager* mm = MissionManager::Instance.get())
+  if (MissionManager* mm = Current<MissionManager>())
     mm->ContinueBonus(continueType);
   else
     eng::Debug::LogWarning("a continue was earned with no level to continue");
 }
 
 bool GameScreens::PayShop() {
-  DialogManager* dm = DialogManager::Instance();
+  DialogManager* dm = Current<DialogManager>();
   auto* shop = dm ? dm->GetDialog<ShopPop>(DialogIds::ShopPopup) : nullptr;
   if (!shop || !shop->activeSelf()) return false;
   shop->DisableAdButton();
@@ -39,18 +39,18 @@ bool GameScreens::PayShop() {
 }
 
 void GameScreens::PayWorldMapTopRight() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) {
+  if (UIWorldMap* map = Current<UIWorldMap>()) {
     map->DisableAdButton();
     map->UpdateZephrinAdsRewardResult();
   }
 }
 
 void GameScreens::SetWorldMapAdButton() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get(); map && map->IsShown()) map->SetAdButton();
+  if (UIWorldMap* map = Current<UIWorldMap>(); map && map->IsShown()) map->SetAdButton();
 }
 
 void GameScreens::RefreshWorldMap() {
-  UIWorldMap* map = UIWorldMap::Instance.get();
+  UIWorldMap* map = Current<UIWorldMap>();
   if (!map) return;
   map->SetData();
   // a loaded record may say the player has shared already
@@ -58,5 +58,5 @@ void GameScreens::RefreshWorldMap() {
 }
 
 void GameScreens::UpdateGoldLabel() {
-  if (UIWorldMap* map = UIWorldMap::Instance.get()) map->UpdateGoldLabel();
+  if (UIWorldMap* map = Current<UIWorldMap>()) map->UpdateGoldLabel();
 }

@@ -51,36 +51,36 @@ AnalyticsReports& Reports() {
 class Requests : public ServiceRequests {
  public:
   void LogScreen(const std::string& name, int stage) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogScreen(name, stage);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogScreen(name, stage);
   }
   void LogEvent_UseGold(int stage, const std::string& what, int coins) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_UseGold(stage, what, coins);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogEvent_UseGold(stage, what, coins);
   }
   void LogEvent_GDPR(int stage, const std::string& country) override {
-    if (FirebaseManager* f = FirebaseManager::Instance.get()) f->LogEvent_GDPR(stage, country);
+    if (FirebaseManager* f = Current<FirebaseManager>()) f->LogEvent_GDPR(stage, country);
   }
   bool IsSignedIn() override {
-    GPGS_Manager* g = GPGS_Manager::Instance.get();
+    GPGS_Manager* g = Current<GPGS_Manager>();
     return g && g->SignedIn();
   }
   void UpdateLeaderBoard(int type, int value) override {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->UpdateLeaderBoard(type, value);
+    if (GPGS_Manager* g = Current<GPGS_Manager>()) g->UpdateLeaderBoard(type, value);
   }
   void CloudSave() override { Cloud(true); }
   void CloudLoad() override { Cloud(false); }
   void Cloud(bool save) {
-    if (GPGS_Manager* g = GPGS_Manager::Instance.get())
+    if (GPGS_Manager* g = Current<GPGS_Manager>())
       g->OpenSavedGame(GPGS_Manager::kSaveName, save ? GPGS_Manager::SaveGameType::Save : GPGS_Manager::SaveGameType::Load,
                        true, IndicatorType::Circle);
   }
   void ShareLink() override {
-    if (FaceBook_Manager* f = FaceBook_Manager::Instance.get()) f->ShareLink();
+    if (FaceBook_Manager* f = Current<FaceBook_Manager>()) f->ShareLink();
   }
   void RequestNativeAd() override {
-    if (AdMob_Manager* a = AdMob_Manager::Instance.get()) a->RequestNativeAd();
+    if (AdMob_Manager* a = Current<AdMob_Manager>()) a->RequestNativeAd();
   }
   bool IsNativeADLoadSucceedFirstTime() override {
-    AdMob_Manager* a = AdMob_Manager::Instance.get();
+    AdMob_Manager* a = Current<AdMob_Manager>();
     return a && a->IsNativeADLoadSucceedFirstTime();
   }
   std::string GetCountry() override { return Native_Brige::GetCountry_ISO_3166_1(); }
@@ -232,19 +232,19 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
 void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
 
 bool Frame::IsRewardShowAd() {
-  AdManager* m = AdManager::Instance.get();
+  AdManager* m = Current<AdManager>();
   return m && m->IsRewardShowAd;
 }
 
 void Frame::CompareAchivenment(int type, int value) {
-  if (GPGS_Manager* g = GPGS_Manager::Instance.get()) g->CompareAchivenment(type, value);
+  if (GPGS_Manager* g = Current<GPGS_Manager>()) g->CompareAchivenment(type, value);
 }
 
 bool Frame::IsOnline() { return Native_Brige::isOnline(); }
 std::string Frame::GetLanguage() { return Native_Brige::GetLanguage(); }
 
 bool Frame::IsSignedIn() {
-  GPGS_Manager* g = GPGS_Manager::Instance.get();
+  GPGS_Manager* g = Current<GPGS_Manager>();
   return g && g->SignedIn();
 }
 

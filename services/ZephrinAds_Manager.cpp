@@ -44,7 +44,7 @@ bool ZephrinAds_Manager::ShowAd(RewardVideoPlace place) {
 }
 
 void ZephrinAds_Manager::HandleShowResult(VideoEnd result) {
-  AdManager* m = AdManager::Instance.get();
+  AdManager* m = Current<AdManager>();
   switch (result) {
     case VideoEnd::Failed: Debug::LogError("Video failed to show."); break;
     case VideoEnd::Skipped: Debug::LogWarning("Video was skipped."); break;

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "core/Current.h"
 #include "services/AdBase.h"
 #include "services/VideoAdSdk.h"
 
 class ZephrinAds_Manager : public AdBase {
  public:
-  static inline eng::Handle<ZephrinAds_Manager> Instance;
   static constexpr const char* RewordAd_Id = "rewardedVideo";
 
   std::string App_Id;  // settings
@@ -18,7 +18,7 @@ class ZephrinAds_Manager : public AdBase {
   ReloadBackoff backoff;
 
   const char* ClassName() const override { return "ZephrinAds_Manager"; }
-  void Awake() override { Instance = eng::Handle<ZephrinAds_Manager>(this); }
+  void Awake() override { SetCurrent<ZephrinAds_Manager>(this); }
   bool IsAdReady(RewardVideoPlace place) override;
   void Init() override;
   bool ShowAd(RewardVideoPlace place) override;

@@ -28,8 +28,8 @@ TEST_F(Preview, LaysTheLevelOutUnderTheRootAndRefusesABrokenOne) {
   eng::Node* field = BuildBoardPreview(*level, root);
   ASSERT_TRUE(field);
   EXPECT_TRUE(field->IsChildOf(root));
-  EXPECT_EQ(MatchManagerBase::Instance->Boards.size(), 81u);
-  EXPECT_TRUE(MatchManagerBase::Instance->GetBoard(4, 4)->item);
+  EXPECT_EQ(Current<MatchManagerBase>()->Boards.size(), 81u);
+  EXPECT_TRUE(Current<MatchManagerBase>()->GetBoard(4, 4)->item);
   LevelData broken = *level;
   broken.appearColor.assign(6, false);
   eng::LogCapture log;
@@ -46,7 +46,7 @@ TEST_F(Preview, DrawsPiecesOnTheBoardAndNothingOverHoles) {
   engine->Step();
   renderer.Render();
   auto pixelAt = [&](int x, int y) {
-    Board* b = MatchManagerBase::Instance->GetBoard(x, y);
+    Board* b = Current<MatchManagerBase>()->GetBoard(x, y);
     eng::Vec3 s = eng::Camera::board().WorldToScreenPoint(b->GetPosition());
     return renderer.ReadPixel(int(s.x), int(s.y));
   };
@@ -56,7 +56,7 @@ TEST_F(Preview, DrawsPiecesOnTheBoardAndNothingOverHoles) {
   };
   EXPECT_TRUE(same(pixelAt(0, 4), background));
   EXPECT_TRUE(same(pixelAt(5, 4), background));
-  Board* piece = MatchManagerBase::Instance->GetBoard(4, 4);
+  Board* piece = Current<MatchManagerBase>()->GetBoard(4, 4);
   ASSERT_TRUE(piece->item);
   eng::Color withPiece = pixelAt(4, 4);
   EXPECT_FALSE(same(withPiece, background));

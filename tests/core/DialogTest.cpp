@@ -75,10 +75,10 @@ class DialogTest : public ::testing::Test {
     Node* hold = Node::Create<Node>("hold", nullptr);
     hold->SetActive(false);
     gm_ = hold->AddChild<GameManager>("GameManager");
-    GameManager::Instance = eng::Handle<GameManager>(gm_);
+    SetCurrent<GameManager>(gm_);
     screen_ = hold->AddChild<Screen>("Screen");
     gm_->SetCrruntUI(screen_);
-    SoundManager::Instance();
+    Node::Create<SoundManager>("SoundManager", nullptr);
     eng::Audio::ClearRecorded();
   }
   void TearDown() override {

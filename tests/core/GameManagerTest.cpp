@@ -13,6 +13,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "core/TimeManager.h"
 #include "core/UILoading.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
@@ -55,12 +56,14 @@ struct GameRun {
     hud->GameState = GAMESTATE::InGame;
     camera = Node::Create<Node>("WorldCamera", nullptr);
     scenery = camera->AddChild<Node>("WorldMap");
+    Node::Create<TableDataManager>("TableDataManager", nullptr);
+    Node::Create<TimeManager>("TimeManager", nullptr);
     gm = Node::Create<GameManager>("GameManager", nullptr);
     gm->WorldCamera = eng::Handle<Node>(camera);
     gm->worldMap = eng::Handle<Node>(scenery);
     gm->uiRoot = {eng::Handle<UIBase>(loading), eng::Handle<UIBase>(), eng::Handle<UIBase>(map),
                   eng::Handle<UIBase>(hud)};
-    SoundManager::Instance();
+    Node::Create<SoundManager>("SoundManager", nullptr);
     eng::Audio::ClearRecorded();
   }
   ~GameRun() {
@@ -220,7 +223,7 @@ TEST_F(GameManagerTest, StoredFlagsAndTheRewardCursor) {
   EXPECT_TRUE(run.gm->IsAlreadyReachedWorldMap);
   EXPECT_TRUE(SecurityPlayerPrefs::GetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, false));
 
-  TableDataManager::Instance()->worldMapAdRewardDatas.resize(3);
+  Current<TableDataManager>()->worldMapAdRewardDatas.resize(3);
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     run.gm->SetRewardIndexToNext();
@@ -279,7 +282,7 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(eng::PlayerPrefs::GetInt(LogoManager::kAgreedKey, -1), 0);
     Node::FindObjectOfType<LogoManager>()->agreetoPrivacy();
     EXPECT_EQ(sceneAfter(e, 0.02), Scenes::kGame);
-    EXPECT_NE(GameManager::Instance.get(), nullptr);
+    EXPECT_NE(Current<GameManager>(), nullptr);
   }
   {
     eng::Engine e;  // a later start: the logos, then the game at once
@@ -309,7 +312,7 @@ TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStor
     ASSERT_TRUE(app.ok());
     Scenes::Register(app.engine());
     app.engine().LoadSceneNow(Scenes::kGame);
-    ASSERT_NE(GameManager::Instance.get(), nullptr);
+    ASSERT_NE(Current<GameManager>(), nullptr);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.framesRun(), 3);
   }

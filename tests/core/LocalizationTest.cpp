@@ -86,7 +86,7 @@ struct LocalizationTest : ::testing::Test {
   eng::Engine engine;
   TempRoot root;
   LogCapture log;
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
 
   void SetUp() override {
     eng::PlayerPrefs::OpenInMemory();
@@ -260,7 +260,7 @@ TEST_F(FontTest, FindsEachFontOnceAndFollowsALanguageChange) {
 struct ShippedTextsTest : ::testing::Test {
   eng::Engine engine;
   LogCapture log;
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
   std::string old = eng::Resources::Root();
   void SetUp() override {
     eng::Resources::SetRoot(PRALINOR_TEST_DIR "/..");

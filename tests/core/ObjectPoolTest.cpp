@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/MonoSingleton.h"
+#include "core/Current.h"
 #include "core/ObjectPool.h"
-#include "core/Singleton.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 
@@ -31,7 +30,7 @@ using ObjectPoolTest = PoolFixture;
 }  // namespace
 
 TEST_F(ObjectPoolTest, LendsFromAFreshTemplateAndGrows) {
-  EXPECT_EQ(ObjectPool::Instance.get(), pool);
+  EXPECT_EQ(Current<ObjectPool>(), pool);
   auto* a = pool->GetObject<Piece>(&piece, field);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(pool->PoolSize(&piece), 1);
@@ -102,39 +101,42 @@ TEST_F(ObjectPoolTest, InactiveTemplateCopiesNeverWakeUntilLent) {
 }
 
 namespace {
-struct SoundThing : Singleton<SoundThing> {};
-struct Spare : MonoSingleton<Spare> {};
+struct Keeper : Node {
+  void Awake() override { SetCurrent<Keeper>(this); }
+};
+struct BaseKind : Node {
+  using CurrentKind = BaseKind;
+  void Awake() override { SetCurrent<BaseKind>(this); }
+};
+struct DerivedKind : BaseKind {};
 }  // namespace
 
-TEST(SingletonTest, FindsOrMakesAndStartsFreshAfterASceneLoad) {
+TEST(CurrentTest, ALookupNeverMakesOneAndTheOneFoundGoesWithItsScene) {
   eng::Engine engine;
   engine.RegisterScene("next", [] {});
-  SoundThing* s = SoundThing::Instance();
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->name(), "SoundThing");
-  EXPECT_EQ(SoundThing::Instance(), s);
+  EXPECT_EQ(Current<Keeper>(), nullptr);
+  EXPECT_TRUE(Node::FindObjectsOfType<Keeper>().empty());
+  auto* k = Node::Create<Keeper>("Keeper", nullptr);
+  EXPECT_EQ(Current<Keeper>(), k);
   engine.LoadScene("next");
   engine.Step();
-  SoundThing* again = SoundThing::Instance();
-  ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(again->activeInHierarchy());
-  EXPECT_EQ(Node::FindObjectsOfType<SoundThing>().size(), 1u);
+  EXPECT_EQ(Current<Keeper>(), nullptr);
+  EXPECT_TRUE(Node::FindObjectsOfType<Keeper>().empty());
 }
 
-TEST(SingletonTest, MonoSingletonSurvivesLoadsAndRefusesAfterQuit) {
+TEST(CurrentTest, ADerivedKindIsACheckedViewOfItsBasesSlot) {
   eng::Engine engine;
-  Spare::ResetForTest();
-  engine.RegisterScene("next", [] {});
-  eng::LogCapture cap;
-  Spare* s = Spare::Instance();
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->name().rfind("(singleton) ", 0), 0u);
-  EXPECT_TRUE(cap.Contains("[Singleton] An instance of Spare is needed in the scene, so '"));
-  engine.LoadScene("next");
-  engine.Step();
-  EXPECT_EQ(Spare::Instance(), s);
-  Node::Destroy(s);
-  EXPECT_EQ(Spare::Instance(), nullptr);
-  EXPECT_TRUE(cap.Contains("[Singleton] Instance 'Spare' already destroyed on application quit. Won't create again - returning null."));
-  Spare::ResetForTest();
+  auto* b = Node::Create<BaseKind>("Base", nullptr);
+  EXPECT_EQ(Current<BaseKind>(), b);
+  EXPECT_EQ(Current<DerivedKind>(), nullptr);
+  auto* d = Node::Create<DerivedKind>("Derived", nullptr);
+  EXPECT_EQ(Current<BaseKind>(), d);
+  EXPECT_EQ(Current<DerivedKind>(), d);
+  Node::Destroy(d);
+  EXPECT_EQ(Current<BaseKind>(), nullptr);
+  EXPECT_EQ(Current<DerivedKind>(), nullptr);
+  SetCurrent<BaseKind>(b);
+  EXPECT_EQ(Current<BaseKind>(), b);
+  SetCurrent<BaseKind>(nullptr);
+  EXPECT_EQ(Current<BaseKind>(), nullptr);
 }

@@ -32,7 +32,7 @@ class PopupTest : public ::testing::Test {
     TwoButtonPopup::ResetSettings();
     engine_ = std::make_unique<eng::Engine>();
     input_ = std::make_unique<eng::Input>();
-    TableDataManager* tables = TableDataManager::Instance();
+    TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     tables->currentLanguage = Language::EN;
     tables->Load_LocalizingTable();
     Node* ui = Node::Create<eng::UIRoot>("UI Root", nullptr);
@@ -240,7 +240,7 @@ TEST_F(PopupTest, AnimatedButtonsPickTheirIdleAndPopInOnShowing) {
   Node* hold = Node::Create<Node>("hold", nullptr);
   hold->SetActive(false);
   auto* gm = hold->AddChild<GameManager>("GameManager");  // never loads: only its flag is read
-  GameManager::Instance = eng::Handle<GameManager>(gm);
+  SetCurrent<GameManager>(gm);
   struct Case { bool def, special, pop, specialPopup; const char* state; bool popParam; };
   const Case cases[] = {
       {true, false, false, false, ButtonAniManager::kButton, false},

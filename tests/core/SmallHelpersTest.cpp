@@ -73,5 +73,5 @@ TEST(IndicatorTest, ShowsTheRightChild) {
   EXPECT_FALSE(root->activeSelf());
   EXPECT_TRUE(icon->activeSelf());  // children left as they were
   EXPECT_FALSE(circle->activeSelf());
-  EXPECT_EQ(Indicator::Instance.get(), ind);
+  EXPECT_EQ(Current<Indicator>(), ind);
 }

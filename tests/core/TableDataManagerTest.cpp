@@ -47,7 +47,7 @@ struct TablesTest : ::testing::Test {
   eng::Engine engine;
   TempRoot root;
   LogCapture log;
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
 };
 
 const std::string kShopRows = "0|0|$0.99|100|120\n1|1|$4.99|600|800\n";
@@ -258,7 +258,7 @@ TEST_F(TablesTest, NumbersAreReadTheSameWhateverTheNumericLocale) {
 struct ShippedTablesTest : ::testing::Test {
   eng::Engine engine;
   LogCapture log;
-  TableDataManager* tables = TableDataManager::Instance();
+  TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
   std::string old = eng::Resources::Root();
   void SetUp() override {
     eng::Resources::SetRoot(PRALINOR_TEST_DIR "/..");

@@ -158,12 +158,13 @@ struct TimeManagerFixture : ::testing::Test {
       asked.push_back(p);
       return adReady;
     });
+    eng::Node::Create<TimeManager>("TimeManager", nullptr);
   }
   ~TimeManagerFixture() override {
     ClockTicks::ResetNowSource();
     TimeManager::SetAdReadySource(nullptr);
   }
-  TimeManager* tm() { return TimeManager::Instance(); }
+  TimeManager* tm() { return Current<TimeManager>(); }
 
   eng::Node* ShowWorldMap() {
     auto* map = eng::Node::Create<eng::Node>("UIWorldMap", nullptr);
@@ -515,8 +516,8 @@ TEST(DateTimeManagerTest, WholeDaysBetweenDropTheFractionTowardZero) {
 TEST(DateTimeManagerTest, LatestDaySavesAndLoadsAndIgnoresBadText) {
   eng::PlayerPrefs::OpenInMemory();
   SecurityPlayerPrefs::Init();
-  auto* m = Pralinor_DateTimeManager::Instance();
-  EXPECT_EQ(m, Pralinor_DateTimeManager::Instance());
+  auto* m = Current<Pralinor_DateTimeManager>();
+  EXPECT_EQ(m, Current<Pralinor_DateTimeManager>());
   const int64_t day = At(2024, 7, 14, 9, 30, 15);
   m->SetLatestDay(day + 1234);  // below a second: not kept by the text form
   m->SaveLatestDay();

@@ -77,7 +77,7 @@ int Table(const uint8_t* data, size_t size) {
   eng::Resources::SetRoot(root);
   {
     eng::Engine engine;
-    TableDataManager* tables = TableDataManager::Instance();
+    TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     tables->Load_LocalizingTable();
     tables->LoadDataTables();
     for (const LocalizingT& row : tables->localizingDatas) (void)tables->GetLocalizeText(row.index);

@@ -115,7 +115,7 @@ class BoosterScene : public ::testing::Test {
     engine->StepFrames(40);  // the goal popup's close
   }
   template <class T> T* Shown(DialogIds id) {
-    T* d = DialogManager::Instance()->GetDialog<T>(id);
+    T* d = Current<DialogManager>()->GetDialog<T>(id);
     return d && d->activeSelf() && !d->closePending() ? d : nullptr;
   }
   void Press(int x, int y) {
@@ -167,9 +167,9 @@ TEST_F(BoosterScene, SelectionFollowsTapsAndNeverOutlivesPlayOrAPopup) {
       case Act::Tap1: bar->Slot(1)->OnClick(); break;
       case Act::Tap2: bar->Slot(2)->OnClick(); break;
       case Act::Pause:
-        DialogManager::Instance()->Open(DialogIds::PausePopup);
+        Current<DialogManager>()->Open(DialogIds::PausePopup);
         engine->StepFrames(2);
-        DialogManager::Instance()->CloseAll();
+        Current<DialogManager>()->CloseAll();
         engine->StepFrames(40);
         break;
       case Act::EndPlay:
@@ -248,7 +248,7 @@ TEST_F(BoosterScene, AUseSpendsAndStoresOnTheTapAndStrikesLater) {
 TEST_F(BoosterScene, APackIsBoughtWithExactlyItsPriceAndNeverOneCoinShort) {
   Boosters({0, 0, 0});
   Start(30, OneMoveLevel());
-  const int price = TableDataManager::Instance()->inGamePriceDatas.at(5).buyprice;
+  const int price = Current<TableDataManager>()->inGamePriceDatas.at(5).buyprice;
   struct Case {
     int gold;
     bool bought;
@@ -275,7 +275,7 @@ TEST_F(BoosterScene, APackIsBoughtWithExactlyItsPriceAndNeverOneCoinShort) {
     EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching) << "the touch state that was there";
   }
   // a price row that is missing refuses the purchase
-  auto& rows = TableDataManager::Instance()->inGamePriceDatas;
+  auto& rows = Current<TableDataManager>()->inGamePriceDatas;
   rows.resize(6);
   Data().MyGold = 100000;
   Data().MyItemCnt[2] = 0;
@@ -334,7 +334,7 @@ TEST_F(BoosterScene, TheBoxPaysOnlyForAVideoWatchedForItsOwnTap) {
   if (video.pending) video.pending();
   EXPECT_EQ(Data().MyItemCnt[1], 0);
   // a watched video pays this tap's reward and stores it
-  DialogManager::Instance()->CloseAll();
+  Current<DialogManager>()->CloseAll();
   engine->StepFrames(40);
   video.watched = true;
   box->ShowBox(false);
@@ -374,10 +374,10 @@ TEST_F(BoosterScene, NoBoxBeforeStage23AndNeverOverAPopup) {
   // armed, delay over: a pause popup keeps it away
   while (box->currentCount >= box->maxCount) box->Init();
   box->startDelayTiem = 0;
-  DialogManager::Instance()->Open(DialogIds::PausePopup);
+  Current<DialogManager>()->Open(DialogIds::PausePopup);
   engine->StepFrames(10);
   EXPECT_FALSE(box->isPalying);
-  DialogManager::Instance()->CloseAll();
+  Current<DialogManager>()->CloseAll();
   engine->StepFrames(40);
   EXPECT_TRUE(box->isPalying);
   EXPECT_TRUE(box->boxObj->activeSelf());
@@ -494,7 +494,7 @@ TEST_F(BoosterScene, PicturesOfTheBarThePurchaseAndTheBox) {
   engine->StepFrames(30);
   EXPECT_NE(Shown<ItemBuyPop>(DialogIds::ItemBuyPopup), nullptr);
   EXPECT_TRUE(renderer->SaveScreenshot(dir + "/booster_purchase.png"));
-  DialogManager::Instance()->CloseAll();
+  Current<DialogManager>()->CloseAll();
   engine->StepFrames(40);
   InGameRandomFlyingBox* box = scene.hud->flyingBox.get();
   box->ShowBox(false);

@@ -109,10 +109,10 @@ class LevelScreen : public ::testing::Test {
     mm->ChangeMatchState(MatchState::GameFail);
   }
   template <class T> T* Shown(DialogIds id) {
-    T* d = DialogManager::Instance()->GetDialog<T>(id);
+    T* d = Current<DialogManager>()->GetDialog<T>(id);
     return d && d->activeSelf() ? d : nullptr;
   }
-  int Price(int row) { return TableDataManager::Instance()->inGamePriceDatas.at(size_t(row)).buyprice; }
+  int Price(int row) { return Current<TableDataManager>()->inGamePriceDatas.at(size_t(row)).buyprice; }
   bool keepStore = false;
 };
 
@@ -523,7 +523,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   for (const Case& c : std::vector<Case>{{6, 0}, {5, 1}, {1, 1}}) {
     Start(4, StarLevel(c.moves));
     const SSD before = Data().SSD_GetData(4);
-    DialogManager::Instance()->Open(DialogIds::PausePopup);
+    Current<DialogManager>()->Open(DialogIds::PausePopup);
     auto* pause = Shown<PausePop>(DialogIds::PausePopup);
     ASSERT_TRUE(pause);
     pause->moveToGameinfo();
@@ -535,7 +535,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   }
   Start(4, StarLevel(2));
   const SSD before = Data().SSD_GetData(4);
-  DialogManager::Instance()->Open(DialogIds::PausePopup);
+  Current<DialogManager>()->Open(DialogIds::PausePopup);
   Shown<PausePop>(DialogIds::PausePopup)->QuitClick();
   engine->StepFrames(60);
   EXPECT_EQ(Data().SSD_GetData(4).FailCount, before.FailCount) << "quitting never counts a failure";
@@ -545,7 +545,7 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
 // ---- special stage ----
 
 TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
-  const auto& rows = TableDataManager::Instance()->specialLevelDatas;
+  const auto& rows = Current<TableDataManager>()->specialLevelDatas;
   ASSERT_FALSE(rows.empty());
   const SpecialLevelData row = rows.front();
   SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);

@@ -2,6 +2,7 @@
 // clear and fail tests, continues; and whole levels ended by it.
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/TableDataManager.h"
 #include "engine/Prefs.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -33,6 +34,7 @@ class GoalScene : public ::testing::Test {
     eng::Node::Create<PanelManager>("PanelManager", root);
     eng::Node::Create<ItemManager>("ItemManager", root);
     eng::Node::Create<DialogManager>("DialogManager", root);
+    eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     hud = eng::Node::Create<UIInGame>("UIInGame", root);
     keeper = eng::Node::Create<MissionManager>("MissionManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);
@@ -206,9 +208,9 @@ TEST_F(GoalScene, GoalsMetOnTheLastMoveClearTheLevel) {
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
   EXPECT_EQ(mm->CurrentMatchState, MatchState::BonusTime) << "a cleared level plays bonus time first";
   EXPECT_EQ(mm->CurrentLevelData.moveLimit, 0);
-  EXPECT_FALSE(DialogManager::Instance()->IsActive(DialogIds::GameResultPopup));
+  EXPECT_FALSE(Current<DialogManager>()->IsActive(DialogIds::GameResultPopup));
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::GameClear; }, 60 * 10));
-  auto* result = DialogManager::Instance()->GetDialog<GameResultPop>(DialogIds::GameResultPopup);
+  auto* result = Current<DialogManager>()->GetDialog<GameResultPop>(DialogIds::GameResultPopup);
   ASSERT_TRUE(result && result->activeSelf());
   result->PlayExit();
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 60)) << "leaving the result ends the level";
@@ -224,10 +226,10 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
   ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Playing; }, 600));
   EXPECT_EQ(mm->CurrentMatchState, MatchState::GameFail);
   EXPECT_EQ(keeper->m_FailType, FailType::Limit_Move);
-  auto* offer = DialogManager::Instance()->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup);
+  auto* offer = Current<DialogManager>()->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup);
   ASSERT_TRUE(offer && offer->activeSelf());
   offer->Click_EndGame();
-  auto* over = DialogManager::Instance()->GetDialog<GameOverPop>(DialogIds::GameOverPopup);
+  auto* over = Current<DialogManager>()->GetDialog<GameOverPop>(DialogIds::GameOverPopup);
   ASSERT_TRUE(over && over->activeSelf()) << "declined, then game over";
   over->GameoverExit();
   EXPECT_TRUE(engine->StepUntil([&] { return !mm->GameField->activeSelf(); }, 120)) << "game over left for the map";
@@ -239,15 +241,15 @@ TEST_F(GoalScene, GoalsNotMetWithTheLastMoveFail) {
 TEST_F(GoalScene, FailuresEaseTheNextStartUntilTheStageIsCleared) {
   struct Restore {
     ~Restore() {
-      GameManager::Instance.reset();
+      SetCurrent<GameManager>(nullptr);
       eng::PlayerPrefs::OpenInMemory();
     }
   } restore;
   eng::PlayerPrefs::OpenInMemory();
   eng::Node* hold = eng::Node::Create<eng::Node>("hold", nullptr);
   hold->SetActive(false);
-  GameManager::Instance = eng::Handle<GameManager>(hold->AddChild<GameManager>("GameManager"));
-  GameData& data = GameManager::Instance->GameData();
+  SetCurrent<GameManager>(hold->AddChild<GameManager>("GameManager"));
+  GameData& data = Current<GameManager>()->GameData();
   SSD record = data.SSD_GetData(5);
   record.FailCount = 7;
   data.SSD_Save(5, record);

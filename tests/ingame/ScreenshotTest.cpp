@@ -9,6 +9,7 @@
 
 #include "board/BoardPreview.h"
 #include "board/Border.h"
+#include "core/TableDataManager.h"
 #include "effects/Decorations.h"
 #include "effects/EffectManager.h"
 #include "effects/LineEffect.h"
@@ -31,6 +32,7 @@ class Screens : public MatchScene {
     ports.goals = &goals;
     ports.effects = eng::Node::Create<EffectManager>("EffectManager", root);
     mm->SetPorts(ports);
+    eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     ui = eng::Node::Create<eng::UIRoot>("UI Root", nullptr)->AddChild<UIInGame>("UIInGame");
     eng::RenderOptions o;
     o.drawEveryFrame = false;  // only the pictures taken are drawn

@@ -14,6 +14,7 @@
 #include "board/LevelData.h"
 #include "board/PanelManager.h"
 #include "core/ObjectPool.h"
+#include "core/SoundManager.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -108,6 +109,7 @@ class MatchScene : public ::testing::Test {
     eng::Node::Create<ObjectPool>("ObjectPool", root);
     eng::Node::Create<PanelManager>("PanelManager", root);
     eng::Node::Create<ItemManager>("ItemManager", root);
+    eng::Node::Create<SoundManager>("SoundManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);
     GamePorts ports;
     ports.goals = &goals;

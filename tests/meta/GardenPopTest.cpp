@@ -69,7 +69,7 @@ class GardenTest : public ::testing::Test {
     ClockTicks::SetNowSource([this] { return now_; });
     FramePort::Hand(&frame_);
     MetaServices::Install(video_.get());
-    TableDataManager* t = TableDataManager::Instance();
+    TableDataManager* t = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     t->currentLanguage = Language::EN;
     t->localizingDatas.clear();
     t->gardenPlantDatas.clear();

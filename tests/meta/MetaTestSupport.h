@@ -114,10 +114,10 @@ class MetaScene : public ::testing::Test {
     eng::PlayerPrefs::OpenInMemory();
   }
 
-  static GameManager* gm() { return GameManager::Instance.get(); }
-  static UIWorldMap* map() { return UIWorldMap::Instance.get(); }
-  static LevelManager* lm() { return LevelManager::Instance.get(); }
-  static DialogManager* dm() { return DialogManager::Instance(); }
+  static GameManager* gm() { return Current<GameManager>(); }
+  static UIWorldMap* map() { return Current<UIWorldMap>(); }
+  static LevelManager* lm() { return Current<LevelManager>(); }
+  static DialogManager* dm() { return Current<DialogManager>(); }
   GameData& data() { return gm()->GameData(); }
 
   // A real tap on a node's place on screen.

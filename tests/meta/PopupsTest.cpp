@@ -55,7 +55,7 @@ TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
   Start();
   struct Case { bool sale; int row; int coins; };
   for (Case c : {Case{false, 1, 1000}, {true, 1, 1300}, {false, 5, 70000}, {true, 5, 95000}}) {
-    TimeManager::Instance()->IsSuperSale = c.sale;
+    Current<TimeManager>()->IsSuperSale = c.sale;
     ShopPop* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
     ShopItem* row = shop->rows[size_t(c.row)].get();
@@ -185,7 +185,7 @@ TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
   auto* languages = dm()->GetDialog<LanguagePop>(DialogIds::LanguagePopup);
   ASSERT_TRUE(languages && languages->activeSelf());
   TapNamed(languages, "button_de");
-  EXPECT_EQ(TableDataManager::Instance()->currentLanguage, Language::DE);
+  EXPECT_EQ(Current<TableDataManager>()->currentLanguage, Language::DE);
   EXPECT_EQ(StoredInt("CurrenLanguage"), int(Language::DE));
   EXPECT_TRUE(languages->languagelist[size_t(Language::DE)]->activeSelf());
   EXPECT_FALSE(languages->languagelist[size_t(Language::EN)]->activeSelf());
@@ -197,7 +197,7 @@ TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
   for (TextLocalization* t : texts) {
     auto* label = dynamic_cast<eng::Label*>(t->parent());
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), TableDataManager::Instance()->GetLocalizeText(t->TextIndex)) << t->TextIndex;
+    EXPECT_EQ(label->text(), Current<TableDataManager>()->GetLocalizeText(t->TextIndex)) << t->TextIndex;
   }
   EXPECT_EQ(DialogLayout::Find<eng::Label>(options, "title")->text(), "Optionen");
   EXPECT_EQ(DialogLayout::Find<eng::Label>(map()->FindDescendant("ShopButton"), "Label")->text(), "Shop");
@@ -246,11 +246,11 @@ TEST_F(PopupsTest, TheCloudSaveKeepsTheRecordAndTheLoadBringsItBack) {
     Settle(40);
   };
   confirm("SaveButton");
-  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(192));
+  EXPECT_EQ(outcome, Current<TableDataManager>()->GetLocalizeText(192));
   data().MyGold = 5;
   data().OpenedLevel = 0;
   confirm("LoadButton");
-  EXPECT_EQ(outcome, TableDataManager::Instance()->GetLocalizeText(195));
+  EXPECT_EQ(outcome, Current<TableDataManager>()->GetLocalizeText(195));
   EXPECT_EQ(data().MyGold, 777);
   EXPECT_EQ(lm()->highestLevel, 4);
   EXPECT_EQ(StoredInt("CurrentStage"), 4);

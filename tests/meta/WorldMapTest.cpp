@@ -228,7 +228,7 @@ TEST_F(WorldMapTest, TheTopRightVideoAndTheShopShareTheRewardCursor) {
   services.FinishVideo();
   EXPECT_EQ(data().MyGold, gold + 100);
   EXPECT_EQ(data().FreeRewardnowindex, 1);
-  EXPECT_FALSE(TimeManager::Instance()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight));  // cooling down
+  EXPECT_FALSE(Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight));  // cooling down
   Settle(200);
   // The shop's free video pays the next row: one booster of kind 1.
   auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);

@@ -229,7 +229,8 @@ TEST_F(AdManagerTest, TheScreensReachTheMediationThroughTheCorePorts) {
   net1->defaultShow.latency = 1;
   Start();
   EXPECT_EQ(&RewardedVideoPort::Get(), ads);
-  EXPECT_TRUE(TimeManager::Instance()->IsReadyAds(P::InGame_FlyingBox));
+  eng::Node::Create<TimeManager>("TimeManager", nullptr);
+  EXPECT_TRUE(Current<TimeManager>()->IsReadyAds(P::InGame_FlyingBox));
   int paid = 0;
   ASSERT_TRUE(RewardedVideoPort::Get().ShowRewardedVideo(P::InGame_FlyingBox, [&] { ++paid; }));
   EXPECT_TRUE(FramePort::Get().IsRewardShowAd());
@@ -251,7 +252,7 @@ class NativeAdTest : public AdManagerTest {
     admob->InitNativeAd(panel);
     now = ClockTicks::FromDate({2026, 5, 4, 10, 0, 0}).value();
     ClockTicks::SetNowSource([this] { return now; });
-    Pralinor_DateTimeManager::Instance()->SetLatestDay(now);
+    Current<Pralinor_DateTimeManager>()->SetLatestDay(now);
   }
   void TearDown() override { ClockTicks::ResetNowSource(); }
   NativeAd Ad(bool image, bool logo) {
@@ -292,7 +293,7 @@ TEST_F(NativeAdTest, ThreeHundredAndOneADayThenTheNextDayStartsAgain) {
   EXPECT_EQ(net1->Count("native"), 1);
   EXPECT_EQ(admob->currentWatchedNativeAdCount, 0);
   EXPECT_FALSE(admob->IsNativeADLoadSucceedFirstTime());
-  EXPECT_EQ(Pralinor_DateTimeManager::Instance()->LatestDay(), now);
+  EXPECT_EQ(Current<Pralinor_DateTimeManager>()->LatestDay(), now);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class GameServiceTest : public ::testing::Test, public ServicesFrame {
  protected:
   void SetUp() override {
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    TableDataManager* tables = TableDataManager::Instance();
+    TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     tables->currentLanguage = Language::EN;
     tables->Load_LocalizingTable();
     tables->LoadAchivementDatas();
@@ -58,7 +58,7 @@ class GameServiceTest : public ::testing::Test, public ServicesFrame {
     Frames(30);
     return text;
   }
-  static std::string Text(int i) { return TableDataManager::Instance()->GetLocalizeText(i); }
+  static std::string Text(int i) { return Current<TableDataManager>()->GetLocalizeText(i); }
 
   std::shared_ptr<ScriptedGameServiceSdk> service = std::make_shared<ScriptedGameServiceSdk>();
   std::shared_ptr<RecordingAnalytics> attribution;

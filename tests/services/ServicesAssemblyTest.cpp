@@ -23,7 +23,7 @@ namespace {
 TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   ServicesFrame frame;
   eng::Audio::Init(eng::Audio::Backend::Recording);
-  TableDataManager::Instance()->Load_LocalizingTable();
+  eng::Node::Create<TableDataManager>("TableDataManager", nullptr)->Load_LocalizingTable();
   Services::Backends b;
   auto video = std::make_shared<ScriptedVideoAdSdk>();
   auto service = std::make_shared<ScriptedGameServiceSdk>();
@@ -48,8 +48,8 @@ TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
   s.LogScreen("WorldMap Screen", -1);
   s.RequestNativeAd();
   s.CloudSave();
-  ASSERT_TRUE(Indicator::Instance);
-  eng::Node* busy = Indicator::Instance->root.get();
+  ASSERT_TRUE(Current<Indicator>());
+  eng::Node* busy = Current<Indicator>()->root.get();
   ASSERT_NE(busy, nullptr);
   bool covered = false;  // once signed in, the busy indicator covers the screen until the save ends
   for (int i = 0; i < 10; ++i, frame.Frames(1)) covered = covered || busy->activeInHierarchy();
