@@ -43,30 +43,177 @@ int WidestLine(TTF_Font* f, const std::string& text) {
   return widest;
 }
 
+size_t NextChar(const std::string& s, size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+size_t AdvanceChars(const std::string& s, size_t i, size_t end, int count) {
+  for (; count > 0 && i < end; --count) i = NextChar(s, i);
+  return std::min(i, end);
+}
+
+int Width(TTF_Font* f, const std::string& s, size_t begin, size_t end) {
+  if (end <= begin) return 0;
+  int w = 0, h = 0;
+  return TTF_SizeUTF8(f, s.substr(begin, end - begin).c_str(), &w, &h) == 0 ? w : 0;
+}
+
+struct Line {
+  size_t begin, end;  // bytes of the shown text
+};
+
+// Lines broken at spaces where they can be (anywhere in a word too long for
+// a line); the surface is then drawn with these breaks, so a point maps back.
+std::vector<Line> LayOut(TTF_Font* f, const std::string& s, int wrapPx) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t parEnd = std::min(s.find('\n', start), s.size());
+    size_t pos = start;
+    do {
+      int extent = 0, count = 0;
+      std::string rest = s.substr(pos, parEnd - pos);
+      if (wrapPx <= 0 || rest.empty() || TTF_MeasureUTF8(f, rest.c_str(), wrapPx, &extent, &count) != 0 ||
+          AdvanceChars(s, pos, parEnd, count) >= parEnd) {
+        lines.push_back({pos, parEnd});
+        break;
+      }
+      size_t fit = AdvanceChars(s, pos, parEnd, count);
+      size_t space = s.rfind(' ', fit);
+      if (space != std::string::npos && space > pos) {
+        lines.push_back({pos, space});
+        pos = space;
+        while (pos < parEnd && s[pos] == ' ') ++pos;
+      } else {
+        if (fit == pos) fit = NextChar(s, pos);
+        lines.push_back({pos, fit});
+        pos = fit;
+      }
+    } while (pos < parEnd);
+    start = parEnd + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::string& s, const std::vector<Line>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out.append(s, lines[i].begin, lines[i].end - lines[i].begin);
+  }
+  return out;
+}
+
+int LineOffset(Label::Align align, int surfaceW, int lineW) {
+  return align == Label::Align::Left ? 0 : align == Label::Align::Right ? surfaceW - lineW : (surfaceW - lineW) / 2;
+}
+
+struct PixelRect {
+  int x0, y0, x1, y1;
+  bool Has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
 }  // namespace
 
+MarkedText ParseLinks(std::string_view in) {
+  static constexpr std::string_view kOpen = "[url=", kClose = "[/url]";
+  MarkedText out;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    size_t open = in.find(kOpen, pos);
+    if (open == std::string_view::npos) break;
+    size_t addrEnd = in.find(']', open + kOpen.size());
+    size_t close = addrEnd == std::string_view::npos ? addrEnd : in.find(kClose, addrEnd + 1);
+    if (close == std::string_view::npos) {
+      Debug::LogWarning("Label: a link's markup is not closed; its text is shown as it stands");
+      break;
+    }
+    out.shown.append(in.substr(pos, open - pos));
+    TextLink link{out.shown.size(), 0, std::string(in.substr(open + kOpen.size(), addrEnd - open - kOpen.size()))};
+    out.shown.append(in.substr(addrEnd + 1, close - addrEnd - 1));
+    link.end = out.shown.size();
+    if (!link.url.empty() && link.end > link.begin) out.links.push_back(std::move(link));
+    pos = close + kClose.size();
+  }
+  if (pos < in.size()) out.shown.append(in.substr(pos));
+  return out;
+}
+
+void Label::SetRaw(std::string t) {
+  text_ = std::move(t);
+  marked_ = text_.find("[url=") != std::string::npos;
+  links_.clear();
+  shown_.clear();
+  if (!marked_) return;
+  MarkedText m = ParseLinks(text_);
+  shown_ = std::move(m.shown);
+  links_ = std::move(m.links);
+}
+
 SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
+  const std::string& text = shownText();
   bool rtl = false;
-  const char* script = Fonts::DetectScript(text_, &rtl);
+  const char* script = Fonts::DetectScript(text, &rtl);
   TTF_Font* f = Fonts::Get(font_, px, 0, script);
   if (!f) return nullptr;
   Prepare(f, script, rtl, align_);
-  SDL_Surface* fill = TTF_RenderUTF8_Blended_Wrapped(f, text_.c_str(), {255, 255, 255, 255}, Uint32(wrapPx));
+  // With links the lines are broken here, so the links' places are known.
+  std::vector<Line> lines;
+  std::string drawn;
+  if (!links_.empty()) {
+    lines = LayOut(f, text, wrapPx);
+    drawn = Joined(text, lines);
+  }
+  SDL_Surface* fill = links_.empty()
+                          ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, Uint32(wrapPx))
+                          : TTF_RenderUTF8_Blended_Wrapped(f, drawn.c_str(), {255, 255, 255, 255}, 0);
   if (!fill) return nullptr;  // e.g. only spaces: nothing to show
   if (fill->format->format != SDL_PIXELFORMAT_ARGB8888) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(fill);
     if (!(fill = c)) return nullptr;
   }
+  // Where the links are drawn, with an underline a little below the baseline.
+  std::vector<PixelRect> linkRects, underlines;
+  const int skip = std::max(1, TTF_FontLineSkip(f)), ascent = TTF_FontAscent(f);
+  const int thick = std::max(1, px / 16);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& ln = lines[i];
+    const int off = LineOffset(align_, fill->w, Width(f, text, ln.begin, ln.end));
+    const int y0 = int(i) * skip;
+    for (const TextLink& l : links_) {
+      size_t b = std::max(ln.begin, l.begin), e = std::min(ln.end, l.end);
+      if (b >= e) continue;
+      const int x0 = off + Width(f, text, ln.begin, b), x1 = off + Width(f, text, ln.begin, e);
+      linkRects.push_back({x0, y0, x1, y0 + skip});
+      const int uy = y0 + ascent + std::max(1, px / 12);
+      underlines.push_back({x0, uy, x1, uy + thick});
+    }
+  }
+  auto in = [](const std::vector<PixelRect>& rects, int x, int y) {
+    for (const PixelRect& r : rects)
+      if (r.Has(x, y)) return true;
+    return false;
+  };
   // Bake the colour (and gradient) into the glyphs; alpha stays for drawing.
   Color base = color();
   SDL_LockSurface(fill);
   for (int y = 0; y < fill->h; ++y) {
     Color c = gradient_ ? Lerp(top_, bottom_, fill->h > 1 ? float(y) / float(fill->h - 1) : 0.f) : Color::white();
     uint32_t r = ColorByte(c.r * base.r), g = ColorByte(c.g * base.g), b = ColorByte(c.b * base.b);
+    uint32_t lr = ColorByte(linkColor_.r), lg = ColorByte(linkColor_.g), lb = ColorByte(linkColor_.b);
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(fill->pixels) + y * fill->pitch);
     for (int x = 0; x < fill->w; ++x) {
-      uint32_t a = uint32_t(std::lround(float(row[x] >> 24) * Clamp01(c.a)));
+      float glyph = float(row[x] >> 24);
+      if (!linkRects.empty() && in(linkRects, x, y)) {
+        if (in(underlines, x, y)) glyph = 255;
+        uint32_t a = uint32_t(std::lround(glyph * Clamp01(c.a * linkColor_.a)));
+        row[x] = a << 24 | lr << 16 | lg << 8 | lb;
+        continue;
+      }
+      uint32_t a = uint32_t(std::lround(glyph * Clamp01(c.a)));
       row[x] = a << 24 | r << 16 | g << 8 | b;
     }
   }
@@ -79,7 +226,8 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   Prepare(o, script, rtl, align_);
   SDL_Color oc{ColorByte(outlineColor_.r), ColorByte(outlineColor_.g), ColorByte(outlineColor_.b),
                ColorByte(outlineColor_.a)};
-  SDL_Surface* out = TTF_RenderUTF8_Blended_Wrapped(o, text_.c_str(), oc, Uint32(wrapPx));
+  SDL_Surface* out = links_.empty() ? TTF_RenderUTF8_Blended_Wrapped(o, text.c_str(), oc, Uint32(wrapPx))
+                                    : TTF_RenderUTF8_Blended_Wrapped(o, drawn.c_str(), oc, 0);
   if (!out) return fill;
   SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
   SDL_Rect dst{opx, opx, fill->w, fill->h};
@@ -90,16 +238,16 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
 
 int Label::FitPixels(int px, float pxPerUnit) const {
   if (maxWidth_ <= 0 || overflow_ != Overflow::Shrink) return px;
-  TTF_Font* f = Fonts::Get(font_, px, 0, Fonts::DetectScript(text_));
+  TTF_Font* f = Fonts::Get(font_, px, 0, Fonts::DetectScript(shownText()));
   if (!f) return px;
   float limit = maxWidth_ * pxPerUnit;
-  int w = WidestLine(f, text_) + 2 * int(std::ceil(outline_ * pxPerUnit));
+  int w = WidestLine(f, shownText()) + 2 * int(std::ceil(outline_ * pxPerUnit));
   if (w <= limit || w <= 0) return px;
   return std::max(1, int(std::floor(float(px) * limit / float(w))));
 }
 
 Vec2 Label::printedSize() const {
-  if (text_.empty() || fontSize_ <= 0) return {};
+  if (shownText().empty() || fontSize_ <= 0) return {};
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1) return {};
@@ -112,8 +260,54 @@ Vec2 Label::printedSize() const {
   return size;
 }
 
+int Label::CharacterAt(Vec2 local) const {
+  const std::string& text = shownText();
+  if (text.empty() || fontSize_ <= 0) return -1;
+  float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
+  if (px < 1 || ppl <= 0) return -1;
+  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+  px = FitPixels(px, ppl);
+  // The drawn surface gives the block's exact size (outline included).
+  SDL_Surface* s = Rasterise(px, wrapPx);
+  if (!s) return -1;
+  const int sw = s->w, sh = s->h;
+  SDL_FreeSurface(s);
+  bool rtl = false;
+  const char* script = Fonts::DetectScript(text, &rtl);
+  TTF_Font* f = Fonts::Get(font_, px, 0, script);
+  if (!f) return -1;
+  Prepare(f, script, rtl, align_);
+  const int opx = outline_ > 0 ? std::max(1, int(std::lround(outline_ * float(px) / fontSize_))) : 0;
+  const float w = float(sw) / ppl, h = float(sh) / ppl;
+  const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;
+  const float x = (local.x - x0) * ppl - float(opx), y = (h / 2 - local.y) * ppl - float(opx);
+  if (x < 0 || y < 0) return -1;
+  std::vector<Line> lines = LayOut(f, text, wrapPx);
+  const size_t row = size_t(y / float(std::max(1, TTF_FontLineSkip(f))));
+  if (row >= lines.size()) return -1;
+  const Line& ln = lines[row];
+  const int lineW = Width(f, text, ln.begin, ln.end);
+  const float rel = x - float(LineOffset(align_, sw - 2 * opx, lineW));
+  if (rel < 0 || rel >= float(lineW)) return -1;
+  int extent = 0, count = 0;
+  std::string line = text.substr(ln.begin, ln.end - ln.begin);
+  if (TTF_MeasureUTF8(f, line.c_str(), int(rel), &extent, &count) != 0) return -1;
+  size_t at = AdvanceChars(text, ln.begin, ln.end, count);
+  return at < ln.end ? int(at) : -1;
+}
+
+std::string Label::LinkAt(Vec2 local) const {
+  if (links_.empty()) return {};
+  const int at = CharacterAt(local);
+  if (at < 0) return {};
+  for (const TextLink& l : links_)
+    if (size_t(at) >= l.begin && size_t(at) < l.end) return l.url;
+  return {};
+}
+
 void Label::Draw(DrawContext& ctx) {
-  if (text_.empty() || fontSize_ <= 0) return;
+  if (shownText().empty() || fontSize_ <= 0) return;
   float ppl = ctx.PixelsPerLocalUnit(this);
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return;
@@ -122,7 +316,7 @@ void Label::Draw(DrawContext& ctx) {
   std::string key = Debug::Str("text|", font_, "|", px, "|", wrapPx, "|", int(align_), "|", std::hex, Pack(color()) | 0xFF,
                                "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
                                outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|", outline_ > 0 ? outline_ / fontSize_ : 0.f,
-                               "|", text_);
+                               "|", Pack(linkColor_), "|", text_);
   const Texture& t = ctx.renderer.textures().Get(key, [&] { return Rasterise(px, wrapPx); });
   if (!t.tex) return;
   float w = float(t.w) / ppl, h = float(t.h) / ppl;

@@ -6,10 +6,27 @@
 // vertically centred.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/Render.h"
 
 namespace eng {
+
+// Links inside a label's text are written `[url=ADDRESS]shown text[/url]`:
+// the markup is not drawn, the shown text is, in the link colour and
+// underlined. A link's begin and end are byte offsets into the shown text.
+struct TextLink {
+  size_t begin = 0, end = 0;
+  std::string url;
+};
+struct MarkedText {
+  std::string shown;
+  std::vector<TextLink> links;
+};
+// Markup left open (no "]" or no "[/url]") stays as plain text, with a
+// warning; a link with an empty address is shown without a link.
+MarkedText ParseLinks(std::string_view marked);
 
 class Label : public Drawable {
  public:
@@ -19,10 +36,27 @@ class Label : public Drawable {
 
   Label() = default;
   Label(std::string text, std::string font, float fontSize)
-      : text_(std::move(text)), font_(std::move(font)), fontSize_(fontSize) {}
+      : font_(std::move(font)), fontSize_(fontSize) {
+    SetRaw(std::move(text));
+  }
 
+  // The text as set, links' markup included.
   const std::string& text() const { return text_; }
-  void setText(std::string t) { SetMarked(text_, t); }
+  void setText(std::string t) {
+    if (t == text_) return;
+    Redraw::Mark();
+    SetRaw(std::move(t));
+  }
+  // The text as drawn, and its links.
+  const std::string& shownText() const { return links_.empty() && !marked_ ? text_ : shown_; }
+  const std::vector<TextLink>& links() const { return links_; }
+  Color linkColor() const { return linkColor_; }
+  void setLinkColor(Color c) { Redraw::Mark(); linkColor_ = c; }
+  // The byte offset in shownText() of the character drawn at a point in the
+  // label's local space, or -1 where there is none.
+  int CharacterAt(Vec2 local) const;
+  // The address of the link at that character; empty when there is none.
+  std::string LinkAt(Vec2 local) const;
   const std::string& font() const { return font_; }
   void setFont(std::string f) { Redraw::Mark(); font_ = std::move(f); }
   float fontSize() const { return fontSize_; }
@@ -62,8 +96,13 @@ class Label : public Drawable {
   // Rasterises at `px` pixels a font unit; null when there is nothing to show.
   SDL_Surface* Rasterise(int px, int wrapPx) const;
   int FitPixels(int px, float pxPerUnit) const;
+  void SetRaw(std::string t);
 
   std::string text_, font_;
+  std::string shown_;  // only when the text holds markup
+  bool marked_ = false;
+  std::vector<TextLink> links_;
+  Color linkColor_ = Color::FromRGBA(0x2f6fd6ff);
   float fontSize_ = 32;
   Align align_ = Align::Center;
   float maxWidth_ = 0;

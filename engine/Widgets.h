@@ -8,3 +8,4 @@
 #include "engine/UIInput.h"
 #include "engine/UIPanel.h"
 #include "engine/UIScrollView.h"
+#include "engine/UITextList.h"

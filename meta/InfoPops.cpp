@@ -16,6 +16,7 @@
 #include "meta/OptionPop.h"
 #include "meta/UIWorldMap.h"
 #include "meta/MenuManager.h"
+#include "meta/UILabel_HyperLink.h"
 
 
 // ---- how to play ----
@@ -96,15 +97,33 @@ void SharePop::ButtonClick() {
 
 // ---- policy pages ----
 
+namespace {
+bool IsWebAddress(const std::string& url) {
+  return (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) && eng::Url::IsAllowed(url);
+}
+}  // namespace
+
 void PolicyPop::BindLayout() {
+  text = DialogLayout::Find<eng::Label>(this, "text");
+  if (eng::Label* l = text.get()) l->AddChild<UILabel_HyperLink>("UILabel_HyperLink")->setDepth(1);
   MetaUi::BindButton(this, "OpenPageButton", this, &PolicyPop::OpenPage);
   MetaUi::BindButton(this, "MyDataButton", this, &PolicyPop::OpenMyData);
   MetaUi::BindButton(this, "CloseButton", this, &PolicyPop::BackButtonClick);
 }
 
+void PolicyPop::OnInit() {
+  eng::Label* l = text.get();
+  if (!l) return;
+  MetaText::Set(l, textIndex);
+  const std::string url = eng::Settings::GetString(linkSetting);
+  // A bracket would end the markup early; such an address is no page anyway.
+  if (!IsWebAddress(url) || url.find_first_of("[]") != std::string::npos) return;
+  l->setText(l->text() + "\n[url=" + url + "]" + MetaText::Get(linkTextIndex) + "[/url]");
+}
+
 void PolicyPop::OpenPage() {
   const std::string url = eng::Settings::GetString(linkSetting);
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+  if (!IsWebAddress(url)) {
     eng::Debug::LogWarning("The policy page is not a web address");
     return;
   }

@@ -47,13 +47,17 @@ class SharePop : public BackBaseDialog {
   void BackButtonClick() override { ExitClick(); }
 };
 
-// A policy page: its text and a button that opens the full page (checked to
-// be a web address) and, for privacy, the player's data page.
+// A policy page: its text, ending in a link to the full page, and a button
+// that opens the page too (both checked to be a web address) and, for
+// privacy, the player's data page.
 class PolicyPop : public BackBaseDialog {
  public:
   const char* linkSetting = "links.privacyPolicy";
+  int textIndex = 432, linkTextIndex = 239;  // the text, the link's words
+  eng::Handle<eng::Label> text;
   void BindLayout();
-  void OnInit() override {}
+  // The text in the current language with the page's link under it.
+  void OnInit() override;
   void OpenPage();
   void OpenMyData();
   void BackButtonClick() override { Close(); }

@@ -27,6 +27,8 @@ eng::Node* MakePolicy(eng::Node* parent, const nlohmann::json& tpl) {
   auto* d = static_cast<PolicyPop*>(DialogManager::MakeDialog<PolicyPop>(parent, tpl));
   static const char* kTerms = "links.termsOfService";
   if (tpl.value("link", "") == kTerms) d->linkSetting = kTerms;
+  d->textIndex = tpl.value("textIndex", d->textIndex);
+  d->linkTextIndex = tpl.value("linkTextIndex", d->linkTextIndex);
   return d;
 }
 

@@ -377,3 +377,17 @@ TEST(RenderAppTest, HeadlessRunStepsItsFramesAndWritesTheScreenshot) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, LinksAreDrawnInTheLinkColour) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* l = root->AddChild<Label>("L", "[url=https://a.example]WWWW[/url]", "No/SuchFont", 80.f);
+  l->setLinkColor(Color::FromRGBA(0x0000ffff));
+  renderer_->Render();
+  int blue = 0, white = 0;
+  for (float x = -100; x <= 100; x += 4) {
+    blue += Kind(PixelAtUi({x, 0})) == 'b';
+    white += Kind(PixelAtUi({x, 0})) == 'w';
+  }
+  EXPECT_GT(blue, 5);
+  EXPECT_EQ(white, 0);
+}

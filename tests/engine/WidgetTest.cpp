@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
 #include "engine/Widgets.h"
 
 using namespace eng;
@@ -289,3 +290,28 @@ TEST(NumberFormatTest, Formats) {
 }
 
 }  // namespace
+
+// ---- text list ----
+TEST_F(WidgetTest, TextListStacksParagraphsAndScrollsOnlyWhatOverflows) {
+  Fonts::Register("Test", Fonts::kFallbackFile);
+  auto* list = ui_->AddChild<UITextList>("Text");
+  list->Setup({300, 100}, "Test", 30);
+  list->Add("one");
+  const float top = list->textLabel()->localPosition().y;
+  list->OnScrollWheel(-3);
+  EXPECT_EQ(list->scrollValue(), 0.f) << "a text that fits does not scroll";
+  for (int i = 0; i < 10; ++i) list->Add("paragraph " + std::to_string(i));
+  EXPECT_EQ(list->textLabel()->shownText().substr(0, 16), "one\nparagraph 0\n");
+  const float top10 = list->textLabel()->localPosition().y;
+  EXPECT_LT(top10, top) << "the label's centre moves down as it grows; its top stays";
+  list->OnScrollWheel(-1);
+  const float scrolled = list->scrollValue();
+  EXPECT_GT(scrolled, 0.f);
+  EXPECT_GT(list->textLabel()->localPosition().y, top10);
+  list->SetScrollValue(5);
+  EXPECT_EQ(list->scrollValue(), 1.f);
+  list->Clear();
+  EXPECT_EQ(list->scrollValue(), 0.f);
+  EXPECT_EQ(list->textLabel()->text(), "");
+  Fonts::Reset();
+}

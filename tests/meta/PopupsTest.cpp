@@ -15,6 +15,9 @@
 #include "meta/MetaText.h"
 #include "meta/OptionPop.h"
 #include "meta/ShopPop.h"
+#include "meta/UILabel_HyperLink.h"
+#include "engine/Debug.h"
+#include "engine/Settings.h"
 
 using metatest::Day;
 
@@ -223,6 +226,47 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   TapNamed(privacy, "OpenPageButton");
   ASSERT_EQ(eng::Url::Opened().size(), 2u);
   EXPECT_EQ(eng::Url::Opened()[1].rfind("https://", 0), 0u);
+}
+
+TEST_F(PopupsTest, APolicyTextOpensItsLinkAndNothingButWebOrMailAddresses) {
+  Start();
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  TapNamed(options, "PrivacyButton");
+  auto* privacy = dm()->GetDialog<PolicyPop>(DialogIds::PrivacyPolicyPopup);
+  ASSERT_TRUE(privacy && privacy->activeSelf());
+  Settle(30);
+  eng::Label* text = privacy->text.get();
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->links().size(), 1u);
+  const std::string page = eng::Settings::GetString("links.privacyPolicy");
+  EXPECT_EQ(text->links()[0].url, page);
+  EXPECT_EQ(text->shownText(), MetaText::Get(432) + "\n" + MetaText::Get(239));
+  // A real tap on the last line (the link), then one on the first (no link).
+  const eng::Vec3 at = text->position();
+  const float h = text->printedSize().y;
+  auto tap = [&](float y) {
+    eng::Input::InjectTap({at.x, y}, eng::PointerSpace::Interface);
+    engine->Step();
+  };
+  tap(at.y - h / 2 + 10);
+  ASSERT_EQ(eng::Url::Opened().size(), 1u);
+  EXPECT_EQ(eng::Url::Opened()[0], page);
+  tap(at.y + h / 2 - 10);
+  EXPECT_EQ(eng::Url::Opened().size(), 1u);
+  // Any other kind of address is refused, with a log line.
+  auto* link = text->GetComponentInChildren<UILabel_HyperLink>();
+  ASSERT_NE(link, nullptr);
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a.example/x y"}) {
+    eng::LogCapture log;
+    text->setText(std::string("[url=") + bad + "]open[/url]");
+    link->OnClick({at.x, at.y});
+    EXPECT_EQ(eng::Url::Opened().size(), 1u) << bad;
+    EXPECT_TRUE(log.Contains("only http, https and mailto")) << bad;
+  }
+  text->setText("[url=mailto:help@pralinor.example]mail[/url]");
+  link->OnClick({at.x, at.y});
+  ASSERT_EQ(eng::Url::Opened().size(), 2u);
+  EXPECT_EQ(eng::Url::Opened()[1], "mailto:help@pralinor.example");
 }
 
 TEST_F(PopupsTest, TheCloudSaveKeepsTheRecordAndTheLoadBringsItBack) {
