@@ -68,7 +68,8 @@ PLAN = [
 # Mechanics that play correctly today; the rest are drafted only when asked.
 READY = {"colour", "shapes", "ice", "cage", "cupcake", "biscuit", "biscuit_thick", "jam", "special_line",
          "special_bomb", "mission_candy", "portals", "gravity", "candyball", "spiral", "rockcandy", "candybox",
-         "generator", "surpriseballoon"}
+         "generator", "surpriseballoon", "timebomb", "colorchanger", "jellybear", "swirlycandy", "candymon",
+         "candymine"}
 ALL = {m for _, m, _ in PLAN}
 
 FAMILY_NEEDS = {"Special": "special_line", "Biscuit": "biscuit", "Jam": "jam", "MissionCandy": "mission_candy",
@@ -283,7 +284,7 @@ class Stage:
             self.moves_needed += total * cost
         else:  # drop-in kinds counted as they are cleared
             count = max(4, count // 3)
-            self.add_goal("Normal", kind, count)
+            self.add_goal("Special" if m == "timebomb" else "Normal", kind, count)
             self.drop_in(m, count)
             self.moves_needed += count * 3.5
 
@@ -292,6 +293,8 @@ class Stage:
         self.level[key + "DropData"].update({"minExist": 1, "maxExist": 2 + int(2 * self.d), "interval": 2,
                                             "spawnCount": 1})
         self.level[key + "SpawnLine"] = [True] * W
+        if m == "timebomb":  # a count the bot's plain play can usually reach
+            self.level["timeBombDropData"]["firstCount"] = 20 + int(10 * (1 - self.d))
 
     def goal_special(self):
         kinds = [("special_line", "Line"), ("special_bomb", "Bomb"), ("special_xbreaker", "XBreaker"),
@@ -356,10 +359,14 @@ class Stage:
 
     def goal_jellybear(self):
         count = 2 + int(3 * self.d)
-        starts = self.spots(2, range(0, 2))
-        for x, y in starts:
-            self.level["panels"][x + W * y]["panelDatas"].append(layer("JellyBearStart", 1))
-        self.level["jellyBearDropData"].update({"minExist": 1, "maxExist": 2, "interval": 3, "spawnCount": 1})
+        # bears climb: they start at the foot of their columns
+        bottoms = {}
+        for x, y in self.cells:
+            bottoms[x] = max(bottoms.get(x, -1), y)
+        cols = sorted(bottoms)
+        for x in cols[1::3]:
+            self.level["panels"][x + W * bottoms[x]]["panelDatas"].append(layer("JellyBearStart", -1))
+        self.level["jellyBearDropData"].update({"minExist": 0, "maxExist": 2, "interval": 2, "spawnCount": 1})
         self.add_goal("JellyBear", "JellyBear", count)
         self.moves_needed += count * 5
 
@@ -504,7 +511,7 @@ class Stage:
     def feature_colorchanger(self):
         for x, y in self.spots(4, range(2, 7)):
             if self.free(x, y):
-                self.level["panels"][x + W * y]["panelDatas"].append(layer("ColorChanger", 1))
+                self.level["panels"][x + W * y]["panelDatas"].append(layer("ColorChanger", -1))
 
     def feature_magicpotion(self):
         for x, y in self.spots(2, range(3, 7)):
@@ -533,7 +540,8 @@ class Stage:
 
     def feature_timebomb(self):
         self.drop_kind("timeBomb", 1)
-        self.level["timeBombDropData"]["firstCount"] = 15 + int(10 * (1 - self.d))
+        self.level["timeBombDropData"]["firstCount"] = max(self.level["timeBombDropData"]["firstCount"],
+                                                          18 + int(10 * (1 - self.d)))
 
     def place_items(self, kind, n, coloured):
         for x, y in self.spots(n, range(1, 6)):
