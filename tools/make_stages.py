@@ -282,9 +282,17 @@ class Stage:
                 total += hits
             self.add_goal("Normal", kind, total)
             self.moves_needed += total * cost
+        elif m == "timebomb":  # the goal counts the bombs on the board at the start
+            cells = [c for c in self.spots(max(3, count // 4), range(1, 6)) if self.free(*c)]
+            for x, y in cells:
+                self.level["items"][x + W * y] = "TimeBomb"
+                self.level["colors"][x + W * y] = "Rnd"
+            self.level["timeBombDropData"]["firstCount"] = 20 + int(10 * (1 - self.d))
+            self.add_goal("Special", kind, len(cells))
+            self.moves_needed += len(cells) * 3.5
         else:  # drop-in kinds counted as they are cleared
             count = max(4, count // 3)
-            self.add_goal("Special" if m == "timebomb" else "Normal", kind, count)
+            self.add_goal("Normal", kind, count)
             self.drop_in(m, count)
             self.moves_needed += count * 3.5
 
@@ -293,8 +301,6 @@ class Stage:
         self.level[key + "DropData"].update({"minExist": 1, "maxExist": 2 + int(2 * self.d), "interval": 2,
                                             "spawnCount": 1})
         self.level[key + "SpawnLine"] = [True] * W
-        if m == "timebomb":  # a count the bot's plain play can usually reach
-            self.level["timeBombDropData"]["firstCount"] = 20 + int(10 * (1 - self.d))
 
     def goal_special(self):
         kinds = [("special_line", "Line"), ("special_bomb", "Bomb"), ("special_xbreaker", "XBreaker"),
@@ -402,6 +408,17 @@ class Stage:
                     extra.append(m)
         taken = {c for i, c in enumerate((i % W, i // W) for i in range(W * H))
                  if len(self.level["panels"][c[0] + W * c[1]]["panelDatas"]) > 1}
+        # a layer introduced on a stage whose goal is another family is still shown there
+        for m, (kind, blocks) in {"ice": ("IceBlock", False), "cage": ("LicoriceCage", False),
+                                  "cupcake": ("CupCake", True), "rockcandy": ("RockCandy", True),
+                                  "candybox": ("CandyBox", True)}.items():
+            if fam != "Normal" and self.intro(m) and m in self.mech:
+                for x, y in self.spots(6, range(3, 8), avoid=taken):
+                    self.level["panels"][x + W * y]["panelDatas"].append(layer(kind, 7 if m == "rockcandy" else 1))
+                    if blocks:
+                        self.clear_piece(x, y)
+                    taken.add((x, y))
+                self.moves_needed += 6 * 0.5
         for m in extra:
             kind = {"ice": "IceBlock", "cage": "LicoriceCage"}[m]
             n = int(3 + 6 * d)
@@ -540,8 +557,9 @@ class Stage:
 
     def feature_timebomb(self):
         self.drop_kind("timeBomb", 1)
+        # a count a steady player's plain play reaches
         self.level["timeBombDropData"]["firstCount"] = max(self.level["timeBombDropData"]["firstCount"],
-                                                          18 + int(10 * (1 - self.d)))
+                                                          24 + int(10 * (1 - self.d)))
 
     def place_items(self, kind, n, coloured):
         for x, y in self.spots(n, range(1, 6)):
