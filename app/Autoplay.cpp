@@ -129,15 +129,29 @@ struct Swap {
   Board* to;
 };
 
+// A touch of the board is answered within a frame or two (a swap starts, a
+// booster strikes); one not answered in a second is given up.
+constexpr int kTouchAnswerFrames = 60;
+
+// A finger on the cell's place reaches its piece: nothing of the interface
+// (the flying reward box) lies over it.
+bool Reachable(const Board* cell) {
+  const eng::Vec2 at = eng::Camera::board().WorldToScreenPoint(cell->GetPosition()).xy();
+  const eng::Collider2D* hit = eng::Input::HitTest(at);
+  return hit && hit->parent() == cell;
+}
+
 // Two specials side by side are always swapped together; otherwise any legal
-// swap. `found` is reused from one call to the next.
+// swap; only swaps a finger can make now. `found` is reused from one call to
+// the next.
 void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, std::vector<Swap>& out) {
   static movesearch::Snapshot snap;
   movesearch::Take(*mm, snap);
   movesearch::FindCombiningSwaps(snap, found);
   if (found.empty()) movesearch::FindSwaps(snap, found);
   out.clear();
-  for (const movesearch::Swap& w : found) out.push_back({mm->Boards[w.from], mm->Boards[w.to]});
+  for (const movesearch::Swap& w : found)
+    if (Reachable(mm->Boards[w.from]) && Reachable(mm->Boards[w.to])) out.push_back({mm->Boards[w.from], mm->Boards[w.to]});
 }
 
 // Bonus time keeps the board busy for long; it is moving on while it places
@@ -171,7 +185,7 @@ int UsableBooster(const UIInGame_CashItemManager* bar, eng::Random& rnd) {
 Board* BoosterTarget(const MatchManager* mm, eng::Random& rnd) {
   std::vector<Board*> cells;
   for (Board* b : mm->Boards)
-    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy()) cells.push_back(b);
+    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy() && Reachable(b)) cells.push_back(b);
   return cells.empty() ? nullptr : cells[size_t(rnd.Range(0, int(cells.size())))];
 }
 
@@ -254,7 +268,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   eng::Random boosterBot(opt.boosterSeed * 0x2545F4914F6CDD1Dull + std::hash<std::string>{}(o.name) + 3);
   UIInGame_CashItemManager* bar = nullptr;
   if (UIInGame* ui = Current<UIInGame>()) bar = ui->cashItemManager.get();
-  int tutorialWait = 0;
+  int tutorialWait = 0, unanswered = 0;
   bool aiming = false;
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
@@ -277,7 +291,12 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     }
     tutorialWait = 0;
     if (mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching) touched = false;
-    if (bar && bar->pendingStrikes > 0) touched = true;
+    if (bar && bar->pendingStrikes > 0) {
+      touched = true;
+      unanswered = 0;
+    } else if (touched && ++unanswered > kTouchAnswerFrames) {
+      touched = false;  // the touch went to something else: try again
+    }
     if (!mm->CanTouchBoard() || mm->IsSwitching || touched) {
       idle = 0;
       continue;
@@ -292,6 +311,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
         eng::Input::InjectPress({p.x, p.y}, eng::PointerSpace::World);
         eng::Input::InjectRelease({p.x, p.y}, eng::PointerSpace::World);
         touched = true;
+        unanswered = 0;
         idle = 0;
         continue;
       }
@@ -307,6 +327,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     if (swaps.empty()) continue;
     Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
     touched = true;
+    unanswered = 0;
     idle = 0;
   }
   o.ended = Ended(mm);

@@ -23,7 +23,8 @@ ROOT = os.path.normpath(os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
 import make_stages  # noqa: E402
 
-CLEAR = re.compile(r"^stage (\d+): clear after (\d+) attempts?, score (\d+), stars (\d), moves (\d+)/(\d+), frames (\d+)")
+CLEAR = re.compile(r"^stage (\d+): clear after (\d+) attempts?, score (\d+), stars (\d), moves (\d+)/(\d+), "
+                   r"(?:boosters \d+, )?frames (\d+)")
 STUCK = re.compile(r"^stage (\d+): not cleared in (\d+) attempts")
 WATCHDOG = re.compile(r"WATCHDOG")
 

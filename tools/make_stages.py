@@ -68,7 +68,8 @@ PLAN = [
 # Mechanics that play correctly today; the rest are drafted only when asked.
 READY = {"colour", "shapes", "ice", "cage", "cupcake", "biscuit", "biscuit_thick", "jam", "special_line",
          "special_bomb", "mission_candy", "portals", "gravity", "candyball", "spiral", "rockcandy", "candybox",
-         "generator", "surpriseballoon"}
+         "generator", "surpriseballoon", "timebomb", "colorchanger", "jellybear", "swirlycandy", "candymon",
+         "candymine"}
 ALL = {m for _, m, _ in PLAN}
 
 FAMILY_NEEDS = {"Special": "special_line", "Biscuit": "biscuit", "Jam": "jam", "MissionCandy": "mission_candy",
@@ -281,6 +282,14 @@ class Stage:
                 total += hits
             self.add_goal("Normal", kind, total)
             self.moves_needed += total * cost
+        elif m == "timebomb":  # the goal counts the bombs on the board at the start
+            cells = [c for c in self.spots(max(3, count // 4), range(1, 6)) if self.free(*c)]
+            for x, y in cells:
+                self.level["items"][x + W * y] = "TimeBomb"
+                self.level["colors"][x + W * y] = "Rnd"
+            self.level["timeBombDropData"]["firstCount"] = 20 + int(10 * (1 - self.d))
+            self.add_goal("Special", kind, len(cells))
+            self.moves_needed += len(cells) * 3.5
         else:  # drop-in kinds counted as they are cleared
             count = max(4, count // 3)
             self.add_goal("Normal", kind, count)
@@ -356,10 +365,14 @@ class Stage:
 
     def goal_jellybear(self):
         count = 2 + int(3 * self.d)
-        starts = self.spots(2, range(0, 2))
-        for x, y in starts:
-            self.level["panels"][x + W * y]["panelDatas"].append(layer("JellyBearStart", 1))
-        self.level["jellyBearDropData"].update({"minExist": 1, "maxExist": 2, "interval": 3, "spawnCount": 1})
+        # bears climb: they start at the foot of their columns
+        bottoms = {}
+        for x, y in self.cells:
+            bottoms[x] = max(bottoms.get(x, -1), y)
+        cols = sorted(bottoms)
+        for x in cols[1::3]:
+            self.level["panels"][x + W * bottoms[x]]["panelDatas"].append(layer("JellyBearStart", -1))
+        self.level["jellyBearDropData"].update({"minExist": 0, "maxExist": 2, "interval": 2, "spawnCount": 1})
         self.add_goal("JellyBear", "JellyBear", count)
         self.moves_needed += count * 5
 
@@ -395,6 +408,17 @@ class Stage:
                     extra.append(m)
         taken = {c for i, c in enumerate((i % W, i // W) for i in range(W * H))
                  if len(self.level["panels"][c[0] + W * c[1]]["panelDatas"]) > 1}
+        # a layer introduced on a stage whose goal is another family is still shown there
+        for m, (kind, blocks) in {"ice": ("IceBlock", False), "cage": ("LicoriceCage", False),
+                                  "cupcake": ("CupCake", True), "rockcandy": ("RockCandy", True),
+                                  "candybox": ("CandyBox", True)}.items():
+            if fam != "Normal" and self.intro(m) and m in self.mech:
+                for x, y in self.spots(6, range(3, 8), avoid=taken):
+                    self.level["panels"][x + W * y]["panelDatas"].append(layer(kind, 7 if m == "rockcandy" else 1))
+                    if blocks:
+                        self.clear_piece(x, y)
+                    taken.add((x, y))
+                self.moves_needed += 6 * 0.5
         for m in extra:
             kind = {"ice": "IceBlock", "cage": "LicoriceCage"}[m]
             n = int(3 + 6 * d)
@@ -504,7 +528,7 @@ class Stage:
     def feature_colorchanger(self):
         for x, y in self.spots(4, range(2, 7)):
             if self.free(x, y):
-                self.level["panels"][x + W * y]["panelDatas"].append(layer("ColorChanger", 1))
+                self.level["panels"][x + W * y]["panelDatas"].append(layer("ColorChanger", -1))
 
     def feature_magicpotion(self):
         for x, y in self.spots(2, range(3, 7)):
@@ -533,7 +557,9 @@ class Stage:
 
     def feature_timebomb(self):
         self.drop_kind("timeBomb", 1)
-        self.level["timeBombDropData"]["firstCount"] = 15 + int(10 * (1 - self.d))
+        # a count a steady player's plain play reaches
+        self.level["timeBombDropData"]["firstCount"] = max(self.level["timeBombDropData"]["firstCount"],
+                                                          24 + int(10 * (1 - self.d)))
 
     def place_items(self, kind, n, coloured):
         for x, y in self.spots(n, range(1, 6)):

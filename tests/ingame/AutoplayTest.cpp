@@ -149,3 +149,32 @@ TEST(Autoplay, StarsOfAClearFollowTheLevelsRule) {
     EXPECT_NE(FormatOutcome(o).find(", stars " + std::to_string(c.stars) + ","), std::string::npos) << FormatOutcome(o);
   }
 }
+
+namespace {
+// The interface over the whole board for its first two seconds, taking every
+// touch meant for a piece (as the flying reward box does over a few cells).
+struct Cover : eng::Node {
+  int frames = 0;
+  void Update() override {
+    if (++frames > 120) SetActive(false);
+  }
+};
+}  // namespace
+
+TEST(Autoplay, ATouchTheInterfaceTookIsMadeAgain) {
+  AutoplayOptions opt;
+  opt.maxLevelFrames = 60 * 60 * 5;
+  LevelOutcome o;
+  {
+    FirstFixtureLevel run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.engine.StepUntil([&] { return run.mm->CanTouchBoard(); }, 600));
+    auto* cover = run.scene.root->AddChild<eng::UIPanel>("CoverPanel")->AddChild<Cover>("Cover");
+    cover->AddChild<eng::Collider2D>("Hit")->SetBox({100000, 100000});
+    eng::Random bot(1);
+    o = PlayOne(run.engine, run.mm, "", bot, opt, /*start=*/false);
+    EXPECT_FALSE(cover->activeSelf());
+  }
+  EXPECT_TRUE(o.ended) << FormatOutcome(o);
+  EXPECT_GT(o.movesUsed, 0) << FormatOutcome(o);
+}
