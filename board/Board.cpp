@@ -243,19 +243,7 @@ void Board::Init(int x, int y, const LevelData* level) {
   IsListDrop = list != PossibleDropDirs.end();
   PossibleDropDirs.erase(list, PossibleDropDirs.end());
   setLocalPosition({MatchDefine::BoardWidth * float(x), -MatchDefine::BoardHeight * float(y), 0});
-  IsItemExploding = IsPanelExploding = IsPlayingDropAnim = false;
-  PanelExplodingCount = 0;
-  // A level left in the middle of a cascade must not hand its marks, scores or
-  // a taken-up belt piece (by now back in the pool) to the next level.
-  CanMatch = IsMatchExplode = false;
-  NextItemType = ItemType::None;
-  ConveyerItem = nullptr;
-  IsShowScore = itemScoreDelay = panelScoreDelay = false;
-  explosionScore = 0;
-  dropBoard = sideBoard = nullptr;
-  isNowItemExist = false;
-  canDropFromTop = true;
-  aroundBoards.clear();
+  static_cast<CellTurnState&>(*this) = CellTurnState{};
   DestroyItem();
   DestroyPanel();
   PortalPinkBoard = PortalBlueBoard = nullptr;

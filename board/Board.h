@@ -11,6 +11,7 @@
 #include "board/BoardTypes.h"
 #include "engine/Node.h"
 
+class Board;
 class Item;
 class ItemManager;
 class LevelData;
@@ -21,10 +22,35 @@ class Panel_ConveyerBelt;
 class Panel_MagicPotion;
 class Panel_Syrup;
 
-class Board : public eng::Node {
+// The marks through which the explosion, refill and match steps coordinate
+// within a level. A level start clears them all at once, so a level left in the
+// middle of a cascade hands none of them (nor a taken-up belt piece, by then
+// back in the pool) to the next.
+struct CellTurnState {
+  ItemType NextItemType = ItemType::None;
+  bool IsMatchExplode = false;
+  bool IsItemExploding = false;
+  bool IsPanelExploding = false;
+  int PanelExplodingCount = 0;
+  bool IsPlayingDropAnim = false;
+  bool CanMatch = false;
+  Item* ConveyerItem = nullptr;
+  Board* dropBoard = nullptr;
+  bool isNowItemExist = false;
+  bool canDropFromTop = true;
+  Board* sideBoard = nullptr;
+  SQR_DIR Side_Dir = SQR_DIR::TOPLEFT;
+  std::vector<Board*> aroundBoards;
+  bool IsShowScore = false;
+  int explosionScore = 0;
+  bool itemScoreDelay = false;
+  bool panelScoreDelay = false;
+};
+
+// The per-turn marks are a base so that every step reads them by their own names.
+class Board : public eng::Node, public CellTurnState {
  public:
   // --- fields ---
-  ItemType NextItemType = ItemType::None;
   MatchManagerBase* matchManager = nullptr;
   ItemManager* itemManager = nullptr;
   const LevelData* levelData = nullptr;
@@ -52,26 +78,9 @@ class Board : public eng::Node {
   bool IsGiantPastryBoard = false;
   bool IsMagicPotionBoard = false;
   bool IsJamBoard = false;
-  bool IsMatchExplode = false;
-  bool IsItemExploding = false;
-  bool IsPanelExploding = false;
-  int PanelExplodingCount = 0;
-  bool IsPlayingDropAnim = false;
-  bool CanMatch = false;
-  Item* ConveyerItem = nullptr;
   bool IsListDrop = false;
   int seleteDropIndex = 0;
   std::vector<DROP_DIR> PossibleDropDirs;
-  Board* dropBoard = nullptr;
-  bool isNowItemExist = false;
-  bool canDropFromTop = true;
-  Board* sideBoard = nullptr;
-  SQR_DIR Side_Dir = SQR_DIR::TOPLEFT;
-  std::vector<Board*> aroundBoards;
-  bool IsShowScore = false;
-  int explosionScore = 0;
-  bool itemScoreDelay = false;
-  bool panelScoreDelay = false;
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;
