@@ -4,6 +4,7 @@
 // side marks set by its layers and the transient flags through which the
 // explosion, refill and match steps coordinate. The 81 cells are made once per
 // game scene and re-initialised at every level start.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,26 @@ class Panel;
 class Panel_ConveyerBelt;
 class Panel_MagicPotion;
 class Panel_Syrup;
+
+// What the generator layers of a cell make. A cell may hold several.
+enum class GeneratorKind : uint16_t {
+  Empty = 1 << 0,
+  MissionCandy = 1 << 1,
+  Spiral = 1 << 2,
+  TimeBomb = 1 << 3,
+  MissionCandySpiral = 1 << 4,
+  MissionCandyTimeBomb = 1 << 5,
+  SpiralTimeBomb = 1 << 6,
+  Syrup = 1 << 7,
+  SyrupMissionCandy = 1 << 8,
+  SyrupTimeBomb = 1 << 9,
+};
+
+struct GeneratorKinds {
+  uint16_t bits = 0;
+  bool Has(GeneratorKind k) const { return (bits & uint16_t(k)) != 0; }
+  void Add(GeneratorKind k) { bits = uint16_t(bits | uint16_t(k)); }
+};
 
 // The marks through which the explosion, refill and match steps coordinate
 // within a level. A level start clears them all at once, so a level left in the
@@ -60,16 +81,7 @@ class Board : public eng::Node, public CellTurnState {
   Item* item = nullptr;
   Panel* defaultPanel = nullptr;
   std::vector<Panel*> Panels;  // bottom first
-  bool IsGeneratorEmpty = false;
-  bool IsGeneratorMissionCandy = false;
-  bool IsGeneratorSpiral = false;
-  bool IsGeneratorTimeBomb = false;
-  bool IsGeneratorMissionCandySpiral = false;
-  bool IsGeneratorMissionCandyTimeBomb = false;
-  bool IsGeneratorSpiralTimeBomb = false;
-  bool IsGeneratorSyrup = false;
-  bool IsGeneratorSyrupMissionCandy = false;
-  bool IsGeneratorSyrupTimeBomb = false;
+  GeneratorKinds generators;
   bool IsPortalBlue = false;
   Board* PortalPinkBoard = nullptr;
   bool IsPortalPink = false;
