@@ -246,10 +246,7 @@ void Board::Init(int x, int y, const LevelData* level) {
   static_cast<CellTurnState&>(*this) = CellTurnState{};
   DestroyItem();
   DestroyPanel();
-  PortalPinkBoard = PortalBlueBoard = nullptr;
-  IsPortalPink = IsPortalBlue = false;
-  generators = {};
-  IsConveyerBeltBoard = IsGiantPastryBoard = IsMagicPotionBoard = IsJamBoard = false;
+  static_cast<CellLayerMarks&>(*this) = CellLayerMarks{};
   StopAllRoutines();
   Side_Dir = eng::Random::Rules().Range(0, 2) == 0 ? SQR_DIR::TOPLEFT : SQR_DIR::TOPRIGHT;
 }

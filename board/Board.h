@@ -1,9 +1,10 @@
 #pragma once
-// One cell of the 9 by 9 grid. It holds at most one piece, a background layer,
-// a stack of further layers, its own gravity (the sides it takes pieces from),
-// side marks set by its layers and the transient flags through which the
-// explosion, refill and match steps coordinate. The 81 cells are made once per
-// game scene and re-initialised at every level start.
+// One cell of the 9 by 9 grid. What it is: its place and its own gravity (the
+// sides it takes pieces from). What it holds: at most one piece, a background
+// layer, a stack of further layers and the marks those layers set. And the
+// per-turn marks through which the explosion, refill and match steps
+// coordinate. The 81 cells are made once per game scene and re-initialised at
+// every level start.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,20 @@ struct GeneratorKinds {
   void Add(GeneratorKind k) { bits = uint16_t(bits | uint16_t(k)); }
 };
 
+// What a cell's layers mark on it as they are laid: the kinds of piece its
+// generators make, its portal partner and the multi-cell layers standing on it.
+struct CellLayerMarks {
+  GeneratorKinds generators;
+  bool IsPortalBlue = false;
+  Board* PortalPinkBoard = nullptr;
+  bool IsPortalPink = false;
+  Board* PortalBlueBoard = nullptr;
+  bool IsConveyerBeltBoard = false;
+  bool IsGiantPastryBoard = false;
+  bool IsMagicPotionBoard = false;
+  bool IsJamBoard = false;
+};
+
 // The marks through which the explosion, refill and match steps coordinate
 // within a level. A level start clears them all at once, so a level left in the
 // middle of a cascade hands none of them (nor a taken-up belt piece, by then
@@ -68,31 +83,25 @@ struct CellTurnState {
   bool panelScoreDelay = false;
 };
 
-// The per-turn marks are a base so that every step reads them by their own names.
-class Board : public eng::Node, public CellTurnState {
+// The layer marks and the per-turn marks are bases so that every step reads
+// them by their own names, and a level start clears each by one assignment.
+class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
  public:
-  // --- fields ---
+  // --- what the cell is: its place, its grid and the sides it takes pieces from ---
   MatchManagerBase* matchManager = nullptr;
   ItemManager* itemManager = nullptr;
   const LevelData* levelData = nullptr;
   int X = 0;
   int Y = 0;
+  bool IsListDrop = false;
+  int seleteDropIndex = 0;
+  std::vector<DROP_DIR> PossibleDropDirs;
+
+  // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
   Item* item = nullptr;
   Panel* defaultPanel = nullptr;
   std::vector<Panel*> Panels;  // bottom first
-  GeneratorKinds generators;
-  bool IsPortalBlue = false;
-  Board* PortalPinkBoard = nullptr;
-  bool IsPortalPink = false;
-  Board* PortalBlueBoard = nullptr;
-  bool IsConveyerBeltBoard = false;
-  bool IsGiantPastryBoard = false;
-  bool IsMagicPotionBoard = false;
-  bool IsJamBoard = false;
-  bool IsListDrop = false;
-  int seleteDropIndex = 0;
-  std::vector<DROP_DIR> PossibleDropDirs;
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;
