@@ -127,7 +127,7 @@ std::vector<Board*> Board::GetGravityReferences() const {
   std::vector<Board*> out;
   for (int i = 0; i < 4; ++i) {
     Board* n = (*this)[i];
-    if (!n || n->IsGeneratorEmpty) continue;
+    if (!n || n->generators.Has(GeneratorKind::Empty)) continue;
     if (n->Drop() == this) {
       out.push_back(n);
     } else if (n->PossibleDropDirs.size() > 1) {
@@ -243,27 +243,10 @@ void Board::Init(int x, int y, const LevelData* level) {
   IsListDrop = list != PossibleDropDirs.end();
   PossibleDropDirs.erase(list, PossibleDropDirs.end());
   setLocalPosition({MatchDefine::BoardWidth * float(x), -MatchDefine::BoardHeight * float(y), 0});
-  IsItemExploding = IsPanelExploding = IsPlayingDropAnim = false;
-  PanelExplodingCount = 0;
-  // A level left in the middle of a cascade must not hand its marks, scores or
-  // a taken-up belt piece (by now back in the pool) to the next level.
-  CanMatch = IsMatchExplode = false;
-  NextItemType = ItemType::None;
-  ConveyerItem = nullptr;
-  IsShowScore = itemScoreDelay = panelScoreDelay = false;
-  explosionScore = 0;
-  dropBoard = sideBoard = nullptr;
-  isNowItemExist = false;
-  canDropFromTop = true;
-  aroundBoards.clear();
+  static_cast<CellTurnState&>(*this) = CellTurnState{};
   DestroyItem();
   DestroyPanel();
-  PortalPinkBoard = PortalBlueBoard = nullptr;
-  IsPortalPink = IsPortalBlue = false;
-  IsGeneratorEmpty = IsGeneratorMissionCandy = IsGeneratorSpiral = IsGeneratorTimeBomb = false;
-  IsGeneratorMissionCandySpiral = IsGeneratorMissionCandyTimeBomb = IsGeneratorSpiralTimeBomb = false;
-  IsGeneratorSyrup = IsGeneratorSyrupMissionCandy = IsGeneratorSyrupTimeBomb = false;
-  IsConveyerBeltBoard = IsGiantPastryBoard = IsMagicPotionBoard = IsJamBoard = false;
+  static_cast<CellLayerMarks&>(*this) = CellLayerMarks{};
   StopAllRoutines();
   Side_Dir = eng::Random::Rules().Range(0, 2) == 0 ? SQR_DIR::TOPLEFT : SQR_DIR::TOPRIGHT;
 }
@@ -300,16 +283,16 @@ Panel* Board::GenPanel(PanelType kind, int grade, int value, const std::optional
   if (!p) return nullptr;
   Panels.push_back(p);
   switch (kind) {
-    case PanelType::Generator_MissionCandy: IsGeneratorMissionCandy = true; break;
-    case PanelType::Generator_Sprial: IsGeneratorSpiral = true; break;
-    case PanelType::Generator_TimeBomb: IsGeneratorTimeBomb = true; break;
-    case PanelType::Generator_MissionCandy_Sprial: IsGeneratorMissionCandySpiral = true; break;
-    case PanelType::Generator_MissionCandy_TimeBomb: IsGeneratorMissionCandyTimeBomb = true; break;
-    case PanelType::Generator_Sprial_TimeBomb: IsGeneratorSpiralTimeBomb = true; break;
-    case PanelType::Generator_JuiceBottle: IsGeneratorSyrup = true; break;
-    case PanelType::Generator_JuiceBottle_MissionCandy: IsGeneratorSyrupMissionCandy = true; break;
-    case PanelType::Generator_JuiceBottle_TimeBomb: IsGeneratorSyrupTimeBomb = true; break;
-    case PanelType::Generator_Empty: IsGeneratorEmpty = true; break;
+    case PanelType::Generator_MissionCandy: generators.Add(GeneratorKind::MissionCandy); break;
+    case PanelType::Generator_Sprial: generators.Add(GeneratorKind::Spiral); break;
+    case PanelType::Generator_TimeBomb: generators.Add(GeneratorKind::TimeBomb); break;
+    case PanelType::Generator_MissionCandy_Sprial: generators.Add(GeneratorKind::MissionCandySpiral); break;
+    case PanelType::Generator_MissionCandy_TimeBomb: generators.Add(GeneratorKind::MissionCandyTimeBomb); break;
+    case PanelType::Generator_Sprial_TimeBomb: generators.Add(GeneratorKind::SpiralTimeBomb); break;
+    case PanelType::Generator_JuiceBottle: generators.Add(GeneratorKind::Syrup); break;
+    case PanelType::Generator_JuiceBottle_MissionCandy: generators.Add(GeneratorKind::SyrupMissionCandy); break;
+    case PanelType::Generator_JuiceBottle_TimeBomb: generators.Add(GeneratorKind::SyrupTimeBomb); break;
+    case PanelType::Generator_Empty: generators.Add(GeneratorKind::Empty); break;
     case PanelType::Syrup: Level().syrupPanels.emplace_back(dynamic_cast<Panel_Syrup*>(p)); break;
     case PanelType::GiantPastry_A:
     case PanelType::GiantPastry_B:

@@ -1,9 +1,11 @@
 #pragma once
-// One cell of the 9 by 9 grid. It holds at most one piece, a background layer,
-// a stack of further layers, its own gravity (the sides it takes pieces from),
-// side marks set by its layers and the transient flags through which the
-// explosion, refill and match steps coordinate. The 81 cells are made once per
-// game scene and re-initialised at every level start.
+// One cell of the 9 by 9 grid. What it is: its place and its own gravity (the
+// sides it takes pieces from). What it holds: at most one piece, a background
+// layer, a stack of further layers and the marks those layers set. And the
+// per-turn marks through which the explosion, refill and match steps
+// coordinate. The 81 cells are made once per game scene and re-initialised at
+// every level start.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "board/BoardTypes.h"
 #include "engine/Node.h"
 
+class Board;
 class Item;
 class ItemManager;
 class LevelData;
@@ -21,29 +24,30 @@ class Panel_ConveyerBelt;
 class Panel_MagicPotion;
 class Panel_Syrup;
 
-class Board : public eng::Node {
- public:
-  // --- fields ---
-  ItemType NextItemType = ItemType::None;
-  MatchManagerBase* matchManager = nullptr;
-  ItemManager* itemManager = nullptr;
-  const LevelData* levelData = nullptr;
-  int X = 0;
-  int Y = 0;
-  // Piece and layers are owned by the cell and go back to the pool through it.
-  Item* item = nullptr;
-  Panel* defaultPanel = nullptr;
-  std::vector<Panel*> Panels;  // bottom first
-  bool IsGeneratorEmpty = false;
-  bool IsGeneratorMissionCandy = false;
-  bool IsGeneratorSpiral = false;
-  bool IsGeneratorTimeBomb = false;
-  bool IsGeneratorMissionCandySpiral = false;
-  bool IsGeneratorMissionCandyTimeBomb = false;
-  bool IsGeneratorSpiralTimeBomb = false;
-  bool IsGeneratorSyrup = false;
-  bool IsGeneratorSyrupMissionCandy = false;
-  bool IsGeneratorSyrupTimeBomb = false;
+// What the generator layers of a cell make. A cell may hold several.
+enum class GeneratorKind : uint16_t {
+  Empty = 1 << 0,
+  MissionCandy = 1 << 1,
+  Spiral = 1 << 2,
+  TimeBomb = 1 << 3,
+  MissionCandySpiral = 1 << 4,
+  MissionCandyTimeBomb = 1 << 5,
+  SpiralTimeBomb = 1 << 6,
+  Syrup = 1 << 7,
+  SyrupMissionCandy = 1 << 8,
+  SyrupTimeBomb = 1 << 9,
+};
+
+struct GeneratorKinds {
+  uint16_t bits = 0;
+  bool Has(GeneratorKind k) const { return (bits & uint16_t(k)) != 0; }
+  void Add(GeneratorKind k) { bits = uint16_t(bits | uint16_t(k)); }
+};
+
+// What a cell's layers mark on it as they are laid: the kinds of piece its
+// generators make, its portal partner and the multi-cell layers standing on it.
+struct CellLayerMarks {
+  GeneratorKinds generators;
   bool IsPortalBlue = false;
   Board* PortalPinkBoard = nullptr;
   bool IsPortalPink = false;
@@ -52,6 +56,14 @@ class Board : public eng::Node {
   bool IsGiantPastryBoard = false;
   bool IsMagicPotionBoard = false;
   bool IsJamBoard = false;
+};
+
+// The marks through which the explosion, refill and match steps coordinate
+// within a level. A level start clears them all at once, so a level left in the
+// middle of a cascade hands none of them (nor a taken-up belt piece, by then
+// back in the pool) to the next.
+struct CellTurnState {
+  ItemType NextItemType = ItemType::None;
   bool IsMatchExplode = false;
   bool IsItemExploding = false;
   bool IsPanelExploding = false;
@@ -59,9 +71,6 @@ class Board : public eng::Node {
   bool IsPlayingDropAnim = false;
   bool CanMatch = false;
   Item* ConveyerItem = nullptr;
-  bool IsListDrop = false;
-  int seleteDropIndex = 0;
-  std::vector<DROP_DIR> PossibleDropDirs;
   Board* dropBoard = nullptr;
   bool isNowItemExist = false;
   bool canDropFromTop = true;
@@ -72,6 +81,27 @@ class Board : public eng::Node {
   int explosionScore = 0;
   bool itemScoreDelay = false;
   bool panelScoreDelay = false;
+};
+
+// The layer marks and the per-turn marks are bases so that every step reads
+// them by their own names, and a level start clears each by one assignment.
+class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
+ public:
+  // --- what the cell is: its place, its grid and the sides it takes pieces from ---
+  MatchManagerBase* matchManager = nullptr;
+  ItemManager* itemManager = nullptr;
+  const LevelData* levelData = nullptr;
+  int X = 0;
+  int Y = 0;
+  bool IsListDrop = false;
+  int seleteDropIndex = 0;
+  std::vector<DROP_DIR> PossibleDropDirs;
+
+  // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
+  // Piece and layers are owned by the cell and go back to the pool through it.
+  Item* item = nullptr;
+  Panel* defaultPanel = nullptr;
+  std::vector<Panel*> Panels;  // bottom first
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;

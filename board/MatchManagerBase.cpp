@@ -222,7 +222,7 @@ void MatchManagerBase::FindListDropBoards(Board* c, std::vector<Board*>& r, int 
 void MatchManagerBase::SetGravities() {
   for (Board* b : Boards) {
     bool head = true;
-    for (Board* s : b->Drops()) head = head && (!s || s->IsGeneratorEmpty);
+    for (Board* s : b->Drops()) head = head && (!s || s->generators.Has(GeneratorKind::Empty));
     if (head) headDrops.push_back(b);
   }
 }

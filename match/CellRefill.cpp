@@ -175,35 +175,35 @@ bool CellRefill::SpawnItemByGenerator(Board* c, Board* s) {
   auto plainOr = [&](bool ok, ItemType k, ColorType col) {
     if (ok) m.kind = k, m.color = col;
   };
-  if (s->IsGeneratorEmpty) {
+  if (s->generators.Has(GeneratorKind::Empty)) {
     return SpawnItemFromTop(c);
-  } else if (s->IsGeneratorMissionCandy) {
+  } else if (s->generators.Has(GeneratorKind::MissionCandy)) {
     layer = PanelType::Generator_MissionCandy;
     m.done = candy();
-  } else if (s->IsGeneratorSpiral) {
+  } else if (s->generators.Has(GeneratorKind::Spiral)) {
     layer = PanelType::Generator_Sprial;
     plainOr(spiral(), ItemType::Spiral, ColorType::None);
-  } else if (s->IsGeneratorTimeBomb) {
+  } else if (s->generators.Has(GeneratorKind::TimeBomb)) {
     layer = PanelType::Generator_TimeBomb;
     plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
-  } else if (s->IsGeneratorMissionCandySpiral) {
+  } else if (s->generators.Has(GeneratorKind::MissionCandySpiral)) {
     layer = PanelType::Generator_MissionCandy_Sprial;
     if (!(m.done = candy())) plainOr(spiral(), ItemType::Spiral, ColorType::None);
-  } else if (s->IsGeneratorMissionCandyTimeBomb) {
+  } else if (s->generators.Has(GeneratorKind::MissionCandyTimeBomb)) {
     layer = PanelType::Generator_MissionCandy_TimeBomb;
     if (!(m.done = candy())) plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
-  } else if (s->IsGeneratorSpiralTimeBomb) {
+  } else if (s->generators.Has(GeneratorKind::SpiralTimeBomb)) {
     layer = PanelType::Generator_Sprial_TimeBomb;
     if (spiral()) plainOr(true, ItemType::Spiral, ColorType::None);
     else plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
-  } else if (s->IsGeneratorSyrup) {
+  } else if (s->generators.Has(GeneratorKind::Syrup)) {
     layer = PanelType::Generator_JuiceBottle;
     plainOr(bottle(), ItemType::JuiceBottle, ColorType::Rnd);
-  } else if (s->IsGeneratorSyrupMissionCandy) {
+  } else if (s->generators.Has(GeneratorKind::SyrupMissionCandy)) {
     layer = PanelType::Generator_JuiceBottle_MissionCandy;
     if (bottle()) plainOr(true, ItemType::JuiceBottle, ColorType::Rnd);
     else m.done = candy();
-  } else if (s->IsGeneratorSyrupTimeBomb) {
+  } else if (s->generators.Has(GeneratorKind::SyrupTimeBomb)) {
     layer = PanelType::Generator_JuiceBottle_TimeBomb;
     if (bottle()) plainOr(true, ItemType::JuiceBottle, ColorType::Rnd);
     else plainOr(bomb(), ItemType::TimeBomb, ColorType::Rnd);
@@ -217,7 +217,7 @@ bool CellRefill::SpawnItemByGenerator(Board* c, Board* s) {
 }
 
 bool CellRefill::SpawnItemByGenerator_Side(Board* c, Board* diagonal) {
-  return diagonal && diagonal->IsGeneratorEmpty && SpawnItemFromTop(c);
+  return diagonal && diagonal->generators.Has(GeneratorKind::Empty) && SpawnItemFromTop(c);
 }
 
 void CellRefill::DropItem(Board* c, Board* source, bool side) {

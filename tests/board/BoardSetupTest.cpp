@@ -203,10 +203,10 @@ TEST_F(Setup, UnpairedPortalsKeepNoPartnerAndEveryEntranceCounts) {
 
 TEST_F(Setup, GeneratorsMarkTheirCells) {
   LayOut(Fixture("generators"));
-  EXPECT_TRUE(At(3, 0)->IsGeneratorSpiral);
-  EXPECT_TRUE(At(5, 0)->IsGeneratorEmpty);
-  EXPECT_TRUE(At(7, 0)->IsGeneratorSyrupTimeBomb);
-  EXPECT_FALSE(At(4, 0)->IsGeneratorSpiral);
+  EXPECT_TRUE(At(3, 0)->generators.Has(GeneratorKind::Spiral));
+  EXPECT_TRUE(At(5, 0)->generators.Has(GeneratorKind::Empty));
+  EXPECT_TRUE(At(7, 0)->generators.Has(GeneratorKind::SyrupTimeBomb));
+  EXPECT_FALSE(At(4, 0)->generators.Has(GeneratorKind::Spiral));
   for (int x : {3, 5, 7}) {
     EXPECT_TRUE(At(x, 0)->IsPanelFixed());
     EXPECT_FALSE(At(x, 0)->item);
