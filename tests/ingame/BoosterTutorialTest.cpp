@@ -20,6 +20,7 @@
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_CashItemManager.h"
+#include "tests/ingame/InGameSceneTest.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -67,37 +68,18 @@ LevelData OneMoveLevel(MissionKind goal = MissionKind::Blue, int count = 50) {
   return l;
 }
 
-class BoosterScene : public ::testing::Test {
+class BoosterScene : public InGameSceneTest {
  protected:
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<eng::Input> input;
-  InGameScene scene;
-  MatchManager* mm = nullptr;
   Recorder rec;
   Video video;
 
   void SetUp() override {
-    eng::Audio::Init(eng::Audio::Backend::Recording);
-    eng::Random::SeedAll(5);
-    eng::PlayerPrefs::OpenInMemory();
-    engine = std::make_unique<eng::Engine>();
-    input = std::make_unique<eng::Input>();
-    scene = InGameScene::Build();
-    mm = scene.match;
-    ASSERT_TRUE(scene.Load(*engine));
+    InGameSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     // no level tutorial of the shipped data gets in the way
     Tutorial()->LoadData(nlohmann::json::object());
     RewardedVideoPort::Hand(&video);
   }
-  void TearDown() override {
-    SecurityPlayerPrefs::SetListener(nullptr);
-    RewardedVideoPort::Hand(nullptr);
-    input.reset();
-    engine.reset();
-    FramePort::Hand(nullptr);
-    eng::Audio::Shutdown();
-  }
-  GameData& Data() { return scene.game->GameData(); }
   UIInGame_CashItemManager* Bar() { return scene.hud->cashItemManager.get(); }
   TutorialManager* Tutorial() { return scene.hud->tutorial.get(); }
   // Boosters 0 and 1 unlocked with the stock given, 2 locked.

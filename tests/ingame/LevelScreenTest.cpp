@@ -33,6 +33,7 @@
 #include "ingame/UIInGame_MoveLimit.h"
 #include "ingame/UIInGame_Score.h"
 #include "match/EndOfLevel.h"
+#include "tests/ingame/InGameSceneTest.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -66,32 +67,8 @@ LevelData StarLevel(int moves = 20) {
   return l;
 }
 
-class LevelScreen : public ::testing::Test {
+class LevelScreen : public InGameSceneTest {
  protected:
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<eng::Input> input;
-  InGameScene scene;
-  MatchManager* mm = nullptr;
-
-  void SetUp() override {
-    eng::Audio::Init(eng::Audio::Backend::Recording);
-    eng::Random::SeedAll(5);
-    if (!keepStore) eng::PlayerPrefs::OpenInMemory();
-    engine = std::make_unique<eng::Engine>();
-    input = std::make_unique<eng::Input>();
-    scene = InGameScene::Build();
-    mm = scene.match;
-    ASSERT_TRUE(scene.Load(*engine));
-  }
-  void TearDown() override {
-    SecurityPlayerPrefs::SetListener(nullptr);
-    RewardedVideoPort::Hand(nullptr);
-    input.reset();
-    engine.reset();
-    FramePort::Hand(nullptr);
-    eng::Audio::Shutdown();
-  }
-  GameData& Data() { return scene.game->GameData(); }
   // Starts a stage with the level and waits for play.
   void Start(int stage, const LevelData& l) {
     scene.game->ChangeGameState(GAMESTATE::InGame);
@@ -113,7 +90,6 @@ class LevelScreen : public ::testing::Test {
     return d && d->activeSelf() ? d : nullptr;
   }
   int Price(int row) { return Current<TableDataManager>()->inGamePriceDatas.at(size_t(row)).buyprice; }
-  bool keepStore = false;
 };
 
 }  // namespace
