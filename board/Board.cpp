@@ -173,14 +173,14 @@ std::vector<Board*> Board::GetBoardAround2X2(int range, bool onlyBoundary) const
 
 // ---- tests ----
 
-bool Board::IsItemMatchable() const { return item && item->IsMatchable; }
-bool Board::IsItemSwitchable() const { return item && item->IsSwitchable; }
-bool Board::IsItemDropable() const { return item && item->IsDropable; }
-bool Board::IsItemExplodable() const { return item && item->IsExplodable; }
-bool Board::IsItemCanActivatedByExplosion() const { return item && item->CanActivatedByExplosion; }
-bool Board::IsItemHasNextItem() const { return item && item->HasNextItem; }
+bool Board::IsItemMatchable() const { return item && item->Template().IsMatchable; }
+bool Board::IsItemSwitchable() const { return item && item->Template().IsSwitchable; }
+bool Board::IsItemDropable() const { return item && item->Template().IsDropable; }
+bool Board::IsItemExplodable() const { return item && item->Template().IsExplodable; }
+bool Board::IsItemCanActivatedByExplosion() const { return item && item->Template().CanActivatedByExplosion; }
+bool Board::IsItemHasNextItem() const { return item && item->Template().HasNextItem; }
 
-#define ALL_LAYERS(flag) std::all_of(Panels.begin(), Panels.end(), [](const Panel* p) { return p->flag; })
+#define ALL_LAYERS(flag) std::all_of(Panels.begin(), Panels.end(), [](const Panel* p) { return p->Template().flag; })
 #define SOME_LAYER(expr) std::any_of(Panels.begin(), Panels.end(), [](const Panel* p) { return expr; })
 
 bool Board::IsPanelCanHasItem() const { return ALL_LAYERS(CanHasItem); }
@@ -190,40 +190,42 @@ bool Board::IsPanelSwitchable() const { return ALL_LAYERS(Switchable); }
 bool Board::IsPanelCanItemExplode() const { return ALL_LAYERS(CanItemExplode); }
 bool Board::IsPanelCanExplode() const { return ALL_LAYERS(CanPanelExplode); }
 bool Board::IsPanelDestroyable() const { return ALL_LAYERS(Destroyable); }
-bool Board::IsPanelCanActivatedByExplosion() const { return SOME_LAYER(p->CanActivatedByExplosion); }
-bool Board::IsPanelCanHasMissionPanel() const { return SOME_LAYER(p->CanHasMissionPanel); }
-bool Board::IsPanelFixed() const { return SOME_LAYER(!p->CanHasItem && !p->Destroyable); }
-bool Board::IsPanelCage() const { return SOME_LAYER(p->CanHasItem && !p->CanGoOut); }
-bool Board::IsPanelNeverMission() const { return SOME_LAYER(!p->CanHasMissionPanel && !p->Destroyable); }
+bool Board::IsPanelCanActivatedByExplosion() const { return SOME_LAYER(p->Template().CanActivatedByExplosion); }
+bool Board::IsPanelCanHasMissionPanel() const { return SOME_LAYER(p->Template().CanHasMissionPanel); }
+bool Board::IsPanelFixed() const { return SOME_LAYER(!p->Template().CanHasItem && !p->Template().Destroyable); }
+bool Board::IsPanelCage() const { return SOME_LAYER(p->Template().CanHasItem && !p->Template().CanGoOut); }
+bool Board::IsPanelNeverMission() const {
+  return SOME_LAYER(!p->Template().CanHasMissionPanel && !p->Template().Destroyable);
+}
 bool Board::IsHole() const { return SOME_LAYER(p->panelType == PanelType::Default_Empty); }
 
 #undef ALL_LAYERS
 #undef SOME_LAYER
 
 bool Board::IsPanelCanExplodeAndDestroyable() const {
-  return !Panels.empty() && Panels.back()->CanPanelExplode && Panels.back()->Destroyable;
+  return !Panels.empty() && Panels.back()->Template().CanPanelExplode && Panels.back()->Template().Destroyable;
 }
-bool Board::IsNowPanelCanExplode() const { return !Panels.empty() && Panels.back()->CanPanelExplode; }
+bool Board::IsNowPanelCanExplode() const { return !Panels.empty() && Panels.back()->Template().CanPanelExplode; }
 
 bool Board::IsNowItemEmpty() const { return !item && IsPanelCanHasItem(); }
-bool Board::IsNowItemMatchable() const { return item && item->IsMatchable && IsPanelMatchable(); }
+bool Board::IsNowItemMatchable() const { return item && item->Template().IsMatchable && IsPanelMatchable(); }
 bool Board::IsNowItemExplodable() const {
-  return item && IsPanelCanItemExplode() && item->IsExplodable && !IsItemExploding;
+  return item && IsPanelCanItemExplode() && item->Template().IsExplodable && !IsItemExploding;
 }
 bool Board::IsNowPanelCanExplodeAndDestroyable() const { return IsPanelCanExplodeAndDestroyable() && !IsPanelExploding; }
 bool Board::IsNowBoardExploable() const { return IsNowItemExplodable() || IsNowPanelCanExplodeAndDestroyable(); }
-bool Board::IsNowItemSwitchable() const { return item && item->IsSwitchable && IsPanelSwitchable(); }
-bool Board::IsNowMatchSwitchable() const { return item && item->IsMatchable && IsNowItemSwitchable(); }
+bool Board::IsNowItemSwitchable() const { return item && item->Template().IsSwitchable && IsPanelSwitchable(); }
+bool Board::IsNowMatchSwitchable() const { return item && item->Template().IsMatchable && IsNowItemSwitchable(); }
 
 bool Board::IsNowItemDrop() const {
-  return item && !IsItemExploding && !IsPlayingDropAnim && item->IsDropable && IsPanelCanGoOut() &&
+  return item && !IsItemExploding && !IsPlayingDropAnim && item->Template().IsDropable && IsPanelCanGoOut() &&
          (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 
 bool Board::IsItemCanDrop() const {
   if (!IsPanelCanHasItem() || !IsPanelCanGoOut()) return false;
   if (!item) return true;
-  return item->IsDropable && (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
+  return item->Template().IsDropable && (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 
 // ---- lifecycle ----
@@ -537,7 +539,8 @@ std::vector<Board*> Board::FindMatchesVertical() const {
 
 std::vector<Board*> Board::Find2X2Match() const {
   std::vector<Board*> out;
-  if (!item || !item->IsMatchable || !IsNowItemMatchable() || IsItemExploding || IsPlayingDropAnim) return out;
+  if (!item || !item->Template().IsMatchable || !IsNowItemMatchable() || IsItemExploding || IsPlayingDropAnim)
+    return out;
   struct Square {
     SQR_DIR h, v;
   };
@@ -561,7 +564,7 @@ std::vector<Board*> Board::Find2X2Match() const {
 
 std::vector<Board*> Board::FindMatchesAround(int n) const {
   std::vector<Board*> out;
-  if (!item || !item->IsMatchable) return out;
+  if (!item || !item->Template().IsMatchable) return out;
   std::vector<Board*> square = Find2X2Match();
   if (square.size() > 2) return square;
   auto addRun = [&](SQR_DIR a, SQR_DIR b) {

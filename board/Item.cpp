@@ -12,21 +12,12 @@
 #include "engine/Random.h"
 
 void Item::ApplyTemplate(const ItemTemplate& t) {
-  sprites = t.sprites;
-  createdScore = t.createdScore;
-  destoryedScore = t.destoryedScore;
-  templateDestroyDelay = t.destroyDelayTime;
-  IsMatchable = t.IsMatchable;
-  IsSwitchable = t.IsSwitchable;
-  IsDropable = t.IsDropable;
-  IsExplodable = t.IsExplodable;
-  CanActivatedByExplosion = t.CanActivatedByExplosion;
-  HasNextItem = t.HasNextItem;
+  SetTemplate(t);
   itemType = t.itemType;
   if (!SpriteRender) SpriteRender = AddChild<BoardPicture>("Sprite");
   // a colourless kind keeps showing the picture of its template
-  if (!sprites.empty()) {
-    spriteName_ = sprites[0];
+  if (!t.sprites.empty()) {
+    spriteName_ = t.sprites[0];
     SpriteRender->ShowPicture(spriteName_);
   }
   ApplyItemLook(SpriteRender, itemType, ColorType::None);
@@ -43,7 +34,7 @@ void Item::Init(Board* cell, ItemType type, ColorType c, int val, bool /*copy*/)
   IsFulfilledMission = false;
   IsPlayCreatedAnim = false;
   UsedPortalCount = 0;
-  destroyDelayTime = templateDestroyDelay;
+  destroyDelayTime = template_->destroyDelayTime;
   setLocalScale({1, 1, 1});
   if (SpriteRender) SpriteRender->setLocalPosition({0, 0, 0});
   StopAllRoutines();
@@ -65,12 +56,19 @@ void Item::Destroy() {
   else SetActive(false);
 }
 
+int Item::SpriteCount() const {
+  const size_t n = template_->sprites.size();
+  return int(n == 6 && SecondLooksSuffix() ? 12 : n);
+}
+
 void Item::SetSprite(int index) {
-  if (index < 0 || index >= int(sprites.size())) {
+  if (index < 0 || index >= SpriteCount()) {
     eng::Debug::LogError(eng::Debug::Str("이미지 갯수를 넘어가는 세팅 : ", ToName(itemType)));
     return;
   }
-  spriteName_ = sprites[size_t(index)];
+  const auto& own = template_->sprites;
+  if (size_t(index) < own.size()) spriteName_ = own[size_t(index)];
+  else spriteName_ = own[size_t(index) - 6] + SecondLooksSuffix();
   if (SpriteRender) SpriteRender->ShowPicture(spriteName_);
 }
 

@@ -1,33 +1,22 @@
 #pragma once
-// A piece on a cell. The kind decides the class; the kind's template sets the
-// capability flags, scores and pictures (applied once, when the pool makes the
-// object). Pieces are lent by the pool through the factory and never destroyed.
+// A piece on a cell. The kind decides the class; the kind's template holds the
+// capability flags, scores and pictures, read through the piece's pointer to it
+// (set once, when the pool makes the object). Pieces are lent by the pool
+// through the factory and never destroyed.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/Templates.h"
 #include "engine/Node.h"
 
 class Board;
 class BoardPicture;
 class MatchManagerBase;
-struct ItemTemplate;
 
 class Item : public eng::Node {
  public:
-  // --- template values ---
-  std::vector<std::string> sprites;  // one per colour (index colour - 1) for coloured kinds
-  int createdScore = 0;
-  int destoryedScore = 0;
-  float templateDestroyDelay = 0.25f;
-  bool IsMatchable = true;
-  bool IsSwitchable = true;
-  bool IsDropable = true;
-  bool IsExplodable = true;
-  bool CanActivatedByExplosion = false;
-  bool HasNextItem = false;
-
   // --- per use ---
   ItemType itemType = ItemType::None;
   ColorType color = ColorType::None;
@@ -51,11 +40,17 @@ class Item : public eng::Node {
 
   ColorType Color() const { return color; }
 
-  // The pool's creation hook: copies the template and makes the picture child.
+  // The kind's template (the defaults until the pool points the piece at one).
+  // Its pictures are one per colour (index colour - 1) for coloured kinds.
+  const ItemTemplate& Template() const { return *template_; }
+  // Points the piece at a record that outlives it.
+  void SetTemplate(const ItemTemplate& t) { template_ = &t; }
+  // The pool's creation hook: points the piece at the kind's record and makes
+  // the picture child.
   void ApplyTemplate(const ItemTemplate& t);
 
-  virtual int GetCreatedScore() { return createdScore; }
-  virtual int GetDestoryedScore(bool /*combo*/) { return destoryedScore; }
+  virtual int GetCreatedScore() { return template_->createdScore; }
+  virtual int GetDestoryedScore(bool /*combo*/) { return template_->destoryedScore; }
   virtual void Init(Board* cell, ItemType type, ColorType c, int val, bool copy);
   // A kind's explosion must call onEnd when its part is done.
   virtual void Explode(std::function<void()> onEnd);
@@ -87,7 +82,14 @@ class Item : public eng::Node {
   // The picture now shown ("" for none).
   const std::string& spriteName() const { return spriteName_; }
 
+ protected:
+  // A kind whose template names six looks and that has a second six named
+  // after them with this ending (index 6 to 11); null for none.
+  virtual const char* SecondLooksSuffix() const { return nullptr; }
+
  private:
+  int SpriteCount() const;
+  const ItemTemplate* template_ = &kDefaultItemTemplate;
   std::string spriteName_;
   static inline std::vector<std::pair<int, ClickHandler>> onClicked_;
   static inline int nextClickId_ = 1;

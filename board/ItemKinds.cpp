@@ -26,6 +26,7 @@ Item_ButterFly::Frames FlyFrames(const std::string& base) { return {base, base +
 void Item_ButterFly::AfterTemplate() {
   Frames* idle[] = {&IdleSprites1, &IdleSprites2, &IdleSprites3, &IdleSprites4, &IdleSprites5, &IdleSprites6};
   Frames* fly[] = {&FlySprites1, &FlySprites2, &FlySprites3, &FlySprites4, &FlySprites5, &FlySprites6};
+  const auto& sprites = Template().sprites;
   for (size_t i = 0; i < 6 && i < sprites.size(); ++i) {
     *idle[i] = IdleFrames(sprites[i]);
     *fly[i] = FlyFrames(sprites[i]);
@@ -227,6 +228,7 @@ eng::ParticleBundle* SparkleOn(Item* piece, const char* name, int burst, float r
 }  // namespace
 
 void Item_CandyMine::AfterTemplate() {
+  const auto& sprites = Template().sprites;
   const std::string base = sprites.empty() ? std::string("Board/candymine_idle") : sprites[0];
   const std::string armed = sprites.size() > 1 ? sprites[1] : base;
   IdleSprites = {base, base + "_1", base + "_2", base + "_1", base};
@@ -285,9 +287,7 @@ void Item_CandyMine::StopAnimation() {
 // ---- candy mon ----
 
 void Item_CandyMon::AfterTemplate() {
-  // the template names the six normal looks; the full looks follow them
-  if (sprites.size() == 6)
-    for (size_t i = 0; i < 6; ++i) sprites.push_back(sprites[i] + "_full");
+  const auto& sprites = Template().sprites;
   allSpriteLists.clear();
   for (size_t i = 0; i < 6 && i < sprites.size(); ++i) {
     const std::string& b = sprites[i];

@@ -115,11 +115,8 @@ class Item_JellyBear : public CountedItem<&LevelState::ExistJellyBearCount> {};
 class Item_SurpriseBalloon : public CountedItem<&LevelState::ExistBalloonCount> {};
 // Its changing looks follow the six plain ones (index colour + 5).
 class Item_SwirlyCandy : public CountedItem<&LevelState::ExistSwirlyCandyCount> {
- public:
-  void AfterTemplate() {
-    if (sprites.size() == 6)
-      for (size_t i = 0; i < 6; ++i) sprites.push_back(sprites[i] + "_change");
-  }
+ protected:
+  const char* SecondLooksSuffix() const override { return "_change"; }
 };
 class Item_JuiceBottle : public CountedItem<&LevelState::ExistBottleCount> {};
 class Item_MissionCandy : public CountedItem<&LevelState::ExistMissionCandyCount> {};
@@ -192,6 +189,10 @@ class Item_CandyMon : public Item {
   void Update() override;
   // A picked or jumping candy mon taken away ends the pick and the jump.
   void OnDisable() override;
+
+ protected:
+  // the template names the six normal looks; the full looks follow them
+  const char* SecondLooksSuffix() const override { return "_full"; }
 };
 class Item_BonusBreaker : public Item {};
 class Item_BonusBomb : public Item {};

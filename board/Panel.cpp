@@ -38,21 +38,10 @@ void Count(int LevelState::*field, int by) {
 // ---- base ----
 
 void Panel::ApplyTemplate(const PanelTemplate& t) {
-  DESTROY_TIME = t.DESTROY_TIME;
-  sprites = t.sprites;
-  destoryedScore = t.destoryedScore;
-  CanHasItem = t.CanHasItem;
-  CanGoOut = t.CanGoOut;
-  Matchable = t.Matchable;
-  Switchable = t.Switchable;
-  CanItemExplode = t.CanItemExplode;
-  CanPanelExplode = t.CanPanelExplode;
-  Destroyable = t.Destroyable;
-  CanActivatedByExplosion = t.CanActivatedByExplosion;
-  CanHasMissionPanel = t.CanHasMissionPanel;
+  SetTemplate(t);
   panelType = t.panelType;
   if (!SpriteRenderer) SpriteRenderer = AddChild<BoardPicture>("Sprite");
-  if (!sprites.empty()) ShowSpriteAt(0);
+  if (!t.sprites.empty()) ShowSpriteAt(0);
   ApplyPanelLook(SpriteRenderer, panelType, 1);
 }
 
@@ -72,11 +61,12 @@ void Panel::Init(Board* cell, PanelType kind, int grade, int value, const std::o
 }
 
 void Panel::SetSprite(int grade) {
-  if (grade > 0 && grade <= int(sprites.size())) ShowSpriteAt(grade - 1);
+  if (grade > 0 && grade <= int(template_->sprites.size())) ShowSpriteAt(grade - 1);
   ApplyPanelLook(SpriteRenderer, panelType, grade);
 }
 
 void Panel::ShowSpriteAt(int index) {
+  const auto& sprites = template_->sprites;
   if (index < 0 || index >= int(sprites.size())) return;
   spriteName_ = sprites[size_t(index)];
   if (SpriteRenderer) SpriteRenderer->ShowPicture(spriteName_);
@@ -89,6 +79,7 @@ void Panel::SetVisible(bool on) {
 // ---- simple kinds ----
 
 void Panel_Default::SetSprite(int /*grade*/) {
+  const auto& sprites = Template().sprites;
   if (!SpriteRenderer || !board || sprites.empty()) return;
   ShowSpriteAt(((board->X + MatchDefine::MaxX * board->Y) % 2) % int(sprites.size()));
   // the stand-in look follows the checkerboard as well
@@ -312,7 +303,7 @@ eng::Routine Panel_MagicPotion::PlayCombineAnimation(eng::Handle<Board> source) 
   const ItemType kind = eng::Random::Rules().Range(0, 2) == 0 ? ItemType::RowBreaker : ItemType::ColumnBreaker;
   cell->GenItem(kind, c, 0, false, false, false);
   if (Panel* p = self.get(); p && cell->matchManager)
-    cell->matchManager->ShowScoreTextAni(p->destoryedScore, cell->GetPosition(), c);
+    cell->matchManager->ShowScoreTextAni(p->Template().destoryedScore, cell->GetPosition(), c);
   cell->CanMatch = true;
   cell->IsItemExploding = false;
   if (Panel* p = self.get()) cell->DestroyPanel(p);
@@ -374,7 +365,8 @@ eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> f
   SetSprite(Grade);
   EffectsPort::Get().BottleEffect(cell->GetPosition(), Grade);
   PlaySound("bottle_destroy");
-  if (cell->matchManager) cell->matchManager->ShowScoreTextAni(destoryedScore, cell->GetPosition(), ColorType::None);
+  if (cell->matchManager)
+    cell->matchManager->ShowScoreTextAni(Template().destoryedScore, cell->GetPosition(), ColorType::None);
   FulfillMission();
   cell->PanelExplodingCount = std::max(0, cell->PanelExplodingCount - 1);
   flyingBottles = std::max(0, flyingBottles - 1);

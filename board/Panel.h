@@ -1,33 +1,22 @@
 #pragma once
 // A layer on a cell: background, hole, wall, blocker, mark, generator, portal,
 // belt, multi-cell part or special cell. The kind decides the class; the kind's
-// template sets the pictures, points and capability flags.
+// template holds the pictures, points and capability flags, read through the
+// layer's pointer to it.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/Templates.h"
 #include "engine/Node.h"
 
 class Board;
 class BoardPicture;
-struct PanelTemplate;
 
 class Panel : public eng::Node {
  public:
-  float DESTROY_TIME = 0.25f;
-  std::vector<std::string> sprites;  // grade g shows entry g - 1
-  int destoryedScore = 0;
-  bool CanHasItem = true;
-  bool CanGoOut = true;
-  bool Matchable = true;
-  bool Switchable = true;
-  bool CanItemExplode = true;
-  bool CanPanelExplode = true;
-  bool Destroyable = true;
-  bool CanActivatedByExplosion = false;
-  bool CanHasMissionPanel = true;
   BoardPicture* SpriteRenderer = nullptr;
   // The cell holding the layer; cells outlive their layers, and Init sets it.
   Board* board = nullptr;
@@ -38,7 +27,13 @@ class Panel : public eng::Node {
   // Called with whether the layer took the hit, and the layer.
   using ExplodeEnd = std::function<void(bool, Panel*)>;
 
-  // The pool's creation hook: copies the template and makes the picture child.
+  // The kind's template (the defaults until the pool points the layer at one);
+  // grade g shows its picture g - 1.
+  const PanelTemplate& Template() const { return *template_; }
+  // Points the layer at a record that outlives it.
+  void SetTemplate(const PanelTemplate& t) { template_ = &t; }
+  // The pool's creation hook: points the layer at the kind's record and makes
+  // the picture child.
   void ApplyTemplate(const PanelTemplate& t);
 
   virtual void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text);
@@ -57,6 +52,7 @@ class Panel : public eng::Node {
   void ShowSpriteAt(int index);
 
  private:
+  const PanelTemplate* template_ = &kDefaultPanelTemplate;
   std::string spriteName_;
 };
 

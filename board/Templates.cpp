@@ -112,6 +112,18 @@ bool WarnUnknownKeys(const Json& row, std::initializer_list<const char*> known, 
   return ok;
 }
 
+// The kind's record, made on its first load and written over by a reload, so
+// the objects pointing at it never dangle.
+template <class T, auto Kind> const T& Keep(std::vector<std::unique_ptr<T>>& store, T&& fresh) {
+  for (auto& r : store)
+    if ((*r).*Kind == fresh.*Kind) {
+      *r = std::move(fresh);
+      return *r;
+    }
+  store.push_back(std::make_unique<T>(std::move(fresh)));
+  return *store.back();
+}
+
 // The rows of one file: {"<listKey>": [ {...}, ... ]}.
 const Json* RowsOf(const Json& doc, const char* listKey, const char* file) {
   if (!doc.is_object() || !doc.contains(listKey) || !doc[listKey].is_array()) {
@@ -139,9 +151,10 @@ bool TemplateTable::LoadFromResources() {
 
 bool TemplateTable::Load(const std::string& itemsJson, const std::string& panelsJson) {
   loaded_ = true;
-  DropPoolTemplates();
   bool a = LoadItems(itemsJson);
   bool b = LoadPanels(panelsJson);
+  for (auto& e : itemPools_) e.loaded = FindItem(e.kind) != nullptr;
+  for (auto& e : panelPools_) e.loaded = FindPanel(e.kind) != nullptr;
   return a && b;
 }
 
@@ -199,7 +212,7 @@ bool TemplateTable::LoadItems(const std::string& text) {
       t.destroyDelayTime = 0;
       ok = false;
     }
-    items_.push_back(std::move(t));
+    items_.push_back(Keep<ItemTemplate, &ItemTemplate::itemType>(itemStore_, std::move(t)));
   }
   std::string missing;
   for (const auto& e : AllItemKinds())
@@ -268,7 +281,7 @@ bool TemplateTable::LoadPanels(const std::string& text) {
       t.DESTROY_TIME = 0.15f;
       ok = false;
     }
-    panels_.push_back(std::move(t));
+    panels_.push_back(Keep<PanelTemplate, &PanelTemplate::panelType>(panelStore_, std::move(t)));
   }
   std::string missing;
   for (const auto& e : AllPanelKinds())
@@ -281,59 +294,49 @@ bool TemplateTable::LoadPanels(const std::string& text) {
 }
 
 const ItemTemplate* TemplateTable::FindItem(ItemType t) const {
-  for (const auto& r : items_)
+  for (const ItemTemplate& r : items_)
     if (r.itemType == t) return &r;
   return nullptr;
 }
 
 const PanelTemplate* TemplateTable::FindPanel(PanelType t) const {
-  for (const auto& r : panels_)
+  for (const PanelTemplate& r : panels_)
     if (r.panelType == t) return &r;
   return nullptr;
 }
 
-void TemplateTable::DropPoolTemplates() {
-  // the old ones stay alive in keep_: pools made from them may still exist
-  itemPools_.clear();
-  panelPools_.clear();
+namespace {
+// The kind's pool template, made on first use; null while the kind is not loaded.
+template <class Pools, class K, class Row>
+const PoolTemplate* PoolOf(Pools& pools, K kind, const TemplateTable& table,
+                           const Row* (TemplateTable::*find)(K) const, const char* prefix,
+                           eng::Node* (*make)(const Row&, eng::Node*)) {
+  for (const auto& e : pools)
+    if (e.kind == kind) return e.loaded ? e.pool.get() : nullptr;
+  const Row* row = (table.*find)(kind);
+  if (!row) return nullptr;
+  auto p = std::make_unique<PoolTemplate>();
+  p->name = std::string(prefix) + ToName(kind);
+  p->make = [row, make](eng::Node* parent) { return make(*row, parent); };
+  pools.push_back({kind, true, std::move(p)});
+  return pools.back().pool.get();
 }
+}  // namespace
 
 const PoolTemplate* TemplateTable::ItemPoolTemplate(ItemType t) {
-  for (auto& [k, p] : itemPools_)
-    if (k == t) return p;
-  const ItemTemplate* row = FindItem(t);
-  if (!row) return nullptr;
-  ItemTemplate copy = *row;
-  auto p = std::make_unique<PoolTemplate>();
-  p->name = std::string("Item_") + ToName(t);
-  p->make = [copy](eng::Node* parent) -> eng::Node* { return MakeItemObject(copy, parent); };
-  itemPools_.emplace_back(t, p.get());
-  keep_.push_back(std::move(p));
-  return itemPools_.back().second;
+  return PoolOf(itemPools_, t, *this, &TemplateTable::FindItem, "Item_", MakeItemObject);
 }
 
 const PoolTemplate* TemplateTable::PanelPoolTemplate(PanelType t) {
-  for (auto& [k, p] : panelPools_)
-    if (k == t) return p;
-  const PanelTemplate* row = FindPanel(t);
-  if (!row) return nullptr;
-  PanelTemplate copy = *row;
-  auto p = std::make_unique<PoolTemplate>();
-  p->name = std::string("Panel_") + ToName(t);
-  p->make = [copy](eng::Node* parent) -> eng::Node* { return MakePanelObject(copy, parent); };
-  panelPools_.emplace_back(t, p.get());
-  keep_.push_back(std::move(p));
-  return panelPools_.back().second;
+  return PoolOf(panelPools_, t, *this, &TemplateTable::FindPanel, "Panel_", MakePanelObject);
 }
 
 const PoolTemplate* TemplateTable::CellPoolTemplate() {
   if (!cellPool_) {
-    auto p = std::make_unique<PoolTemplate>();
-    p->name = "Board";
-    p->isCell = true;
-    p->make = [](eng::Node* parent) -> eng::Node* { return eng::Node::Create<Board>("Board", parent); };
-    cellPool_ = p.get();
-    keep_.push_back(std::move(p));
+    cellPool_ = std::make_unique<PoolTemplate>();
+    cellPool_->name = "Board";
+    cellPool_->isCell = true;
+    cellPool_->make = [](eng::Node* parent) -> eng::Node* { return eng::Node::Create<Board>("Board", parent); };
   }
-  return cellPool_;
+  return cellPool_.get();
 }

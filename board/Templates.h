@@ -2,6 +2,7 @@
 // The template of every piece and layer kind: capability flags, scores, destroy
 // times and pictures, read from "Data/Templates/Items" and "Data/Templates/Panels".
 // The kind decides the class; the template decides how it behaves on a cell.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct PanelTemplate {
   bool CanHasMissionPanel = true;
 };
 
+// What a piece or layer reads before the pool points it at its kind's record.
+inline const ItemTemplate kDefaultItemTemplate{};
+inline const PanelTemplate kDefaultPanelTemplate{};
+
 class TemplateTable {
  public:
   // The table of the running game, read from the resources on first use.
@@ -47,16 +52,22 @@ class TemplateTable {
   // Replaces the table from the two files' text. Rows that break a rule the
   // board depends on are corrected, each with a log line; a broken file logs
   // and leaves that half of the table empty. False when anything was wrong.
+  // A kind's record is made on its first load and never moves or goes while
+  // the table lives; a reload writes the new values into it, so pieces and
+  // layers pointing at it see them. A kind a reload leaves out keeps its last
+  // values for the objects already made, but is no longer found.
   bool Load(const std::string& itemsJson, const std::string& panelsJson);
   bool LoadFromResources();
 
   const ItemTemplate* FindItem(ItemType t) const;
   const PanelTemplate* FindPanel(PanelType t) const;
-  const std::vector<ItemTemplate>& items() const { return items_; }
-  const std::vector<PanelTemplate>& panels() const { return panels_; }
+  // The kinds of the last load, in the files' order.
+  const std::vector<std::reference_wrapper<const ItemTemplate>>& items() const { return items_; }
+  const std::vector<std::reference_wrapper<const PanelTemplate>>& panels() const { return panels_; }
 
-  // Pool templates lending objects of a kind; they live as long as the program
-  // (the pool keys on them), and a reload makes new ones.
+  // Pool templates lending objects of a kind (null for a kind not loaded); one
+  // per kind for as long as the table lives (the pool keys on them), making
+  // objects that point at the kind's record.
   const PoolTemplate* ItemPoolTemplate(ItemType t);
   const PoolTemplate* PanelPoolTemplate(PanelType t);
   const PoolTemplate* CellPoolTemplate();
@@ -64,13 +75,19 @@ class TemplateTable {
  private:
   bool LoadItems(const std::string& text);
   bool LoadPanels(const std::string& text);
-  void DropPoolTemplates();
 
-  std::vector<ItemTemplate> items_;
-  std::vector<PanelTemplate> panels_;
+  // the records, one per kind ever loaded; the lists above refer into them
+  std::vector<std::unique_ptr<ItemTemplate>> itemStore_;
+  std::vector<std::unique_ptr<PanelTemplate>> panelStore_;
+  std::vector<std::reference_wrapper<const ItemTemplate>> items_;
+  std::vector<std::reference_wrapper<const PanelTemplate>> panels_;
   bool loaded_ = false;
-  std::vector<std::pair<ItemType, PoolTemplate*>> itemPools_;
-  std::vector<std::pair<PanelType, PoolTemplate*>> panelPools_;
-  PoolTemplate* cellPool_ = nullptr;
-  std::vector<std::unique_ptr<PoolTemplate>> keep_;
+  template <class K> struct KindPool {
+    K kind;
+    bool loaded;  // the kind is in the last load
+    std::unique_ptr<PoolTemplate> pool;
+  };
+  std::vector<KindPool<ItemType>> itemPools_;
+  std::vector<KindPool<PanelType>> panelPools_;
+  std::unique_ptr<PoolTemplate> cellPool_;
 };

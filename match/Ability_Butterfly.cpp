@@ -193,7 +193,8 @@ void AbilityRoutines::GetMissionTargetBoards(MissionKind kind, std::vector<Board
     case K::Jam:
       for (Board* b : Cells()) {
         if (!Quiet(b) || b->IsPanelNeverMission() || b->GetPanel(PanelType::Jam)) continue;
-        const bool ok = b->Panels.empty() || (b->Panels.front()->CanPanelExplode && b->Panels.front()->Grade > 0);
+        const bool ok =
+            b->Panels.empty() || (b->Panels.front()->Template().CanPanelExplode && b->Panels.front()->Grade > 0);
         if (ok) AddButterflyTarget(b, out);
       }
       break;

@@ -112,7 +112,7 @@ eng::Routine PanelEndRoutine(Board* cell, eng::Handle<Panel> layer, bool took, b
   co_await eng::Seconds(0.15);
   cell->IsPanelExploding = false;
   if (p) {
-    const double rest = double(p->DESTROY_TIME) - 0.15;
+    const double rest = double(p->Template().DESTROY_TIME) - 0.15;
     if (rest > 0) co_await eng::Seconds(rest);
   }
   if (Panel* l = layer.get()) {
@@ -123,7 +123,7 @@ eng::Routine PanelEndRoutine(Board* cell, eng::Handle<Panel> layer, bool took, b
   // (a collected block leaves the stack while it is looked at)
   const std::vector<Panel*> stack(cell->Panels.rbegin(), cell->Panels.rend());
   for (Panel* a : stack)
-    if (IsArtifactKind(a->panelType) && a->CanPanelExplode && std::find(cell->Panels.begin(), cell->Panels.end(), a) != cell->Panels.end())
+    if (IsArtifactKind(a->panelType) && a->Template().CanPanelExplode && std::find(cell->Panels.begin(), cell->Panels.end(), a) != cell->Panels.end())
       a->Explode(nullptr, [](bool, Panel*) {});
   cell->PanelExplodingCount -= 1;
   cell->CanMatch = true;
@@ -225,9 +225,10 @@ void CellExplosion::ExplodePanel(Board* cell, Board* cause) {
   Panel* hit = nullptr;
   for (auto it = cell->Panels.rbegin(); it != cell->Panels.rend(); ++it) {
     Panel* p = *it;
-    if (cause && !p->CanActivatedByExplosion) continue;
+    if (cause && !p->Template().CanActivatedByExplosion) continue;
     if (p->panelType == PanelType::Jam) continue;  // jam is never worn down
-    if (!p->CanPanelExplode || p->Grade <= 0 || (ToInt(p->panelType) > 0 && cell->IsItemCanActivatedByExplosion()))
+    if (!p->Template().CanPanelExplode || p->Grade <= 0 ||
+        (ToInt(p->panelType) > 0 && cell->IsItemCanActivatedByExplosion()))
       return;
     hit = p;
     break;
@@ -244,7 +245,7 @@ void CellExplosion::ExplodePanel(Board* cell, Board* cause) {
     *answered = true;
     Board* b = c.get();
     if (!b) return;
-    if (took && layer) b->explosionScore += layer->destoryedScore;
+    if (took && layer) b->explosionScore += layer->Template().destoryedScore;
     b->panelScoreDelay = false;
     const bool destroy = layer && layer->Grade <= 0;
     b->StartRoutine(PanelEndRoutine(b, eng::Handle<Panel>(layer), took, destroy));
@@ -278,7 +279,7 @@ void CellExplosion::JamPanelCreate(Board* cell, float delay) {
 bool CellExplosion::CanMakeJamPanel(const Board* cell) {
   if (!cell || cell->IsPanelFixed() || cell->IsPanelNeverMission()) return false;
   for (const Panel* p : cell->Panels)
-    if (!p->CanHasItem || !p->CanItemExplode) return false;
+    if (!p->Template().CanHasItem || !p->Template().CanItemExplode) return false;
   return true;
 }
 

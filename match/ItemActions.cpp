@@ -220,7 +220,7 @@ int ItemActions::GetDestoryedScore(Item* piece, bool combo) {
   if (piece->itemType != T::Normal) return piece->GetDestoryedScore(combo);
   if (!piece->IsPlayExplosionScore) return 0;
   MatchManagerBase* mm = piece->matchManager ? piece->matchManager : Current<MatchManagerBase>();
-  return combo && mm ? piece->destoryedScore * mm->ComboCount : piece->destoryedScore;
+  return combo && mm ? piece->Template().destoryedScore * mm->ComboCount : piece->Template().destoryedScore;
 }
 
 void ItemActions::FulfillMission(Item* piece) {

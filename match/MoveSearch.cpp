@@ -241,10 +241,11 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
       }
       bool layersMatch = true, layersSwitch = true;
       for (const Panel* l : b->Panels) {
-        layersMatch &= l->Matchable;
-        layersSwitch &= l->Switchable;
+        layersMatch &= l->Template().Matchable;
+        layersSwitch &= l->Template().Switchable;
       }
-      const bool matchable = it->IsMatchable & layersMatch, switchable = it->IsSwitchable & layersSwitch;
+      const bool matchable = it->Template().IsMatchable & layersMatch,
+                 switchable = it->Template().IsSwitchable & layersSwitch;
       const bool partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
       const uint8_t c = ColourByte(it->color), k = KindRow(it->itemType);
       const size_t p = size_t(y * kStride + x);

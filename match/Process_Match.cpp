@@ -151,11 +151,11 @@ bool Process_Match::CheckSpecailItemConditions(Board* cell, ItemType kind, std::
 
 void Process_Match::PlaceSpecial(Board* tested, const std::vector<Board*>& group, ItemType made) {
   Board* where = nullptr;
-  if (tested->item && tested->item->IsExplodable && !tested->item->HasNextItem) {
+  if (tested->item && tested->item->Template().IsExplodable && !tested->item->Template().HasNextItem) {
     where = tested;
   } else {
     for (Board* g : group)
-      if (g->item && g->item->IsExplodable) {
+      if (g->item && g->item->Template().IsExplodable) {
         where = g;
         break;
       }

@@ -69,7 +69,7 @@ TEST_F(Layers, GradedBlockersLoseAGradePerHitAndReportTheirGoal) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(Hit(p));
     EXPECT_EQ(p->Grade, c.grade - 1);
-    EXPECT_EQ(p->spriteName(), p->sprites[size_t(c.grade - 2)]) << ToName(c.kind);
+    EXPECT_EQ(p->spriteName(), p->Template().sprites[size_t(c.grade - 2)]) << ToName(c.kind);
     EXPECT_TRUE(Hit(p));
     EXPECT_EQ(p->Grade, 0);
     EXPECT_EQ(rec.effects, c.effects) << ToName(c.kind);

@@ -207,7 +207,7 @@ TEST_F(ColourDraws, PiecesShowThePictureOfTheirColour) {
   EXPECT_EQ(red->spriteName(), "Board/candy_red");
   Item* rnd = Put(1, 0, ItemType::Normal, ColorType::Rnd);
   EXPECT_NE(rnd->color, ColorType::Rnd);
-  EXPECT_EQ(rnd->spriteName(), red->sprites[size_t(ToInt(rnd->color) - 1)]);
+  EXPECT_EQ(rnd->spriteName(), red->Template().sprites[size_t(ToInt(rnd->color) - 1)]);
   Item* rainbow = Put(2, 0, ItemType::Rainbow, ColorType::None);
   EXPECT_EQ(rainbow->spriteName(), "Board/rainbow");
   eng::LogCapture log;

@@ -7,6 +7,7 @@
 #include "board/Templates.h"
 #include "engine/Debug.h"
 #include "engine/Resources.h"
+#include "tests/board/BoardTestSupport.h"
 
 namespace {
 
@@ -96,6 +97,65 @@ TEST(Templates, BrokenOrMissingFilesLeaveNoKindsAndSaySo) {
   EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_FALSE(t.FindItem(ItemType::Normal));
   EXPECT_TRUE(t.FindPanel(PanelType::Fixed));
+}
+
+// Pieces and layers point at the records of the running table: a reload must
+// write into those records, never leave a pooled object pointing at freed ones.
+class TemplateReload : public BoardScene {
+ protected:
+  void TearDown() override {
+    TemplateTable::Get().LoadFromResources();
+    BoardScene::TearDown();
+  }
+  // The shipped files with `row` put first, so it is the row used.
+  static void Reload(const char* itemRow, const char* panelRow) {
+    std::string i = Text("Data/Templates/Items"), p = Text("Data/Templates/Panels");
+    if (itemRow) i.insert(i.find('[') + 1, std::string(itemRow) + ",");
+    if (panelRow) p.insert(p.find('[') + 1, std::string(panelRow) + ",");
+    eng::LogCapture quiet;  // the shipped row after the new one is a duplicate
+    TemplateTable::Get().Load(i, p);
+  }
+};
+
+TEST_F(TemplateReload, PiecesAndLayersReadTheReloadedRecordAndNeverDangle) {
+  TemplateTable& table = TemplateTable::Get();
+  LayOutEmpty();
+  Item* piece = Put(0, 0, ItemType::Normal, ColorType::RED);
+  Item* pooled = Put(1, 0, ItemType::Normal, ColorType::BLUE);
+  Panel* ice = At(1, 1)->GenPanel(PanelType::IceBlock, 2, 0, std::nullopt);
+  ASSERT_TRUE(piece && pooled && ice);
+  At(1, 0)->DestroyItem();  // back to the pool, inactive
+  const ItemTemplate shippedNormal = *table.FindItem(ItemType::Normal);
+  const float shippedIce = table.FindPanel(PanelType::IceBlock)->DESTROY_TIME;
+  const PoolTemplate* normalPool = table.ItemPoolTemplate(ItemType::Normal);
+
+  Reload(R"({"itemType":"Normal","IsMatchable":false,"destoryedScore":7,"sprites":["a","b","c","d","e","f"]})",
+         R"({"panelType":"IceBlock","DESTROY_TIME":0.5})");
+  EXPECT_EQ(&piece->Template(), table.FindItem(ItemType::Normal));
+  EXPECT_FALSE(At(0, 0)->IsNowItemMatchable());
+  EXPECT_EQ(piece->GetDestoryedScore(false), 7);
+  EXPECT_EQ(ice->Template().DESTROY_TIME, 0.5f);
+  piece->SetColor(ColorType::GREEN);
+  EXPECT_EQ(piece->spriteName(), "c");
+  EXPECT_EQ(table.ItemPoolTemplate(ItemType::Normal), normalPool);
+  Item* lent = At(2, 0)->CreateItem(ItemType::Normal, ColorType::RED);
+  ASSERT_TRUE(lent);
+  EXPECT_EQ(lent->GetDestoryedScore(false), 7);
+
+  // a reload that leaves the kinds out: the objects keep their last values
+  eng::LogCapture log;
+  EXPECT_FALSE(table.Load("{", "{"));
+  EXPECT_FALSE(table.FindItem(ItemType::Normal));
+  EXPECT_FALSE(table.ItemPoolTemplate(ItemType::Normal));
+  EXPECT_EQ(piece->GetDestoryedScore(false), 7);
+  EXPECT_EQ(ice->Template().DESTROY_TIME, 0.5f);
+
+  ASSERT_TRUE(table.LoadFromResources());
+  EXPECT_EQ(&piece->Template(), table.FindItem(ItemType::Normal));
+  EXPECT_TRUE(At(0, 0)->IsNowItemMatchable());
+  EXPECT_EQ(piece->GetDestoryedScore(false), shippedNormal.destoryedScore);
+  EXPECT_EQ(ice->Template().DESTROY_TIME, shippedIce);
+  EXPECT_EQ(table.ItemPoolTemplate(ItemType::Normal), normalPool);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The snapshot move search against the cell-walking search it replaces: the
 // same swaps, the same stuck verdict and the same hint on the shipped stages
 // and on many random boards whose pieces, layers and states are scrambled.
+#include <array>
+#include <map>
 #include <random>
-#include <tuple>
 
 #include "board/Panel.h"
 #include "match/MoveSearch.h"
@@ -11,6 +12,27 @@
 namespace {
 
 using movesearch::Swap;
+
+// Test records: an object's own template with the two flags a scramble sets.
+template <class Row> class FlagRows {
+ public:
+  FlagRows(bool Row::*matchable, bool Row::*switchable) : matchable_(matchable), switchable_(switchable) {}
+  const Row& Of(const Row& own, bool matchable, bool switchable) {
+    auto [it, made] = rows_.try_emplace(&own);
+    if (made)
+      for (int i = 0; i < 4; ++i) {
+        it->second[size_t(i)] = own;
+        it->second[size_t(i)].*matchable_ = i & 2;
+        it->second[size_t(i)].*switchable_ = i & 1;
+      }
+    return it->second[size_t(matchable) * 2 + size_t(switchable)];
+  }
+
+ private:
+  bool Row::*matchable_;
+  bool Row::*switchable_;
+  std::map<const Row*, std::array<Row, 4>> rows_;
+};
 
 class MoveSearchTest : public MatchScene {
  protected:
@@ -94,14 +116,19 @@ TEST_F(MoveSearchTest, SameAnswersOnScrambledBoards) {
     Item* item;
     ItemType kind;
     ColorType colour;
-    bool matchable, switchable;
   };
   std::vector<Saved> saved;
-  std::vector<std::tuple<Panel*, bool, bool>> layers;
+  std::map<Item*, const ItemTemplate*> ownItem;
+  std::map<Panel*, const PanelTemplate*> ownLayer;
   for (Board* b : mm->Boards) {
-    if (b->item) saved.push_back({b->item, b->item->itemType, b->item->color, b->item->IsMatchable, b->item->IsSwitchable});
-    for (Panel* l : b->Panels) layers.emplace_back(l, l->Matchable, l->Switchable);
+    if (b->item) {
+      saved.push_back({b->item, b->item->itemType, b->item->color});
+      ownItem[b->item] = &b->item->Template();
+    }
+    for (Panel* l : b->Panels) ownLayer[l] = &l->Template();
   }
+  FlagRows<ItemTemplate> itemRows(&ItemTemplate::IsMatchable, &ItemTemplate::IsSwitchable);
+  FlagRows<PanelTemplate> layerRows(&PanelTemplate::Matchable, &PanelTemplate::Switchable);
   for (int trial = 0; trial < 3000 && !HasFatalFailure(); ++trial) {
     // few colours make lines likely; the stuck pattern with a few changes
     // makes stuck boards and boards one piece away from a move
@@ -113,13 +140,13 @@ TEST_F(MoveSearchTest, SameAnswersOnScrambledBoards) {
       it->color = chance(3) ? ColorType::None : ColorType(1 + int(rng() % unsigned(colours)));
       if (nearlyStuck && !chance(4)) it->color = ColourOf(kStuckRow(b->Y)[b->X]);
       it->itemType = plain || chance(80) ? ItemType::Normal : kinds[rng() % std::size(kinds)];
-      it->IsMatchable = !chance(plain ? 0 : 8);
-      it->IsSwitchable = !chance(plain ? 0 : 8);
+      const bool matchable = !chance(plain ? 0 : 8);
+      it->SetTemplate(itemRows.Of(*ownItem.at(it), matchable, !chance(plain ? 0 : 8)));
       b->IsItemExploding = !plain && chance(4);
       b->IsPlayingDropAnim = !plain && chance(4);
       for (Panel* l : b->Panels) {
-        l->Matchable = plain || !chance(5);
-        l->Switchable = plain || !chance(5);
+        const bool layerMatches = plain || !chance(5);
+        l->SetTemplate(layerRows.Of(*ownLayer.at(l), layerMatches, plain || !chance(5)));
       }
     }
     Compare("board " + std::to_string(trial));
@@ -129,13 +156,9 @@ TEST_F(MoveSearchTest, SameAnswersOnScrambledBoards) {
   for (const Saved& v : saved) {
     v.item->itemType = v.kind;
     v.item->color = v.colour;
-    v.item->IsMatchable = v.matchable;
-    v.item->IsSwitchable = v.switchable;
   }
-  for (auto [l, matchable, switchable] : layers) {
-    l->Matchable = matchable;
-    l->Switchable = switchable;
-  }
+  for (auto [it, own] : ownItem) it->SetTemplate(*own);
+  for (auto [l, own] : ownLayer) l->SetTemplate(*own);
   for (Board* b : mm->Boards) b->IsItemExploding = b->IsPlayingDropAnim = false;
 }
 
