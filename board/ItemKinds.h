@@ -75,9 +75,9 @@ class Item_ButterFly : public Item {
   // One list per colour, RED to ORANGE.
   Frames IdleSprites1, IdleSprites2, IdleSprites3, IdleSprites4, IdleSprites5, IdleSprites6;
   Frames FlySprites1, FlySprites2, FlySprites3, FlySprites4, FlySprites5, FlySprites6;
-  // Shared by every butterfly (index colour - 1), filled by the first one made.
-  static inline std::vector<Frames> allIdleSpriteLists;
-  static inline std::vector<Frames> allFlySpriteLists;
+  // The lists above by colour (index colour - 1).
+  std::vector<Frames> allIdleSpriteLists;
+  std::vector<Frames> allFlySpriteLists;
   ButterflyFrames* SpriteAnimation = nullptr;
 
   // Creation: the frame lists from the template's pictures, and the animation.

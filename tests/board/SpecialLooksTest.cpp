@@ -33,10 +33,11 @@ class SpecialLooks : public BoardScene {
 };
 
 TEST_F(SpecialLooks, EveryButterflyFrameHasItsPicture) {
-  Butterfly(ColorType::RED);
-  ASSERT_EQ(Item_ButterFly::allIdleSpriteLists.size(), 6u);
-  ASSERT_EQ(Item_ButterFly::allFlySpriteLists.size(), 6u);
-  for (const auto* lists : {&Item_ButterFly::allIdleSpriteLists, &Item_ButterFly::allFlySpriteLists})
+  Item_ButterFly* b = Butterfly(ColorType::RED);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->allIdleSpriteLists.size(), 6u);
+  ASSERT_EQ(b->allFlySpriteLists.size(), 6u);
+  for (const auto* lists : {&b->allIdleSpriteLists, &b->allFlySpriteLists})
     for (const auto& frames : *lists) {
       EXPECT_GT(frames.size(), 2u);
       for (const std::string& f : frames) {
@@ -81,13 +82,13 @@ TEST_F(SpecialLooks, FlyAnimationLoopsAndEndsTheIdleOne) {
   ASSERT_TRUE(b && b->SpriteAnimation);
   b->PlayFlyAnimation();
   EXPECT_TRUE(b->SpriteAnimation->loop());
-  EXPECT_EQ(b->SpriteAnimation->frames(), Item_ButterFly::allFlySpriteLists[size_t(ToInt(ColorType::GREEN) - 1)]);
+  EXPECT_EQ(b->SpriteAnimation->frames(), b->allFlySpriteLists[size_t(ToInt(ColorType::GREEN) - 1)]);
   const std::vector<std::string> shown = Shown(b, 5 * 60);
   // four frames at 20 a second for 5 s: the cycle again and again
   EXPECT_GT(shown.size(), 90u);
   EXPECT_EQ(shown[4], shown[0]);
   EXPECT_TRUE(b->SpriteAnimation->isPlaying());
-  EXPECT_EQ(b->SpriteAnimation->frames(), Item_ButterFly::allFlySpriteLists[size_t(ToInt(ColorType::GREEN) - 1)]);
+  EXPECT_EQ(b->SpriteAnimation->frames(), b->allFlySpriteLists[size_t(ToInt(ColorType::GREEN) - 1)]);
   // a new use of the piece rests its wings again
   b->Init(At(4, 4), ItemType::Butterfly, ColorType::GREEN, 0, false);
   EXPECT_FALSE(b->SpriteAnimation->loop());
