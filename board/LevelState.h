@@ -46,6 +46,8 @@ struct LevelState {
   bool chocolateExploded = false;
   // True while every gravity arrow shown in this level pointed straight down.
   bool useDefaultGravity = true;
+  // The refill found the level's gravity looping and said so (once a level).
+  bool refillLoopWarned = false;
 
   // --- what the turn is doing ---
   bool IsPlayingSpecialEffect = false;  // a pair's or a special piece's show holds the match step

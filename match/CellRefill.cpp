@@ -16,11 +16,10 @@
 
 namespace {
 
-bool warnedLoop = false;
-
 void WarnLoop(const Board* c) {
-  if (warnedLoop) return;
-  warnedLoop = true;
+  bool& warned = c->Level().refillLoopWarned;
+  if (warned) return;
+  warned = true;
   eng::Debug::LogError(eng::Debug::Str("refill: the gravity of the level loops at (", c->X, ", ", c->Y, "); cut there"));
 }
 
