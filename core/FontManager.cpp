@@ -109,7 +109,7 @@ eng::Label* FontManager::Target() {
 void FontManager::FontSetting() {
   eng::Label* target = Target();
   if (!target) return;
-  Language language = Current<TableDataManager>()->currentLanguage;
+  Language language = Tables::CurrentLanguage("FontManager");
   std::string_view resource = FontResourceFor(language);
   if (resource.empty()) return;
   std::optional<GameFont> font = GetFont(resource, language);

@@ -18,7 +18,7 @@ void OneButtonPopup::ResetSettings() {
   isBackButtonWithoutCallback = false;
 }
 
-std::string OneButtonPopup::Text(int index) { return Current<TableDataManager>()->GetLocalizeText(index); }
+std::string OneButtonPopup::Text(int index) { return Tables::Text(index, "OneButtonPopup"); }
 
 std::string OneButtonPopup::BGSpriteName() const {
   eng::Sprite* bg = bgImageSprite.get();

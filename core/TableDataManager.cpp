@@ -326,3 +326,21 @@ void TableDataManager::SetCurrentLanguage(Language language) {
 void TableDataManager::LocalTextSetting(std::string_view getlanguagetype) {
   if (auto l = LanguageFromDeviceCode(getlanguagetype)) SetCurrentLanguage(*l);
 }
+
+namespace Tables {
+
+void LogNone(const char* who) { Debug::LogError(Debug::Str(who, ": no table manager; the empty table's answer used")); }
+
+std::string Text(int index, const char* who) {
+  if (const TableDataManager* t = Current<TableDataManager>()) return t->GetLocalizeText(index);
+  LogNone(who);
+  return "NULL Data";
+}
+
+Language CurrentLanguage(const char* who) {
+  if (const TableDataManager* t = Current<TableDataManager>()) return t->currentLanguage;
+  LogNone(who);
+  return Language::EN;  // a new table's language
+}
+
+}  // namespace Tables

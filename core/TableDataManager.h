@@ -60,3 +60,22 @@ class TableDataManager : public eng::Node {
   // unknown code changes and stores nothing.
   void LocalTextSetting(std::string_view getlanguagetype);
 };
+
+// For what can run without the scene's tables (a tool, a test, a label or popup
+// made outside the game scene): with none, each logs an error naming the
+// caller and answers as a new, empty table would.
+namespace Tables {
+void LogNone(const char* who);
+// The text of `index` in the current language; "NULL Data" with no tables, as
+// for a missing row.
+std::string Text(int index, const char* who);
+// The current language; English with no tables.
+Language CurrentLanguage(const char* who);
+// The rows of one list; none with no tables.
+template <class Row> const std::vector<Row>& Rows(std::vector<Row> TableDataManager::*list, const char* who) {
+  static const std::vector<Row> none;
+  if (const TableDataManager* t = Current<TableDataManager>()) return t->*list;
+  LogNone(who);
+  return none;
+}
+}  // namespace Tables

@@ -5,5 +5,5 @@
 void TextLocalization::Refresh() {
   eng::Label* label = Text.get();
   if (!label) label = dynamic_cast<eng::Label*>(parent());
-  if (label) label->setText(Current<TableDataManager>()->GetLocalizeText(TextIndex));
+  if (label) label->setText(Tables::Text(TextIndex, "TextLocalization"));
 }

@@ -53,7 +53,7 @@ bool IsDue(const std::vector<int64_t>& times, int64_t now) {
 void GetDailyGift(bool isAdReward, int day) {
   GameManager* gm = GM();
   if (!gm || !gm->IsNewDailyGift) return;
-  const auto& rows = Current<TableDataManager>()->dailyGiftDatas;
+  const auto& rows = Tables::Rows(&TableDataManager::dailyGiftDatas, "Daily gift");
   if (day < 0 || day >= int(rows.size())) {
     eng::Debug::LogError(eng::Debug::Str("Daily gift: no row for day ", day + 1));
     return;
@@ -189,7 +189,7 @@ void DailyGiftPop::BindLayout() {
 void DailyGiftPop::OnInit() {
   MetaText::Set(title.get(), MetaTextIds::DailyGiftTitle);
   MetaText::Set(button.get(), MetaTextIds::OK);
-  datas = Current<TableDataManager>()->dailyGiftDatas;
+  datas = Tables::Rows(&TableDataManager::dailyGiftDatas, "DailyGiftPop");
   SetSlots();
 }
 

@@ -76,9 +76,11 @@ void GardenPop::CloseGarden() {
   if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
 }
 
-const std::vector<MyGardenPlantData>& GardenPop::Plants() { return Current<TableDataManager>()->gardenPlantDatas; }
+const std::vector<MyGardenPlantData>& GardenPop::Plants() {
+  return Tables::Rows(&TableDataManager::gardenPlantDatas, "GardenPop");
+}
 
-std::string GardenPop::Text(int index) { return Current<TableDataManager>()->GetLocalizeText(index); }
+std::string GardenPop::Text(int index) { return Tables::Text(index, "GardenPop"); }
 
 void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 

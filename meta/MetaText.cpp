@@ -9,7 +9,7 @@
 
 namespace MetaText {
 
-std::string Get(int index) { return Current<TableDataManager>()->GetLocalizeText(index); }
+std::string Get(int index) { return Tables::Text(index, "MetaText"); }
 
 void Set(eng::Label* label, int index) {
   if (!label) return;

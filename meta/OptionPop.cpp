@@ -77,7 +77,7 @@ void OptionPop::SetTexts() {
   MetaText::Relocalise(this);
   if (auto* l = DialogLayout::Find<eng::Label>(this, "userID")) l->setText("");
   if (auto* l = DialogLayout::Find<eng::Label>(this, "language_label"))
-    l->setText(std::string(NativeName(Current<TableDataManager>()->currentLanguage)));
+    l->setText(std::string(NativeName(Tables::CurrentLanguage("OptionPop"))));
 }
 
 void OptionPop::EffectSoundSetting() { Show(effect_off, !MetaSettings::ToggleEffects()); }
@@ -192,13 +192,14 @@ void LanguagePop::BindLayout() {
 
 void LanguagePop::OnInit() {
   for (auto& h : languagelist) Show(h, false);
-  const int now = int(Current<TableDataManager>()->currentLanguage);
+  const int now = int(Tables::CurrentLanguage("LanguagePop"));
   if (now >= 0 && now < int(languagelist.size())) Show(languagelist[size_t(now)], true);
   MetaText::Set(titletxt.get(), MetaTextIds::Language);
 }
 
 void LanguagePop::Choose(Language language) {
-  Current<TableDataManager>()->SetCurrentLanguage(language);
+  if (TableDataManager* t = Current<TableDataManager>()) t->SetCurrentLanguage(language);
+  else Tables::LogNone("LanguagePop.Choose");
   SecurityPlayerPrefs::Save();
   // Every text on screen follows at once, the map and the menu included.
   if (DialogManager* dm = DM())

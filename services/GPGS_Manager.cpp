@@ -155,7 +155,7 @@ void GPGS_Manager::CompareAchivenment(int type, int value) {
   const char* key = nullptr;
   const int* position = LadderPosition(type, &key);
   if (!position || *position < 0) return;
-  const auto& rows = Current<TableDataManager>()->achivementDatas;
+  const auto& rows = Tables::Rows(&TableDataManager::achivementDatas, "GPGS_Manager.CompareAchivenment");
   bool due = false;
   for (size_t i = 0; i < rows.size() && !due; ++i) {
     if (rows[i].type != type) continue;
@@ -189,7 +189,7 @@ void GPGS_Manager::Busy(bool on) {
 }
 
 void GPGS_Manager::Notice(int textIndex, const char* code) {
-  const std::string text = Current<TableDataManager>()->GetLocalizeText(textIndex) + code;
+  const std::string text = Tables::Text(textIndex, "GPGS_Manager.Notice") + code;
   DialogManager* dm = Current<DialogManager>();
   NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (pop)

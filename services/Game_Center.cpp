@@ -7,7 +7,7 @@
 
 namespace {
 void SetText(const eng::Handle<eng::Label>& l, int index) {
-  if (eng::Label* label = l.get()) label->setText(Current<TableDataManager>()->GetLocalizeText(index));
+  if (eng::Label* label = l.get()) label->setText(Tables::Text(index, "Game_Center"));
 }
 void Bind(eng::Node* root, const char* name, std::function<void()> fn) {
   if (auto* b = DialogLayout::Find<eng::UIButton>(root, name)) b->onClick = std::move(fn);

@@ -8,9 +8,12 @@
 #include <set>
 #include <string>
 
+#include "core/FontManager.h"
 #include "core/TableDataManager.h"
+#include "core/TextLocalization.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Label.h"
 #include "engine/Resources.h"
 
 namespace fs = std::filesystem;
@@ -387,6 +390,24 @@ TEST_F(ShippedTablesTest, GardenPlantsHaveFullLevelArraysAndAnAffordableFirstPla
     }
   }
   for (size_t i = 0; i + 1 < 17; ++i) { EXPECT_LE(plants[i].requiredLevel, plants[i + 1].requiredLevel); }
+}
+
+// A label or popup made outside the game scene (a tool, a test) finds no
+// tables: it says so and gets what an empty table answers.
+TEST(NoTables, LookupsSaySoAndAnswerAsAnEmptyTable) {
+  eng::Engine engine;
+  ASSERT_FALSE(Current<TableDataManager>());
+  LogCapture log;
+  auto* label = eng::Node::Create<eng::Label>("Label", nullptr);
+  label->AddChild<FontManager>("Font");
+  auto* text = label->AddChild<TextLocalization>("Text");
+  text->TextIndex = 5;
+  text->Refresh();
+  EXPECT_EQ(label->text(), "NULL Data");
+  EXPECT_EQ(Tables::CurrentLanguage("test"), Language::EN);
+  EXPECT_TRUE(Tables::Rows(&TableDataManager::dailyGiftDatas, "test").empty());
+  EXPECT_TRUE(log.Contains("TextLocalization: no table manager"));
+  EXPECT_TRUE(log.Contains("FontManager: no table manager"));
 }
 
 }  // namespace
