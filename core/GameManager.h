@@ -1,7 +1,9 @@
 #pragma once
 // The one manager of the game scene: it owns the save record and the world
 // data, runs the staged loading behind the loading screen, switches the three
-// screen states and starts levels on request.
+// screen states and starts levels on request. Both scene builders make the
+// table and time managers just before it, for the same scene, so its calls to
+// them are not checked.
 #include <atomic>
 #include <cstdint>
 #include <functional>

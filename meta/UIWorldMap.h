@@ -2,7 +2,8 @@
 // The world-map screen root: the coin and star counters with their count-ups,
 // the super-sale icon, the daily-gift check, the top-right rewarded video on
 // the shared reward cursor, the stage list and the side menu. Its layout is
-// "UI/WorldMap".
+// "UI/WorldMap". Only the game scene's builder makes it, after the time
+// manager, so the ad button's calls to that are not checked.
 #include <string>
 #include <vector>
 
