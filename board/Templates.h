@@ -76,7 +76,7 @@ class TemplateTable {
   bool LoadItems(const std::string& text);
   bool LoadPanels(const std::string& text);
 
-  // the records, one per kind ever loaded; the lists above refer into them
+  // the records, one per kind ever loaded, and the last load's kinds among them
   std::vector<std::unique_ptr<ItemTemplate>> itemStore_;
   std::vector<std::unique_ptr<PanelTemplate>> panelStore_;
   std::vector<std::reference_wrapper<const ItemTemplate>> items_;
