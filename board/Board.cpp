@@ -27,22 +27,6 @@ void Board::Start() {
   if (!itemManager) itemManager = Current<ItemManager>();
 }
 
-// ---- neighbours ----
-
-Board* Board::operator[](SQR_DIR d) const {
-  switch (d) {
-    case SQR_DIR::TOP: return Top();
-    case SQR_DIR::BOTTOM: return Bottom();
-    case SQR_DIR::LEFT: return Left();
-    case SQR_DIR::RIGHT: return Right();
-    case SQR_DIR::TOPRIGHT: return TopRight();
-    case SQR_DIR::TOPLEFT: return TopLeft();
-    case SQR_DIR::BOTTOMLEFT: return BottomLeft();
-    case SQR_DIR::BOTTOMRIGHT: return BottomRight();
-    default: return nullptr;
-  }
-}
-
 // ---- gravity ----
 
 void Board::SetDropDir(DROP_DIR d) {

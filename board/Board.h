@@ -132,7 +132,19 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
       default: return nullptr;
     }
   }
-  Board* operator[](SQR_DIR d) const;
+  Board* operator[](SQR_DIR d) const {
+    switch (d) {
+      case SQR_DIR::TOP: return Top();
+      case SQR_DIR::BOTTOM: return Bottom();
+      case SQR_DIR::LEFT: return Left();
+      case SQR_DIR::RIGHT: return Right();
+      case SQR_DIR::TOPRIGHT: return TopRight();
+      case SQR_DIR::TOPLEFT: return TopLeft();
+      case SQR_DIR::BOTTOMLEFT: return BottomLeft();
+      case SQR_DIR::BOTTOMRIGHT: return BottomRight();
+      default: return nullptr;
+    }
+  }
   // 0 Top, 1 Bottom, 2 Right, 3 Left.
   Board* operator[](int i) const {
     switch (i) {
