@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -150,8 +151,15 @@ void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, st
   movesearch::FindCombiningSwaps(snap, found);
   if (found.empty()) movesearch::FindSwaps(snap, found);
   out.clear();
+  // A cell is in many swaps and a hit test looks at every collider: once per cell.
+  std::array<int8_t, MatchDefine::CellCount> reach;
+  reach.fill(-1);
+  auto reachable = [&](int i) {
+    if (reach[size_t(i)] < 0) reach[size_t(i)] = Reachable(mm->Boards[size_t(i)]) ? 1 : 0;
+    return reach[size_t(i)] == 1;
+  };
   for (const movesearch::Swap& w : found)
-    if (Reachable(mm->Boards[w.from]) && Reachable(mm->Boards[w.to])) out.push_back({mm->Boards[w.from], mm->Boards[w.to]});
+    if (reachable(w.from) && reachable(w.to)) out.push_back({mm->Boards[w.from], mm->Boards[w.to]});
 }
 
 // Bonus time keeps the board busy for long; it is moving on while it places

@@ -27,50 +27,7 @@ void Board::Start() {
   if (!itemManager) itemManager = Current<ItemManager>();
 }
 
-Board* Board::At(int x, int y) const { return matchManager ? matchManager->GetBoard(x, y) : nullptr; }
-
-// ---- neighbours ----
-
-Board* Board::operator[](DROP_DIR d) const {
-  switch (d) {
-    case DROP_DIR::U: return Top();
-    case DROP_DIR::D: return Bottom();
-    case DROP_DIR::L: return Left();
-    case DROP_DIR::R: return Right();
-    default: return nullptr;
-  }
-}
-
-Board* Board::operator[](SQR_DIR d) const {
-  switch (d) {
-    case SQR_DIR::TOP: return Top();
-    case SQR_DIR::BOTTOM: return Bottom();
-    case SQR_DIR::LEFT: return Left();
-    case SQR_DIR::RIGHT: return Right();
-    case SQR_DIR::TOPRIGHT: return TopRight();
-    case SQR_DIR::TOPLEFT: return TopLeft();
-    case SQR_DIR::BOTTOMLEFT: return BottomLeft();
-    case SQR_DIR::BOTTOMRIGHT: return BottomRight();
-    default: return nullptr;
-  }
-}
-
-Board* Board::operator[](int i) const {
-  switch (i) {
-    case 0: return Top();
-    case 1: return Bottom();
-    case 2: return Right();
-    case 3: return Left();
-    default: return nullptr;
-  }
-}
-
 // ---- gravity ----
-
-DROP_DIR Board::DropDir() const {
-  if (seleteDropIndex < 0 || seleteDropIndex >= int(PossibleDropDirs.size())) return DROP_DIR::List;
-  return PossibleDropDirs[size_t(seleteDropIndex)];
-}
 
 void Board::SetDropDir(DROP_DIR d) {
   auto it = std::find(PossibleDropDirs.begin(), PossibleDropDirs.end(), d);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/MatchManagerBase.h"
 #include "engine/Node.h"
 
 class Board;
@@ -122,13 +123,44 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   Board* TopRight() const { return At(X + 1, Y - 1); }
   Board* BottomLeft() const { return At(X - 1, Y + 1); }
   Board* BottomRight() const { return At(X + 1, Y + 1); }
-  Board* operator[](DROP_DIR d) const;
-  Board* operator[](SQR_DIR d) const;
+  Board* operator[](DROP_DIR d) const {
+    switch (d) {
+      case DROP_DIR::U: return Top();
+      case DROP_DIR::D: return Bottom();
+      case DROP_DIR::L: return Left();
+      case DROP_DIR::R: return Right();
+      default: return nullptr;
+    }
+  }
+  Board* operator[](SQR_DIR d) const {
+    switch (d) {
+      case SQR_DIR::TOP: return Top();
+      case SQR_DIR::BOTTOM: return Bottom();
+      case SQR_DIR::LEFT: return Left();
+      case SQR_DIR::RIGHT: return Right();
+      case SQR_DIR::TOPRIGHT: return TopRight();
+      case SQR_DIR::TOPLEFT: return TopLeft();
+      case SQR_DIR::BOTTOMLEFT: return BottomLeft();
+      case SQR_DIR::BOTTOMRIGHT: return BottomRight();
+      default: return nullptr;
+    }
+  }
   // 0 Top, 1 Bottom, 2 Right, 3 Left.
-  Board* operator[](int i) const;
+  Board* operator[](int i) const {
+    switch (i) {
+      case 0: return Top();
+      case 1: return Bottom();
+      case 2: return Right();
+      case 3: return Left();
+      default: return nullptr;
+    }
+  }
 
   // --- gravity ---
-  DROP_DIR DropDir() const;
+  DROP_DIR DropDir() const {
+    if (seleteDropIndex < 0 || seleteDropIndex >= int(PossibleDropDirs.size())) return DROP_DIR::List;
+    return PossibleDropDirs[size_t(seleteDropIndex)];
+  }
   void SetDropDir(DROP_DIR d);
   Board* Drop() const { return (*this)[DropDir()]; }
   Board* RealDrop() const { return IsPortalPink ? PortalBlueBoard : Drop(); }
@@ -220,7 +252,7 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   static float PanelDepth(PanelType kind);
 
  private:
-  Board* At(int x, int y) const;
+  Board* At(int x, int y) const { return matchManager ? matchManager->GetBoard(x, y) : nullptr; }
   Panel* MakePanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
   bool IsPartner(const Board* b, ColorType c) const;
   void LinkPortal(Panel* p, PanelType kind, int value);

@@ -94,11 +94,6 @@ void MatchManagerBase::CreateBoard() {
   }
 }
 
-Board* MatchManagerBase::GetBoard(int x, int y) const {
-  if (x < 0 || x >= kW || y < 0 || y >= kH || Boards.size() != size_t(MatchDefine::CellCount)) return nullptr;
-  return Boards[size_t(x + kW * y)];
-}
-
 void MatchManagerBase::SetAppearColors(const LevelData& level) {
   AppearColors.clear();
   for (size_t i = 0; i < level.appearColor.size() && i < size_t(MatchDefine::MaxColor); ++i)

@@ -104,7 +104,13 @@ class MatchManagerBase : public eng::Node {
   // --- set-up ---
   // Lends the 81 cells under GameField; once.
   void CreateBoard();
-  Board* GetBoard(int x, int y) const;
+  // In the header: every neighbour step of the refill and match passes goes through it.
+  Board* GetBoard(int x, int y) const {
+    if (x < 0 || x >= MatchDefine::MaxX || y < 0 || y >= MatchDefine::MaxY ||
+        Boards.size() != size_t(MatchDefine::CellCount))
+      return nullptr;
+    return Boards[size_t(x + MatchDefine::MaxX * y)];
+  }
   // The spawn colours from the level's flags, in colour order.
   void SetAppearColors(const LevelData& level);
   void SetBoards(const LevelData& level);

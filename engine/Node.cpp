@@ -13,6 +13,19 @@ Vec3 Rotate(Vec3 v, float deg) {
   float r = deg * kPi / 180.f, c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
+// A node's world place, scale and turn from one walk up the tree, by the very
+// steps of each parent's TransformPoint (the same floats come out).
+struct WorldFrame {
+  Vec3 pos, scale;
+  float rot;
+};
+WorldFrame FrameOf(const Node* n) {
+  const Node* p = n->parent();
+  if (!p) return {n->localPosition(), n->localScale(), n->localRotation()};
+  const WorldFrame f = FrameOf(p);
+  return {f.pos + Rotate(Vec3::Scale(f.scale, n->localPosition()), f.rot), Vec3::Scale(f.scale, n->localScale()),
+          f.rot + n->localRotation()};
+}
 void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_ptr<Node>& out) {
   auto it = std::find_if(list.begin(), list.end(), [n](auto& p) { return p.get() == n; });
   if (it != list.end()) {
@@ -244,14 +257,18 @@ void Node::SetAsFirstSibling() {
   list.insert(list.begin(), p);
 }
 
-Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPos_) : localPos_; }
+Vec3 Node::position() const { return FrameOf(this).pos; }
 void Node::setPosition(Vec3 w) { SetMarked(localPos_, parent_ ? parent_->InverseTransformPoint(w) : w); }
 Vec3 Node::lossyScale() const { return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_; }
 float Node::rotation() const { return parent_ ? parent_->rotation() + localRot_ : localRot_; }
-Vec3 Node::TransformPoint(Vec3 l) const { return position() + Rotate(Vec3::Scale(lossyScale(), l), rotation()); }
+Vec3 Node::TransformPoint(Vec3 l) const {
+  const WorldFrame f = FrameOf(this);
+  return f.pos + Rotate(Vec3::Scale(f.scale, l), f.rot);
+}
 Vec3 Node::InverseTransformPoint(Vec3 w) const {
-  Vec3 d = Rotate(w - position(), -rotation());
-  Vec3 s = lossyScale();
+  const WorldFrame f = FrameOf(this);
+  Vec3 d = Rotate(w - f.pos, -f.rot);
+  Vec3 s = f.scale;
   return {s.x ? d.x / s.x : d.x, s.y ? d.y / s.y : d.y, s.z ? d.z / s.z : d.z};
 }
 

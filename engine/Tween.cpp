@@ -88,10 +88,11 @@ class TweenCore {
     targetRaw = n;
     generation = n ? n->lifeGeneration() : 0;
   }
+  // Checked every frame: the weak reference's count answers "gone" without
+  // taking a lock (an atomic add) on the node.
   bool TargetOk() const {
     if (!hasTarget) return true;
-    Node* n = target.get();
-    return n && n->lifeGeneration() == generation;
+    return !target.weak().expired() && !targetRaw->IsDestroyed() && targetRaw->lifeGeneration() == generation;
   }
   bool TargetsOk() const {
     if (!TargetOk()) return false;
@@ -323,21 +324,15 @@ class TweenCore {
   // the order of their times, and at one time in the order they were added.
   bool Render(Ticks a, Ticks b) {
     if (a == b) return true;
-    bool fwd = b > a;
-    Ticks lo = std::min(a, b), hi = std::max(a, b);
-    std::vector<Ticks> stops;
-    for (auto& it : items)
-      for (Ticks t : {it.at, it.at + it.len})
-        if (t > lo && t < hi) stops.push_back(t);
-    if (fwd)
-      std::sort(stops.begin(), stops.end());
-    else
-      std::sort(stops.begin(), stops.end(), std::greater<>());
-    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-    stops.push_back(b);
-    Ticks prev = a;
-    size_t n = items.size();
-    for (Ticks stop : stops) {
+    const bool fwd = b > a;
+    const size_t n = items.size();
+    // The stops are the item starts and ends strictly between a and b, then b,
+    // each found from the last one (a frame rarely passes more than one).
+    for (Ticks prev = a, stop = a; stop != b; prev = stop) {
+      stop = b;
+      for (auto& it : items)
+        for (Ticks t : {it.at, it.at + it.len})
+          if (fwd ? (t > prev && t < stop) : (t < prev && t > stop)) stop = t;
       for (size_t j = 0; j < n; ++j) {
         Item& it = items[fwd ? j : n - 1 - j];
         Ticks s = it.at, e = it.at + it.len;
@@ -351,7 +346,6 @@ class TweenCore {
         it.tween->Goto(std::clamp<Ticks>(stop - s, 0, it.len));
         if (Stopped()) return false;
       }
-      prev = stop;
     }
     return true;
   }

@@ -107,6 +107,31 @@ TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {
   EXPECT_TRUE(c->activeInHierarchy());
 }
 
+TEST_F(NodeLifecycle, WorldPlacesComposeThroughTurnedAndScaledParents) {
+  auto* root = Node::Create<Node>("root", nullptr);
+  root->setLocalPosition({10, 0, 0});
+  root->setLocalScale({2, 2, 1});
+  root->setLocalRotation(90);
+  auto* mid = Node::Create<Node>("mid", root);
+  mid->setLocalPosition({1, 0, 0});
+  mid->setLocalScale({1, 3, 1});
+  auto* leaf = Node::Create<Node>("leaf", mid);
+  leaf->setLocalPosition({0, 1, 0});
+  // mid: 10 + turn90(2, 0) = (10, 2), scale (2, 6); leaf: (10, 2) + turn90(0, 6) = (4, 2)
+  EXPECT_NEAR(mid->position().x, 10, 1e-5);
+  EXPECT_NEAR(mid->position().y, 2, 1e-5);
+  EXPECT_NEAR(leaf->position().x, 4, 1e-5);
+  EXPECT_NEAR(leaf->position().y, 2, 1e-5);
+  EXPECT_EQ(leaf->lossyScale(), Vec3(2, 6, 1));
+  EXPECT_EQ(leaf->rotation(), 90);
+  // the very floats of each parent's TransformPoint, both ways
+  EXPECT_EQ(leaf->position(), mid->TransformPoint(leaf->localPosition()));
+  EXPECT_EQ(mid->position(), root->TransformPoint(mid->localPosition()));
+  const Vec3 back = mid->InverseTransformPoint(leaf->position());
+  EXPECT_NEAR(back.x, 0, 1e-5);
+  EXPECT_NEAR(back.y, 1, 1e-5);
+}
+
 TEST_F(NodeLifecycle, AnExceptionEndsOnlyThatCall) {
   struct Thrower : Node {
     int updates = 0;

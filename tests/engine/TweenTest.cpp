@@ -355,6 +355,27 @@ TEST_F(Tweens, CompleteJumpsToTheEndOfTheLastLoop) {
   EXPECT_FALSE(t.IsActive());
 }
 
+TEST_F(Tweens, AYoyoSequencePassesItsStopsBothWaysInTimeOrder) {
+  // Completing plays both loops in one call: forward through every stop, then
+  // back through them latest first, the nested tween following each way.
+  auto* b = Node::Create("b", nullptr);
+  auto s = Tween::Sequence();
+  s.AppendCallback(Mark("a"))
+      .AppendInterval(0.2)
+      .Append(Tween::LocalMoveX(b, 4, 0.2).SetEase(Ease::Linear).OnStart(Mark("moveStart")).OnComplete(Mark("moved")))
+      .InsertCallback(0.3, Mark("mid"))
+      .InsertCallback(0.2, Mark("b"))
+      .AppendCallback(Mark("c"))
+      .SetLoops(2, LoopType::Yoyo)
+      .OnStepComplete(Mark("step"));
+  engine.StepFrames(3);
+  s.Complete();
+  // "c" stands on the turn and fires once; at one time things go in the order added
+  EXPECT_EQ(log, (std::vector<std::string>{"a@1", "moveStart@3", "b@3", "mid@3", "moved@3", "c@3", "step@3", "mid@3",
+                                           "b@3", "a@3", "step@3"}));
+  EXPECT_EQ(b->localPosition().x, 0);
+}
+
 TEST_F(Tweens, PauseHoldsAndRestartGoesBack) {
   auto t = Tween::LocalMoveX(node, 6, 1).SetEase(Ease::Linear);
   engine.StepFrames(30);
