@@ -186,6 +186,8 @@ class Stage:
         names = sorted(SHAPES)
         if any(self.intro(m) for _, m, _ in PLAN if m != "shapes"):
             shape = rnd.choice(["full", "corners", "octagon"])
+        elif self.family == "Jam":  # jam spreads by matches: no narrow corridors
+            shape = rnd.choice(["full", "corners", "octagon", "diamond", "heart", "steps", "arch", "wide"])
         else:
             shape = rnd.choice(names)
         self.shape = shape
@@ -435,7 +437,9 @@ class Stage:
         extra = []
         if self.trial:
             return
-        if fam != "Normal" or self.rnd.random() < 0.5:
+        if fam == "Jam":
+            pass  # a covered cell takes no jam
+        elif fam != "Normal" or self.rnd.random() < 0.5:
             for m in ("ice", "cage"):
                 if self.known(m) and not self.intro_any() and self.rnd.random() < 0.25 + 0.3 * d:
                     extra.append(m)
