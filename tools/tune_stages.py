@@ -58,7 +58,7 @@ def retune(entry, limit, rate, want, used):
                 e["goals"] = round(max(0.3, goals * (0.8 if rate > 0 else 0.65)), 3)
             else:
                 e["variant"] = e.get("variant", 0) + 1
-    elif rate >= 1.0 and want < 0.9:
+    elif rate >= min(1.0, want + 0.2) and want < 0.9:  # easier than the curve asks
         if e.get("goals", 1.0) < 1.0:  # shrunk too far: some of the goals back first
             e["goals"] = round(min(1.0, e["goals"] * 1.15), 3)
         else:
