@@ -23,6 +23,8 @@ import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 W = H = 9
+# the move budgets' band: a stage that needs more gets smaller goals instead
+MOVES_MIN, MOVES_CAP = 10, 55
 COLOURS = ["Red", "Yellow", "Green", "Blue", "Purple", "Orange"]
 
 # Stage -> mechanic it introduces (its tutorial stage). The families' first
@@ -48,9 +50,9 @@ PLAN = [
     (33, "spiral", "spirals drop in"),
     (35, "biscuit_thick", "two-layer biscuits"),
     (37, "rockcandy", "rock candy takes hits of its colour"),
-    (41, "chocolate", "chocolate spreads (Chocolate goals)"),
+    (41, "chocolate", "chocolate spreads, and grows from generators (Chocolate goals)"),
     (43, "candybox", "candy boxes"),
-    (47, "syrup", "syrup"),
+    (47, "syrup", "syrup, worn away by juice bottles"),
     (49, "colorchanger", "colour changers"),
     (51, "generator", "generators drop special pieces"),
     (53, "candytree", "candy trees throw special pieces"),
@@ -59,7 +61,6 @@ PLAN = [
     (62, "magicpotion", "magic potions"),
     (64, "swirlycandy", "swirly candies"),
     (67, "giantpastry", "giant pastries"),
-    (70, "juicebottle", "juice bottles"),
     (72, "candymon", "candy mon eats pieces"),
     (74, "candymine", "candy mines"),
     (76, "artifact", "dig out artifacts (Artifact goals)"),
@@ -69,7 +70,7 @@ PLAN = [
 READY = {"colour", "shapes", "ice", "cage", "cupcake", "biscuit", "biscuit_thick", "jam", "special_line",
          "special_bomb", "mission_candy", "portals", "gravity", "candyball", "spiral", "rockcandy", "candybox",
          "generator", "surpriseballoon", "timebomb", "colorchanger", "jellybear", "swirlycandy", "candymon",
-         "candymine"}
+         "candymine", "chocolate", "belts", "syrup", "magicpotion", "candytree", "giantpastry", "artifact"}
 ALL = {m for _, m, _ in PLAN}
 
 FAMILY_NEEDS = {"Special": "special_line", "Biscuit": "biscuit", "Jam": "jam", "MissionCandy": "mission_candy",
@@ -135,6 +136,12 @@ def difficulty(stage, theme):
     return max(0.05, min(0.95, d))
 
 
+def bomb_count(moves, d):
+    """A time bomb's first count: well inside the budget, so a bomb left alone
+    goes off before the moves run out, tighter on harder stages."""
+    return max(6, min(moves - 4, int(round(moves * (0.75 - 0.2 * d)))))
+
+
 # ---------------------------------------------------------------- level records
 
 def base_level():
@@ -153,8 +160,11 @@ def layer(kind, grade=-1, value=0, text=None):
 
 
 class Stage:
-    def __init__(self, number, family, theme, mechanics, rnd):
+    def __init__(self, number, family, theme, mechanics, rnd, tune=None):
+        tune = tune or {}
         self.n = number
+        self.extra_moves = tune.get("moves", 0)
+        self.scale = tune.get("goals", 1.0)  # goal sizes, shrunk by the tuner when the budget is at its cap
         self.family = family
         self.theme = theme
         self.mech = mechanics
@@ -176,6 +186,8 @@ class Stage:
         names = sorted(SHAPES)
         if any(self.intro(m) for _, m, _ in PLAN if m != "shapes"):
             shape = rnd.choice(["full", "corners", "octagon"])
+        elif self.family == "Jam":  # jam spreads by matches: no narrow corridors
+            shape = rnd.choice(["full", "corners", "octagon", "diamond", "heart", "steps", "arch", "wide"])
         else:
             shape = rnd.choice(names)
         self.shape = shape
@@ -187,8 +199,8 @@ class Stage:
             L["items"][i] = "Normal"
             L["colors"][i] = "Rnd"
         ncol = 4 if self.n < 15 else (5 if d < 0.45 or self.n < 40 else 6)
-        if self.theme == "Gold":
-            ncol = min(ncol, 5)
+        if self.theme == "Gold" or self.family in ("Jam", "Chocolate"):
+            ncol = min(ncol, 5)  # spreading goals need the matches that six colours take away
         cols = COLOURS[:]
         rnd.shuffle(cols)
         used = sorted(cols[:ncol], key=COLOURS.index)
@@ -211,6 +223,9 @@ class Stage:
 
     # ----- goals: each adds goals and the moves a steady player needs for them
 
+    def sized(self, count, least=1):
+        return max(least, int(round(count * self.scale)))
+
     def add_goal(self, fam, kind, count):
         self.level["missionDatas"].append({"type": fam, "kind": kind, "count": int(count)})
         key = {"Normal": "isNormalMission", "Special": "isSpecialMission", "Biscuit": "isBiscuitMission",
@@ -224,8 +239,9 @@ class Stage:
         per_move = 7.0 / len(self.colours) * len(self.cells) / 81.0
         picks = rnd.sample(self.colours, k)
         for c in picks:
-            count = int(round((12 + 18 * self.d + self.n / 25) * scale / 5.0)) * 5
-            self.add_goal("Normal", c, max(10, count))
+            count = int(round((12 + 18 * self.d + self.n / 25) * scale * self.scale / 5.0)) * 5
+            count = max(10 if self.scale >= 1 else 5, count)
+            self.add_goal("Normal", c, count)
             self.moves_needed += count / per_move / max(1, k) * (1 + 0.25 * (k - 1))
 
     def goal_normal(self):
@@ -260,11 +276,11 @@ class Stage:
     def place_goal_obstacle(self, m):
         kind = GOAL_OBSTACLES[m]
         d = self.d
-        count = int(8 + 16 * d + min(8, self.n / 30))
+        count = self.sized(int(8 + 16 * d + min(8, self.n / 30)), 3)
         # layer kind, most hits, holds no piece, rows, moves per hit
         layers = {"ice": ("IceBlock", 3, False, range(2, 9), 0.9), "cage": ("LicoriceCage", 1, False, range(2, 9), 1.8),
                   "cupcake": ("CupCake", 3, True, range(3, 9), 2.3), "rockcandy": ("RockCandy", 1, True, range(3, 9), 2.7),
-                  "candybox": ("CandyBox", 3, True, range(3, 9), 1.2), "syrup": ("Syrup", 1, False, range(2, 9), 1.5)}
+                  "candybox": ("CandyBox", 3, True, range(3, 9), 1.2), "syrup": ("Syrup", 2, False, range(4, 9), 1.5)}
         if m in layers:
             panel, most, blocks, rows, cost = layers[m]
             grade_max = 1 if self.intro(m) else min(most, 2 if d < 0.5 else 3)
@@ -282,12 +298,13 @@ class Stage:
                 total += hits
             self.add_goal("Normal", kind, total)
             self.moves_needed += total * cost
+            if m == "syrup":
+                self.juice_bottles()
         elif m == "timebomb":  # the goal counts the bombs on the board at the start
             cells = [c for c in self.spots(max(3, count // 4), range(1, 6)) if self.free(*c)]
             for x, y in cells:
                 self.level["items"][x + W * y] = "TimeBomb"
                 self.level["colors"][x + W * y] = "Rnd"
-            self.level["timeBombDropData"]["firstCount"] = 20 + int(10 * (1 - self.d))
             self.add_goal("Special", kind, len(cells))
             self.moves_needed += len(cells) * 3.5
         else:  # drop-in kinds counted as they are cleared
@@ -295,6 +312,15 @@ class Stage:
             self.add_goal("Normal", kind, count)
             self.drop_in(m, count)
             self.moves_needed += count * 3.5
+
+    def juice_bottles(self):
+        # only a juice bottle's burst wears syrup: a few wait above it, more drop in
+        for x, y in self.spots(3, range(1, 4)):
+            if self.free(x, y):
+                self.level["items"][x + W * y] = "JuiceBottle"
+                self.level["colors"][x + W * y] = "Rnd"
+        self.level["juiceBottleDropData"].update({"minExist": 2, "maxExist": 3, "interval": 1, "spawnCount": 1})
+        self.level["juiceBottleSpawnLine"] = [True] * W
 
     def drop_in(self, m, count):
         key = {"timebomb": "timeBomb", "candyball": "candyBall", "spiral": "spiral"}[m]
@@ -310,7 +336,7 @@ class Stage:
         picks = newest[:1] or self.rnd.sample(avail, min(len(avail), self.rnd.choice([1, 2])))
         for m, k in picks:
             cost = {"Line": 6.0, "Bomb": 14.0, "XBreaker": 14.0, "Rainbow": 25.0}[k]
-            count = max(1, int(round((2 + 2 * self.d) * (4.0 / cost) * (1.0 if len(picks) == 1 else 0.7))))
+            count = self.sized((2 + 2 * self.d) * (4.0 / cost) * (1.0 if len(picks) == 1 else 0.7))
             self.add_goal("Special", k, count)
             self.moves_needed += count * cost
         if self.rnd.random() < 0.4:
@@ -318,7 +344,7 @@ class Stage:
 
     def goal_biscuit(self):
         thick = self.known("biscuit_thick") and not self.intro("biscuit")
-        count = int(10 + 14 * self.d + min(6, self.n / 40))
+        count = self.sized(int(10 + 14 * self.d + min(6, self.n / 40)), 4)
         cells = self.spots(count, range(3, 9) if self.d < 0.5 else range(1, 9))
         total = 0
         for x, y in cells:
@@ -329,10 +355,11 @@ class Stage:
         self.moves_needed += total * 1.4
 
     def goal_jam(self):
-        seeds = self.spots(3 if self.d < 0.5 else 2, range(5, 9))
+        # the bot spreads jam slowly: several seeds across the middle give it room
+        seeds = self.spots(5 if self.d < 0.5 else 4, range(2, 8))
         for x, y in seeds:
             self.level["panels"][x + W * y]["panelDatas"].append(layer("Jam", -1))
-        target = int(8 + 14 * self.d)
+        target = self.sized(int(8 + 14 * self.d), 4)
         self.add_goal("Jam", "Jam", target)
         self.moves_needed += target * 2.1
 
@@ -345,7 +372,7 @@ class Stage:
             self.level["panels"][x + W * y]["panelDatas"].append(layer("MissionGoal", -1))
         self.level["missionCandyDropData"].update({"minExist": 1, "maxExist": 2, "interval": 2, "spawnCount": 1})
         self.level["missionCandySpawnLine"] = [True] * W
-        count = 1 if self.intro("mission_candy") else (2 if self.d < 0.6 else 3)
+        count = 1 if self.intro("mission_candy") else self.sized(2 if self.d < 0.6 else 3)
         self.add_goal("MissionCandy", "MissionCandy1", count)
         # the candies wait on the board, half-way down
         for x, y in self.spots(min(count, 2), range(2, 5)):
@@ -354,7 +381,7 @@ class Stage:
         self.moves_needed += count * 13
 
     def goal_chocolate(self):
-        cells = self.spots(int(6 + 10 * self.d), range(4, 9))
+        cells = self.spots(self.sized(int(6 + 10 * self.d), 3), range(4, 9))
         for x, y in cells:
             self.level["panels"][x + W * y]["panelDatas"].append(layer("Chocolate", 1))
             self.level["items"][x + W * y] = "None"
@@ -362,9 +389,17 @@ class Stage:
         self.add_goal("Chocolate", "Chocolate", len(cells))
         self.level["chocolate_Interval"] = 2
         self.moves_needed += len(cells) * 1.2
+        # a generator in a bottom corner grows more of it
+        corner = [(x, y) for x, y in self.cells if y >= 6 and self.free(x, y) and (x <= 1 or x >= W - 2)]
+        if corner:
+            x, y = max(corner, key=lambda c: (c[1], abs(c[0] - 4)))
+            self.level["panels"][x + W * y]["panelDatas"].append(layer("Chocolate_Generator", 1))
+            self.clear_piece(x, y)
+            self.level["chocolateGenerator_Interval"] = 3
+            self.moves_needed += 4
 
     def goal_jellybear(self):
-        count = 2 + int(3 * self.d)
+        count = self.sized(2 + int(3 * self.d))
         # bears climb: they start at the foot of their columns
         bottoms = {}
         for x, y in self.cells:
@@ -379,7 +414,7 @@ class Stage:
     def goal_artifact(self):
         placed = 0
         tries = 0
-        while placed < 2 + int(2 * self.d) and tries < 40:
+        while placed < self.sized(2 + int(2 * self.d)) and tries < 40:
             tries += 1
             x, y = self.rnd.randrange(0, 8), self.rnd.randrange(4, 8)
             block = [(x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)]
@@ -389,8 +424,8 @@ class Stage:
                 continue
             for part, (bx, by) in zip("ABCD", block):
                 i = bx + W * by
-                self.level["panels"][i]["panelDatas"].append(layer("Biscuit", 1))
                 self.level["panels"][i]["panelDatas"].append(layer("Artifact2X2_" + part, 0))
+                self.level["panels"][i]["panelDatas"].append(layer("IceBlock", 1))
             placed += 1
         self.add_goal("Artifact", "Artifact", max(1, placed))
         self.moves_needed += placed * 6
@@ -402,7 +437,9 @@ class Stage:
         extra = []
         if self.trial:
             return
-        if fam != "Normal" or self.rnd.random() < 0.5:
+        if fam == "Jam":
+            pass  # a covered cell takes no jam
+        elif fam != "Normal" or self.rnd.random() < 0.5:
             for m in ("ice", "cage"):
                 if self.known(m) and not self.intro_any() and self.rnd.random() < 0.25 + 0.3 * d:
                     extra.append(m)
@@ -411,7 +448,7 @@ class Stage:
         # a layer introduced on a stage whose goal is another family is still shown there
         for m, (kind, blocks) in {"ice": ("IceBlock", False), "cage": ("LicoriceCage", False),
                                   "cupcake": ("CupCake", True), "rockcandy": ("RockCandy", True),
-                                  "candybox": ("CandyBox", True)}.items():
+                                  "candybox": ("CandyBox", True), "syrup": ("Syrup", False)}.items():
             if fam != "Normal" and self.intro(m) and m in self.mech:
                 for x, y in self.spots(6, range(3, 8), avoid=taken):
                     self.level["panels"][x + W * y]["panelDatas"].append(layer(kind, 7 if m == "rockcandy" else 1))
@@ -419,6 +456,8 @@ class Stage:
                         self.clear_piece(x, y)
                     taken.add((x, y))
                 self.moves_needed += 6 * 0.5
+                if m == "syrup":
+                    self.juice_bottles()
         for m in extra:
             kind = {"ice": "IceBlock", "cage": "LicoriceCage"}[m]
             n = int(3 + 6 * d)
@@ -432,7 +471,7 @@ class Stage:
     # later now and then
 
     FEATURES = ("portals", "gravity", "belts", "generator", "candytree", "giantpastry", "colorchanger",
-                "magicpotion", "surpriseballoon", "swirlycandy", "juicebottle", "candymon", "candymine",
+                "magicpotion", "surpriseballoon", "swirlycandy", "candymon", "candymine",
                 "spiral", "candyball", "timebomb")
 
     def features(self):
@@ -497,8 +536,8 @@ class Stage:
         din, dout = ("Left", "Right") if right else ("Right", "Left")
         for k, x in enumerate(order):
             kind = "Start" if k == 0 else ("End" if k == len(order) - 1 else "Mid")
-            rec = json.dumps({"Type": kind, "Dir_In": din, "Dir_Out": dout, "MoveIndex": 1}, separators=(",", ":"))
-            self.level["panels"][x + W * y]["panelDatas"].append(layer("ConveyerBelt", 1, 0, rec))
+            rec = json.dumps({"Type": kind, "Dir_In": din, "Dir_Out": dout, "MoveIndex": 1})
+            self.level["panels"][x + W * y]["panelDatas"].append(layer("ConveyerBelt", -1, 0, rec))
 
     def feature_generator(self):
         for x in (2, 6):
@@ -546,9 +585,6 @@ class Stage:
     def feature_swirlycandy(self):
         self.drop_kind("swirlyCandy")
 
-    def feature_juicebottle(self):
-        self.drop_kind("juiceBottle")
-
     def feature_spiral(self):
         self.drop_kind("spiral", 3)
 
@@ -557,9 +593,6 @@ class Stage:
 
     def feature_timebomb(self):
         self.drop_kind("timeBomb", 1)
-        # a count a steady player's plain play reaches
-        self.level["timeBombDropData"]["firstCount"] = max(self.level["timeBombDropData"]["firstCount"],
-                                                          24 + int(10 * (1 - self.d)))
 
     def place_items(self, kind, n, coloured):
         for x, y in self.spots(n, range(1, 6)):
@@ -587,9 +620,12 @@ class Stage:
             for g in L["missionDatas"]:
                 g["count"] = max(1, int(g["count"] * f)) if g["type"] != "Normal" or g["kind"] in COLOURS else g["count"]
             moves = 45
-        L["moveLimit"] = max(15, moves)
-        # three star scores grow with the goals' size
-        first = int(round((1500 + 120 * L["moveLimit"] + 8 * self.n) / 100.0)) * 100
+        moves = max(15, moves)
+        L["moveLimit"] = min(MOVES_CAP, max(MOVES_MIN, moves + self.extra_moves))
+        if "TimeBomb" in L["items"] or L["timeBombDropData"]["maxExist"] > 0:
+            L["timeBombDropData"]["firstCount"] = bomb_count(L["moveLimit"], d)
+        # three star scores grow with the goals' size (the drafted budget, before tuning)
+        first = int(round((1500 + 120 * moves + 8 * self.n) / 100.0)) * 100
         L["firstScoreRate"] = first
         L["secondScoreRate"] = int(first * 2.1 / 100) * 100
         L["thirdScoreRate"] = int(first * 3.2 / 100) * 100
@@ -614,6 +650,15 @@ def special_themes():
     return out
 
 
+def load_tuning(path):
+    """Per-stage tuning as {stage: {"moves", "goals", "variant"}}; a bare number is a moves delta."""
+    if not path or not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        raw = json.load(f)
+    return {int(k): (dict(v) if isinstance(v, dict) else {"moves": int(v)}) for k, v in raw.items()}
+
+
 def parse_range(text):
     a, _, b = text.partition("-")
     return int(a), int(b or a)
@@ -627,7 +672,8 @@ def main():
                     help='"ready" (what plays today), "all", or a comma list of mechanics')
     ap.add_argument("--seed", type=int, default=22, help="the drafts' random seed")
     ap.add_argument("--tune", default=os.path.join(ROOT, "tools", "stage_tuning.json"),
-                    help="JSON file of per-stage move-budget changes {stage: delta} (tools/tune_stages.py writes it)")
+                    help="JSON file of per-stage tuning (tools/tune_stages.py writes it): {stage: moves delta} or "
+                         '{stage: {"moves": delta, "goals": goal-size factor, "variant": another draft}}')
     ap.add_argument("--trial", help="every stage tries this one mechanic on its own (for checking a mechanic)")
     ap.add_argument("--plan", action="store_true", help="print the campaign plan and exit")
     args = ap.parse_args()
@@ -645,19 +691,16 @@ def main():
         if unknown:
             print("unknown mechanics: " + ", ".join(sorted(unknown)), file=sys.stderr)
             return 2
-    tune = {}
-    if args.tune and os.path.exists(args.tune):
-        with open(args.tune) as f:
-            tune = {int(k): int(v) for k, v in json.load(f).items()}
+    tune = load_tuning(args.tune)
     first, last = parse_range(args.range)
     fams, themes = world_families(), special_themes()
     os.makedirs(args.out, exist_ok=True)
     for n in range(first, last + 1):
-        rnd = random.Random(args.seed * 100003 + n)
-        st = Stage(n, fams.get(n, "Normal"), themes.get(n, "Default"), mech, rnd)
+        t = tune.get(n, {})
+        rnd = random.Random(args.seed * 100003 + n + 7919 * t.get("variant", 0))
+        st = Stage(n, fams.get(n, "Normal"), themes.get(n, "Default"), mech, rnd, t)
         st.trial = args.trial
         level = st.build()
-        level["moveLimit"] = max(10, level["moveLimit"] + tune.get(n, 0))
         path = os.path.join(args.out, f"{n}.txt")
         with open(path + ".tmp", "w", encoding="utf-8") as f:
             json.dump(level, f, separators=(",", ":"), ensure_ascii=False)

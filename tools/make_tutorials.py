@@ -107,6 +107,13 @@ PAGES = {
     "swirlycandy": (FIRST_ROW + 21, top_row),
     "candymon": (FIRST_ROW + 22, with_item("CandyMon")),
     "candymine": (FIRST_ROW + 23, with_item("CandyMine")),
+    "belts": (FIRST_ROW + 24, with_layer("ConveyerBelt")),
+    "chocolate": (FIRST_ROW + 25, with_layer("Chocolate", "Chocolate_Generator")),
+    "syrup": (FIRST_ROW + 26, both(with_layer("Syrup"), with_item("JuiceBottle"))),
+    "candytree": (FIRST_ROW + 27, with_layer("CandyTree_A", "CandyTree_B", "CandyTree_C", "CandyTree_D")),
+    "magicpotion": (FIRST_ROW + 28, with_layer("MagicPotion")),
+    "giantpastry": (FIRST_ROW + 29, with_layer("GiantPastry_A", "GiantPastry_B", "GiantPastry_C", "GiantPastry_D")),
+    "artifact": (FIRST_ROW + 30, with_layer("Artifact2X2_A", "Artifact2X2_B", "Artifact2X2_C", "Artifact2X2_D")),
 }
 
 

@@ -23,4 +23,21 @@ TEST(ShippedStages, EveryStageLoadsAndPassesTheChecker) {
   }
 }
 
+// A budget past the band is a stage that needs shrinking, not more moves; a time
+// bomb whose count reaches past the budget never threatens anything.
+TEST(ShippedStages, BudgetsStayInTheBandAndTimeBombsGoOffInsideThem) {
+  constexpr int kMostMoves = 55;  // tools/make_stages.py MOVES_CAP
+  for (int stage = 1; stage <= kStages; ++stage) {
+    eng::LogCapture log;
+    auto level = LoadStage(stage);
+    ASSERT_TRUE(level) << "stage " << stage;
+    EXPECT_LE(level->moveLimit, kMostMoves) << "stage " << stage;
+    bool bombs = level->timeBombDropData.maxExist > 0;
+    for (ItemType t : level->items) bombs = bombs || t == ItemType::TimeBomb;
+    if (bombs) {
+      EXPECT_LT(level->timeBombDropData.firstCount, level->moveLimit) << "stage " << stage;
+    }
+  }
+}
+
 }  // namespace
