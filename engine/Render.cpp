@@ -17,6 +17,26 @@ struct Renderer::Batch {
 
 uint8_t ColorByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f)); }
 
+namespace {
+// Every pixel fully covering: the picture may be copied instead of blended.
+bool Opaque(SDL_Surface* s) {
+  if (!s->format->Amask) return true;
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch));
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
+// Pixels of scaled copies kept at most (16 MiB), and the drawn size above
+// which only the part inside the output is kept.
+constexpr int64_t kScaledBudget = int64_t(4) << 20;
+constexpr int64_t kWholeScaledMax = int64_t(1) << 18;
+constexpr int64_t kScaledUnusedFrames = 600;
+}  // namespace
+
 // ---- texture cache ----
 TextureCache::~TextureCache() { Clear(); }
 
@@ -31,7 +51,7 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
   if (SDL_Surface* s = make ? make() : nullptr) {
     e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
-      SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureBlendMode(e.t.tex, Opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       e.t.w = s->w;
       e.t.h = s->h;
     } else {
@@ -49,7 +69,7 @@ void TextureCache::Trim(int64_t frame) {
   if (map_.size() <= kSoftLimit) return;
   for (auto it = map_.begin(); it != map_.end();) {
     if (it->second.lastUsed < frame - kUnusedFrames) {
-      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      Destroy(it->second.t.tex);
       it = map_.erase(it);
     } else {
       ++it;
@@ -58,9 +78,14 @@ void TextureCache::Trim(int64_t frame) {
 }
 
 void TextureCache::Clear() {
-  for (auto& [k, e] : map_)
-    if (e.t.tex) SDL_DestroyTexture(e.t.tex);
+  for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
+}
+
+void TextureCache::Destroy(SDL_Texture* t) {
+  if (!t) return;
+  if (onDestroy) onDestroy(t);
+  SDL_DestroyTexture(t);
 }
 
 // ---- drawables ----
@@ -146,7 +171,7 @@ Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(s
     return;
   }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  cache_ = std::make_unique<TextureCache>(sdl_);
+  MakeCache();
   current_ = this;
   Redraw::Mark();
   SyncOutputSize();
@@ -164,6 +189,7 @@ Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(s
 
 Renderer::~Renderer() {
   if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
+  ClearScaled();
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -177,6 +203,7 @@ void Renderer::SyncOutputSize() {
   if (!sdl_) return;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(sdl_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  if (w != outW_ || h != outH_) ClearScaled();
   outW_ = w;
   outH_ = h;
   Screen::SetSize(w, h);
@@ -199,6 +226,7 @@ void Renderer::SetOutputSize(int w, int h) {
   batchTex_ = nullptr;
   clipOn_ = false;
   Redraw::Mark();
+  ClearScaled();
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   placeholder_ = nullptr;
@@ -211,8 +239,15 @@ void Renderer::SetOutputSize(int w, int h) {
     return;
   }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  cache_ = std::make_unique<TextureCache>(sdl_);
+  MakeCache();
   SyncOutputSize();
+}
+
+void Renderer::MakeCache() {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  cache_ = std::make_unique<TextureCache>(sdl_);
+  cache_->onDestroy = [this](SDL_Texture* t) { DropScaled(t); };
 }
 
 void Renderer::ApplyClip(const LayerInfo& layer) {
@@ -249,18 +284,140 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   const float w = across.Length(), h = down.Length();
   if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
   Flush();
-  SDL_SetTextureColorMod(tex, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
-  SDL_SetTextureAlphaMod(tex, ColorByte(tint.a));
+  const Uint8 alpha = ColorByte(tint.a);
+  if (alpha == 0) return true;
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(tex, &own);
+  // an opaque picture drawn faded blends after all
+  const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && alpha < 255 ? SDL_BLENDMODE_BLEND : own;
   // y grows downwards: a picture shown the right way round turns clockwise
   // from its top edge to its left edge
   const bool mirrored = across.x * down.y - across.y * down.x < 0;
   const Vec2 centre = tl + (across + down) * 0.5f;
   const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
   const double angle = std::atan2(double(across.y), double(across.x)) * 180.0 / double(kPi);
+  if (software_ && angle == 0 && !mirrored) {
+    // where the software renderer puts it: whole pixels, truncated
+    const SDL_Rect d{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+    const SDL_Rect output{0, 0, outW_, outH_}, clip{clip_[0], clip_[1], clip_[2], clip_[3]};
+    SDL_Rect view = output, shown{};
+    if (clipOn_ && !SDL_IntersectRect(&output, &clip, &view)) return true;
+    if (d.w <= 0 || d.h <= 0 || !SDL_IntersectRect(&d, &view, &shown)) return true;
+    int tw = 0, th = 0;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_GetTextureScaleMode(tex, &scale);
+    if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest) {
+      SDL_Rect part{0, 0, d.w, d.h};
+      if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
+      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part)) {
+        SDL_SetTextureColorMod(s, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
+        SDL_SetTextureAlphaMod(s, alpha);
+        SDL_SetTextureBlendMode(s, mode);
+        const SDL_Rect to{d.x + part.x, d.y + part.y, part.w, part.h};
+        SDL_RenderCopy(sdl_, s, nullptr, &to);
+        return true;
+      }
+    }
+  }
+  SDL_SetTextureColorMod(tex, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
+  SDL_SetTextureAlphaMod(tex, alpha);
+  SDL_SetTextureBlendMode(tex, mode);
   SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
+  SDL_SetTextureBlendMode(tex, own);
   return true;
+}
+
+size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
+  size_t h = std::hash<const void*>()(k.src);
+  for (int v : {k.w, k.h, k.cx, k.cy, k.cw, k.ch}) h = h * 1000003u ^ size_t(unsigned(v));
+  return h;
+}
+
+SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part) {
+  auto [it, fresh] = scaled_.try_emplace(ScaledKey{src, w, h, part.x, part.y, part.w, part.h});
+  Scaled& e = it->second;
+  const int64_t before = e.lastUsed;
+  e.lastUsed = frame_;
+  if (e.tex) return e.tex;
+  // a size met once may be one step of a scaling animation: only a size
+  // drawn again on a later frame is kept
+  if (fresh || before == frame_) return nullptr;
+  const int64_t pixels = int64_t(part.w) * part.h;
+  if (pixels > kScaledBudget / 4) return nullptr;
+  while (scaledPixels_ + pixels > kScaledBudget) {
+    auto oldest = scaled_.end();
+    for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
+      if (i->second.tex && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
+    if (oldest == scaled_.end()) break;
+    scaledPixels_ -= int64_t(oldest->first.cw) * oldest->first.ch;
+    SDL_DestroyTexture(oldest->second.tex);
+    oldest->second.tex = nullptr;
+  }
+  // the renderer's own scaling, once, into a texture of the drawn size
+  SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!whole) return nullptr;
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(src, &own);
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+  SDL_Texture* out = whole;
+  bool ok = SDL_SetRenderTarget(sdl_, whole) == 0 && SDL_RenderCopy(sdl_, src, nullptr, nullptr) == 0;
+  if (ok && (part.w != w || part.h != h)) {
+    out = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, part.w, part.h);
+    ok = out && SDL_SetRenderTarget(sdl_, out) == 0 && SDL_RenderCopy(sdl_, whole, &part, nullptr) == 0;
+    SDL_DestroyTexture(whole);
+  }
+  SDL_SetRenderTarget(sdl_, nullptr);
+  SDL_SetTextureBlendMode(src, own);
+  const SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
+  SDL_RenderSetClipRect(sdl_, clipOn_ ? &clip : nullptr);
+  if (!ok) {
+    if (out) SDL_DestroyTexture(out);
+    return nullptr;
+  }
+  e.tex = out;
+  scaledPixels_ += pixels;
+  return out;
+}
+
+void Renderer::DropScaled(SDL_Texture* src) {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (it->first.src != src) {
+      ++it;
+      continue;
+    }
+    if (it->second.tex) {
+      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
+      SDL_DestroyTexture(it->second.tex);
+    }
+    it = scaled_.erase(it);
+  }
+}
+
+void Renderer::ClearScaled() {
+  for (auto& [k, e] : scaled_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
+  scaled_.clear();
+  scaledPixels_ = 0;
+}
+
+void Renderer::TrimScaled() {
+  if (frame_ % 60 != 0) return;
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    Scaled& e = it->second;
+    if (e.tex ? e.lastUsed >= frame_ - kScaledUnusedFrames : e.lastUsed >= frame_ - 2) {
+      ++it;
+      continue;
+    }
+    if (e.tex) {
+      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
+      SDL_DestroyTexture(e.tex);
+    }
+    it = scaled_.erase(it);
+  }
 }
 
 int Renderer::BeginGeometry(SDL_Texture* tex, size_t vertices) {
@@ -278,9 +435,16 @@ void Renderer::Put(Vec2 pos, Color c, Vec2 uv) {
 }
 
 void Renderer::Flush() {
-  if (sdl_ && !batchIdx_.empty())
+  if (sdl_ && !batchIdx_.empty()) {
+    SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+    if (batchTex_) SDL_GetTextureBlendMode(batchTex_, &own);
+    const bool fade = own == SDL_BLENDMODE_NONE && std::any_of(batch_->verts.begin(), batch_->verts.end(),
+                                                                [](const SDL_Vertex& v) { return v.color.a < 255; });
+    if (fade) SDL_SetTextureBlendMode(batchTex_, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(sdl_, batchTex_, batch_->verts.data(), int(batch_->verts.size()), batchIdx_.data(),
                        int(batchIdx_.size()));
+    if (fade) SDL_SetTextureBlendMode(batchTex_, own);
+  }
   batch_->verts.clear();
   batchIdx_.clear();
 }
@@ -291,13 +455,18 @@ void Renderer::Render() {
   Flush();
   clipOn_ = true;  // unknown: set it for certain
   SetClip(nullptr);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderClear(sdl_);
   Rect vp = Screen::viewport();
   SDL_Rect vr{int(vp.x), int(vp.y), int(vp.w), int(vp.h)};
+  // opaque fills: copied, not blended; the bars only where the viewport leaves some
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+  }
   const Color& bg = opts_.background;
   SDL_SetRenderDrawColor(sdl_, ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b), 255);
   SDL_RenderFillRect(sdl_, &vr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
   using Item = DrawItem;
   auto& board = boardItems_;
@@ -336,6 +505,7 @@ void Renderer::Render() {
   SetClip(nullptr);
   Flush();
   cache_->Trim(frame_);
+  TrimScaled();
 }
 
 void Renderer::Present() {

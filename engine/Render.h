@@ -37,7 +37,9 @@ struct Texture {
 };
 
 // Textures by key, made on first use; entries not used for a while go when
-// the cache grows large.
+// the cache grows large. A picture with no transparent pixel is made with
+// blending off (a copy is cheaper than a blend; drawing it faded turns
+// blending on for that draw).
 class TextureCache {
  public:
   explicit TextureCache(SDL_Renderer* r) : r_(r) {}
@@ -50,8 +52,11 @@ class TextureCache {
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
+  // Told of each texture just before it is destroyed.
+  std::function<void(SDL_Texture*)> onDestroy;
 
  private:
+  void Destroy(SDL_Texture* t);
   struct Entry { Texture t; int64_t lastUsed = 0; };
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
@@ -171,8 +176,35 @@ class Renderer {
 
   // Count of drawables drawn by the last Render().
   int drawnLastFrame() const { return drawn_; }
+  // Pictures kept scaled to the size they are drawn at (software renderer).
+  size_t scaledCopies() const { return scaled_.size(); }
 
  private:
+  // The software renderer scales and blends a picture anew at every draw (and
+  // a picture reaching past the surface through a temporary of its whole drawn
+  // size): a picture drawn at the same size twice is kept at that size, cut to
+  // the part inside the output when it is large, so each draw is a plain blit.
+  struct ScaledKey {
+    SDL_Texture* src;
+    int w, h, cx, cy, cw, ch;  // drawn size; the part kept of it
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    size_t operator()(const ScaledKey& k) const;
+  };
+  struct Scaled {
+    SDL_Texture* tex = nullptr;  // null: seen once, not made yet
+    int64_t lastUsed = 0;
+  };
+  SDL_Texture* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part);
+  void DropScaled(SDL_Texture* src);
+  void ClearScaled();
+  void TrimScaled();
+  void MakeCache();
+  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  int64_t scaledPixels_ = 0;
+  bool software_ = false;
+
   void ApplyClip(const LayerInfo& layer);
   void SetClip(const SDL_Rect* r);
   struct DrawItem {
