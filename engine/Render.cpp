@@ -180,8 +180,8 @@ void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<L
 
 // ---- renderer ----
 Renderer::Renderer(RenderOptions o)
-    : frame_cur_(std::make_unique<Frame>()),
-      frame_last_(std::make_unique<Frame>()),
+    : curFrame_(std::make_unique<Frame>()),
+      lastFrame_(std::make_unique<Frame>()),
       batch_(std::make_unique<Batch>()),
       opts_(std::move(o)) {
   if (current_) Debug::LogError("a second Renderer was made while one exists");
@@ -353,7 +353,9 @@ void Renderer::Record(Command& c) {
   c.clipOn = clipOn_;
   c.clip = clipOn_ ? clip : SDL_Rect{};
   if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
-  Frame& f = *frame_cur_;
+  // textured triangles too large to keep as a picture are drawn as they are
+  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > kScaledBudget / 4) c.exact = false;
+  Frame& f = *curFrame_;
   size_t h = Mix(Mix(std::hash<const void*>()(c.tex), c.geometry), c.clipOn);
   h = HashBytes(h, &c.clip, sizeof c.clip);
   if (c.geometry) {
@@ -412,7 +414,9 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_GetTextureScaleMode(tex, &scale);
-    c.exact = software_ && ((d.w == tw && d.h == th) || scale != SDL_ScaleModeNearest);
+    // a scaled copy too large to keep is drawn scaled each time
+    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= kScaledBudget / 4;
+    c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
   } else {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (Vec2 p : {tl, tr, bl, tr + down}) {
@@ -507,7 +511,7 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
   bool ok = SDL_SetRenderTarget(sdl_, whole) == 0;
   if (ok && shape) {
     // the triangles moved to the texture's corner, untinted
-    const Frame& f = *frame_cur_;
+    const Frame& f = *curFrame_;
     shapeVerts_.assign(f.verts.begin() + shape->v0, f.verts.begin() + shape->v0 + shape->vn);
     for (SDL_Vertex& v : shapeVerts_) {
       v.position.x -= float(shape->bounds.x);
@@ -538,7 +542,7 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
 }
 
 bool Renderer::RunShape(const Command& c, bool partial) {
-  const Frame& f = *frame_cur_;
+  const Frame& f = *curFrame_;
   const SDL_Color k = f.verts[c.v0].color;
   SDL_Texture* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
   if (!s) return false;
@@ -615,7 +619,7 @@ void Renderer::Flush() {
   if (sdl_ && !batchIdx_.empty()) {
     const auto& bv = batch_->verts;
     if (recording_) {
-      Frame& f = *frame_cur_;
+      Frame& f = *curFrame_;
       Command c;
       c.tex = batchTex_;
       c.geometry = true;
@@ -703,7 +707,7 @@ void Renderer::FindChanges() {
   // frame is made by the same calls in the same order. The calls of this frame
   // are matched to alike calls of the last one, and of the matches the longest
   // run in the last frame's order is kept; the rest is redrawn.
-  const Frame &cur = *frame_cur_, &last = *frame_last_;
+  const Frame &cur = *curFrame_, &last = *lastFrame_;
   const size_t n = cur.cmds.size(), m = last.cmds.size();
   byHash_.clear();
   for (size_t j = 0; j < m; ++j) byHash_.push_back({last.cmds[j].hash, j});
@@ -783,7 +787,7 @@ void Renderer::Execute() {
   // A call that does not draw the same under a clip is drawn whole.
   for (bool grown = true; grown;) {
     grown = false;
-    for (const Command& c : frame_cur_->cmds)
+    for (const Command& c : curFrame_->cmds)
       for (size_t i = 0; i < dirty_.size(); ++i)
         if (!c.exact && Overlap(c.bounds, dirty_[i]) && !Inside(c.bounds, dirty_[i])) {
           AddDirty(c.bounds);
@@ -805,7 +809,7 @@ void Renderer::Execute() {
     SDL_SetRenderDrawColor(sdl_, bgBytes[0], bgBytes[1], bgBytes[2], 255);
     SDL_RenderFillRect(sdl_, &vr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    const Frame& f = *frame_cur_;
+    const Frame& f = *curFrame_;
     for (const Command& c : f.cmds) {
       if (!Overlap(c.bounds, area)) continue;
       SDL_Rect clip = area;
@@ -821,8 +825,8 @@ void Renderer::Execute() {
   lastViewport_ = vr;
   std::memcpy(lastBackground_, bgBytes, 3);
   fullNext_ = false;
-  std::swap(frame_cur_, frame_last_);
-  frame_cur_->Clear();
+  std::swap(curFrame_, lastFrame_);
+  curFrame_->Clear();
 }
 
 void Renderer::Present() {

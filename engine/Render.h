@@ -5,6 +5,8 @@
 // A frame draws the whole scene: bars black, the viewport in the background
 // colour, then board drawables and interface drawables in the order told in
 // engine/UIPanel.h. A drawable is drawn when it is active in the hierarchy.
+// On the software renderer only the part of the picture whose draw calls
+// changed since the last frame is drawn again (screenshots draw it whole).
 //
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
 // draws into a plain surface. The draw system runs in Phase::Draw of the Engine
@@ -181,7 +183,8 @@ class Renderer {
   // it drew again.
   int drawnLastFrame() const { return drawn_; }
   int64_t redrawnLastFrame() const { return redrawn_; }
-  // Pictures kept scaled to the size they are drawn at (software renderer).
+  // Sizes pictures were drawn at, each kept as a copy from its second draw
+  // (software renderer).
   size_t scaledCopies() const { return scaled_.size(); }
 
  private:
@@ -229,7 +232,7 @@ class Renderer {
   void Execute();
   void RunCopy(const Command& c, bool partial);
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
-  std::unique_ptr<Frame> frame_cur_, frame_last_;
+  std::unique_ptr<Frame> curFrame_, lastFrame_;
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;
   std::vector<char> taken_, keep_;
