@@ -36,8 +36,9 @@ App::~App() {
 
 void App::Handle(const SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT) {
-    // uncovered, resized, shown again: the window needs its picture
+    // uncovered, resized, shown again: the window needs its whole picture
     Redraw::Mark();
+    renderer_->Invalidate();
     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       renderer_->SyncOutputSize();
       return;

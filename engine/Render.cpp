@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -15,7 +16,58 @@ struct Renderer::Batch {
   std::vector<SDL_Vertex> verts;
 };
 
+// One draw call of a frame, kept until the next frame is drawn.
+struct Renderer::Command {
+  SDL_Texture* tex = nullptr;
+  bool geometry = false;
+  bool clipOn = false;
+  SDL_Rect clip{};
+  SDL_Rect bounds{};  // pixels it may touch, inside its clip
+  // a copy
+  SDL_FRect dst{};
+  double angle = 0;
+  bool mirrored = false;
+  Uint8 mod[4] = {255, 255, 255, 255};
+  // triangles: ranges in the frame's vertex and index lists
+  uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
+  // draws the same pixels under any clip it is drawn with (the software
+  // renderer's scaled blits do not: a clip shifts their sampling)
+  bool exact = false;
+  size_t hash = 0;
+};
+
+struct Renderer::Frame {
+  std::vector<Command> cmds;
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> idx;
+  void Clear() {
+    cmds.clear();
+    verts.clear();
+    idx.clear();
+  }
+};
+
 uint8_t ColorByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f)); }
+
+namespace {
+// Every pixel fully covering: the picture may be copied instead of blended.
+bool Opaque(SDL_Surface* s) {
+  if (!s->format->Amask) return true;
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch));
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
+// Pixels of scaled copies kept at most (16 MiB), and the drawn size above
+// which only the part inside the output is kept.
+constexpr int64_t kScaledBudget = int64_t(4) << 20;
+constexpr int64_t kWholeScaledMax = int64_t(1) << 18;
+constexpr int64_t kScaledUnusedFrames = 600;
+}  // namespace
 
 // ---- texture cache ----
 TextureCache::~TextureCache() { Clear(); }
@@ -31,7 +83,7 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
   if (SDL_Surface* s = make ? make() : nullptr) {
     e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
-      SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureBlendMode(e.t.tex, Opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       e.t.w = s->w;
       e.t.h = s->h;
     } else {
@@ -49,7 +101,7 @@ void TextureCache::Trim(int64_t frame) {
   if (map_.size() <= kSoftLimit) return;
   for (auto it = map_.begin(); it != map_.end();) {
     if (it->second.lastUsed < frame - kUnusedFrames) {
-      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      Destroy(it->second.t.tex);
       it = map_.erase(it);
     } else {
       ++it;
@@ -58,9 +110,14 @@ void TextureCache::Trim(int64_t frame) {
 }
 
 void TextureCache::Clear() {
-  for (auto& [k, e] : map_)
-    if (e.t.tex) SDL_DestroyTexture(e.t.tex);
+  for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
+}
+
+void TextureCache::Destroy(SDL_Texture* t) {
+  if (!t) return;
+  if (onDestroy) onDestroy(t);
+  SDL_DestroyTexture(t);
 }
 
 // ---- drawables ----
@@ -122,7 +179,11 @@ void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<L
 }
 
 // ---- renderer ----
-Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(std::move(o)) {
+Renderer::Renderer(RenderOptions o)
+    : curFrame_(std::make_unique<Frame>()),
+      lastFrame_(std::make_unique<Frame>()),
+      batch_(std::make_unique<Batch>()),
+      opts_(std::move(o)) {
   if (current_) Debug::LogError("a second Renderer was made while one exists");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -146,7 +207,7 @@ Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(s
     return;
   }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  cache_ = std::make_unique<TextureCache>(sdl_);
+  MakeCache();
   current_ = this;
   Redraw::Mark();
   SyncOutputSize();
@@ -164,6 +225,7 @@ Renderer::Renderer(RenderOptions o) : batch_(std::make_unique<Batch>()), opts_(s
 
 Renderer::~Renderer() {
   if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
+  ClearScaled();
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -177,6 +239,10 @@ void Renderer::SyncOutputSize() {
   if (!sdl_) return;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(sdl_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  if (w != outW_ || h != outH_) {
+    ClearScaled();
+    fullNext_ = true;
+  }
   outW_ = w;
   outH_ = h;
   Screen::SetSize(w, h);
@@ -199,6 +265,7 @@ void Renderer::SetOutputSize(int w, int h) {
   batchTex_ = nullptr;
   clipOn_ = false;
   Redraw::Mark();
+  ClearScaled();
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   placeholder_ = nullptr;
@@ -211,8 +278,19 @@ void Renderer::SetOutputSize(int w, int h) {
     return;
   }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  cache_ = std::make_unique<TextureCache>(sdl_);
+  MakeCache();
   SyncOutputSize();
+}
+
+void Renderer::MakeCache() {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  cache_ = std::make_unique<TextureCache>(sdl_);
+  cache_->onDestroy = [this](SDL_Texture* t) {
+    DropScaled(t);
+    fullNext_ = true;  // a later texture may come at the same address
+  };
+  fullNext_ = true;
 }
 
 void Renderer::ApplyClip(const LayerInfo& layer) {
@@ -240,7 +318,68 @@ void Renderer::SetClip(const SDL_Rect* r) {
     clip_[2] = r->w;
     clip_[3] = r->h;
   }
-  SDL_RenderSetClipRect(sdl_, r);
+  if (!recording_) SDL_RenderSetClipRect(sdl_, r);
+}
+
+namespace {
+size_t Mix(size_t h, size_t v) { return (h ^ v) * 0x100000001b3ull; }
+size_t HashBytes(size_t h, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  return h;
+}
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Inside(const SDL_Rect& in, const SDL_Rect& out) {
+  return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w && in.y + in.h <= out.y + out.h;
+}
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect r;
+  SDL_UnionRect(&a, &b, &r);
+  return r;
+}
+// Pixels that floating-point corners may reach, with a pixel to spare.
+SDL_Rect Around(float x0, float y0, float x1, float y1) {
+  const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
+  return {l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+}
+}  // namespace
+
+void Renderer::Record(Command& c) {
+  SDL_Rect view{0, 0, outW_, outH_};
+  const SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
+  if (clipOn_ && !SDL_IntersectRect(&clip, &view, &view)) return;
+  c.clipOn = clipOn_;
+  c.clip = clipOn_ ? clip : SDL_Rect{};
+  if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
+  // textured triangles too large to keep as a picture are drawn as they are
+  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > kScaledBudget / 4) c.exact = false;
+  Frame& f = *curFrame_;
+  size_t h = Mix(Mix(std::hash<const void*>()(c.tex), c.geometry), c.clipOn);
+  h = HashBytes(h, &c.clip, sizeof c.clip);
+  if (c.geometry) {
+    h = HashBytes(h, f.verts.data() + c.v0, c.vn * sizeof(SDL_Vertex));
+    h = HashBytes(h, f.idx.data() + c.i0, c.in * sizeof(int));
+  } else {
+    h = HashBytes(h, &c.dst, sizeof c.dst);
+    h = HashBytes(h, &c.angle, sizeof c.angle);
+    h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
+  }
+  c.hash = h;
+  f.cmds.push_back(c);
+}
+
+bool Renderer::Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb) {
+  if (a.hash != b.hash || a.tex != b.tex || a.geometry != b.geometry || a.clipOn != b.clipOn ||
+      std::memcmp(&a.clip, &b.clip, sizeof a.clip) != 0)
+    return false;
+  if (a.geometry)
+    return a.vn == b.vn && a.in == b.in &&
+           std::memcmp(fa.verts.data() + a.v0, fb.verts.data() + b.v0, a.vn * sizeof(SDL_Vertex)) == 0 &&
+           std::memcmp(fa.idx.data() + a.i0, fb.idx.data() + b.i0, a.in * sizeof(int)) == 0;
+  return std::memcmp(&a.dst, &b.dst, sizeof a.dst) == 0 && a.angle == b.angle && a.mirrored == b.mirrored &&
+         std::memcmp(a.mod, b.mod, sizeof a.mod) == 0;
 }
 
 bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint) {
@@ -249,23 +388,213 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   const float w = across.Length(), h = down.Length();
   if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
   Flush();
-  SDL_SetTextureColorMod(tex, ColorByte(tint.r), ColorByte(tint.g), ColorByte(tint.b));
-  SDL_SetTextureAlphaMod(tex, ColorByte(tint.a));
+  Command c;
+  c.tex = tex;
+  c.mod[0] = ColorByte(tint.r);
+  c.mod[1] = ColorByte(tint.g);
+  c.mod[2] = ColorByte(tint.b);
+  c.mod[3] = ColorByte(tint.a);
+  if (c.mod[3] == 0) return true;
   // y grows downwards: a picture shown the right way round turns clockwise
   // from its top edge to its left edge
-  const bool mirrored = across.x * down.y - across.y * down.x < 0;
+  c.mirrored = across.x * down.y - across.y * down.x < 0;
   const Vec2 centre = tl + (across + down) * 0.5f;
-  const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
-  const double angle = std::atan2(double(across.y), double(across.x)) * 180.0 / double(kPi);
-  SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  c.dst = {centre.x - w / 2, centre.y - h / 2, w, h};
+  c.angle = std::atan2(double(across.y), double(across.x)) * 180.0 / double(kPi);
+  if (!recording_) {
+    c.clipOn = clipOn_;
+    c.clip = {clip_[0], clip_[1], clip_[2], clip_[3]};
+    RunCopy(c, false);
+    return true;
+  }
+  if (c.angle == 0 && !c.mirrored) {
+    const SDL_Rect d{int(c.dst.x), int(c.dst.y), int(c.dst.w), int(c.dst.h)};
+    c.bounds = {d.x - 1, d.y - 1, d.w + 2, d.h + 2};
+    int tw = 0, th = 0;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_GetTextureScaleMode(tex, &scale);
+    // a scaled copy too large to keep is drawn scaled each time
+    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= kScaledBudget / 4;
+    c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
+  } else {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec2 p : {tl, tr, bl, tr + down}) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    c.bounds = Around(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+  }
+  Record(c);
+  return true;
+}
+
+void Renderer::RunCopy(const Command& c, bool partial) {
+  SDL_Texture* tex = c.tex;
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(tex, &own);
+  // an opaque picture drawn faded blends after all
+  const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
+  if (software_ && c.angle == 0 && !c.mirrored) {
+    // where the software renderer puts it: whole pixels, truncated
+    const SDL_Rect d{int(c.dst.x), int(c.dst.y), int(c.dst.w), int(c.dst.h)};
+    const SDL_Rect output{0, 0, outW_, outH_};
+    SDL_Rect view = output, shown{};
+    if (c.clipOn && !SDL_IntersectRect(&output, &c.clip, &view)) return;
+    if (d.w <= 0 || d.h <= 0 || !SDL_IntersectRect(&d, &view, &shown)) return;
+    int tw = 0, th = 0;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_GetTextureScaleMode(tex, &scale);
+    if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest) {
+      SDL_Rect part{0, 0, d.w, d.h};
+      if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
+      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial)) {
+        SDL_SetTextureColorMod(s, c.mod[0], c.mod[1], c.mod[2]);
+        SDL_SetTextureAlphaMod(s, c.mod[3]);
+        SDL_SetTextureBlendMode(s, mode);
+        const SDL_Rect to{d.x + part.x, d.y + part.y, part.w, part.h};
+        SDL_RenderCopy(sdl_, s, nullptr, &to);
+        return;
+      }
+    }
+  }
+  SDL_SetTextureColorMod(tex, c.mod[0], c.mod[1], c.mod[2]);
+  SDL_SetTextureAlphaMod(tex, c.mod[3]);
+  SDL_SetTextureBlendMode(tex, mode);
+  SDL_RenderCopyExF(sdl_, tex, nullptr, &c.dst, c.angle, nullptr, c.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
+  SDL_SetTextureBlendMode(tex, own);
+}
+
+size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
+  size_t h = std::hash<const void*>()(k.src);
+  for (int v : {k.w, k.h, k.cx, k.cy, k.cw, k.ch}) h = h * 1000003u ^ size_t(unsigned(v));
+  return h ^ k.shape;
+}
+
+SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
+                                   const Command* shape) {
+  auto [it, fresh] = scaled_.try_emplace(ScaledKey{src, w, h, part.x, part.y, part.w, part.h, shape ? shape->hash : 0});
+  Scaled& e = it->second;
+  const int64_t before = e.lastUsed;
+  e.lastUsed = frame_;
+  if (e.tex) return e.tex;
+  // a size met once may be one step of a scaling animation: only a size
+  // drawn again on a later frame is kept
+  if (!now && (fresh || before == frame_)) return nullptr;
+  const int64_t pixels = int64_t(part.w) * part.h;
+  if (pixels > kScaledBudget / 4) return nullptr;
+  while (scaledPixels_ + pixels > kScaledBudget) {
+    auto oldest = scaled_.end();
+    for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
+      if (i->second.tex && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
+    if (oldest == scaled_.end()) break;
+    scaledPixels_ -= int64_t(oldest->first.cw) * oldest->first.ch;
+    SDL_DestroyTexture(oldest->second.tex);
+    oldest->second.tex = nullptr;
+  }
+  // the renderer's own scaling, once, into a texture of the drawn size
+  SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!whole) return nullptr;
+  SDL_Rect clip{};
+  const bool clipped = SDL_RenderIsClipEnabled(sdl_);
+  SDL_RenderGetClipRect(sdl_, &clip);
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(src, &own);
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+  SDL_Texture* out = whole;
+  bool ok = SDL_SetRenderTarget(sdl_, whole) == 0;
+  if (ok && shape) {
+    // the triangles moved to the texture's corner, untinted
+    const Frame& f = *curFrame_;
+    shapeVerts_.assign(f.verts.begin() + shape->v0, f.verts.begin() + shape->v0 + shape->vn);
+    for (SDL_Vertex& v : shapeVerts_) {
+      v.position.x -= float(shape->bounds.x);
+      v.position.y -= float(shape->bounds.y);
+      v.color = {255, 255, 255, 255};
+    }
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    ok = SDL_RenderClear(sdl_) == 0 && SDL_RenderGeometry(sdl_, src, shapeVerts_.data(), int(shapeVerts_.size()),
+                                                          f.idx.data() + shape->i0, int(shape->in)) == 0;
+  } else if (ok) {
+    ok = SDL_RenderCopy(sdl_, src, nullptr, nullptr) == 0;
+  }
+  if (ok && (part.w != w || part.h != h)) {
+    out = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, part.w, part.h);
+    ok = out && SDL_SetRenderTarget(sdl_, out) == 0 && SDL_RenderCopy(sdl_, whole, &part, nullptr) == 0;
+    SDL_DestroyTexture(whole);
+  }
+  SDL_SetRenderTarget(sdl_, nullptr);
+  SDL_SetTextureBlendMode(src, own);
+  SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+  if (!ok) {
+    if (out) SDL_DestroyTexture(out);
+    return nullptr;
+  }
+  e.tex = out;
+  scaledPixels_ += pixels;
+  return out;
+}
+
+bool Renderer::RunShape(const Command& c, bool partial) {
+  const Frame& f = *curFrame_;
+  const SDL_Color k = f.verts[c.v0].color;
+  SDL_Texture* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
+  if (!s) return false;
+  SDL_SetTextureColorMod(s, k.r, k.g, k.b);
+  SDL_SetTextureAlphaMod(s, k.a);
+  SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(sdl_, s, nullptr, &c.bounds);
   return true;
+}
+
+void Renderer::DropScaled(SDL_Texture* src) {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (it->first.src != src) {
+      ++it;
+      continue;
+    }
+    if (it->second.tex) {
+      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
+      SDL_DestroyTexture(it->second.tex);
+    }
+    it = scaled_.erase(it);
+  }
+}
+
+void Renderer::ClearScaled() {
+  for (auto& [k, e] : scaled_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
+  scaled_.clear();
+  scaledPixels_ = 0;
+}
+
+void Renderer::TrimScaled() {
+  if (frame_ % 60 != 0) return;
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    Scaled& e = it->second;
+    if (e.tex ? e.lastUsed >= frame_ - kScaledUnusedFrames : e.lastUsed >= frame_ - 2) {
+      ++it;
+      continue;
+    }
+    if (e.tex) {
+      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
+      SDL_DestroyTexture(e.tex);
+    }
+    it = scaled_.erase(it);
+  }
 }
 
 int Renderer::BeginGeometry(SDL_Texture* tex, size_t vertices) {
   if (!sdl_ || vertices == 0) return -1;
-  if (tex != batchTex_) {
+  // software: each textured drawable on its own, so that a redrawn area takes
+  // in no more of it than it must
+  if (tex != batchTex_ || software_) {
     Flush();
     batchTex_ = tex;
   }
@@ -277,10 +606,47 @@ void Renderer::Put(Vec2 pos, Color c, Vec2 uv) {
   batch_->verts.push_back({{pos.x, pos.y}, {ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a)}, {uv.x, uv.y}});
 }
 
+void Renderer::RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  if (tex) SDL_GetTextureBlendMode(tex, &own);
+  const bool fade = own == SDL_BLENDMODE_NONE && std::any_of(v, v + nv, [](const SDL_Vertex& x) { return x.color.a < 255; });
+  if (fade) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(sdl_, tex, v, nv, idx, ni);
+  if (fade) SDL_SetTextureBlendMode(tex, own);
+}
+
 void Renderer::Flush() {
-  if (sdl_ && !batchIdx_.empty())
-    SDL_RenderGeometry(sdl_, batchTex_, batch_->verts.data(), int(batch_->verts.size()), batchIdx_.data(),
-                       int(batchIdx_.size()));
+  if (sdl_ && !batchIdx_.empty()) {
+    const auto& bv = batch_->verts;
+    if (recording_) {
+      Frame& f = *curFrame_;
+      Command c;
+      c.tex = batchTex_;
+      c.geometry = true;
+      // plain fills and triangles; textured ones of one colour drawn as a picture
+      const SDL_Color k = bv[0].color;
+      c.exact = software_ && (!batchTex_ || std::all_of(bv.begin(), bv.end(), [&](const SDL_Vertex& v) {
+                                return std::memcmp(&v.color, &k, sizeof k) == 0;
+                              }));
+      c.v0 = uint32_t(f.verts.size());
+      c.vn = uint32_t(bv.size());
+      c.i0 = uint32_t(f.idx.size());
+      c.in = uint32_t(batchIdx_.size());
+      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      for (const SDL_Vertex& v : bv) {
+        x0 = std::min(x0, v.position.x);
+        y0 = std::min(y0, v.position.y);
+        x1 = std::max(x1, v.position.x);
+        y1 = std::max(y1, v.position.y);
+      }
+      c.bounds = Around(x0, y0, x1, y1);
+      f.verts.insert(f.verts.end(), bv.begin(), bv.end());
+      f.idx.insert(f.idx.end(), batchIdx_.begin(), batchIdx_.end());
+      Record(c);
+    } else {
+      RunGeometry(batchTex_, bv.data(), int(bv.size()), batchIdx_.data(), int(batchIdx_.size()));
+    }
+  }
   batch_->verts.clear();
   batchIdx_.clear();
 }
@@ -291,13 +657,7 @@ void Renderer::Render() {
   Flush();
   clipOn_ = true;  // unknown: set it for certain
   SetClip(nullptr);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderClear(sdl_);
-  Rect vp = Screen::viewport();
-  SDL_Rect vr{int(vp.x), int(vp.y), int(vp.w), int(vp.h)};
-  const Color& bg = opts_.background;
-  SDL_SetRenderDrawColor(sdl_, ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b), 255);
-  SDL_RenderFillRect(sdl_, &vr);
+  recording_ = true;
 
   using Item = DrawItem;
   auto& board = boardItems_;
@@ -335,7 +695,138 @@ void Renderer::Render() {
   drawAll(ui, Camera::ui());
   SetClip(nullptr);
   Flush();
+  recording_ = false;
+  Execute();
   cache_->Trim(frame_);
+  TrimScaled();
+}
+
+void Renderer::FindChanges() {
+  // Draw calls alike in both frames, in the same order among themselves, leave
+  // their pixels as they were: every pixel not under another call of either
+  // frame is made by the same calls in the same order. The calls of this frame
+  // are matched to alike calls of the last one, and of the matches the longest
+  // run in the last frame's order is kept; the rest is redrawn.
+  const Frame &cur = *curFrame_, &last = *lastFrame_;
+  const size_t n = cur.cmds.size(), m = last.cmds.size();
+  byHash_.clear();
+  for (size_t j = 0; j < m; ++j) byHash_.push_back({last.cmds[j].hash, j});
+  std::sort(byHash_.begin(), byHash_.end());
+  taken_.assign(m, 0);
+  match_.assign(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const Command& c = cur.cmds[i];
+    auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<size_t, size_t>{c.hash, 0});
+    for (; it != byHash_.end() && it->first == c.hash; ++it)
+      if (!taken_[it->second] && Same(c, cur, last.cmds[it->second], last)) {
+        taken_[it->second] = 1;
+        match_[i] = long(it->second);
+        break;
+      }
+  }
+  // longest increasing run of the matched last-frame positions
+  tails_.clear();
+  tailAt_.clear();
+  prev_.assign(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    if (match_[i] < 0) continue;
+    auto pos = std::lower_bound(tails_.begin(), tails_.end(), match_[i]);
+    const size_t k = size_t(pos - tails_.begin());
+    if (pos == tails_.end()) {
+      tails_.push_back(match_[i]);
+      tailAt_.push_back(long(i));
+    } else {
+      *pos = match_[i];
+      tailAt_[k] = long(i);
+    }
+    prev_[i] = k > 0 ? tailAt_[k - 1] : -1;
+  }
+  keep_.assign(n, 0);
+  for (long i = tailAt_.empty() ? -1 : tailAt_.back(); i >= 0; i = prev_[size_t(i)]) keep_[size_t(i)] = 1;
+  std::fill(taken_.begin(), taken_.end(), 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (keep_[i]) taken_[size_t(match_[i])] = 1;
+    else AddDirty(cur.cmds[i].bounds);
+  }
+  for (size_t j = 0; j < m; ++j)
+    if (!taken_[j]) AddDirty(last.cmds[j].bounds);
+}
+
+void Renderer::AddDirty(SDL_Rect r) {
+  // overlapping areas become one; past a handful, all become one
+  for (size_t i = 0; i < dirty_.size();) {
+    if (Overlap(dirty_[i], r)) {
+      r = Union(r, dirty_[i]);
+      dirty_.erase(dirty_.begin() + long(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  dirty_.push_back(r);
+  constexpr size_t kMaxAreas = 8;
+  if (dirty_.size() > kMaxAreas) {
+    SDL_Rect all = dirty_[0];
+    for (const SDL_Rect& d : dirty_) all = Union(all, d);
+    dirty_.assign(1, all);
+  }
+}
+
+void Renderer::Execute() {
+  const SDL_Rect output{0, 0, outW_, outH_};
+  Rect vp = Screen::viewport();
+  const SDL_Rect vr{int(vp.x), int(vp.y), int(vp.w), int(vp.h)};
+  const Color& bg = opts_.background;
+  const Uint8 bgBytes[3] = {ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b)};
+  // Only the software renderer keeps the last picture in its target.
+  const bool full = fullNext_ || !software_ || std::memcmp(&vr, &lastViewport_, sizeof vr) != 0 ||
+                    std::memcmp(bgBytes, lastBackground_, 3) != 0;
+  dirty_.clear();
+  if (full) dirty_.push_back(output);
+  else FindChanges();
+  // A call that does not draw the same under a clip is drawn whole.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const Command& c : curFrame_->cmds)
+      for (size_t i = 0; i < dirty_.size(); ++i)
+        if (!c.exact && Overlap(c.bounds, dirty_[i]) && !Inside(c.bounds, dirty_[i])) {
+          AddDirty(c.bounds);
+          grown = true;
+          break;
+        }
+  }
+  redrawn_ = 0;
+  for (SDL_Rect& area : dirty_) {
+    if (!SDL_IntersectRect(&area, &output, &area)) continue;
+    redrawn_ += int64_t(area.w) * area.h;
+    SDL_RenderSetClipRect(sdl_, &area);
+    // opaque fills: copied, not blended; the bars only where the viewport leaves some
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
+      SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+      SDL_RenderFillRect(sdl_, &area);
+    }
+    SDL_SetRenderDrawColor(sdl_, bgBytes[0], bgBytes[1], bgBytes[2], 255);
+    SDL_RenderFillRect(sdl_, &vr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    const Frame& f = *curFrame_;
+    for (const Command& c : f.cmds) {
+      if (!Overlap(c.bounds, area)) continue;
+      SDL_Rect clip = area;
+      if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
+      SDL_RenderSetClipRect(sdl_, &clip);
+      const bool partial = !Inside(c.bounds, area);
+      if (!c.geometry) RunCopy(c, partial);
+      else if (!c.exact || !c.tex || !RunShape(c, partial))
+        RunGeometry(c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
+    }
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  lastViewport_ = vr;
+  std::memcpy(lastBackground_, bgBytes, 3);
+  fullNext_ = false;
+  std::swap(curFrame_, lastFrame_);
+  curFrame_->Clear();
 }
 
 void Renderer::Present() {
@@ -391,6 +882,7 @@ Color Renderer::ReadPixel(int x, int y) {
 
 bool Renderer::SaveScreenshot(const std::string& path) {
   if (!sdl_) return false;
+  fullNext_ = true;
   Render();
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!shot) return false;

@@ -5,6 +5,8 @@
 // A frame draws the whole scene: bars black, the viewport in the background
 // colour, then board drawables and interface drawables in the order told in
 // engine/UIPanel.h. A drawable is drawn when it is active in the hierarchy.
+// On the software renderer only the part of the picture whose draw calls
+// changed since the last frame is drawn again (screenshots draw it whole).
 //
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
 // draws into a plain surface. The draw system runs in Phase::Draw of the Engine
@@ -21,8 +23,9 @@
 #include "engine/Node.h"
 #include "engine/UIPanel.h"
 
-struct SDL_Rect;
+#include <SDL2/SDL_rect.h>
 struct SDL_Renderer;
+struct SDL_Vertex;
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -37,7 +40,9 @@ struct Texture {
 };
 
 // Textures by key, made on first use; entries not used for a while go when
-// the cache grows large.
+// the cache grows large. A picture with no transparent pixel is made with
+// blending off (a copy is cheaper than a blend; drawing it faded turns
+// blending on for that draw).
 class TextureCache {
  public:
   explicit TextureCache(SDL_Renderer* r) : r_(r) {}
@@ -50,8 +55,11 @@ class TextureCache {
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
+  // Told of each texture just before it is destroyed.
+  std::function<void(SDL_Texture*)> onDestroy;
 
  private:
+  void Destroy(SDL_Texture* t);
   struct Entry { Texture t; int64_t lastUsed = 0; };
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
@@ -169,10 +177,70 @@ class Renderer {
   // corners make no rectangle.
   bool CopyQuad(SDL_Texture* tex, Vec2 topLeft, Vec2 topRight, Vec2 bottomLeft, Color tint);
 
-  // Count of drawables drawn by the last Render().
+  // The next Render() draws the whole picture anew (the window lost it).
+  void Invalidate() { fullNext_ = true; }
+  // Count of drawables drawn by the last Render(), and pixels of the picture
+  // it drew again.
   int drawnLastFrame() const { return drawn_; }
+  int64_t redrawnLastFrame() const { return redrawn_; }
+  // Sizes pictures were drawn at, each kept as a copy from its second draw
+  // (software renderer).
+  size_t scaledCopies() const { return scaled_.size(); }
 
  private:
+  struct Command;  // one draw call
+  struct Frame;    // a frame's draw calls
+  // The software renderer scales and blends a picture anew at every draw (and
+  // a picture reaching past the surface through a temporary of its whole drawn
+  // size): a picture drawn at the same size twice is kept at that size, cut to
+  // the part inside the output when it is large, so each draw is a plain blit.
+  // Textured triangles of one colour (nine-slice pictures) are kept the same
+  // way, drawn once into a texture of their size.
+  struct ScaledKey {
+    SDL_Texture* src;
+    int w, h, cx, cy, cw, ch;  // drawn size; the part kept of it
+    size_t shape = 0;          // triangles: their hash, else 0
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    size_t operator()(const ScaledKey& k) const;
+  };
+  struct Scaled {
+    SDL_Texture* tex = nullptr;  // null: seen once, not made yet
+    int64_t lastUsed = 0;
+  };
+  // `now`: made at once, even for a size not met before.
+  SDL_Texture* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
+                          const Command* shape = nullptr);
+  bool RunShape(const Command& c, bool partial);
+  std::vector<SDL_Vertex> shapeVerts_;
+  void DropScaled(SDL_Texture* src);
+  void ClearScaled();
+  void TrimScaled();
+  void MakeCache();
+  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  int64_t scaledPixels_ = 0;
+  bool software_ = false;
+
+  // A frame's draw calls are gathered, compared with the last frame's, and
+  // only the part of the picture they change is drawn again (software
+  // renderer; other renderers draw it whole).
+  void Record(Command& c);
+  static bool Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb);
+  void FindChanges();
+  void AddDirty(SDL_Rect r);
+  void Execute();
+  void RunCopy(const Command& c, bool partial);
+  void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
+  std::unique_ptr<Frame> curFrame_, lastFrame_;
+  std::vector<SDL_Rect> dirty_;
+  std::vector<std::pair<size_t, size_t>> byHash_;
+  std::vector<char> taken_, keep_;
+  std::vector<long> match_, tails_, tailAt_, prev_;
+  bool recording_ = false;
+  bool fullNext_ = true;
+  SDL_Rect lastViewport_{};
+  uint8_t lastBackground_[3] = {0, 0, 0};
   void ApplyClip(const LayerInfo& layer);
   void SetClip(const SDL_Rect* r);
   struct DrawItem {
@@ -202,6 +270,7 @@ class Renderer {
   void* engine_ = nullptr;  // the Engine the draw system was added to
   bool videoInit_ = false;
   int drawn_ = 0;
+  int64_t redrawn_ = 0;
   int64_t frame_ = 0;
 };
 

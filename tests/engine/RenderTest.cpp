@@ -391,3 +391,99 @@ TEST_F(RenderTest, LinksAreDrawnInTheLinkColour) {
   EXPECT_GT(blue, 5);
   EXPECT_EQ(white, 0);
 }
+
+// ---- drawing only what changed ----
+// Every pixel of the target (ARGB).
+std::vector<Uint32> Pixels(Renderer& r) {
+  std::vector<Uint32> px(size_t(r.outputWidth()) * size_t(r.outputHeight()));
+  SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), r.outputWidth() * 4);
+  return px;
+}
+
+TEST_F(RenderTest, RedrawingWhatChangedPaintsWhatAWholeRedrawDoes) {
+  // a gradient, so that a scaled copy sampled a pixel off would show
+  std::ofstream(dir_ / "Art/Test/ramp.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+      << "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='1'><stop offset='0' stop-color='#ff0000'/>"
+      << "<stop offset='1' stop-color='#0000ff' stop-opacity='0.5'/></linearGradient></defs>"
+      << "<rect x='0' y='0' width='64' height='64' fill='url(#g)'/></svg>";
+  auto* still = BoardSprite("ramp", {-1.5f, 1.5f}, 1.3f);
+  auto* huge = BoardSprite("green", {0, -9}, 14);  // mostly off the screen
+  auto* turning = BoardSprite("ramp", {0, 0}, 1.1f);
+  auto* fading = BoardSprite("red", {1.2f, 0.6f}, 0.9f);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* panel = root->AddChild<UIPanel>("Clip");
+  panel->SetClip({300, 200}, {0, 250});
+  auto* bar = panel->AddChild<Sprite>("bar", "Test", "ramp", Vec2{420, 90});
+  bar->SetSliced(20);
+  bar->setLocalPosition({10, 260, 0});
+  auto* mesh = Node::Create<Mesh>("Mesh", nullptr);
+  const Color c{0, 1, 0, 0.5f};
+  mesh->SetGeometry({{{-2, -3}, {}, c}, {{2, -3}, {}, c}, {{0, -1}, {}, c}}, {0, 1, 2});
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // pictures kept at their sizes
+  renderer_->Render();
+  EXPECT_EQ(renderer_->redrawnLastFrame(), 0) << "nothing changed";
+  const int64_t whole = int64_t(renderer_->outputWidth()) * renderer_->outputHeight();
+  for (int frame = 0; frame < 12; ++frame) {
+    turning->setLocalPosition({0.07f * float(frame), -0.05f * float(frame), 0});
+    turning->setLocalRotation(frame % 3 == 0 ? 0.f : 9.f * float(frame));
+    fading->setColor({1, 1, 1, 1 - 0.08f * float(frame)});
+    if (frame == 4) mesh->SetActive(false);
+    if (frame == 6) bar->setLocalPosition({-20, 240, 0});
+    if (frame == 8) huge->setLocalPosition({0.5f, -9, 0});
+    if (frame == 9) fading->setLocalPosition({1.2f, 0.6f, -1});  // now over the turning one
+    renderer_->Render();
+    const int64_t redrawn = renderer_->redrawnLastFrame();
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(renderer_->redrawnLastFrame(), whole);
+    const std::vector<Uint32> full = Pixels(*renderer_);
+    // a nine-slice picture drawn whole at once and kept may differ from its
+    // pieces drawn one by one by a level or two
+    size_t differ = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((partial[i] >> shift) & 255) - int((full[i] >> shift) & 255)) > 2) {
+          ++differ;
+          break;
+        }
+    EXPECT_EQ(differ, 0u) << "frame " << frame;
+    if (frame != 8) {
+      EXPECT_LT(redrawn, whole / 2) << "frame " << frame;
+    }
+  }
+  (void)still;
+}
+
+// An opaque picture is copied, not blended, until it is drawn faded.
+TEST_F(RenderTest, OpaquePicturesDrawnFadedStillBlend) {
+  Screen::SetSize(540, 960);
+  auto* plain = BoardSprite("red", {-1, 0}, 1);
+  auto* sliced = BoardSprite("red", {1, 0}, 1);
+  sliced->SetSliced(0.2f);
+  for (float alpha : {1.f, 0.5f, 0.f}) {
+    plain->setColor({1, 1, 1, alpha});
+    sliced->setColor({1, 1, 1, alpha});
+    renderer_->Render();
+    for (Vec2 at : {Vec2{-1, 0}, Vec2{1, 0}}) EXPECT_NEAR(PixelAtWorld(at).r, alpha, 0.01f) << alpha;
+  }
+}
+
+TEST_F(RenderTest, ScaledCopiesAreKeptForSizesDrawnAgainAndDroppedOnResize) {
+  auto* s = BoardSprite("red", {0, 0}, 1.37f);
+  renderer_->Render();
+  EXPECT_EQ(renderer_->scaledCopies(), 1u) << "seen once: not made yet";
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r');
+  // a size of each frame (a scaling animation) keeps nothing new
+  for (int i = 0; i < 5; ++i) {
+    s->setSize({1.4f + 0.05f * float(i), 1.4f + 0.05f * float(i)});
+    renderer_->Render();
+  }
+  EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r');
+  renderer_->SetOutputSize(600, 600);
+  EXPECT_EQ(renderer_->scaledCopies(), 0u);
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r');
+}
