@@ -272,6 +272,8 @@ std::shared_ptr<const AudioClip> Audio::GetClip(std::string_view name) {
       Debug::LogWarning(Debug::Str(file, " unreadable (", error, "); a stand-in tone plays"));
   }
   if (!clip) clip = std::make_shared<const AudioClip>(std::string(name), Synth::Make(name), true);
+  // A device will play it: convert now, so that a first play does not stall a frame.
+  if (s.kind == Backend::Mixer) clip->samples();
   s.clips.emplace(std::string(name), clip);
   return clip;
 }

@@ -143,7 +143,8 @@ class Audio {
   static Backend backend();
 
   // The clip of this name: its file under Sound/, else a synthesised one. Kept
-  // once made; never null.
+  // once made; never null. Its samples are converted here when the mixer is in
+  // use, else when a mixer first starts it.
   static std::shared_ptr<const AudioClip> GetClip(std::string_view name);
   // The file a clip name would be read from, if there is one.
   static std::string ClipFile(std::string_view name);

@@ -167,9 +167,8 @@ std::optional<std::vector<int16_t>> ConvertWav(const Wav& wav, std::string& erro
     error = SDL_GetError();
     return std::nullopt;
   }
-  std::vector<int16_t> pcm(size_t(cvt.len_cvt) / sizeof(int16_t));
-  std::memcpy(pcm.data(), work.data(), pcm.size() * sizeof(int16_t));
-  pcm.resize(pcm.size() - pcm.size() % AudioClip::kChannels);
+  std::vector<int16_t> pcm(size_t(cvt.len_cvt) / sizeof(int16_t) / AudioClip::kChannels * AudioClip::kChannels);
+  if (!pcm.empty()) std::memcpy(pcm.data(), work.data(), pcm.size() * sizeof(int16_t));
   return pcm;
 }
 

@@ -309,17 +309,20 @@ TEST(AudioMixer, PlaysOnADeviceAndFallsBackWithoutOne) {
     EXPECT_EQ(log.lines().size(), 1u);
   }
 
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Mixer);
   auto* a = Node::Create<AudioSource>("a", nullptr);
   auto* b = Node::Create<AudioSource>("b", nullptr);
   a->setClip("clear_bgm");
+  EXPECT_FALSE(a->clip()->decoded()) << "recording needs no samples";
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Mixer);
   b->setClip("intro_bgm");
+  EXPECT_TRUE(b->clip()->decoded()) << "with a device, clips convert as they load";
   a->setLoop(true);
   b->setLoop(true);
   a->Play();
   b->Play();
-  EXPECT_TRUE(a->clip()->decoded()) << "the mixer decodes what it starts";
+  EXPECT_TRUE(a->clip()->decoded()) << "the mixer converts what it starts";
   EXPECT_EQ(a->clip()->samples().size(), a->clip()->frames() * AudioClip::kChannels);
   a->setVolume(0.3f);
   EXPECT_TRUE(a->isPlaying());
