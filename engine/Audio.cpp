@@ -48,12 +48,39 @@ bool SafeClipName(std::string_view n) {
 
 // ---- AudioClip ----
 
+const std::vector<int16_t>& AudioClip::samples() const {
+  if (!decode_) return samples_;
+  const AudioDecoder decode = std::move(decode_);
+  decode_ = nullptr;
+  std::string error;
+  std::optional<std::vector<int16_t>> pcm = decode(error);
+  if (!pcm)
+    Debug::LogWarning(Debug::Str("sound ", name_, " not decoded (", error, "); it plays silent"));
+  else if (pcm->size() != frames_ * kChannels)
+    Debug::LogWarning(Debug::Str("sound ", name_, " decoded to ", pcm->size() / kChannels, " frames, not ", frames_,
+                                 "; its length stays"));
+  if (pcm) samples_ = std::move(*pcm);
+  samples_.resize(frames_ * kChannels);
+  return samples_;
+}
+
 std::shared_ptr<const AudioClip> AudioClip::AtPitch(float pitch) const {
   const int key = static_cast<int>(std::lround(ClampPitch(pitch) * 1000));
   if (key == 1000) return shared_from_this();
   auto it = pitched_.find(key);
   if (it != pitched_.end()) return it->second;
-  auto c = std::make_shared<const AudioClip>(name_, Synth::Resample(samples_, kChannels, key / 1000.0), synthesized_);
+  const double factor = key / 1000.0;
+  // Synth::Resample's length; the source is held weakly, as it keeps its pitched clips.
+  const size_t frames = frames_ == 0 ? 0 : static_cast<size_t>(std::ceil(double(frames_) / factor));
+  AudioDecoder decode = [source = weak_from_this(), factor](std::string& error) -> std::optional<std::vector<int16_t>> {
+    const auto clip = source.lock();
+    if (!clip) {
+      error = "its unpitched clip is gone";
+      return std::nullopt;
+    }
+    return Synth::Resample(clip->samples(), kChannels, factor);
+  };
+  auto c = std::make_shared<const AudioClip>(name_, frames, std::move(decode), synthesized_);
   pitched_.emplace(key, c);
   return c;
 }
@@ -238,12 +265,15 @@ std::shared_ptr<const AudioClip> Audio::GetClip(std::string_view name) {
   std::shared_ptr<const AudioClip> clip;
   if (std::string file = ClipFile(name); !file.empty()) {
     std::string error;
-    if (auto pcm = DecodeSoundFile(file, error))
-      clip = std::make_shared<const AudioClip>(std::string(name), std::move(*pcm), false);
+    if (auto f = OpenSoundFile(file, error))
+      clip = f->decode ? std::make_shared<const AudioClip>(std::string(name), f->frames, std::move(f->decode), false)
+                       : std::make_shared<const AudioClip>(std::string(name), std::move(f->samples), false);
     else
       Debug::LogWarning(Debug::Str(file, " unreadable (", error, "); a stand-in tone plays"));
   }
   if (!clip) clip = std::make_shared<const AudioClip>(std::string(name), Synth::Make(name), true);
+  // A device will play it: convert now, so that a first play does not stall a frame.
+  if (s.kind == Backend::Mixer) clip->samples();
   s.clips.emplace(std::string(name), clip);
   return clip;
 }

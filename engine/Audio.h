@@ -10,8 +10,10 @@
 // Pause and UnPause lands in Audio::Recorded(). Without a sound device the mixer
 // choice falls back to recording. Before Audio::Init nothing sounds or records.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,30 +25,45 @@ namespace eng {
 
 class AudioBackend;
 
-// Decoded samples: interleaved stereo 16-bit at 44100 Hz.
+// Makes a clip's samples; nullopt with the reason in `error` when it cannot.
+using AudioDecoder = std::function<std::optional<std::vector<int16_t>>(std::string& error)>;
+
+// Samples: interleaved stereo 16-bit at 44100 Hz. A clip may know its length
+// before its samples, which are then made the first time they are asked for (a
+// mixer starting the clip), so a headless run never pays for the conversion.
 class AudioClip : public std::enable_shared_from_this<AudioClip> {
  public:
   static constexpr int kFrequency = 44100;
   static constexpr int kChannels = 2;
 
   AudioClip(std::string name, std::vector<int16_t> samples, bool synthesized)
-      : name_(std::move(name)), samples_(std::move(samples)), synthesized_(synthesized) {}
+      : name_(std::move(name)),
+        frames_(samples.size() / kChannels),
+        samples_(std::move(samples)),
+        synthesized_(synthesized) {}
+  // `decode` should give exactly `frames` frames; other output is logged and
+  // fitted (silence when it fails), so the length never changes.
+  AudioClip(std::string name, size_t frames, AudioDecoder decode, bool synthesized)
+      : name_(std::move(name)), frames_(frames), synthesized_(synthesized), decode_(std::move(decode)) {}
   const std::string& name() const { return name_; }
-  const std::vector<int16_t>& samples() const { return samples_; }
-  size_t frames() const { return samples_.size() / kChannels; }
+  const std::vector<int16_t>& samples() const;  // made here on first use
+  bool decoded() const { return !decode_; }
+  size_t frames() const { return frames_; }
   double length() const { return double(frames()) / kFrequency; }  // seconds
   bool synthesized() const { return synthesized_; }
 
   // This clip resampled for `pitch` (clamped to [kMinPitch, kMaxPitch]); made
-  // once per pitch (to 1/1000) and kept.
+  // once per pitch (to 1/1000) and kept, its samples made when first asked for.
   std::shared_ptr<const AudioClip> AtPitch(float pitch) const;
   static constexpr float kMinPitch = 0.05f;
   static constexpr float kMaxPitch = 4.f;
 
  private:
   std::string name_;
-  std::vector<int16_t> samples_;
+  size_t frames_;
+  mutable std::vector<int16_t> samples_;
   bool synthesized_;
+  mutable AudioDecoder decode_;  // until the samples are made
   mutable std::map<int, std::shared_ptr<const AudioClip>> pitched_;
 };
 
@@ -126,7 +143,8 @@ class Audio {
   static Backend backend();
 
   // The clip of this name: its file under Sound/, else a synthesised one. Kept
-  // once made; never null.
+  // once made; never null. Its samples are converted here when the mixer is in
+  // use, else when a mixer first starts it.
   static std::shared_ptr<const AudioClip> GetClip(std::string_view name);
   // The file a clip name would be read from, if there is one.
   static std::string ClipFile(std::string_view name);

@@ -141,35 +141,86 @@ bool OpenMixer() {
 
 bool g_decoderOpen = false;  // a mixer of our own on the dummy driver, for decoding only
 
-std::optional<std::vector<int16_t>> DecodeWav(const std::string& path, std::string& error) {
-  SDL_AudioSpec spec;
-  Uint8* buf = nullptr;
+// A wave file's data as SDL_LoadWAV gives it, owned.
+struct Wav {
+  SDL_AudioSpec spec{};
+  std::shared_ptr<Uint8> data;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+};
+
+bool BuildConversion(SDL_AudioCVT& cvt, const SDL_AudioSpec& spec) {
+  return SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, AudioClip::kChannels,
+                           AudioClip::kFrequency) >= 0;
+}
+
+std::optional<std::vector<int16_t>> ConvertWav(const Wav& wav, std::string& error) {
+  SDL_AudioCVT cvt;
+  if (!BuildConversion(cvt, wav.spec)) {
     error = SDL_GetError();
     return std::nullopt;
   }
-  std::optional<std::vector<int16_t>> out;
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, AudioClip::kChannels,
-                        AudioClip::kFrequency) < 0) {
+  std::vector<Uint8> work(size_t(wav.len) * size_t(std::max(cvt.len_mult, 1)));
+  std::copy_n(wav.data.get(), wav.len, work.begin());
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(wav.len);
+  if (SDL_ConvertAudio(&cvt) != 0) {
     error = SDL_GetError();
-  } else {
-    std::vector<Uint8> work(size_t(len) * size_t(std::max(cvt.len_mult, 1)));
-    std::copy_n(buf, len, work.begin());
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(len);
-    if (SDL_ConvertAudio(&cvt) == 0) {
-      std::vector<int16_t> pcm(size_t(cvt.len_cvt) / sizeof(int16_t));
-      std::memcpy(pcm.data(), work.data(), pcm.size() * sizeof(int16_t));
-      pcm.resize(pcm.size() - pcm.size() % AudioClip::kChannels);
-      out = std::move(pcm);
-    } else {
-      error = SDL_GetError();
-    }
+    return std::nullopt;
   }
-  SDL_FreeWAV(buf);
-  return out;
+  std::vector<int16_t> pcm(size_t(cvt.len_cvt) / sizeof(int16_t) / AudioClip::kChannels * AudioClip::kChannels);
+  if (!pcm.empty()) std::memcpy(pcm.data(), work.data(), pcm.size() * sizeof(int16_t));
+  return pcm;
+}
+
+// The frames ConvertWav makes, followed through the length changes of SDL's
+// filters: to float, mono to stereo, resampling, to 16-bit. nullopt for other
+// filter chains (more channels, foreign byte order, a buffer SDL cannot size),
+// which are converted at once instead. A test holds this to real conversions.
+std::optional<size_t> ConvertedFrames(const Wav& wav, const SDL_AudioCVT& cvt) {
+  constexpr int64_t kStereoFloat = AudioClip::kChannels * sizeof(float);
+  const int64_t len = wav.len;
+  if (len == 0) return std::nullopt;  // SDL refuses an empty buffer: the file stays unreadable
+  if (!cvt.needed) return size_t(len) / sizeof(int16_t) / AudioClip::kChannels;
+  const int bytes = SDL_AUDIO_BITSIZE(wav.spec.format) / 8;
+  const int64_t room = len * cvt.len_mult;
+  if (SDL_AUDIO_ISBIGENDIAN(wav.spec.format) || (wav.spec.channels != 1 && wav.spec.channels != 2) ||
+      (bytes != 1 && bytes != 2 && bytes != 4) || room > INT_MAX)
+    return std::nullopt;
+  int64_t n = len * (4 / bytes);
+  if (wav.spec.channels == 1) n *= 2;
+  if (wav.spec.freq != AudioClip::kFrequency) {
+    // The resampler's own arithmetic: whole frames, truncated, within the room left.
+    const int64_t wanted = n / kStereoFloat * AudioClip::kFrequency / wav.spec.freq;
+    n = std::min(wanted, (room - n) / kStereoFloat) * kStereoFloat;
+  }
+  n /= 2;  // float to 16-bit
+  return size_t(n) / sizeof(int16_t) / AudioClip::kChannels;
+}
+
+std::optional<SoundFile> OpenWav(const std::string& path, std::string& error) {
+  Wav wav;
+  Uint8* buf = nullptr;
+  if (!SDL_LoadWAV(path.c_str(), &wav.spec, &buf, &wav.len)) {
+    error = SDL_GetError();
+    return std::nullopt;
+  }
+  wav.data.reset(buf, SDL_FreeWAV);
+  SDL_AudioCVT cvt;
+  if (!BuildConversion(cvt, wav.spec)) {
+    error = SDL_GetError();
+    return std::nullopt;
+  }
+  SoundFile f;
+  if (auto frames = ConvertedFrames(wav, cvt)) {
+    f.frames = *frames;
+    f.decode = [wav = std::move(wav)](std::string& e) { return ConvertWav(wav, e); };
+    return f;
+  }
+  auto pcm = ConvertWav(wav, error);
+  if (!pcm) return std::nullopt;
+  f.frames = pcm->size() / AudioClip::kChannels;
+  f.samples = std::move(*pcm);
+  return f;
 }
 
 }  // namespace
@@ -191,11 +242,11 @@ std::unique_ptr<AudioBackend> MakeMixerBackend() {
 
 std::unique_ptr<AudioBackend> MakeRecordingBackend() { return std::make_unique<RecordingBackend>(); }
 
-std::optional<std::vector<int16_t>> DecodeSoundFile(const std::string& path, std::string& error) {
+std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error) {
   auto dot = path.rfind('.');
   std::string ext = dot == std::string::npos ? "" : path.substr(dot);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".wav") return DecodeWav(path, error);
+  if (ext == ".wav") return OpenWav(path, error);
 
   if (!MixerOpen()) {
     // Decoding must never reach a real device in a headless run.
@@ -227,11 +278,13 @@ std::optional<std::vector<int16_t>> DecodeSoundFile(const std::string& path, std
     error = Mix_GetError();
     return std::nullopt;
   }
-  std::vector<int16_t> pcm(chunk->alen / sizeof(int16_t));
-  std::copy_n(reinterpret_cast<const int16_t*>(chunk->abuf), pcm.size(), pcm.begin());
-  pcm.resize(pcm.size() - pcm.size() % AudioClip::kChannels);
+  SoundFile f;
+  f.samples.resize(chunk->alen / sizeof(int16_t));
+  std::copy_n(reinterpret_cast<const int16_t*>(chunk->abuf), f.samples.size(), f.samples.begin());
+  f.samples.resize(f.samples.size() - f.samples.size() % AudioClip::kChannels);
+  f.frames = f.samples.size() / AudioClip::kChannels;
   Mix_FreeChunk(chunk);
-  return pcm;
+  return f;
 }
 
 void CloseDecoder() {

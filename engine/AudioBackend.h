@@ -1,15 +1,15 @@
 #pragma once
 // What Audio asks of a backend (the SDL mixer or the recording one), and the
-// decoding of clip files. Internal to engine/Audio*.cpp.
+// decoding of clip files. Internal to engine/Audio*.cpp (and their tests).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace eng {
+#include "engine/Audio.h"
 
-class AudioClip;
+namespace eng {
 
 class AudioBackend {
  public:
@@ -34,10 +34,18 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> MakeMixerBackend();
 std::unique_ptr<AudioBackend> MakeRecordingBackend();
 
-// A .wav, .ogg or .mp3 file as interleaved stereo 16-bit at 44100 Hz; nullopt
-// (with the reason in `error`) when it cannot be read. Compressed files are
-// decoded by the mixer, opened on SDL's dummy driver when no real one is open.
-std::optional<std::vector<int16_t>> DecodeSoundFile(const std::string& path, std::string& error);
+// A .wav, .ogg or .mp3 file as a clip of interleaved stereo 16-bit at 44100 Hz:
+// its length in frames, and either its samples or, for a mono or stereo wave
+// file, the decoder that converts them when first asked (the length is worked
+// out from the header as SDL's conversion makes it). nullopt (with the reason in `error`) when it
+// cannot be read. Compressed files are decoded at once by the mixer, opened on
+// SDL's dummy driver when no real one is open.
+struct SoundFile {
+  size_t frames = 0;
+  std::vector<int16_t> samples;  // when there is no decoder
+  AudioDecoder decode;
+};
+std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error);
 void CloseDecoder();
 
 }  // namespace eng

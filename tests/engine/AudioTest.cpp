@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/AudioBackend.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
@@ -63,25 +65,41 @@ struct AudioFixture : ::testing::Test {
 };
 using RecordingAudio = AudioFixture;
 
-// A 16-bit mono PCM wave file.
-void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& samples) {
+// A PCM wave file of interleaved samples, `bits` 8 or 16 (integer) or 32 (float).
+void WriteWav(const std::string& path, int rate, int channels, int bits, const void* data, size_t bytes) {
   std::ofstream f(path, std::ios::binary);
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+  const auto block = static_cast<uint16_t>(channels * bits / 8);
   f.write("RIFF", 4);
-  u32(36 + bytes);
+  u32(static_cast<uint32_t>(36 + bytes));
   f.write("WAVEfmt ", 8);
   u32(16);
-  u16(1);
-  u16(1);
+  u16(bits == 32 ? 3 : 1);
+  u16(static_cast<uint16_t>(channels));
   u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * 2));
-  u16(2);
-  u16(16);
+  u32(static_cast<uint32_t>(rate * block));
+  u16(block);
+  u16(static_cast<uint16_t>(bits));
   f.write("data", 4);
-  u32(bytes);
-  f.write(reinterpret_cast<const char*>(samples.data()), bytes);
+  u32(static_cast<uint32_t>(bytes));
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+}
+
+// A 16-bit mono PCM wave file.
+void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& samples) {
+  WriteWav(path, rate, 1, 16, samples.data(), samples.size() * 2);
+}
+
+// Opens a wave file for its length, then converts it: both must agree.
+void ExpectLengthBeforeDecoding(const std::string& path) {
+  std::string error;
+  auto f = OpenSoundFile(path, error);
+  ASSERT_TRUE(f) << path << ": " << error;
+  ASSERT_TRUE(f->decode) << path << " was converted at once";
+  const auto pcm = f->decode(error);
+  ASSERT_TRUE(pcm) << path << ": " << error;
+  EXPECT_EQ(pcm->size(), f->frames * AudioClip::kChannels) << path;
 }
 }  // namespace
 
@@ -263,7 +281,8 @@ TEST(AudioFiles, ReadsWaveFilesAndStandsInForBrokenOnes) {
 
   const auto beep = Audio::GetClip("beep");
   EXPECT_FALSE(beep->synthesized());
-  EXPECT_NEAR(beep->length(), 0.5, 0.01);
+  EXPECT_EQ(beep->frames(), 22050u);
+  EXPECT_FALSE(beep->decoded()) << "a recording run needs no samples";
   EXPECT_EQ(Audio::GetClip("beep"), beep);
   for (const char* name : {"broken", "broken2"}) {
     LogCapture log;
@@ -290,16 +309,21 @@ TEST(AudioMixer, PlaysOnADeviceAndFallsBackWithoutOne) {
     EXPECT_EQ(log.lines().size(), 1u);
   }
 
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Mixer);
   auto* a = Node::Create<AudioSource>("a", nullptr);
   auto* b = Node::Create<AudioSource>("b", nullptr);
   a->setClip("clear_bgm");
+  EXPECT_FALSE(a->clip()->decoded()) << "recording needs no samples";
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(Audio::Init(Audio::Backend::Mixer), Audio::Backend::Mixer);
   b->setClip("intro_bgm");
+  EXPECT_TRUE(b->clip()->decoded()) << "with a device, clips convert as they load";
   a->setLoop(true);
   b->setLoop(true);
   a->Play();
   b->Play();
+  EXPECT_TRUE(a->clip()->decoded()) << "the mixer converts what it starts";
+  EXPECT_EQ(a->clip()->samples().size(), a->clip()->frames() * AudioClip::kChannels);
   a->setVolume(0.3f);
   EXPECT_TRUE(a->isPlaying());
   EXPECT_TRUE(b->isPlaying());
@@ -312,4 +336,94 @@ TEST(AudioMixer, PlaysOnADeviceAndFallsBackWithoutOne) {
 
   if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
   else unsetenv("SDL_AUDIODRIVER");
+}
+
+// Every length the game sees comes from a file's header; it must be what the
+// conversion makes, for the shipped clips and around them (rates, widths,
+// channels, lengths), so that an SDL whose conversion differs is caught here.
+TEST(AudioFiles, LengthFromTheHeaderIsTheConvertedLength) {
+  int shipped = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(PRALINOR_TEST_DIR).parent_path() / "Sound")) {
+    if (e.path().extension() != ".wav") continue;
+    ExpectLengthBeforeDecoding(e.path().string());
+    ++shipped;
+  }
+  EXPECT_GT(shipped, 60);
+
+  const fs::path dir = fs::path(testing::TempDir()) / "audio-lengths";
+  fs::create_directories(dir);
+  std::vector<uint8_t> noise(22051 * 2 * 4);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  for (size_t i = 3; i < noise.size(); i += 4) noise[i] = 0x3c;  // floats stay finite
+  for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000})
+    for (const int channels : {1, 2})
+      for (const int bits : {8, 16, 32})
+        for (const size_t frames : {1, 3, 160, 441, 4999, 22051}) {
+          const fs::path p = dir / ("w" + std::to_string(rate) + "_" + std::to_string(channels) + "_" +
+                                    std::to_string(bits) + "_" + std::to_string(frames) + ".wav");
+          WriteWav(p.string(), rate, channels, bits, noise.data(), frames * size_t(channels * bits / 8));
+          ExpectLengthBeforeDecoding(p.string());
+        }
+
+  // More channels than two go through other filters: converted at once.
+  const fs::path quad = dir / "quad.wav";
+  WriteWav(quad.string(), 22050, 4, 16, noise.data(), 1000 * 8);
+  std::string error;
+  const auto f = OpenSoundFile(quad.string(), error);
+  ASSERT_TRUE(f) << error;
+  EXPECT_FALSE(f->decode);
+  EXPECT_EQ(f->samples.size(), f->frames * AudioClip::kChannels);
+  EXPECT_GT(f->frames, 1900u);
+  fs::remove_all(dir);
+}
+
+TEST(AudioClipDecoding, TheLengthHoldsWhateverTheDecoderGives) {
+  using Pcm = std::optional<std::vector<int16_t>>;
+  struct Case { const char* what; Pcm out; std::vector<int16_t> heard; int warnings; };
+  const Case cases[] = {
+      {"exact", std::vector<int16_t>{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, 0},
+      {"short", std::vector<int16_t>{1, 2}, {1, 2, 0, 0, 0, 0}, 1},
+      {"long", std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6}, 1},
+      {"failed", std::nullopt, {0, 0, 0, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    int calls = 0;
+    const AudioClip clip("x", 3, [&](std::string& error) {
+      ++calls;
+      error = "broken";
+      return c.out;
+    }, false);
+    EXPECT_FALSE(clip.decoded()) << c.what;
+    LogCapture log;
+    EXPECT_EQ(clip.samples(), c.heard) << c.what;
+    EXPECT_EQ(clip.samples(), c.heard) << c.what;
+    EXPECT_EQ(calls, 1) << c.what;
+    EXPECT_EQ(clip.frames(), 3u) << c.what;
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings) << c.what;
+  }
+}
+
+TEST(AudioClipDecoding, PitchedClipsKnowTheirLengthAndDecodeWithTheirSource) {
+  const std::vector<int16_t> pcm = Synth::Make("bomb");
+  int calls = 0;
+  auto clip = std::make_shared<const AudioClip>("bomb", pcm.size() / 2, [&](std::string&) {
+    ++calls;
+    return std::optional(pcm);
+  }, false);
+  for (const float pitch : {0.05f, 0.5f, 0.777f, 1.5f, 2.f, 3.3f, 4.f}) {
+    const auto pitched = clip->AtPitch(pitch);
+    EXPECT_FALSE(pitched->decoded());
+    EXPECT_EQ(pitched->frames(), Synth::Resample(pcm, 2, std::lround(pitch * 1000) / 1000.0).size() / 2) << pitch;
+  }
+  EXPECT_EQ(calls, 0) << "lengths alone decode nothing";
+  EXPECT_EQ(clip->AtPitch(2.f)->samples(), Synth::Resample(pcm, 2, 2.0));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(clip->decoded());
+
+  // A pitched clip kept past its source plays silent, at its length, with a line.
+  const auto orphan = clip->AtPitch(0.5f);
+  clip.reset();
+  LogCapture log;
+  EXPECT_EQ(orphan->samples(), std::vector<int16_t>(orphan->frames() * 2));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
