@@ -122,6 +122,10 @@ void Save(const Lanes& v, Rows& r) {
   _mm_store_si128(reinterpret_cast<__m128i*>(r.data()), v.lo);
   _mm_store_si128(reinterpret_cast<__m128i*>(r.data() + 8), v.hi);
 }
+bool Empty(const Rows& r) {
+  const Lanes v = Load(r);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v.lo, v.hi), _mm_setzero_si128())) == 0xFFFF;
+}
 // entry y holds row y - k
 template <int k> Lanes Above(const Lanes& v) {
   return {_mm_slli_si128(v.lo, 2 * k), _mm_or_si128(_mm_slli_si128(v.hi, 2 * k), _mm_srli_si128(v.lo, 16 - 2 * k))};
@@ -175,6 +179,10 @@ void MakeMasks(const Snapshot& s, Masks& m) {
   Save({near(&Lanes::lo), near(&Lanes::hi)}, m.combine);
 }
 #else
+bool Empty(const Rows& r) {
+  return std::all_of(r.begin(), r.end(), [](uint16_t row) { return row == 0; });
+}
+
 void MakeMasks(const Snapshot& s, Masks& m) {
   // Each row array here holds two empty rows before and after the snapshot's
   // rows, so every row has its neighbours and the loops have no branch.
@@ -225,8 +233,14 @@ void MakeMasks(const Snapshot& s, Masks& m) {
 #endif
 
 template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
-  for (int d : kFour)
-    if (Combine(s, p, p + d)) out.push_back({uint8_t(CellOf(p)), uint8_t(CellOf(p + d))});
+  if (!Switchable(s, p)) return;
+  constexpr int kW = MatchDefine::MaxX, kCellSteps[] = {-kW, kW, -1, 1};  // kFour in cells
+  const std::array<bool, kKinds>& with = Combines().pair[s.kind[size_t(p)]];
+  const int cell = CellOf(p);
+  for (int d = 0; d < 4; ++d) {
+    const int q = p + kFour[d];
+    if (Switchable(s, q) && with[s.kind[size_t(q)]]) out.push_back({uint8_t(cell), uint8_t(cell + kCellSteps[d])});
+  }
 }
 
 // Swaps gathered in this frame and handed over at the end: a byte stored
@@ -286,13 +300,11 @@ struct Row {
 };
 static_assert(kStride <= 16);
 
-// The row's bytes and bit rows into the snapshot; returns the colours of its
-// movable pieces, and sets `odd` if a piece that lines up has a colour beyond
+// The row's bytes and bit rows into the snapshot; sets `odd` if a piece that lines up has a colour beyond
 // the rows. The byte copies are whole vectors and spill into the next row,
 // which is written after.
-uint8_t Store(const Row& r, int y, Snapshot& s, bool& odd) {
+void Store(const Row& r, int y, Snapshot& s, bool& odd) {
   const size_t row = size_t(y * kStride);
-  uint8_t colours = 0;
 #if defined(__SSE2__)
   constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
   static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
@@ -317,10 +329,8 @@ uint8_t Store(const Row& r, int y, Snapshot& s, bool& odd) {
   odd |= ((partners | movers) & ~plain) != 0;
   for (int c = 0; c < Snapshot::kColours; ++c) {
     const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(colour, _mm_set1_epi8(char(c)))));
-    const unsigned m = same & movers;
     s.partners[size_t(c)][size_t(y)] = uint16_t(same & partners);
-    s.movers[size_t(c)][size_t(y)] = uint16_t(m);
-    colours |= uint8_t((m != 0) << c);
+    s.movers[size_t(c)][size_t(y)] = uint16_t(same & movers);
   }
 #else
   constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
@@ -341,7 +351,6 @@ uint8_t Store(const Row& r, int y, Snapshot& s, bool& odd) {
     }
     partners[c] |= unsigned(partner) << x;
     movers[c] |= unsigned(mover) << x;
-    colours |= uint8_t(mover << c);
   }
   s.switchable[size_t(y)] = uint16_t(switchable);
   s.leaders[size_t(y)] = uint16_t(leaders);
@@ -350,7 +359,6 @@ uint8_t Store(const Row& r, int y, Snapshot& s, bool& odd) {
     s.movers[c][size_t(y)] = uint16_t(movers[c]);
   }
 #endif
-  return colours;
 }
 
 }  // namespace
@@ -383,7 +391,6 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
   const CombineTable& table = Combines();
   const Board* const* boards = mm.Boards.data();
   bool odd = false;
-  uint8_t colours = 0;
   for (int y = 1, i = 0; y <= MatchDefine::MaxY; ++y) {
     Row r;
     for (int x = 1; x <= MatchDefine::MaxX; ++x, ++i) {
@@ -403,9 +410,11 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
       r.flags[size_t(x)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable |
                                    partner * Snapshot::kPartner | (switchable & table.leader[k]) * Snapshot::kLeader);
     }
-    colours |= Store(r, y, s, odd);
+    Store(r, y, s, odd);
   }
   Clear(s, size_t(kPadded - kStride), kStride);
+  uint8_t colours = 0;
+  for (int c = 0; c < Snapshot::kColours; ++c) colours |= uint8_t(!Empty(s.movers[size_t(c)]) << c);
   s.moverColours = colours;
   s.oddColours = odd;
 }
