@@ -122,8 +122,7 @@ void Save(const Lanes& v, Rows& r) {
   _mm_store_si128(reinterpret_cast<__m128i*>(r.data()), v.lo);
   _mm_store_si128(reinterpret_cast<__m128i*>(r.data() + 8), v.hi);
 }
-bool Empty(const Rows& r) {
-  const Lanes v = Load(r);
+bool Empty(const Lanes& v) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v.lo, v.hi), _mm_setzero_si128())) == 0xFFFF;
 }
 // entry y holds row y - k
@@ -138,11 +137,23 @@ template <int k> Lanes Below(const Lanes& v) {
 void MakeMasks(const Snapshot& s, Masks& m) {
   // The border rows and the entries past them are empty in every input, so
   // they stay empty here and the rows need no bounds.
-  const Lanes open = Load(s.switchable);
+  const Lanes open = Load(s.switchable), partners = Load(s.partners), movers = Load(s.movers);
+  Lanes bit[3][2];  // each colour bit, clear and set
+  for (int b = 0; b < 3; ++b) {
+    const Lanes v = Load(s.colourBits[size_t(b)]);
+    const __m128i ones = _mm_set1_epi8(-1);
+    bit[b][0] = {_mm_andnot_si128(v.lo, ones), _mm_andnot_si128(v.hi, ones)};
+    bit[b][1] = v;
+  }
   Lanes line[4] = {};
   for (int c = 0; c < Snapshot::kColours; ++c) {
-    if (!(s.moverColours >> c & 1)) continue;
-    const Lanes r = Load(s.partners[size_t(c)]), mv = Load(s.movers[size_t(c)]);
+    auto pick = [&](__m128i Lanes::*h, const Lanes& of) {
+      const __m128i same = _mm_and_si128(_mm_and_si128(bit[0][c & 1].*h, bit[1][c >> 1 & 1].*h), bit[2][c >> 2].*h);
+      return _mm_and_si128(same, of.*h);
+    };
+    const Lanes mv = {pick(&Lanes::lo, movers), pick(&Lanes::hi, movers)};
+    if (Empty(mv)) continue;
+    const Lanes r = {pick(&Lanes::lo, partners), pick(&Lanes::hi, partners)};
     const Lanes up1 = Above<1>(r), up2 = Above<2>(r), down1 = Below<1>(r), down2 = Below<2>(r);
     // where a piece of colour c would land with two partners in a row beside
     // it, by the way it moves (a partner behind it does not count)
@@ -179,10 +190,6 @@ void MakeMasks(const Snapshot& s, Masks& m) {
   Save({near(&Lanes::lo), near(&Lanes::hi)}, m.combine);
 }
 #else
-bool Empty(const Rows& r) {
-  return std::all_of(r.begin(), r.end(), [](uint16_t row) { return row == 0; });
-}
-
 void MakeMasks(const Snapshot& s, Masks& m) {
   // Each row array here holds two empty rows before and after the snapshot's
   // rows, so every row has its neighbours and the loops have no branch.
@@ -193,12 +200,16 @@ void MakeMasks(const Snapshot& s, Masks& m) {
   for (int y = 0; y < kRows; ++y) open[size_t(y + kMargin)] = s.switchable[size_t(y)];
   std::array<Wide, 4> line{};
   for (int c = 0; c < Snapshot::kColours; ++c) {
-    if (!(s.moverColours >> c & 1)) continue;
     Wide r{}, mv{};
+    unsigned any = 0;
     for (int y = 0; y < kRows; ++y) {
-      r[size_t(y + kMargin)] = s.partners[size_t(c)][size_t(y)];
-      mv[size_t(y + kMargin)] = s.movers[size_t(c)][size_t(y)];
+      unsigned same = ~0u;
+      for (int b = 0; b < 3; ++b) same &= c >> b & 1 ? s.colourBits[size_t(b)][size_t(y)] : ~s.colourBits[size_t(b)][size_t(y)];
+      r[size_t(y + kMargin)] = uint16_t(s.partners[size_t(y)] & same);
+      mv[size_t(y + kMargin)] = uint16_t(s.movers[size_t(y)] & same);
+      any |= mv[size_t(y + kMargin)];
     }
+    if (!any) continue;
     // where a piece of colour c would land with two partners in a row beside
     // it, by the way it moves (a partner behind it does not count); the rows
     // of the border stay empty
@@ -327,15 +338,13 @@ void Store(const Row& r, int y, Snapshot& s, bool& odd) {
   s.leaders[size_t(y)] = uint16_t(flag(flags, 3));
   const unsigned plain = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(colour, _mm_set1_epi8(Snapshot::kColours - 1)), colour)));
   odd |= ((partners | movers) & ~plain) != 0;
-  for (int c = 0; c < Snapshot::kColours; ++c) {
-    const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(colour, _mm_set1_epi8(char(c)))));
-    s.partners[size_t(c)][size_t(y)] = uint16_t(same & partners);
-    s.movers[size_t(c)][size_t(y)] = uint16_t(same & movers);
-  }
+  s.partners[size_t(y)] = uint16_t(partners);
+  s.movers[size_t(y)] = uint16_t(movers);
+  for (int b = 0; b < 3; ++b) s.colourBits[size_t(b)][size_t(y)] = uint16_t(flag(colour, b));
 #else
   constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
-  unsigned switchable = 0, leaders = 0;
-  std::array<unsigned, Snapshot::kColours> partners{}, movers{};
+  unsigned switchable = 0, leaders = 0, partners = 0, movers = 0;
+  std::array<unsigned, 3> colourBits{};
   for (size_t x = 0; x < size_t(kStride); ++x) {
     const uint8_t c = r.colour[x], f = r.flags[x];
     const bool partner = f & Snapshot::kPartner, mover = (f & kMover) == kMover;
@@ -345,30 +354,27 @@ void Store(const Row& r, int y, Snapshot& s, bool& odd) {
     s.kind[row + x] = r.kind[x];
     switchable |= unsigned(f & Snapshot::kSwitchable) << x;
     leaders |= unsigned(f >> 3 & 1) << x;
-    if (c >= Snapshot::kColours) {
-      odd |= partner | mover;
-      continue;
-    }
-    partners[c] |= unsigned(partner) << x;
-    movers[c] |= unsigned(mover) << x;
+    partners |= unsigned(partner) << x;
+    movers |= unsigned(mover) << x;
+    for (size_t b = 0; b < 3; ++b) colourBits[b] |= unsigned(c >> b & 1) << x;
+    odd |= c >= Snapshot::kColours && (partner || mover);
   }
   s.switchable[size_t(y)] = uint16_t(switchable);
   s.leaders[size_t(y)] = uint16_t(leaders);
-  for (size_t c = 0; c < size_t(Snapshot::kColours); ++c) {
-    s.partners[c][size_t(y)] = uint16_t(partners[c]);
-    s.movers[c][size_t(y)] = uint16_t(movers[c]);
-  }
+  s.partners[size_t(y)] = uint16_t(partners);
+  s.movers[size_t(y)] = uint16_t(movers);
+  for (size_t b = 0; b < 3; ++b) s.colourBits[b][size_t(y)] = uint16_t(colourBits[b]);
 #endif
 }
 
 }  // namespace
 
 void Take(const MatchManagerBase& mm, Snapshot& s) {
-  s.moverColours = 0;
   s.oddColours = false;
   s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
   if (!s.valid) {
     Clear(s, 0, kPadded);
+    s.colourBits = {};
     s.partners = {};
     s.movers = {};
     s.switchable = {};
@@ -381,12 +387,8 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     r[0] = 0;
     std::fill_n(r.begin() + 8, 8, uint16_t(0));
   };
-  for (int c = 0; c < Snapshot::kColours; ++c) {
-    clearEdges(s.partners[size_t(c)]);
-    clearEdges(s.movers[size_t(c)]);
-  }
-  clearEdges(s.switchable);
-  clearEdges(s.leaders);
+  for (Rows* r : {&s.colourBits[0], &s.colourBits[1], &s.colourBits[2], &s.partners, &s.movers, &s.switchable, &s.leaders})
+    clearEdges(*r);
   Clear(s, 0, kStride);
   const CombineTable& table = Combines();
   const Board* const* boards = mm.Boards.data();
@@ -413,9 +415,6 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     Store(r, y, s, odd);
   }
   Clear(s, size_t(kPadded - kStride), kStride);
-  uint8_t colours = 0;
-  for (int c = 0; c < Snapshot::kColours; ++c) colours |= uint8_t(!Empty(s.movers[size_t(c)]) << c);
-  s.moverColours = colours;
   s.oddColours = odd;
 }
 
