@@ -204,7 +204,10 @@ void MakeMasks(const Snapshot& s, Masks& m) {
     unsigned any = 0;
     for (int y = 0; y < kRows; ++y) {
       unsigned same = ~0u;
-      for (int b = 0; b < 3; ++b) same &= c >> b & 1 ? s.colourBits[size_t(b)][size_t(y)] : ~s.colourBits[size_t(b)][size_t(y)];
+      for (int b = 0; b < 3; ++b) {
+        const unsigned bits = s.colourBits[size_t(b)][size_t(y)];
+        same &= c >> b & 1 ? bits : ~bits;
+      }
       r[size_t(y + kMargin)] = uint16_t(s.partners[size_t(y)] & same);
       mv[size_t(y + kMargin)] = uint16_t(s.movers[size_t(y)] & same);
       any |= mv[size_t(y + kMargin)];
@@ -256,9 +259,8 @@ template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
 
 // Swaps gathered in this frame and handed over at the end: a byte stored
 // into the caller's vector could alias its own pointers, and would make
-// every push load them again.
-// Room for one more than every swap: a swap is written before it is known
-// to count.
+// every push load them again. Room for one more than every swap: a swap is
+// written before it is known to count.
 struct SwapBuffer {
   std::array<Swap, MatchDefine::CellCount * 4 + 1> swaps;
   size_t n = 0;
@@ -311,15 +313,17 @@ struct Row {
 };
 static_assert(kStride <= 16);
 
-// The row's bytes and bit rows into the snapshot; sets `odd` if a piece that lines up has a colour beyond
-// the rows. The byte copies are whole vectors and spill into the next row,
-// which is written after.
+// The row's bytes and bit rows into the snapshot; sets `odd` if a partner or
+// mover has a colour beyond the rows. The byte copies are whole vectors and
+// spill into the next row, which is written after.
 void Store(const Row& r, int y, Snapshot& s, bool& odd) {
   const size_t row = size_t(y * kStride);
 #if defined(__SSE2__)
   constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
   static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
-  auto load = [](const std::array<uint8_t, 16>& a) { return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data())); };
+  auto load = [](const std::array<uint8_t, 16>& a) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
+  };
   auto store = [&](std::array<uint8_t, kPadded>& a, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
   };
@@ -336,8 +340,8 @@ void Store(const Row& r, int y, Snapshot& s, bool& odd) {
   const unsigned movers = flag(flags, 0) & flag(flags, 1);
   s.switchable[size_t(y)] = uint16_t(flag(flags, 0));
   s.leaders[size_t(y)] = uint16_t(flag(flags, 3));
-  const unsigned plain = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(colour, _mm_set1_epi8(Snapshot::kColours - 1)), colour)));
-  odd |= ((partners | movers) & ~plain) != 0;
+  const __m128i inRows = _mm_cmpeq_epi8(_mm_min_epu8(colour, _mm_set1_epi8(Snapshot::kColours - 1)), colour);
+  odd |= ((partners | movers) & ~unsigned(_mm_movemask_epi8(inRows))) != 0;
   s.partners[size_t(y)] = uint16_t(partners);
   s.movers[size_t(y)] = uint16_t(movers);
   for (int b = 0; b < 3; ++b) s.colourBits[size_t(b)][size_t(y)] = uint16_t(flag(colour, b));
@@ -387,8 +391,8 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     r[0] = 0;
     std::fill_n(r.begin() + 8, 8, uint16_t(0));
   };
-  for (Rows* r : {&s.colourBits[0], &s.colourBits[1], &s.colourBits[2], &s.partners, &s.movers, &s.switchable, &s.leaders})
-    clearEdges(*r);
+  for (Rows& r : s.colourBits) clearEdges(r);
+  for (Rows* r : {&s.partners, &s.movers, &s.switchable, &s.leaders}) clearEdges(*r);
   Clear(s, 0, kStride);
   const CombineTable& table = Combines();
   const Board* const* boards = mm.Boards.data();

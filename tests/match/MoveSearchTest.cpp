@@ -75,7 +75,7 @@ class MoveSearchTest : public MatchScene {
     std::vector<Saved> saved;
     std::vector<std::tuple<Panel*, bool, bool>> layers;
     for (Board* b : mm->Boards) {
-      if (b->item) saved.push_back({b->item, b->item->itemType, b->item->color, b->item->IsMatchable, b->item->IsSwitchable});
+      if (Item* it = b->item) saved.push_back({it, it->itemType, it->color, it->IsMatchable, it->IsSwitchable});
       for (Panel* l : b->Panels) layers.emplace_back(l, l->Matchable, l->Switchable);
     }
     for (int trial = 0; trial < trials && !HasFatalFailure(); ++trial) {
