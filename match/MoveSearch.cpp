@@ -138,22 +138,21 @@ void MakeMasks(const Snapshot& s, Masks& m) {
   // The border rows and the entries past them are empty in every input, so
   // they stay empty here and the rows need no bounds.
   const Lanes open = Load(s.switchable), partners = Load(s.partners), movers = Load(s.movers);
-  Lanes bit[3][2];  // each colour bit, clear and set
-  for (int b = 0; b < 3; ++b) {
+  // the cells of each colour, split by its bits from the highest
+  Lanes colour[Snapshot::kColours] = {{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}};
+  for (int b = 2, n = 1; b >= 0; --b, n *= 2) {
     const Lanes v = Load(s.colourBits[size_t(b)]);
-    const __m128i ones = _mm_set1_epi8(-1);
-    bit[b][0] = {_mm_andnot_si128(v.lo, ones), _mm_andnot_si128(v.hi, ones)};
-    bit[b][1] = v;
+    for (int i = n - 1; i >= 0; --i) {
+      const Lanes all = colour[i];
+      colour[2 * i] = {_mm_andnot_si128(v.lo, all.lo), _mm_andnot_si128(v.hi, all.hi)};
+      colour[2 * i + 1] = {_mm_and_si128(v.lo, all.lo), _mm_and_si128(v.hi, all.hi)};
+    }
   }
   Lanes line[4] = {};
-  for (int c = 0; c < Snapshot::kColours; ++c) {
-    auto pick = [&](__m128i Lanes::*h, const Lanes& of) {
-      const __m128i same = _mm_and_si128(_mm_and_si128(bit[0][c & 1].*h, bit[1][c >> 1 & 1].*h), bit[2][c >> 2].*h);
-      return _mm_and_si128(same, of.*h);
-    };
-    const Lanes mv = {pick(&Lanes::lo, movers), pick(&Lanes::hi, movers)};
+  for (const Lanes& same : colour) {
+    const Lanes mv = {_mm_and_si128(same.lo, movers.lo), _mm_and_si128(same.hi, movers.hi)};
     if (Empty(mv)) continue;
-    const Lanes r = {pick(&Lanes::lo, partners), pick(&Lanes::hi, partners)};
+    const Lanes r = {_mm_and_si128(same.lo, partners.lo), _mm_and_si128(same.hi, partners.hi)};
     const Lanes up1 = Above<1>(r), up2 = Above<2>(r), down1 = Below<1>(r), down2 = Below<2>(r);
     // where a piece of colour c would land with two partners in a row beside
     // it, by the way it moves (a partner behind it does not count)
