@@ -103,11 +103,92 @@ void LineCells(const Snapshot& s, int p, uint8_t c, int back, std::vector<int>& 
 // right), and the switchable cells on or beside a leader (where a combining
 // swap may be).
 struct Masks {
-  std::array<Rows, 4> line{};
-  Rows combine{};
+  alignas(16) std::array<Rows, 4> line{};
+  alignas(16) Rows combine{};
   uint16_t Any(int y) const { return line[0][y] | line[1][y] | line[2][y] | line[3][y] | combine[y]; }
 };
 
+#if defined(__SSE2__)
+// A row array as two vectors, rows 0-7 and 8-15, and the same array moved
+// by whole rows (what is moved in is empty).
+struct Lanes {
+  __m128i lo, hi;
+};
+Lanes Load(const Rows& r) {
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(r.data())),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(r.data() + 8))};
+}
+void Save(const Lanes& v, Rows& r) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(r.data()), v.lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(r.data() + 8), v.hi);
+}
+bool Empty(const Lanes& v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v.lo, v.hi), _mm_setzero_si128())) == 0xFFFF;
+}
+// entry y holds row y - k
+template <int k> Lanes Above(const Lanes& v) {
+  return {_mm_slli_si128(v.lo, 2 * k), _mm_or_si128(_mm_slli_si128(v.hi, 2 * k), _mm_srli_si128(v.lo, 16 - 2 * k))};
+}
+// entry y holds row y + k
+template <int k> Lanes Below(const Lanes& v) {
+  return {_mm_or_si128(_mm_srli_si128(v.lo, 2 * k), _mm_slli_si128(v.hi, 16 - 2 * k)), _mm_srli_si128(v.hi, 2 * k)};
+}
+
+void MakeMasks(const Snapshot& s, Masks& m) {
+  // The border rows and the entries past them are empty in every input, so
+  // they stay empty here and the rows need no bounds.
+  const Lanes open = Load(s.switchable), partners = Load(s.partners), movers = Load(s.movers);
+  // the cells of each colour, split by its bits from the highest
+  Lanes colour[Snapshot::kColours] = {{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}};
+  for (int b = 2, n = 1; b >= 0; --b, n *= 2) {
+    const Lanes v = Load(s.colourBits[size_t(b)]);
+    for (int i = n - 1; i >= 0; --i) {
+      const Lanes all = colour[i];
+      colour[2 * i] = {_mm_andnot_si128(v.lo, all.lo), _mm_andnot_si128(v.hi, all.hi)};
+      colour[2 * i + 1] = {_mm_and_si128(v.lo, all.lo), _mm_and_si128(v.hi, all.hi)};
+    }
+  }
+  Lanes line[4] = {};
+  for (const Lanes& same : colour) {
+    const Lanes mv = {_mm_and_si128(same.lo, movers.lo), _mm_and_si128(same.hi, movers.hi)};
+    if (Empty(mv)) continue;
+    const Lanes r = {_mm_and_si128(same.lo, partners.lo), _mm_and_si128(same.hi, partners.hi)};
+    const Lanes up1 = Above<1>(r), up2 = Above<2>(r), down1 = Below<1>(r), down2 = Below<2>(r);
+    // where a piece of colour c would land with two partners in a row beside
+    // it, by the way it moves (a partner behind it does not count)
+    Lanes land[4];
+    auto half = [&](__m128i Lanes::*h) {
+      const __m128i row = r.*h, u1 = up1.*h, u2 = up2.*h, d1 = down1.*h, d2 = down2.*h, o = open.*h;
+      const __m128i l1 = _mm_slli_epi16(row, 1), l2 = _mm_slli_epi16(row, 2);
+      const __m128i r1 = _mm_srli_epi16(row, 1), r2 = _mm_srli_epi16(row, 2);
+      const __m128i left = _mm_and_si128(l1, l2), right = _mm_and_si128(r1, r2);
+      const __m128i across = _mm_or_si128(_mm_or_si128(left, right), _mm_and_si128(l1, r1));
+      const __m128i above = _mm_and_si128(u1, u2), below = _mm_and_si128(d1, d2);
+      const __m128i upright = _mm_or_si128(_mm_or_si128(above, below), _mm_and_si128(u1, d1));
+      land[0].*h = _mm_and_si128(_mm_or_si128(across, above), o);
+      land[1].*h = _mm_and_si128(_mm_or_si128(across, below), o);
+      land[2].*h = _mm_slli_epi16(_mm_and_si128(_mm_or_si128(left, upright), o), 1);
+      land[3].*h = _mm_srli_epi16(_mm_and_si128(_mm_or_si128(right, upright), o), 1);
+    };
+    half(&Lanes::lo);
+    half(&Lanes::hi);
+    land[0] = Above<1>(land[0]);
+    land[1] = Below<1>(land[1]);
+    for (int d = 0; d < 4; ++d) {
+      line[d].lo = _mm_or_si128(line[d].lo, _mm_and_si128(mv.lo, land[d].lo));
+      line[d].hi = _mm_or_si128(line[d].hi, _mm_and_si128(mv.hi, land[d].hi));
+    }
+  }
+  for (int d = 0; d < 4; ++d) Save(line[d], m.line[size_t(d)]);
+  const Lanes l = Load(s.leaders), up = Above<1>(l), down = Below<1>(l);
+  auto near = [&](__m128i Lanes::*h) {
+    const __m128i v = l.*h;
+    const __m128i sides = _mm_or_si128(_mm_slli_epi16(v, 1), _mm_srli_epi16(v, 1));
+    return _mm_and_si128(open.*h, _mm_or_si128(_mm_or_si128(v, sides), _mm_or_si128(up.*h, down.*h)));
+  };
+  Save({near(&Lanes::lo), near(&Lanes::hi)}, m.combine);
+}
+#else
 void MakeMasks(const Snapshot& s, Masks& m) {
   // Each row array here holds two empty rows before and after the snapshot's
   // rows, so every row has its neighbours and the loops have no branch.
@@ -118,12 +199,19 @@ void MakeMasks(const Snapshot& s, Masks& m) {
   for (int y = 0; y < kRows; ++y) open[size_t(y + kMargin)] = s.switchable[size_t(y)];
   std::array<Wide, 4> line{};
   for (int c = 0; c < Snapshot::kColours; ++c) {
-    if (!(s.moverColours >> c & 1)) continue;
     Wide r{}, mv{};
+    unsigned any = 0;
     for (int y = 0; y < kRows; ++y) {
-      r[size_t(y + kMargin)] = s.partners[size_t(c)][size_t(y)];
-      mv[size_t(y + kMargin)] = s.movers[size_t(c)][size_t(y)];
+      unsigned same = ~0u;
+      for (int b = 0; b < 3; ++b) {
+        const unsigned bits = s.colourBits[size_t(b)][size_t(y)];
+        same &= c >> b & 1 ? bits : ~bits;
+      }
+      r[size_t(y + kMargin)] = uint16_t(s.partners[size_t(y)] & same);
+      mv[size_t(y + kMargin)] = uint16_t(s.movers[size_t(y)] & same);
+      any |= mv[size_t(y + kMargin)];
     }
+    if (!any) continue;
     // where a piece of colour c would land with two partners in a row beside
     // it, by the way it moves (a partner behind it does not count); the rows
     // of the border stay empty
@@ -155,19 +243,31 @@ void MakeMasks(const Snapshot& s, Masks& m) {
     m.combine[y] = uint16_t(s.switchable[y] & (l | l << 1 | l >> 1 | s.leaders[y - 1] | s.leaders[y + 1]));
   }
 }
+#endif
 
 template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
-  for (int d : kFour)
-    if (Combine(s, p, p + d)) out.push_back({uint8_t(CellOf(p)), uint8_t(CellOf(p + d))});
+  if (!Switchable(s, p)) return;
+  constexpr int kW = MatchDefine::MaxX, kCellSteps[] = {-kW, kW, -1, 1};  // kFour in cells
+  const std::array<bool, kKinds>& with = Combines().pair[s.kind[size_t(p)]];
+  const int cell = CellOf(p);
+  for (int d = 0; d < 4; ++d) {
+    const int q = p + kFour[d];
+    if (Switchable(s, q) && with[s.kind[size_t(q)]]) out.push_back({uint8_t(cell), uint8_t(cell + kCellSteps[d])});
+  }
 }
 
 // Swaps gathered in this frame and handed over at the end: a byte stored
 // into the caller's vector could alias its own pointers, and would make
-// every push load them again.
+// every push load them again. Room for one more than every swap: a swap is
+// written before it is known to count.
 struct SwapBuffer {
-  std::array<Swap, MatchDefine::CellCount * 4> swaps;
+  std::array<Swap, MatchDefine::CellCount * 4 + 1> swaps;
   size_t n = 0;
   void push_back(Swap s) { swaps[n++] = s; }
+  void push_back_if(Swap s, unsigned keep) {
+    swaps[n] = s;
+    n += keep;
+  }
   size_t size() const { return n; }
   void MoveTo(std::vector<Swap>& out) const { out.assign(swaps.begin(), swaps.begin() + long(n)); }
 };
@@ -195,107 +295,130 @@ Snapshot& Scratch() {
   return s;
 }
 
-}  // namespace
-
 // An empty cell: no piece, or the border.
-void Clear(Snapshot& s, size_t p, size_t n = 1) {
+void Clear(Snapshot& s, size_t p, size_t n) {
   std::fill_n(s.partner.begin() + long(p), n, Snapshot::kNoPartner);
   std::fill_n(s.colour.begin() + long(p), n, 0);
   std::fill_n(s.flags.begin() + long(p), n, 0);
   std::fill_n(s.kind.begin() + long(p), n, 0);
 }
 
+// One padded row of the snapshot as it is read from the cells, before its
+// bytes are copied out: local, so no byte stored here can alias a cell, and
+// whole so the row is handled in one vector. The border columns and the
+// lanes past them stay zero (an empty cell).
+struct Row {
+  alignas(16) std::array<uint8_t, 16> colour{}, flags{}, kind{};
+};
+static_assert(kStride <= 16);
+
+// The row's bytes and bit rows into the snapshot; sets `odd` if a partner or
+// mover has a colour beyond the rows. The byte copies are whole vectors and
+// spill into the next row, which is written after.
+void Store(const Row& r, int y, Snapshot& s, bool& odd) {
+  const size_t row = size_t(y * kStride);
+#if defined(__SSE2__)
+  constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
+  static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
+  auto load = [](const std::array<uint8_t, 16>& a) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
+  };
+  auto store = [&](std::array<uint8_t, kPadded>& a, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
+  };
+  // bit b of each byte, one bit a column
+  auto flag = [](__m128i v, int b) { return unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b))) & kCells; };
+  const __m128i colour = load(r.colour), flags = load(r.flags);
+  const __m128i isPartner = _mm_cmpeq_epi8(_mm_and_si128(flags, _mm_set1_epi8(Snapshot::kPartner)),
+                                           _mm_set1_epi8(Snapshot::kPartner));
+  store(s.partner, _mm_or_si128(_mm_and_si128(isPartner, colour), _mm_andnot_si128(isPartner, _mm_set1_epi8(-1))));
+  store(s.colour, colour);
+  store(s.flags, flags);
+  store(s.kind, load(r.kind));
+  const unsigned partners = unsigned(_mm_movemask_epi8(isPartner)) & kCells;
+  const unsigned movers = flag(flags, 0) & flag(flags, 1);
+  s.switchable[size_t(y)] = uint16_t(flag(flags, 0));
+  s.leaders[size_t(y)] = uint16_t(flag(flags, 3));
+  const __m128i inRows = _mm_cmpeq_epi8(_mm_min_epu8(colour, _mm_set1_epi8(Snapshot::kColours - 1)), colour);
+  odd |= ((partners | movers) & ~unsigned(_mm_movemask_epi8(inRows))) != 0;
+  s.partners[size_t(y)] = uint16_t(partners);
+  s.movers[size_t(y)] = uint16_t(movers);
+  for (int b = 0; b < 3; ++b) s.colourBits[size_t(b)][size_t(y)] = uint16_t(flag(colour, b));
+#else
+  constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
+  unsigned switchable = 0, leaders = 0, partners = 0, movers = 0;
+  std::array<unsigned, 3> colourBits{};
+  for (size_t x = 0; x < size_t(kStride); ++x) {
+    const uint8_t c = r.colour[x], f = r.flags[x];
+    const bool partner = f & Snapshot::kPartner, mover = (f & kMover) == kMover;
+    s.partner[row + x] = partner ? c : Snapshot::kNoPartner;
+    s.colour[row + x] = c;
+    s.flags[row + x] = f;
+    s.kind[row + x] = r.kind[x];
+    switchable |= unsigned(f & Snapshot::kSwitchable) << x;
+    leaders |= unsigned(f >> 3 & 1) << x;
+    partners |= unsigned(partner) << x;
+    movers |= unsigned(mover) << x;
+    for (size_t b = 0; b < 3; ++b) colourBits[b] |= unsigned(c >> b & 1) << x;
+    odd |= c >= Snapshot::kColours && (partner || mover);
+  }
+  s.switchable[size_t(y)] = uint16_t(switchable);
+  s.leaders[size_t(y)] = uint16_t(leaders);
+  s.partners[size_t(y)] = uint16_t(partners);
+  s.movers[size_t(y)] = uint16_t(movers);
+  for (size_t b = 0; b < 3; ++b) s.colourBits[b][size_t(y)] = uint16_t(colourBits[b]);
+#endif
+}
+
+}  // namespace
+
 void Take(const MatchManagerBase& mm, Snapshot& s) {
-  s.moverColours = 0;
   s.oddColours = false;
   s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
   if (!s.valid) {
     Clear(s, 0, kPadded);
+    s.colourBits = {};
     s.partners = {};
     s.movers = {};
     s.switchable = {};
     s.leaders = {};
     return;
   }
-  // Every byte and row below is written once, the border included.
-  constexpr size_t kLastRow = size_t(kPadded - kStride);
+  // Every byte below is written once, the border included; of the bit rows,
+  // those no cell writes are cleared first (rows 8-9 are written after).
+  auto clearEdges = [](Rows& r) {
+    r[0] = 0;
+    std::fill_n(r.begin() + 8, 8, uint16_t(0));
+  };
+  for (Rows& r : s.colourBits) clearEdges(r);
+  for (Rows* r : {&s.partners, &s.movers, &s.switchable, &s.leaders}) clearEdges(*r);
   Clear(s, 0, kStride);
-  Clear(s, kLastRow, kStride);
-  for (Rows* r : {&s.switchable, &s.leaders}) (*r)[0] = (*r)[kStride - 1] = 0;
-  for (int c = 0; c < Snapshot::kColours; ++c)
-    for (Rows* r : {&s.partners[size_t(c)], &s.movers[size_t(c)]}) (*r)[0] = (*r)[kStride - 1] = 0;
   const CombineTable& table = Combines();
   const Board* const* boards = mm.Boards.data();
   bool odd = false;
-  // The bytes a cell at a time; the bit rows by colour from them, a row at a time.
   for (int y = 1, i = 0; y <= MatchDefine::MaxY; ++y) {
-    Clear(s, size_t(y * kStride));
-    Clear(s, size_t(y * kStride + kStride - 1));
-    unsigned leaders = 0;
+    Row r;
     for (int x = 1; x <= MatchDefine::MaxX; ++x, ++i) {
       const Board* b = boards[i];
       const Item* it = b ? b->item : nullptr;
-      if (!it) {
-        Clear(s, size_t(y * kStride + x));
-        continue;
-      }
+      if (!it) continue;
       bool layersMatch = true, layersSwitch = true;
       for (const Panel* l : b->Panels) {
         layersMatch &= l->Template().Matchable;
         layersSwitch &= l->Template().Switchable;
       }
-      const bool matchable = it->Template().IsMatchable & layersMatch,
-                 switchable = it->Template().IsSwitchable & layersSwitch;
-      const bool partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
-      const uint8_t c = ColourByte(it->color), k = KindRow(it->itemType);
-      const size_t p = size_t(y * kStride + x);
-      s.colour[p] = c;
-      s.kind[p] = k;
-      s.flags[p] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable);
-      s.partner[p] = partner ? c : Snapshot::kNoPartner;
-      leaders |= unsigned(switchable & table.leader[k]) << x;
-      odd |= (c >= Snapshot::kColours) & (partner | (matchable & switchable));
+      const unsigned matchable = it->Template().IsMatchable & layersMatch,
+                     switchable = it->Template().IsSwitchable & layersSwitch;
+      const unsigned partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
+      const uint8_t k = KindRow(it->itemType);
+      r.colour[size_t(x)] = ColourByte(it->color);
+      r.kind[size_t(x)] = k;
+      r.flags[size_t(x)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable |
+                                   partner * Snapshot::kPartner | (switchable & table.leader[k]) * Snapshot::kLeader);
     }
-    s.leaders[size_t(y)] = uint16_t(leaders);
+    Store(r, y, s, odd);
   }
-  constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
-  uint8_t moverColours = 0;
-  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
-    const size_t row = size_t(y * kStride);
-#if defined(__SSE2__)
-    constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
-    // a row's bytes with the next row's first five: those bits are masked off
-    static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
-    auto load = [&](const std::array<uint8_t, kPadded>& a) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + row));
-    };
-    auto bits = [](__m128i eq) { return unsigned(_mm_movemask_epi8(eq)) & kCells; };
-    const __m128i partner = load(s.partner), colour = load(s.colour), flags = load(s.flags);
-    const unsigned movers = bits(_mm_cmpeq_epi8(flags, _mm_set1_epi8(char(kMover))));
-    s.switchable[size_t(y)] = uint16_t(bits(_mm_cmpeq_epi8(_mm_and_si128(flags, _mm_set1_epi8(Snapshot::kSwitchable)),
-                                                           _mm_set1_epi8(Snapshot::kSwitchable))));
-    for (int c = 0; c < Snapshot::kColours; ++c) {
-      const __m128i cc = _mm_set1_epi8(char(c));
-      const unsigned m = bits(_mm_cmpeq_epi8(colour, cc)) & movers;
-      s.partners[size_t(c)][size_t(y)] = uint16_t(bits(_mm_cmpeq_epi8(partner, cc)));
-      s.movers[size_t(c)][size_t(y)] = uint16_t(m);
-      moverColours |= uint8_t((m != 0) << c);
-    }
-#else
-    s.switchable[size_t(y)] = 0;
-    for (int c = 0; c < Snapshot::kColours; ++c) s.partners[size_t(c)][size_t(y)] = s.movers[size_t(c)][size_t(y)] = 0;
-    for (int x = 1; x <= MatchDefine::MaxX; ++x) {
-      const uint8_t c = s.colour[row + size_t(x)], f = s.flags[row + size_t(x)], pc = s.partner[row + size_t(x)];
-      s.switchable[size_t(y)] |= uint16_t((f & Snapshot::kSwitchable) << x);
-      if (pc < Snapshot::kColours) s.partners[pc][size_t(y)] |= uint16_t(1u << x);
-      if (c < Snapshot::kColours && (f & kMover) == kMover) {
-        s.movers[c][size_t(y)] |= uint16_t(1u << x);
-        moverColours |= uint8_t(1u << c);
-      }
-    }
-#endif
-  }
-  s.moverColours = moverColours;
+  Clear(s, size_t(kPadded - kStride), kStride);
   s.oddColours = odd;
 }
 
@@ -309,15 +432,22 @@ void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
   Masks m;
   MakeMasks(s, m);
   SwapBuffer found;
-  for (int y = 1; y <= MatchDefine::MaxY; ++y)
+  constexpr int kW = MatchDefine::MaxX;
+  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
+    const unsigned up = m.line[0][y], down = m.line[1][y], left = m.line[2][y], right = m.line[3][y];
+    const int first = (y - 1) * kW - 1;  // the cell of padded column 0
+    // which sides count is known from the masks: no branch on them
     ForBits(y, m.Any(y), [&](int p) {
-      const unsigned bit = 1u << (p - y * kStride);
+      const int x = p - y * kStride;
+      const int cell = first + x;
       const size_t before = found.size();
-      const uint8_t cell = uint8_t(CellOf(p));
-      for (int d = 0; d < 4; ++d)
-        if (m.line[size_t(d)][y] & bit) found.push_back({cell, uint8_t(CellOf(p + kFour[d]))});
-      if (found.size() == before && (m.combine[y] & bit)) CombinesAt(s, p, found);
+      found.push_back_if({uint8_t(cell), uint8_t(cell - kW)}, up >> x & 1);
+      found.push_back_if({uint8_t(cell), uint8_t(cell + kW)}, down >> x & 1);
+      found.push_back_if({uint8_t(cell), uint8_t(cell - 1)}, left >> x & 1);
+      found.push_back_if({uint8_t(cell), uint8_t(cell + 1)}, right >> x & 1);
+      if (found.size() == before && (m.combine[y] >> x & 1)) CombinesAt(s, p, found);
     });
+  }
   found.MoveTo(out);
 }
 

@@ -18,23 +18,28 @@ constexpr int kStride = MatchDefine::MaxX + 2;
 constexpr int kPadded = kStride * (MatchDefine::MaxY + 2);
 
 struct Snapshot {
-  enum : uint8_t { kSwitchable = 1, kMatchable = 2 };
+  // kPartner: the partner byte holds the colour; kLeader: switchable and of a
+  // kind that takes a partner in a swap
+  enum : uint8_t { kSwitchable = 1, kMatchable = 2, kPartner = 4, kLeader = 8 };
   static constexpr uint8_t kNoPartner = 0xFF;
-  static constexpr int kColours = 8;  // colours the rows below cover
-  using Rows = std::array<uint16_t, kStride>;  // one bit a padded column, one entry a padded row
+  static constexpr int kColours = 8;  // colours the rows below cover: three bits
+  // One bit a padded column, one entry a padded row; the entries past the
+  // last row stay zero, so the rows are two whole vectors.
+  using Rows = std::array<uint16_t, 16>;
   bool valid = false;  // false: the grid is not whole and no cell has a neighbour
   // Colour of a piece that can line up now (matchable, not exploding, not
   // falling); kNoPartner elsewhere and on the border.
   std::array<uint8_t, kPadded> partner;
   std::array<uint8_t, kPadded> colour;  // the piece's colour, whatever its state
-  std::array<uint8_t, kPadded> flags;   // kSwitchable, kMatchable (piece and every layer)
+  std::array<uint8_t, kPadded> flags;   // the bits above (switchable, matchable: piece and every layer)
   std::array<uint8_t, kPadded> kind;    // the piece's kind, as a row of the combination table
-  // The same as bit rows: partners and movable matchable pieces by colour,
-  // switchable pieces, and pieces of a kind that takes a partner in a swap.
-  std::array<Rows, kColours> partners, movers;
-  Rows switchable, leaders;
-  uint8_t moverColours = 0;  // bit c: some movable matchable piece has colour c
-  bool oddColours = false;   // a colour beyond the rows: searched cell by cell
+  // The same as bit rows: the three bits of each cell's colour, partners,
+  // movable matchable pieces, switchable pieces, and pieces of a kind that
+  // takes a partner in a swap (those of one colour: the colour rows picked
+  // bit by bit).
+  alignas(16) std::array<Rows, 3> colourBits;
+  alignas(16) Rows partners, movers, switchable, leaders;
+  bool oddColours = false;  // a partner or mover of a colour beyond the rows: searched cell by cell
 };
 
 // Padded position of cell (x, y), and back to the cell index x + 9·y.

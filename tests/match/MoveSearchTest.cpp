@@ -78,6 +78,64 @@ class MoveSearchTest : public MatchScene {
     ASSERT_EQ(all, OldCombining()) << what;
     ++compared;
   }
+
+  // Scrambles the pieces, their states and the layers' flags of the board in
+  // play `trials` times, comparing each; puts the board back after.
+  void CompareScrambled(int trials, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto chance = [&](int percent) { return int(rng() % 100) < percent; };
+    const ItemType kinds[] = {ItemType::Normal,   ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Butterfly,
+                              ItemType::Xbreaker, ItemType::Bomb,       ItemType::Rainbow,       ItemType::CandyMine,
+                              ItemType::Spiral,   ItemType::JellyBear,  ItemType::None,          ItemType(77)};
+    // what the scramble changes, put back after each board
+    struct Saved {
+      Item* item;
+      ItemType kind;
+      ColorType colour;
+    };
+    std::vector<Saved> saved;
+    std::map<Item*, const ItemTemplate*> ownItem;
+    std::map<Panel*, const PanelTemplate*> ownLayer;
+    for (Board* b : mm->Boards) {
+      if (Item* it = b->item) {
+        saved.push_back({it, it->itemType, it->color});
+        ownItem[it] = &it->Template();
+      }
+      for (Panel* l : b->Panels) ownLayer[l] = &l->Template();
+    }
+    FlagRows<ItemTemplate> itemRows(&ItemTemplate::IsMatchable, &ItemTemplate::IsSwitchable);
+    FlagRows<PanelTemplate> layerRows(&PanelTemplate::Matchable, &PanelTemplate::Switchable);
+    for (int trial = 0; trial < trials && !HasFatalFailure(); ++trial) {
+      // few colours make lines likely; the stuck pattern with a few changes
+      // makes stuck boards and boards one piece away from a move
+      const int colours = 2 + trial % 5;
+      const bool plain = trial % 3 == 0, nearlyStuck = trial % 2 == 1;
+      for (Board* b : mm->Boards) {
+        Item* it = b->item;
+        if (!it) continue;
+        it->color = chance(3) ? ColorType::None : ColorType(1 + int(rng() % unsigned(colours)));
+        if (nearlyStuck && !chance(4)) it->color = ColourOf(kStuckRow(b->Y)[b->X]);
+        it->itemType = plain || chance(80) ? ItemType::Normal : kinds[rng() % std::size(kinds)];
+        const bool matchable = !chance(plain ? 0 : 8);
+        it->SetTemplate(itemRows.Of(*ownItem.at(it), matchable, !chance(plain ? 0 : 8)));
+        b->IsItemExploding = !plain && chance(4);
+        b->IsPlayingDropAnim = !plain && chance(4);
+        for (Panel* l : b->Panels) {
+          const bool layerMatches = plain || !chance(5);
+          l->SetTemplate(layerRows.Of(*ownLayer.at(l), layerMatches, plain || !chance(5)));
+        }
+      }
+      Compare("board " + std::to_string(trial));
+    }
+    for (const Saved& v : saved) {
+      v.item->itemType = v.kind;
+      v.item->color = v.colour;
+    }
+    for (auto [it, own] : ownItem) it->SetTemplate(*own);
+    for (auto [l, own] : ownLayer) l->SetTemplate(*own);
+    for (Board* b : mm->Boards) b->IsItemExploding = b->IsPlayingDropAnim = false;
+  }
+
   int compared = 0, stuckSeen = 0;
 };
 
@@ -106,60 +164,25 @@ TEST_F(MoveSearchTest, SameAnswersOnTheShippedStages) {
 
 TEST_F(MoveSearchTest, SameAnswersOnScrambledBoards) {
   Play(GridLevel({"RYGBPORYG", "r.#XRYGBP", "", "OPBGYR.#X", "", "", "", "", ""}));
-  std::mt19937 rng(7);
-  auto chance = [&](int percent) { return int(rng() % 100) < percent; };
-  const ItemType kinds[] = {ItemType::Normal,   ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Butterfly,
-                            ItemType::Xbreaker, ItemType::Bomb,       ItemType::Rainbow,       ItemType::CandyMine,
-                            ItemType::Spiral,   ItemType::JellyBear,  ItemType::None,          ItemType(77)};
-  // what the scramble changes, put back after each board
-  struct Saved {
-    Item* item;
-    ItemType kind;
-    ColorType colour;
-  };
-  std::vector<Saved> saved;
-  std::map<Item*, const ItemTemplate*> ownItem;
-  std::map<Panel*, const PanelTemplate*> ownLayer;
-  for (Board* b : mm->Boards) {
-    if (b->item) {
-      saved.push_back({b->item, b->item->itemType, b->item->color});
-      ownItem[b->item] = &b->item->Template();
-    }
-    for (Panel* l : b->Panels) ownLayer[l] = &l->Template();
-  }
-  FlagRows<ItemTemplate> itemRows(&ItemTemplate::IsMatchable, &ItemTemplate::IsSwitchable);
-  FlagRows<PanelTemplate> layerRows(&PanelTemplate::Matchable, &PanelTemplate::Switchable);
-  for (int trial = 0; trial < 3000 && !HasFatalFailure(); ++trial) {
-    // few colours make lines likely; the stuck pattern with a few changes
-    // makes stuck boards and boards one piece away from a move
-    const int colours = 2 + trial % 5;
-    const bool plain = trial % 3 == 0, nearlyStuck = trial % 2 == 1;
-    for (Board* b : mm->Boards) {
-      Item* it = b->item;
-      if (!it) continue;
-      it->color = chance(3) ? ColorType::None : ColorType(1 + int(rng() % unsigned(colours)));
-      if (nearlyStuck && !chance(4)) it->color = ColourOf(kStuckRow(b->Y)[b->X]);
-      it->itemType = plain || chance(80) ? ItemType::Normal : kinds[rng() % std::size(kinds)];
-      const bool matchable = !chance(plain ? 0 : 8);
-      it->SetTemplate(itemRows.Of(*ownItem.at(it), matchable, !chance(plain ? 0 : 8)));
-      b->IsItemExploding = !plain && chance(4);
-      b->IsPlayingDropAnim = !plain && chance(4);
-      for (Panel* l : b->Panels) {
-        const bool layerMatches = plain || !chance(5);
-        l->SetTemplate(layerRows.Of(*ownLayer.at(l), layerMatches, plain || !chance(5)));
-      }
-    }
-    Compare("board " + std::to_string(trial));
-  }
+  CompareScrambled(3000, 7);
   EXPECT_GT(stuckSeen, 50);
   EXPECT_LT(stuckSeen, 2900);
-  for (const Saved& v : saved) {
-    v.item->itemType = v.kind;
-    v.item->color = v.colour;
-  }
-  for (auto [it, own] : ownItem) it->SetTemplate(*own);
-  for (auto [l, own] : ownLayer) l->SetTemplate(*own);
-  for (Board* b : mm->Boards) b->IsItemExploding = b->IsPlayingDropAnim = false;
+}
+
+// Pieces under stacks of layers, each layer's flags scrambled on its own: a
+// piece is as matchable and switchable as the least of its stack.
+TEST_F(MoveSearchTest, SameAnswersOnScrambledBoardsWithLayers) {
+  LevelData level = GridLevel({"RYGBPORYG", "r.#XRYGBP"});
+  const PanelType kinds[] = {PanelType::IceBlock, PanelType::LicoriceCage, PanelType::Jam, PanelType::Syrup};
+  for (int i = 0; i < MatchDefine::CellCount; ++i)
+    for (int n = 0; n < i % 3; ++n)
+      level.panels[size_t(i)].panelDatas.push_back({kinds[size_t(i + n) % std::size(kinds)], 1, 0, std::nullopt});
+  Play(level);
+  int stacked = 0;
+  for (Board* b : mm->Boards) stacked += b->item && b->Panels.size() >= 2;
+  ASSERT_GE(stacked, 20);
+  CompareScrambled(2000, 11);
+  EXPECT_GT(stuckSeen, 0);
 }
 
 TEST_F(MoveSearchTest, AGridThatIsNotWholeHasNoMove) {
