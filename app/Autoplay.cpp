@@ -135,10 +135,11 @@ struct Swap {
 constexpr int kTouchAnswerFrames = 60;
 
 // A finger on the cell's place reaches its piece: nothing of the interface
-// (the flying reward box) lies over it.
-bool Reachable(const Board* cell) {
+// (the flying reward box) lies over it. The colliders are taken once for
+// all the cells asked about between two frames.
+bool Reachable(const eng::Input::HitSnapshot& colliders, const Board* cell) {
   const eng::Vec2 at = eng::Camera::board().WorldToScreenPoint(cell->GetPosition()).xy();
-  const eng::Collider2D* hit = eng::Input::HitTest(at);
+  const eng::Collider2D* hit = colliders.At(at);
   return hit && hit->parent() == cell;
 }
 
@@ -151,11 +152,13 @@ void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, st
   movesearch::FindCombiningSwaps(snap, found);
   if (found.empty()) movesearch::FindSwaps(snap, found);
   out.clear();
+  if (found.empty()) return;
   // A cell is in many swaps and a hit test looks at every collider: once per cell.
+  const eng::Input::HitSnapshot colliders;
   std::array<int8_t, MatchDefine::CellCount> reach;
   reach.fill(-1);
   auto reachable = [&](int i) {
-    if (reach[size_t(i)] < 0) reach[size_t(i)] = Reachable(mm->Boards[size_t(i)]) ? 1 : 0;
+    if (reach[size_t(i)] < 0) reach[size_t(i)] = Reachable(colliders, mm->Boards[size_t(i)]) ? 1 : 0;
     return reach[size_t(i)] == 1;
   };
   for (const movesearch::Swap& w : found)
@@ -192,8 +195,10 @@ int UsableBooster(const UIInGame_CashItemManager* bar, eng::Random& rnd) {
 // A cell with a coloured piece to aim a booster at.
 Board* BoosterTarget(const MatchManager* mm, eng::Random& rnd) {
   std::vector<Board*> cells;
+  const eng::Input::HitSnapshot colliders;
   for (Board* b : mm->Boards)
-    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy() && Reachable(b)) cells.push_back(b);
+    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy() && Reachable(colliders, b))
+      cells.push_back(b);
   return cells.empty() ? nullptr : cells[size_t(rnd.Range(0, int(cells.size())))];
 }
 

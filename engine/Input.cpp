@@ -34,8 +34,9 @@ void Collider2D::SetCircle(float radius, Vec2 center) {
   center_ = center;
 }
 
-bool Collider2D::Contains(Vec2 p) const {
-  Vec3 l = InverseTransformPoint(Vec3(p));
+bool Collider2D::Contains(Vec2 p) const { return ContainsLocal(InverseTransformPoint(Vec3(p)).xy()); }
+
+bool Collider2D::ContainsLocal(Vec2 l) const {
   float dx = l.x - center_.x, dy = l.y - center_.y;
   if (shape_ == Shape::Circle) return dx * dx + dy * dy <= radius_ * radius_;
   return std::fabs(dx) <= size_.x / 2 && std::fabs(dy) <= size_.y / 2;
@@ -230,34 +231,56 @@ void Input::Process() {
 
 Collider2D* Input::HitTest(Vec2 s) {
   if (!InViewport(s)) return nullptr;
-  Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
-  Vec2 world = Camera::board().ScreenToWorldPoint(Vec3(s)).xy();
-  struct Hit {
-    Collider2D* c = nullptr;
-    LayerInfo layer;
-    float z = 0;
-  } bestUi, bestBoard;
-  // Only the colliders: the topmost by layer, depth and z, the later in the
-  // tree on a tie.
-  for (Node* n : Engine::world().colliders) {
+  return HitSnapshot().At(s);
+}
+
+Input::HitSnapshot::HitSnapshot() {
+  const auto& all = Engine::world().colliders;
+  entries_.reserve(all.size());
+  for (Node* n : all) {
     auto* c = static_cast<Collider2D*>(n);
     if (!c->enabled() || c->IsDestroyed() || !c->activeInHierarchy()) continue;
     const LayerInfo layer = LayerOf(c);
-    if (layer.clipped && !layer.clip.Contains(s)) continue;
-    if (!c->Contains(layer.ui ? ui : world)) continue;
-    float z = c->position().z;
-    if (layer.ui) {
-      const Hit& b = bestUi;
-      bool above = !b.c || layer.panelDepth > b.layer.panelDepth ||
-                   (layer.panelDepth == b.layer.panelDepth &&
-                    (c->depth() > b.c->depth() ||
-                     (c->depth() == b.c->depth() && (z < b.z || (z == b.z && TreeOrderBefore(b.c, c))))));
-      if (above) bestUi = {c, layer, z};
-    } else if (!bestBoard.c || z < bestBoard.z || (z == bestBoard.z && TreeOrderBefore(bestBoard.c, c))) {
-      bestBoard = {c, layer, z};
+    Entry e{c, layer.ui, layer.clipped, false, layer.panelDepth, layer.clip, c->position(), c->lossyScale(), 1, 0};
+    // the steps of Node::InverseTransformPoint, so the same floats come out
+    const float deg = -c->rotation();
+    if (deg != 0) {
+      const float r = deg * kPi / 180.f;
+      e.turned = true;
+      e.cos = std::cos(r);
+      e.sin = std::sin(r);
+    }
+    entries_.push_back(e);
+  }
+}
+
+Collider2D* Input::HitSnapshot::At(Vec2 s) const {
+  if (!InViewport(s)) return nullptr;
+  const Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  const Vec2 world = Camera::board().ScreenToWorldPoint(Vec3(s)).xy();
+  const Entry *bestUi = nullptr, *bestBoard = nullptr;
+  // The topmost by layer, depth and z, the later in the tree on a tie.
+  for (const Entry& e : entries_) {
+    if (e.clipped && !e.clip.Contains(s)) continue;
+    const Vec2 p = e.ui ? ui : world;
+    Vec3 d = Vec3(p) - e.pos;
+    if (e.turned) d = {d.x * e.cos - d.y * e.sin, d.x * e.sin + d.y * e.cos, d.z};
+    const Vec3 l{e.scale.x ? d.x / e.scale.x : d.x, e.scale.y ? d.y / e.scale.y : d.y, 0};
+    if (!e.c->ContainsLocal({l.x, l.y})) continue;
+    const Collider2D* c = e.c;
+    const float z = e.pos.z;
+    if (e.ui) {
+      const Entry* b = bestUi;
+      const bool above = !b || e.panelDepth > b->panelDepth ||
+                         (e.panelDepth == b->panelDepth &&
+                          (c->depth() > b->c->depth() ||
+                           (c->depth() == b->c->depth() && (z < b->pos.z || (z == b->pos.z && TreeOrderBefore(b->c, c))))));
+      if (above) bestUi = &e;
+    } else if (!bestBoard || z < bestBoard->pos.z || (z == bestBoard->pos.z && TreeOrderBefore(bestBoard->c, c))) {
+      bestBoard = &e;
     }
   }
-  return bestUi.c ? bestUi.c : bestBoard.c;
+  return bestUi ? bestUi->c : bestBoard ? bestBoard->c : nullptr;
 }
 
 PointerEvent Input::MakeEvent(Vec2 s, Collider2D* target, Collider2D* under) const {

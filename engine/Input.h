@@ -68,6 +68,8 @@ class Collider2D : public Node {
 
   // A point in this layer's world units (board or interface).
   bool Contains(Vec2 layerPoint) const;
+  // A point in this collider's own units.
+  bool ContainsLocal(Vec2 local) const;
   // The PointerHandler told about this collider's events, if any.
   PointerHandler* receiver();
 
@@ -144,6 +146,25 @@ class Input {
 
   // The topmost collider at a screen point, or nullptr.
   static Collider2D* HitTest(Vec2 screen);
+  // The colliders as they stand now, for many hit tests while nothing moves
+  // (the bot asking which cells a finger reaches): each collider's layer and
+  // world frame are read once, not once per point. The same answers as HitTest.
+  class HitSnapshot {
+   public:
+    HitSnapshot();
+    Collider2D* At(Vec2 screen) const;
+
+   private:
+    struct Entry {
+      Collider2D* c;
+      bool ui, clipped, turned;
+      int panelDepth;
+      Rect clip;
+      Vec3 pos, scale;  // world frame
+      float cos, sin;   // of the turn back into the collider
+    };
+    std::vector<Entry> entries_;
+  };
   Collider2D* pressed() const { return pressed_.get(); }
   bool isPressed() const { return down_; }
   Vec2 pointerScreen() const { return pointer_; }

@@ -70,6 +70,9 @@ class TweenCore {
 
   // sequences
   std::vector<Item> items;
+  // every item start and end, sorted, once: made again when the items change
+  std::vector<Ticks> stops;
+  bool stopsStale = true;
   Ticks lastAt = 0;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
 
@@ -326,13 +329,26 @@ class TweenCore {
     if (a == b) return true;
     const bool fwd = b > a;
     const size_t n = items.size();
+    if (stopsStale) {
+      stops.clear();
+      for (auto& it : items) {
+        stops.push_back(it.at);
+        stops.push_back(it.at + it.len);
+      }
+      std::sort(stops.begin(), stops.end());
+      stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+      stopsStale = false;
+    }
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
-      stop = b;
-      for (auto& it : items)
-        for (Ticks t : {it.at, it.at + it.len})
-          if (fwd ? (t > prev && t < stop) : (t < prev && t > stop)) stop = t;
+      if (fwd) {
+        auto next = std::upper_bound(stops.begin(), stops.end(), prev);
+        stop = next != stops.end() && *next < b ? *next : b;
+      } else {
+        auto next = std::lower_bound(stops.begin(), stops.end(), prev);
+        stop = next != stops.begin() && *(next - 1) > b ? *(next - 1) : b;
+      }
       for (size_t j = 0; j < n; ++j) {
         Item& it = items[fwd ? j : n - 1 - j];
         Ticks s = it.at, e = it.at + it.len;
@@ -679,6 +695,7 @@ void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, con
   c->paused = false;
   Ticks len = c->Total();
   s->items.push_back({at, len, c, nullptr});
+  s->stopsStale = true;
   s->duration = std::max(s->duration, at + len);
 }
 }  // namespace
@@ -703,18 +720,23 @@ TweenRef& TweenRef::PrependInterval(double seconds) {
   if (!Buildable(c_, "PrependInterval")) return *this;
   Ticks d = ToTicks(seconds);
   for (auto& it : c_->items) it.at += d;
+  c_->stopsStale = true;
   c_->duration += d;
   c_->lastAt += d;
   return *this;
 }
 TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
-  if (Buildable(c_, "AppendCallback")) c_->items.push_back({c_->duration, 0, nullptr, std::move(fn)});
+  if (Buildable(c_, "AppendCallback")) {
+    c_->items.push_back({c_->duration, 0, nullptr, std::move(fn)});
+    c_->stopsStale = true;
+  }
   return *this;
 }
 TweenRef& TweenRef::InsertCallback(double atSeconds, std::function<void()> fn) {
   if (!Buildable(c_, "InsertCallback")) return *this;
   Ticks at = ToTicks(atSeconds);
   c_->items.push_back({at, 0, nullptr, std::move(fn)});
+  c_->stopsStale = true;
   c_->duration = std::max(c_->duration, at);
   return *this;
 }

@@ -152,8 +152,10 @@ eng::Routine ItemDrop::DropRoutine(Item* piece, eng::Vec3 dest, bool create, boo
       speed = s->currentSpeed;
     }
     piece->setPosition(piece->position() + way * (eng::Time::deltaTime() * speed));
-    distance = eng::Vec3::Distance(piece->position(), dest);
-    if (ItemDrop::CheckArrived(dir, piece->position(), dest)) break;
+    // read back once: the world place is worked out from the parents each time
+    const eng::Vec3 at = piece->position();
+    distance = eng::Vec3::Distance(at, dest);
+    if (ItemDrop::CheckArrived(dir, at, dest)) break;
     if ((!hasCell && distance <= 0.2f) || distance > 10.f) break;
     co_await eng::NextFrame();
   }

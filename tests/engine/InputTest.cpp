@@ -140,6 +140,48 @@ TEST_F(InputTest, BoardCollidersByNearestZThenTreeOrder) {
   EXPECT_EQ(gLog[0], "Near:press");
 }
 
+// A snapshot of the colliders answers as each collider's own Contains does,
+// right up to the edges, through turned, scaled and shifted parents.
+TEST_F(InputTest, SnapshotHitsExactlyWhereTheColliderContainsThePoint) {
+  struct Case {
+    const char* name;
+    float parentTurn, childTurn;
+    Vec3 parentScale;
+    bool circle;
+  };
+  const Case cases[] = {
+      {"plain box", 0, 0, {1, 1, 1}, false},
+      {"turned scaled box", 30, 15, {1.5f, 0.75f, 1}, false},
+      {"turned scaled circle", -40, 0, {0.8f, 1.3f, 1}, true},
+      {"flat parent", 10, 0, {1, 0, 1}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* parent = Node::Create<Node>("Parent", nullptr);
+    parent->setLocalPosition({0.3f, -0.2f, 0});
+    parent->setLocalRotation(k.parentTurn);
+    parent->setLocalScale(k.parentScale);
+    auto* c = parent->AddChild<Probe>("C");
+    c->setLocalPosition({0.25f, 0.1f, 0});
+    c->setLocalRotation(k.childTurn);
+    if (k.circle) c->SetCircle(0.45f, {0.05f, 0});
+    else c->SetBox({0.7f, 0.5f}, {0.05f, -0.05f});
+    const Input::HitSnapshot snap;
+    int inside = 0;
+    for (int i = 0; i <= 60; ++i)
+      for (int j = 0; j <= 60; ++j) {
+        const Vec2 screen = Camera::board().WorldToScreenPoint(Vec3{-1.2f + i * 0.04f, -1.2f + j * 0.04f, 0}).xy();
+        const bool contains = c->Contains(Camera::board().ScreenToWorldPoint(Vec3(screen)).xy());
+        inside += contains;
+        ASSERT_EQ(snap.At(screen) == c, contains) << i << "," << j;
+        ASSERT_EQ(Input::HitTest(screen) == c, contains) << i << "," << j;
+      }
+    EXPECT_GT(inside, 0);
+    Node::Destroy(parent);
+    engine_->Step();
+  }
+}
+
 TEST_F(InputTest, DisabledAndInactiveCollidersGetNothingAndLetThePressThrough) {
   Probe* below = OnUi("Below", ui_, {0, 0}, {300, 300}, 0);
   Probe* off = OnUi("Off", ui_, {0, 0}, {300, 300}, 5);
