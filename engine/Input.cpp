@@ -243,13 +243,10 @@ Input::HitSnapshot::HitSnapshot() {
     const LayerInfo layer = LayerOf(c);
     Entry e{c, layer.ui, layer.clipped, false, layer.panelDepth, layer.clip, c->position(), c->lossyScale(), 1, 0};
     // the steps of Node::InverseTransformPoint, so the same floats come out
-    const float deg = -c->rotation();
-    if (deg != 0) {
-      const float r = deg * kPi / 180.f;
-      e.turned = true;
-      e.cos = std::cos(r);
-      e.sin = std::sin(r);
-    }
+    const Turn back = Turn::Of(-c->rotation());
+    e.turned = back.turned;
+    e.cos = back.cos;
+    e.sin = back.sin;
     entries_.push_back(e);
   }
 }

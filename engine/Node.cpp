@@ -8,24 +8,6 @@
 
 namespace eng {
 namespace {
-Vec3 Rotate(Vec3 v, float deg) {
-  if (deg == 0) return v;
-  float r = deg * kPi / 180.f, c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
-}
-// A node's world place, scale and turn from one walk up the tree, by the very
-// steps of each parent's TransformPoint (the same floats come out).
-struct WorldFrame {
-  Vec3 pos, scale;
-  float rot;
-};
-WorldFrame FrameOf(const Node* n) {
-  const Node* p = n->parent();
-  if (!p) return {n->localPosition(), n->localScale(), n->localRotation()};
-  const WorldFrame f = FrameOf(p);
-  return {f.pos + Rotate(Vec3::Scale(f.scale, n->localPosition()), f.rot), Vec3::Scale(f.scale, n->localScale()),
-          f.rot + n->localRotation()};
-}
 void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_ptr<Node>& out) {
   auto it = std::find_if(list.begin(), list.end(), [n](auto& p) { return p.get() == n; });
   if (it != list.end()) {
@@ -34,6 +16,16 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
   }
 }
 }  // namespace
+
+Turn Turn::Of(float deg) {
+  Turn t;
+  if (deg == 0) return t;
+  const float r = deg * kPi / 180.f;
+  t.cos = std::cos(r);
+  t.sin = std::sin(r);
+  t.turned = true;
+  return t;
+}
 
 Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() {
@@ -158,6 +150,7 @@ void Node::Destroy(Node* n) {
   else
     EraseChild(w.roots, n, keep);
   n->parent_ = nullptr;
+  n->Moved();
   w.keepOnLoad.erase(std::remove(w.keepOnLoad.begin(), w.keepOnLoad.end(), n), w.keepOnLoad.end());
   if (keep) w.graveyard.push_back(std::move(keep));
 }
@@ -211,6 +204,7 @@ void Node::SetParent(Node* np, bool worldStays) {
       localRot_ = wr;
     }
   }
+  Moved();
   bool now = activeInHierarchy();
   if (was != now) now ? BecameActive() : BecameInactive();
 }
@@ -257,17 +251,35 @@ void Node::SetAsFirstSibling() {
   list.insert(list.begin(), p);
 }
 
-Vec3 Node::position() const { return FrameOf(this).pos; }
-void Node::setPosition(Vec3 w) { SetMarked(localPos_, parent_ ? parent_->InverseTransformPoint(w) : w); }
-Vec3 Node::lossyScale() const { return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_; }
-float Node::rotation() const { return parent_ ? parent_->rotation() + localRot_ : localRot_; }
-Vec3 Node::TransformPoint(Vec3 l) const {
-  const WorldFrame f = FrameOf(this);
-  return f.pos + Rotate(Vec3::Scale(f.scale, l), f.rot);
+void Node::BuildFrame() const {
+  if (parent_) {
+    const Frame& f = parent_->frame();
+    frame_.pos = f.pos + f.turn.Apply(Vec3::Scale(f.scale, localPos_));
+    frame_.scale = Vec3::Scale(f.scale, localScale_);
+    frame_.rot = f.rot + localRot_;
+  } else {
+    frame_.pos = localPos_;
+    frame_.scale = localScale_;
+    frame_.rot = localRot_;
+  }
+  frame_.turn = Turn::Of(frame_.rot);
+  frameOk_ = true;
+  backOk_ = false;
 }
+
+void Node::Moved() {
+  if (!frameOk_) return;
+  frameOk_ = false;
+  for (auto& c : children_) c->Moved();
+}
+
 Vec3 Node::InverseTransformPoint(Vec3 w) const {
-  const WorldFrame f = FrameOf(this);
-  Vec3 d = Rotate(w - f.pos, -f.rot);
+  const Frame& f = frame();
+  if (!backOk_) {
+    back_ = Turn::Of(-f.rot);
+    backOk_ = true;
+  }
+  Vec3 d = back_.Apply(w - f.pos);
   Vec3 s = f.scale;
   return {s.x ? d.x / s.x : d.x, s.y ? d.y / s.y : d.y, s.z ? d.z / s.z : d.z};
 }

@@ -6,6 +6,7 @@
 // stops being active, OnDestroy once. Disabling or destroying a node ends its
 // routines, delayed calls and tweens, so nothing acts on its next use.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,16 @@ namespace eng {
 
 class Node;
 struct World;
+
+// A turn about z by `deg` degrees with its cosine and sine worked out once:
+// world frames and hit-testing turn points by these very steps, so the same
+// floats come out wherever a point is turned.
+struct Turn {
+  float cos = 1, sin = 0;
+  bool turned = false;
+  static Turn Of(float deg);
+  Vec3 Apply(Vec3 v) const { return turned ? Vec3{v.x * cos - v.y * sin, v.x * sin + v.y * cos, v.z} : v; }
+};
 
 // A reference that knows when its node is gone (destroyed); it never dangles.
 template <class T = Node> class Handle {
@@ -118,19 +129,29 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
-  void setLocalPosition(Vec3 p) { SetMarked(localPos_, p); }
+  void setLocalPosition(Vec3 p) {
+    if (frameOk_ && !SameBits(localPos_, p)) Moved();
+    SetMarked(localPos_, p);
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { SetMarked(localScale_, s); }
+  void setLocalScale(Vec3 s) {
+    if (frameOk_ && !SameBits(localScale_, s)) Moved();
+    SetMarked(localScale_, s);
+  }
   float localRotation() const { return localRot_; }  // degrees about z, counter-clockwise
   void setLocalRotation(float deg) {
+    if (frameOk_ && !SameBits(localRot_, deg)) Moved();
     if (localRot_ != deg) Redraw::Mark();
     localRot_ = deg;
   }
-  Vec3 position() const;  // world
-  void setPosition(Vec3 world);
-  Vec3 lossyScale() const;
-  float rotation() const;  // world
-  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 position() const { return frame().pos; }  // world
+  void setPosition(Vec3 world) { setLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world); }
+  Vec3 lossyScale() const { return frame().scale; }
+  float rotation() const { return frame().rot; }  // world
+  Vec3 TransformPoint(Vec3 local) const {
+    const Frame& f = frame();
+    return f.pos + f.turn.Apply(Vec3::Scale(f.scale, local));
+  }
   Vec3 InverseTransformPoint(Vec3 world) const;
 
   // --- routines ---
@@ -184,6 +205,23 @@ class Node : public std::enable_shared_from_this<Node> {
   void EndOwnedWork();
   static void ForEachLive(const std::function<bool(Node*)>& fn);
 
+  // The world frame, composed from the root down by the steps of each parent's
+  // TransformPoint and kept until this node or an ancestor moves or the node
+  // changes parent. A stale node's subtree is all stale, so marking stops there.
+  struct Frame {
+    Vec3 pos, scale;
+    float rot;
+    Turn turn;
+  };
+  const Frame& frame() const {
+    if (!frameOk_) BuildFrame();
+    return frame_;
+  }
+  void BuildFrame() const;
+  void Moved();
+  // Sign of zero and NaN payloads carry into the frame, so compare the bits.
+  template <class T> static bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
   std::string name_;
   uint64_t serial_ = 0;
   // The world's per-frame list (creation order) and list of colliders; the
@@ -206,6 +244,10 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 localPos_{};
   Vec3 localScale_{1, 1, 1};
   float localRot_ = 0;
+  mutable Frame frame_{};
+  mutable Turn back_;  // the turn from the world into this frame, made on first use
+  mutable bool frameOk_ = false;
+  mutable bool backOk_ = false;
 };
 
 // ---- templates ----
