@@ -137,34 +137,39 @@ bool Board::IsItemExplodable() const { return item && item->Template().IsExploda
 bool Board::IsItemCanActivatedByExplosion() const { return item && item->Template().CanActivatedByExplosion; }
 bool Board::IsItemHasNextItem() const { return item && item->Template().HasNextItem; }
 
-#define ALL_LAYERS(flag) std::all_of(Panels.begin(), Panels.end(), [](const Panel* p) { return p->Template().flag; })
-#define SOME_LAYER(expr) std::any_of(Panels.begin(), Panels.end(), [](const Panel* p) { return expr; })
+// ---- the layer summary ----
 
-bool Board::IsPanelCanHasItem() const { return ALL_LAYERS(CanHasItem); }
-bool Board::IsPanelCanGoOut() const { return ALL_LAYERS(CanGoOut); }
-bool Board::IsPanelMatchable() const { return ALL_LAYERS(Matchable); }
-bool Board::IsPanelSwitchable() const { return ALL_LAYERS(Switchable); }
-bool Board::IsPanelCanItemExplode() const { return ALL_LAYERS(CanItemExplode); }
-bool Board::IsPanelCanExplode() const { return ALL_LAYERS(CanPanelExplode); }
-bool Board::IsPanelDestroyable() const { return ALL_LAYERS(Destroyable); }
-bool Board::IsPanelCanActivatedByExplosion() const { return SOME_LAYER(p->Template().CanActivatedByExplosion); }
-bool Board::IsPanelCanHasMissionPanel() const { return SOME_LAYER(p->Template().CanHasMissionPanel); }
-bool Board::IsPanelFixed() const { return SOME_LAYER(!p->Template().CanHasItem && !p->Template().Destroyable); }
-bool Board::IsPanelCage() const { return SOME_LAYER(p->Template().CanHasItem && !p->Template().CanGoOut); }
-bool Board::IsPanelNeverMission() const {
-  return SOME_LAYER(!p->Template().CanHasMissionPanel && !p->Template().Destroyable);
+uint32_t LayerList::Scan() const {
+  uint32_t all = kAllCanHasItem | kAllCanGoOut | kAllMatchable | kAllSwitchable | kAllCanItemExplode |
+                 kAllCanPanelExplode | kAllDestroyable;
+  uint32_t some = 0;
+  auto bit = [](bool on, uint32_t b) { return on ? b : 0u; };
+  for (const Panel* p : list_) {
+    const PanelTemplate& t = p->Template();
+    uint32_t has = bit(t.CanHasItem, kAllCanHasItem) | bit(t.CanGoOut, kAllCanGoOut) |
+                   bit(t.Matchable, kAllMatchable) | bit(t.Switchable, kAllSwitchable) |
+                   bit(t.CanItemExplode, kAllCanItemExplode) | bit(t.CanPanelExplode, kAllCanPanelExplode) |
+                   bit(t.Destroyable, kAllDestroyable);
+    all &= has | ~kAllMask;
+    some |= bit(t.CanActivatedByExplosion, kSomeCanActivatedByExplosion) |
+            bit(t.CanHasMissionPanel, kSomeCanHasMissionPanel) |
+            bit(!t.CanHasItem && !t.Destroyable, kSomeFixed) | bit(t.CanHasItem && !t.CanGoOut, kSomeCage) |
+            bit(!t.CanHasMissionPanel && !t.Destroyable, kSomeNeverMission) |
+            bit(p->panelType == PanelType::Default_Empty, kSomeHole);
+  }
+  return all | some;
 }
-bool Board::IsHole() const { return SOME_LAYER(p->panelType == PanelType::Default_Empty); }
 
-#undef ALL_LAYERS
-#undef SOME_LAYER
+void LayerList::Retake() const {
+  summary_ = Scan();
+  epoch_ = PanelTemplateEpoch();
+}
 
 bool Board::IsPanelCanExplodeAndDestroyable() const {
   return !Panels.empty() && Panels.back()->Template().CanPanelExplode && Panels.back()->Template().Destroyable;
 }
 bool Board::IsNowPanelCanExplode() const { return !Panels.empty() && Panels.back()->Template().CanPanelExplode; }
 
-bool Board::IsNowItemEmpty() const { return !item && IsPanelCanHasItem(); }
 bool Board::IsNowItemMatchable() const { return item && item->Template().IsMatchable && IsPanelMatchable(); }
 bool Board::IsNowItemExplodable() const {
   return item && IsPanelCanItemExplode() && item->Template().IsExplodable && !IsItemExploding;
@@ -179,9 +184,7 @@ bool Board::IsNowItemDrop() const {
          (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 
-bool Board::IsItemCanDrop() const {
-  if (!IsPanelCanHasItem() || !IsPanelCanGoOut()) return false;
-  if (!item) return true;
+bool Board::IsItemDropableHere() const {
   return item->Template().IsDropable && (!IsPortalBlue || item->UsedPortalCount < Level().warpCount);
 }
 

@@ -5,6 +5,7 @@
 // per-turn marks through which the explosion, refill and match steps
 // coordinate. The 81 cells are made once per game scene and re-initialised at
 // every level start.
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "board/BoardTypes.h"
 #include "board/MatchManagerBase.h"
+#include "board/Templates.h"
 #include "engine/Node.h"
 
 class Board;
@@ -84,6 +86,74 @@ struct CellTurnState {
   bool panelScoreDelay = false;
 };
 
+// A cell's layers, bottom first, with a summary of their template flags kept
+// beside them: the refill asks every cell of a column several of these each
+// frame. Every change of the list drops the summary; so does a change of any
+// layer's template or kind (see PanelTemplateEpoch), and the next question
+// takes it again.
+class LayerList {
+ public:
+  using const_iterator = std::vector<Panel*>::const_iterator;
+  using const_reverse_iterator = std::vector<Panel*>::const_reverse_iterator;
+
+  // The summary's bits; "all" bits hold on an empty list, "some" bits do not.
+  enum : uint32_t {
+    kAllCanHasItem = 1u << 0,
+    kAllCanGoOut = 1u << 1,
+    kAllMatchable = 1u << 2,
+    kAllSwitchable = 1u << 3,
+    kAllCanItemExplode = 1u << 4,
+    kAllCanPanelExplode = 1u << 5,
+    kAllDestroyable = 1u << 6,
+    kSomeCanActivatedByExplosion = 1u << 7,
+    kSomeCanHasMissionPanel = 1u << 8,
+    kSomeFixed = 1u << 9,
+    kSomeCage = 1u << 10,
+    kSomeNeverMission = 1u << 11,
+    kSomeHole = 1u << 12,
+    kAllMask = (1u << 7) - 1,
+  };
+
+  const_iterator begin() const { return list_.begin(); }
+  const_iterator end() const { return list_.end(); }
+  const_reverse_iterator rbegin() const { return list_.rbegin(); }
+  const_reverse_iterator rend() const { return list_.rend(); }
+  bool empty() const { return list_.empty(); }
+  size_t size() const { return list_.size(); }
+  Panel* operator[](size_t i) const { return list_[i]; }
+  Panel* front() const { return list_.front(); }
+  Panel* back() const { return list_.back(); }
+
+  void push_back(Panel* p) {
+    list_.push_back(p);
+    epoch_ = 0;
+  }
+  const_iterator erase(const_iterator it) {
+    epoch_ = 0;
+    return list_.erase(it);
+  }
+  void clear() {
+    list_.clear();
+    epoch_ = 0;
+  }
+
+  uint32_t Summary() const {
+    if (epoch_ != PanelTemplateEpoch()) Retake();
+    assert(summary_ == Scan());  // else some change of a layer did not drop the summary
+    return summary_;
+  }
+  bool All(uint32_t bits) const { return (Summary() & bits) == bits; }
+  bool Some(uint32_t bit) const { return (Summary() & bit) != 0; }
+  // The summary from the layers as they are now, without the kept one.
+  uint32_t Scan() const;
+
+ private:
+  void Retake() const;
+  std::vector<Panel*> list_;
+  mutable uint32_t summary_ = 0;
+  mutable uint32_t epoch_ = 0;  // 0: none taken
+};
+
 // The layer marks and the per-turn marks are bases so that every step reads
 // them by their own names, and a level start clears each by one assignment.
 class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
@@ -102,7 +172,7 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   // Piece and layers are owned by the cell and go back to the pool through it.
   Item* item = nullptr;
   Panel* defaultPanel = nullptr;
-  std::vector<Panel*> Panels;  // bottom first
+  LayerList Panels;  // bottom first
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;
@@ -185,23 +255,24 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   bool IsItemHasNextItem() const;
 
   // --- layer tests over the stack ---
-  bool IsPanelCanHasItem() const;
-  bool IsPanelCanGoOut() const;
-  bool IsPanelMatchable() const;
-  bool IsPanelSwitchable() const;
-  bool IsPanelCanItemExplode() const;
-  bool IsPanelCanExplode() const;
-  bool IsPanelDestroyable() const;
-  bool IsPanelCanActivatedByExplosion() const;
-  bool IsPanelCanHasMissionPanel() const;
-  bool IsPanelFixed() const;
-  bool IsPanelCage() const;
-  bool IsPanelNeverMission() const;
+  // (read from the kept summary: the refill asks them of every cell each frame)
+  bool IsPanelCanHasItem() const { return Panels.All(LayerList::kAllCanHasItem); }
+  bool IsPanelCanGoOut() const { return Panels.All(LayerList::kAllCanGoOut); }
+  bool IsPanelMatchable() const { return Panels.All(LayerList::kAllMatchable); }
+  bool IsPanelSwitchable() const { return Panels.All(LayerList::kAllSwitchable); }
+  bool IsPanelCanItemExplode() const { return Panels.All(LayerList::kAllCanItemExplode); }
+  bool IsPanelCanExplode() const { return Panels.All(LayerList::kAllCanPanelExplode); }
+  bool IsPanelDestroyable() const { return Panels.All(LayerList::kAllDestroyable); }
+  bool IsPanelCanActivatedByExplosion() const { return Panels.Some(LayerList::kSomeCanActivatedByExplosion); }
+  bool IsPanelCanHasMissionPanel() const { return Panels.Some(LayerList::kSomeCanHasMissionPanel); }
+  bool IsPanelFixed() const { return Panels.Some(LayerList::kSomeFixed); }
+  bool IsPanelCage() const { return Panels.Some(LayerList::kSomeCage); }
+  bool IsPanelNeverMission() const { return Panels.Some(LayerList::kSomeNeverMission); }
   bool IsPanelCanExplodeAndDestroyable() const;
   bool IsNowPanelCanExplode() const;
 
   // --- combined tests of now ---
-  bool IsNowItemEmpty() const;
+  bool IsNowItemEmpty() const { return !item && IsPanelCanHasItem(); }
   bool IsNowItemMatchable() const;
   bool IsNowItemExplodable() const;
   bool IsNowPanelCanExplodeAndDestroyable() const;
@@ -209,9 +280,12 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   bool IsNowItemSwitchable() const;
   bool IsNowMatchSwitchable() const;
   bool IsNowItemDrop() const;
-  bool IsItemCanDrop() const;
+  bool IsItemCanDrop() const {
+    if (!Panels.All(LayerList::kAllCanHasItem | LayerList::kAllCanGoOut)) return false;
+    return !item || IsItemDropableHere();
+  }
   // A cell whose stack holds a hole layer.
-  bool IsHole() const;
+  bool IsHole() const { return Panels.Some(LayerList::kSomeHole); }
 
   // --- lifecycle ---
   void Init(int x, int y, const LevelData* level);
@@ -252,6 +326,8 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   static float PanelDepth(PanelType kind);
 
  private:
+  // The piece's part of IsItemCanDrop.
+  bool IsItemDropableHere() const;
   Board* At(int x, int y) const { return matchManager ? matchManager->GetBoard(x, y) : nullptr; }
   Panel* MakePanel(PanelType kind, int grade, int value, const std::optional<std::string>& text);
   bool IsPartner(const Board* b, ColorType c) const;

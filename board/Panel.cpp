@@ -48,6 +48,7 @@ void Panel::ApplyTemplate(const PanelTemplate& t) {
 void Panel::StoreInit(Board* cell, PanelType kind, int grade, int value) {
   SetVisible(true);
   board = cell;
+  if (panelType != kind) BumpPanelTemplateEpoch();
   panelType = kind;
   Grade = grade;
   AdditionalValue = value;

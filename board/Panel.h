@@ -31,7 +31,10 @@ class Panel : public eng::Node {
   // grade g shows its picture g - 1.
   const PanelTemplate& Template() const { return *template_; }
   // Points the layer at a record that outlives it.
-  void SetTemplate(const PanelTemplate& t) { template_ = &t; }
+  void SetTemplate(const PanelTemplate& t) {
+    template_ = &t;
+    BumpPanelTemplateEpoch();
+  }
   // The pool's creation hook: points the layer at the kind's record and makes
   // the picture child.
   void ApplyTemplate(const PanelTemplate& t);

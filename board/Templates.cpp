@@ -151,6 +151,7 @@ bool TemplateTable::LoadFromResources() {
 
 bool TemplateTable::Load(const std::string& itemsJson, const std::string& panelsJson) {
   loaded_ = true;
+  BumpPanelTemplateEpoch();
   bool a = LoadItems(itemsJson);
   bool b = LoadPanels(panelsJson);
   for (auto& e : itemPools_) e.loaded = FindItem(e.kind) != nullptr;

@@ -2,6 +2,7 @@
 // The template of every piece and layer kind: capability flags, scores, destroy
 // times and pictures, read from "Data/Templates/Items" and "Data/Templates/Panels".
 // The kind decides the class; the template decides how it behaves on a cell.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,18 @@ struct PanelTemplate {
 // What a piece or layer reads before the pool points it at its kind's record.
 inline const ItemTemplate kDefaultItemTemplate{};
 inline const PanelTemplate kDefaultPanelTemplate{};
+
+// Counts the changes that may alter what a placed layer's template says: every
+// load (records are rewritten in place), every layer pointed at another record
+// or given another kind. Never 0, so 0 can stand for "never taken".
+inline uint32_t& PanelTemplateEpochRef() {
+  static uint32_t epoch = 1;
+  return epoch;
+}
+inline uint32_t PanelTemplateEpoch() { return PanelTemplateEpochRef(); }
+inline void BumpPanelTemplateEpoch() {
+  if (++PanelTemplateEpochRef() == 0) PanelTemplateEpochRef() = 1;
+}
 
 class TemplateTable {
  public:
