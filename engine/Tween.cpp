@@ -105,9 +105,9 @@ class TweenCore {
     if (!hasTarget) return true;
     return !target.weak().expired() && !targetRaw->IsDestroyed() && targetRaw->lifeGeneration() == generation;
   }
-  // Inline for the common single tween; a sequence checks its items too.
+  // Inline for the common single tween; a sequence checks its items out of line.
   bool TargetsOk() const { return TargetOk() && (items.empty() || ItemTargetsOk()); }
-  bool ItemTargetsOk() const {
+  [[gnu::noinline]] bool ItemTargetsOk() const {
     for (auto& it : items)
       if (it.tween && !it.tween->TargetsOk()) return false;
     return true;
