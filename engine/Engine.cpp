@@ -195,8 +195,14 @@ void Engine::Resume(RoutineState* s) {
 }
 
 void Engine::RunRoutines(bool eof) {
-  inEndOfFrame_ = eof;
   auto& list = world_.routines;
+  auto dropDone = [&list] { list.erase(std::remove_if(list.begin(), list.end(), [](auto& s) { return s->done; }), list.end()); };
+  if (eof) {
+    // nothing waits for the end of a frame unless armed since the last pass
+    if (!endOfFrameArmed_) return dropDone();
+    endOfFrameArmed_ = false;
+  }
+  inEndOfFrame_ = eof;
   size_t n = list.size();
   int64_t frame = Time::frameCount();
   for (size_t i = 0; i < n; ++i) {
@@ -226,7 +232,7 @@ void Engine::RunRoutines(bool eof) {
     if (due) Resume(s);
   }
   inEndOfFrame_ = false;
-  if (eof) list.erase(std::remove_if(list.begin(), list.end(), [](auto& s) { return s->done; }), list.end());
+  if (eof) dropDone();
 }
 
 void Engine::RunInvokes() {
@@ -288,7 +294,10 @@ void detail::WaitAwaiter::Arm(RoutineState* s, std::coroutine_handle<> h) {
     case WaitKind::RealTime: s->readyTicks = Time::realTicks() + ticks; break;
     case WaitKind::Until: s->until = std::move(until); break;
     case WaitKind::EndOfFrame:
-      if (Engine::Get() && !Engine::Get()->inEndOfFrame_) s->readyFrame = frame;
+      if (Engine* e = Engine::Get()) {
+        e->endOfFrameArmed_ = true;
+        if (!e->inEndOfFrame_) s->readyFrame = frame;
+      }
       break;
     default: break;
   }

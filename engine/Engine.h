@@ -109,6 +109,7 @@ class Engine {
   std::string pendingScene_, activeScene_;
   bool paused_ = false, quit_ = false;
   bool inEndOfFrame_ = false;
+  bool endOfFrameArmed_ = false;  // a routine waited for the end of a frame since the last such pass
 
   friend class Node;
   friend struct detail::WaitAwaiter;

@@ -42,6 +42,7 @@ class TweenCore {
   bool realTime = false, relative = false, paused = false;
   int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
   TweenCore* parent = nullptr;  // the sequence that plays it
+  TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
 
   // play state
   bool done = false;     // ended: top-level only
@@ -76,10 +77,17 @@ class TweenCore {
   Ticks lastAt = 0;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
 
-  TweenCore* Root() {
-    TweenCore* r = this;
-    while (r->parent) r = r->parent;
-    return r;
+  void AddItem(Item&& it) {
+    if (items.empty()) items.reserve(4);  // most sequences hold a few
+    items.push_back(std::move(it));
+    stopsStale = true;
+  }
+
+  TweenCore* Root() { return root; }
+  void SetRoot(TweenCore* r) {
+    root = r;
+    for (auto& it : items)
+      if (it.tween) it.tween->SetRoot(r);
   }
   bool Stopped() { return Root()->done; }
   bool Finite() const { return loops > 0; }
@@ -97,8 +105,9 @@ class TweenCore {
     if (!hasTarget) return true;
     return !target.weak().expired() && !targetRaw->IsDestroyed() && targetRaw->lifeGeneration() == generation;
   }
-  bool TargetsOk() const {
-    if (!TargetOk()) return false;
+  // Inline for the common single tween; a sequence checks its items out of line.
+  bool TargetsOk() const { return TargetOk() && (items.empty() || ItemTargetsOk()); }
+  [[gnu::noinline]] bool ItemTargetsOk() const {
     for (auto& it : items)
       if (it.tween && !it.tween->TargetsOk()) return false;
     return true;
@@ -331,6 +340,7 @@ class TweenCore {
     const size_t n = items.size();
     if (stopsStale) {
       stops.clear();
+      stops.reserve(2 * items.size());
       for (auto& it : items) {
         stops.push_back(it.at);
         stops.push_back(it.at + it.len);
@@ -692,10 +702,10 @@ void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, con
   at += c->delay;
   c->delay = c->delayDone = 0;
   c->parent = s.get();
+  c->SetRoot(s.get());  // s is top-level: it cannot be built once placed
   c->paused = false;
   Ticks len = c->Total();
-  s->items.push_back({at, len, c, nullptr});
-  s->stopsStale = true;
+  s->AddItem({at, len, c, nullptr});
   s->duration = std::max(s->duration, at + len);
 }
 }  // namespace
@@ -727,16 +737,14 @@ TweenRef& TweenRef::PrependInterval(double seconds) {
 }
 TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
   if (Buildable(c_, "AppendCallback")) {
-    c_->items.push_back({c_->duration, 0, nullptr, std::move(fn)});
-    c_->stopsStale = true;
+    c_->AddItem({c_->duration, 0, nullptr, std::move(fn)});
   }
   return *this;
 }
 TweenRef& TweenRef::InsertCallback(double atSeconds, std::function<void()> fn) {
   if (!Buildable(c_, "InsertCallback")) return *this;
   Ticks at = ToTicks(atSeconds);
-  c_->items.push_back({at, 0, nullptr, std::move(fn)});
-  c_->stopsStale = true;
+  c_->AddItem({at, 0, nullptr, std::move(fn)});
   c_->duration = std::max(c_->duration, at);
   return *this;
 }

@@ -479,6 +479,32 @@ TEST_F(Tweens, AThrowingCallbackEndsOnlyItsTween) {
   EXPECT_EQ(log, (std::vector<std::string>{"good@30"}));
 }
 
+TEST_F(Tweens, AFailureDeepInNestedSequencesEndsTheOutermostSilently) {
+  // the inner sequence is built before it is placed, then placed again inside another
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "target destroyed" : "callback throws");
+    LogCapture logs;
+    log.clear();
+    auto* b = Node::Create("b", nullptr);
+    auto leaf = Tween::LocalMoveX(b, 4, 0.5).OnUpdate([destroy, b] {
+      if (destroy) Node::Destroy(b);
+      else throw std::runtime_error("leaf failed");
+    });
+    auto inner = Tween::Sequence();
+    inner.Append(leaf).AppendCallback(Mark("innerEnd")).OnKill(Mark("innerKill"));
+    auto middle = Tween::Sequence();
+    middle.AppendInterval(0.1).Append(inner);
+    auto outer = Tween::Sequence();
+    outer.Append(middle).AppendCallback(Mark("outerEnd")).OnKill(Mark("outerKill"));
+    engine.StepFrames(60);
+    EXPECT_FALSE(outer.IsActive());
+    EXPECT_FALSE(middle.IsActive());
+    EXPECT_FALSE(leaf.IsActive());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(logs.Contains("leaf failed"), !destroy);
+  }
+}
+
 TEST_F(Tweens, CallbacksMayKillOrCompleteTheirOwnTween) {
   auto t = Tween::LocalMoveX(node, 10, 1).SetEase(Ease::Linear);
   t.OnUpdate([&] {
