@@ -80,6 +80,7 @@ void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   Redraw::Mark();
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
+    n->Moved();  // a frame read before it had a parent is not its frame now
     parent->children_.push_back(n);
   } else {
     w.roots.push_back(n);
@@ -271,17 +272,6 @@ void Node::Moved() {
   if (!frameOk_) return;
   frameOk_ = false;
   for (auto& c : children_) c->Moved();
-}
-
-Vec3 Node::InverseTransformPoint(Vec3 w) const {
-  const Frame& f = frame();
-  if (!backOk_) {
-    back_ = Turn::Of(-f.rot);
-    backOk_ = true;
-  }
-  Vec3 d = back_.Apply(w - f.pos);
-  Vec3 s = f.scale;
-  return {s.x ? d.x / s.x : d.x, s.y ? d.y / s.y : d.y, s.z ? d.z / s.z : d.z};
 }
 
 void Node::ForEachLive(const std::function<bool(Node*)>& fn) {

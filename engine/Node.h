@@ -152,7 +152,16 @@ class Node : public std::enable_shared_from_this<Node> {
     const Frame& f = frame();
     return f.pos + f.turn.Apply(Vec3::Scale(f.scale, local));
   }
-  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 InverseTransformPoint(Vec3 world) const {
+    const Frame& f = frame();
+    if (!backOk_) {
+      back_ = Turn::Of(-f.rot);
+      backOk_ = true;
+    }
+    Vec3 d = back_.Apply(world - f.pos);
+    Vec3 s = f.scale;
+    return {s.x ? d.x / s.x : d.x, s.y ? d.y / s.y : d.y, s.z ? d.z / s.z : d.z};
+  }
 
   // --- routines ---
   RoutineHandle StartRoutine(Routine r);

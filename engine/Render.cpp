@@ -356,17 +356,20 @@ void Renderer::Record(Command& c) {
   // textured triangles too large to keep as a picture are drawn as they are
   if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > kScaledBudget / 4) c.exact = false;
   Frame& f = *curFrame_;
-  size_t h = Mix(Mix(std::hash<const void*>()(c.tex), c.geometry), c.clipOn);
-  h = HashBytes(h, &c.clip, sizeof c.clip);
-  if (c.geometry) {
-    h = HashBytes(h, f.verts.data() + c.v0, c.vn * sizeof(SDL_Vertex));
-    h = HashBytes(h, f.idx.data() + c.i0, c.in * sizeof(int));
-  } else {
-    h = HashBytes(h, &c.dst, sizeof c.dst);
-    h = HashBytes(h, &c.angle, sizeof c.angle);
-    h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
+  // only the software renderer compares frames (other renderers draw whole)
+  if (software_) {
+    size_t h = Mix(Mix(std::hash<const void*>()(c.tex), c.geometry), c.clipOn);
+    h = HashBytes(h, &c.clip, sizeof c.clip);
+    if (c.geometry) {
+      h = HashBytes(h, f.verts.data() + c.v0, c.vn * sizeof(SDL_Vertex));
+      h = HashBytes(h, f.idx.data() + c.i0, c.in * sizeof(int));
+    } else {
+      h = HashBytes(h, &c.dst, sizeof c.dst);
+      h = HashBytes(h, &c.angle, sizeof c.angle);
+      h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
+    }
+    c.hash = h;
   }
-  c.hash = h;
   f.cmds.push_back(c);
 }
 
@@ -493,9 +496,7 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
     for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
       if (i->second.tex && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
     if (oldest == scaled_.end()) break;
-    scaledPixels_ -= int64_t(oldest->first.cw) * oldest->first.ch;
-    SDL_DestroyTexture(oldest->second.tex);
-    oldest->second.tex = nullptr;
+    FreeScaled(oldest->first, oldest->second);
   }
   // the renderer's own scaling, once, into a texture of the drawn size
   SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -553,16 +554,20 @@ bool Renderer::RunShape(const Command& c, bool partial) {
   return true;
 }
 
+void Renderer::FreeScaled(const ScaledKey& k, Scaled& e) {
+  if (!e.tex) return;
+  scaledPixels_ -= int64_t(k.cw) * k.ch;
+  SDL_DestroyTexture(e.tex);
+  e.tex = nullptr;
+}
+
 void Renderer::DropScaled(SDL_Texture* src) {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (it->first.src != src) {
       ++it;
       continue;
     }
-    if (it->second.tex) {
-      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
-      SDL_DestroyTexture(it->second.tex);
-    }
+    FreeScaled(it->first, it->second);
     it = scaled_.erase(it);
   }
 }
@@ -582,10 +587,7 @@ void Renderer::TrimScaled() {
       ++it;
       continue;
     }
-    if (e.tex) {
-      scaledPixels_ -= int64_t(it->first.cw) * it->first.ch;
-      SDL_DestroyTexture(e.tex);
-    }
+    FreeScaled(it->first, e);
     it = scaled_.erase(it);
   }
 }

@@ -214,6 +214,7 @@ class Renderer {
                           const Command* shape = nullptr);
   bool RunShape(const Command& c, bool partial);
   std::vector<SDL_Vertex> shapeVerts_;
+  void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
   void DropScaled(SDL_Texture* src);
   void ClearScaled();
   void TrimScaled();

@@ -277,10 +277,8 @@ void CellExplosion::JamPanelCreate(Board* cell, float delay) {
 }
 
 bool CellExplosion::CanMakeJamPanel(const Board* cell) {
-  if (!cell || cell->IsPanelFixed() || cell->IsPanelNeverMission()) return false;
-  for (const Panel* p : cell->Panels)
-    if (!p->Template().CanHasItem || !p->Template().CanItemExplode) return false;
-  return true;
+  return cell && !cell->IsPanelFixed() && !cell->IsPanelNeverMission() && cell->IsPanelCanHasItem() &&
+         cell->IsPanelCanItemExplode();
 }
 
 bool CellExplosion::CanCreateJamPanelContinuously(Board* cell, bool spreading) {

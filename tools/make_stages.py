@@ -76,6 +76,10 @@ ALL = {m for _, m, _ in PLAN}
 FAMILY_NEEDS = {"Special": "special_line", "Biscuit": "biscuit", "Jam": "jam", "MissionCandy": "mission_candy",
                 "Chocolate": "chocolate", "JellyBear": "jellybear", "Artifact": "artifact", "Normal": "colour"}
 # obstacles a Normal stage may set as its goal, with the goal kind they count
+# obstacle layers: layer kind, most hits, holds no piece, rows, moves per hit
+OBSTACLE_LAYERS = {"ice": ("IceBlock", 3, False, range(2, 9), 0.9), "cage": ("LicoriceCage", 1, False, range(2, 9), 1.8),
+                   "cupcake": ("CupCake", 3, True, range(3, 9), 2.3), "rockcandy": ("RockCandy", 1, True, range(3, 9), 2.7),
+                   "candybox": ("CandyBox", 3, True, range(3, 9), 1.2), "syrup": ("Syrup", 2, False, range(4, 9), 1.5)}
 GOAL_OBSTACLES = {"ice": "IceBlock", "cage": "LicoriceCage", "cupcake": "CupCake", "rockcandy": "RockCandy",
                   "candybox": "CandyBox", "syrup": "Syrup", "timebomb": "TimeBomb", "candyball": "CandyBall",
                   "spiral": "Spiral"}
@@ -277,12 +281,8 @@ class Stage:
         kind = GOAL_OBSTACLES[m]
         d = self.d
         count = self.sized(int(8 + 16 * d + min(8, self.n / 30)), 3)
-        # layer kind, most hits, holds no piece, rows, moves per hit
-        layers = {"ice": ("IceBlock", 3, False, range(2, 9), 0.9), "cage": ("LicoriceCage", 1, False, range(2, 9), 1.8),
-                  "cupcake": ("CupCake", 3, True, range(3, 9), 2.3), "rockcandy": ("RockCandy", 1, True, range(3, 9), 2.7),
-                  "candybox": ("CandyBox", 3, True, range(3, 9), 1.2), "syrup": ("Syrup", 2, False, range(4, 9), 1.5)}
-        if m in layers:
-            panel, most, blocks, rows, cost = layers[m]
+        if m in OBSTACLE_LAYERS:
+            panel, most, blocks, rows, cost = OBSTACLE_LAYERS[m]
             grade_max = 1 if self.intro(m) else min(most, 2 if d < 0.5 else 3)
             cells = self.spots(count if not blocks else int(count * 0.7), rows)
             total = 0
@@ -446,9 +446,7 @@ class Stage:
         taken = {c for i, c in enumerate((i % W, i // W) for i in range(W * H))
                  if len(self.level["panels"][c[0] + W * c[1]]["panelDatas"]) > 1}
         # a layer introduced on a stage whose goal is another family is still shown there
-        for m, (kind, blocks) in {"ice": ("IceBlock", False), "cage": ("LicoriceCage", False),
-                                  "cupcake": ("CupCake", True), "rockcandy": ("RockCandy", True),
-                                  "candybox": ("CandyBox", True), "syrup": ("Syrup", False)}.items():
+        for m, (kind, _, blocks, *_) in OBSTACLE_LAYERS.items():
             if fam != "Normal" and self.intro(m) and m in self.mech:
                 for x, y in self.spots(6, range(3, 8), avoid=taken):
                     self.level["panels"][x + W * y]["panelDatas"].append(layer(kind, 7 if m == "rockcandy" else 1))
@@ -459,7 +457,7 @@ class Stage:
                 if m == "syrup":
                     self.juice_bottles()
         for m in extra:
-            kind = {"ice": "IceBlock", "cage": "LicoriceCage"}[m]
+            kind = OBSTACLE_LAYERS[m][0]
             n = int(3 + 6 * d)
             cells = self.spots(n, range(2, 8), avoid=taken)
             for x, y in cells:
