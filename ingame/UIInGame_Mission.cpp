@@ -178,9 +178,10 @@ void UIInGame_Mission::UpdateMissions(int slot, const MissionData& goal) {
   if (!s) return;
   s->missionInfo = goal;
   s->SetLabel(UIInGame_MissionSlot::ShownNumber(goal, s->jamTotal), goal.kind == MissionKind::Jam);
-  eng::Tween::Kill(s);
+  s->bump.Kill();  // the slot's only tween
   s->setLocalScale(eng::Vec3::one());
-  eng::Tween::Sequence().SetTarget(s).Append(eng::Tween::Scale(s, 1.4f, 0.1)).Append(eng::Tween::Scale(s, 1.f, 0.05));
+  s->bump = eng::Tween::Sequence();
+  s->bump.SetTarget(s).Append(eng::Tween::Scale(s, 1.4f, 0.1)).Append(eng::Tween::Scale(s, 1.f, 0.05));
 }
 
 float UIInGame_Mission::FlightSpeed(int order) { return std::max(0.f, 0.025f - 0.003f * float(order)); }

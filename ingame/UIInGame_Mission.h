@@ -15,6 +15,7 @@
 #include "engine/Node.h"
 #include "engine/Routine.h"
 #include "engine/Sprite.h"
+#include "engine/Tween.h"
 
 struct PoolTemplate;
 
@@ -25,6 +26,7 @@ class UIInGame_MissionSlot : public eng::Node {
   eng::Handle<eng::Label> countLabel;
   MissionData missionInfo;
   int jamTotal = 0;  // the jam-free cells of the level, for the percentage
+  eng::TweenRef bump;  // the last bump on an update
 
   void Bind();
   void SetInfo(const MissionData& goal, int index, int total);

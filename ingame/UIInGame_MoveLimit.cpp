@@ -51,11 +51,11 @@ void UIInGame_MoveLimit::SetMoveLimit(int moves) {
   shownMoves = moves;
   eng::Label* l = leftMoveLabel.get();
   if (!l) return;
-  eng::Tween::Kill(l);
+  bump_.Kill();  // the label's only tween
   l->setLocalScale(eng::Vec3::one());
   eng::Handle<UIInGame_MoveLimit> self(this);
-  eng::Tween::Sequence()
-      .SetTarget(l)
+  bump_ = eng::Tween::Sequence();
+  bump_.SetTarget(l)
       .Append(eng::Tween::Scale(l, bumpScale(moves), 0.07))
       .Append(eng::Tween::Scale(l, 1.f, 0.03))
       .AppendCallback([self, moves] {

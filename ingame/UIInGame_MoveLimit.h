@@ -40,4 +40,5 @@ class UIInGame_MoveLimit : public eng::Node {
  private:
   void StartLoops(float scaleSeconds, float rotateSeconds);
   eng::TweenRef scaleLoop_, rotateLoop_;
+  eng::TweenRef bump_;  // the counter label's bump, the last one made
 };

@@ -65,12 +65,14 @@ void UIInGame_Score::SetScoreRate() {
 
 void UIInGame_Score::UpdateScore(int64_t score) {
   if (eng::Label* l = scoreLabel.get()) {
-    eng::Tween::Kill(l);
+    // The bump is the only tween the label ever has: ending it by its handle
+    // spares a search of every running tween on each score.
+    bump_.Kill();
     l->setLocalScale(eng::Vec3::one());
     eng::Handle<eng::Label> hl(l);
     const std::string text = std::to_string(score);
-    eng::Tween::Sequence()
-        .SetTarget(l)
+    bump_ = eng::Tween::Sequence();
+    bump_.SetTarget(l)
         .Append(eng::Tween::Scale(l, 1.2f, 0.07))
         .Append(eng::Tween::Scale(l, 1.f, 0.03))
         .AppendCallback([hl, text] {

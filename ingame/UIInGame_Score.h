@@ -11,6 +11,7 @@
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/Sprite.h"
+#include "engine/Tween.h"
 
 class UIInGame_Score : public eng::Node {
  public:
@@ -30,4 +31,7 @@ class UIInGame_Score : public eng::Node {
   bool starLit(int i) const;
   // A mark as a fraction of the third; 0 when the third mark is 0.
   static float Fraction(int64_t mark, int64_t third);
+
+ private:
+  eng::TweenRef bump_;  // the score label's bump, the last one made
 };
