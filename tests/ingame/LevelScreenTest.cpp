@@ -225,6 +225,52 @@ TEST_F(LevelScreen, ScoreGaugeLightsStarsAndTheHeroineFollows) {
   EXPECT_FLOAT_EQ(gauge->scoreGauge->fillAmount(), 1.f);
 }
 
+// A new score ends the bump before it: only the newest text lands, and the
+// label settles at full size whether the bump was cut short, hidden or reset.
+TEST_F(LevelScreen, ScoreBumpsCutShortShowOnlyTheNewestScore) {
+  Start(3, StarLevel());
+  UIInGame_Score* gauge = scene.hud->uiScore.get();
+  eng::Label* label = gauge->scoreLabel.get();
+  ASSERT_TRUE(label);
+  ASSERT_EQ(label->text(), "0");
+  struct Step {
+    int score, frames;
+    const char* shown;
+  };
+  for (const Step& s : std::vector<Step>{{100, 2, "0"}, {250, 5, "0"}, {400, 12, "400"}, {90, 12, "90"}}) {
+    gauge->UpdateScore(s.score);
+    engine->StepFrames(s.frames);
+    EXPECT_EQ(label->text(), s.shown) << s.score;
+  }
+  EXPECT_FALSE(eng::Tween::IsTweening(label));
+  EXPECT_EQ(label->localScale(), eng::Vec3::one());
+  gauge->UpdateScore(500);
+  engine->StepFrames(2);
+  gauge->SetActive(false);
+  engine->StepFrames(1);
+  gauge->SetActive(true);
+  EXPECT_EQ(label->text(), "90") << "a hidden bump ends without its text";
+  gauge->UpdateScore(600);
+  engine->StepFrames(12);
+  EXPECT_EQ(label->text(), "600");
+  gauge->UpdateScore(700);
+  engine->StepFrames(2);
+  gauge->Init(1000, 2000, 3000);
+  engine->StepFrames(12);
+  EXPECT_EQ(label->text(), "0") << "a reset gauge drops the bump in flight";
+  EXPECT_EQ(label->localScale(), eng::Vec3::one());
+  UIInGame_MoveLimit* moves = scene.hud->uiMoveLimit.get();
+  const std::string before = moves->leftMoveLabel->text();
+  moves->SetMoveLimit(9);
+  engine->StepFrames(2);
+  moves->SetMoveLimit(8);
+  engine->StepFrames(5);
+  EXPECT_EQ(moves->leftMoveLabel->text(), before) << "the cut-short bump never lands";
+  engine->StepFrames(7);
+  EXPECT_EQ(moves->leftMoveLabel->text(), "8");
+  EXPECT_EQ(moves->leftMoveLabel->localScale(), eng::Vec3::one());
+}
+
 TEST_F(LevelScreen, ScoreToStars) {
   const LevelData l = StarLevel();
   struct Case {
