@@ -36,9 +36,22 @@ App::~App() {
 
 void App::Handle(const SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT) {
-    // uncovered, resized, shown again: the window needs its whole picture
-    Redraw::Mark();
-    renderer_->Invalidate();
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        // uncovered, resized, shown again: the window needs its whole picture
+        // (focus, the pointer entering or leaving, a move change nothing drawn)
+        Redraw::Mark();
+        renderer_->Invalidate();
+        break;
+      default:
+        break;
+    }
     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       renderer_->SyncOutputSize();
       return;

@@ -293,6 +293,25 @@ void Renderer::MakeCache() {
   fullNext_ = true;
 }
 
+namespace {
+// Whole pixels as int() makes them, held within a range no output reaches: a
+// NaN or a far-off coordinate would not fit an int.
+int ToPixel(float v) {
+  constexpr int kFar = 1 << 28;
+  if (!(v > -float(kFar))) return -kFar;  // a NaN too
+  if (!(v < float(kFar))) return kFar;
+  return int(v);
+}
+// A rectangle as int() makes it; past that range its corners are held instead.
+SDL_Rect ToPixels(float x, float y, float w, float h) {
+  constexpr float kFar = 1 << 28;
+  if (std::fabs(x) < kFar && std::fabs(y) < kFar && std::fabs(w) < kFar && std::fabs(h) < kFar)
+    return {int(x), int(y), int(w), int(h)};
+  const int x0 = ToPixel(x), y0 = ToPixel(y);
+  return {x0, y0, ToPixel(x + w) - x0, ToPixel(y + h) - y0};
+}
+}  // namespace
+
 void Renderer::ApplyClip(const LayerInfo& layer) {
   Rect vp = Screen::viewport();
   float x0 = vp.x, y0 = vp.y, x1 = vp.x + vp.w, y1 = vp.y + vp.h;
@@ -302,9 +321,9 @@ void Renderer::ApplyClip(const LayerInfo& layer) {
     x1 = std::min(x1, layer.clip.x + layer.clip.w);
     y1 = std::min(y1, layer.clip.y + layer.clip.h);
   }
-  SDL_Rect r{int(std::floor(x0)), int(std::floor(y0)), 0, 0};
-  r.w = std::max(0, int(std::ceil(x1)) - r.x);
-  r.h = std::max(0, int(std::ceil(y1)) - r.y);
+  SDL_Rect r{ToPixel(std::floor(x0)), ToPixel(std::floor(y0)), 0, 0};
+  r.w = std::max(0, ToPixel(std::ceil(x1)) - r.x);
+  r.h = std::max(0, ToPixel(std::ceil(y1)) - r.y);
   SetClip(&r);
 }
 
@@ -341,8 +360,8 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 }
 // Pixels that floating-point corners may reach, with a pixel to spare.
 SDL_Rect Around(float x0, float y0, float x1, float y1) {
-  const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
-  return {l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+  const int l = ToPixel(std::floor(x0)) - 1, t = ToPixel(std::floor(y0)) - 1;
+  return {l, t, ToPixel(std::ceil(x1)) + 1 - l, ToPixel(std::ceil(y1)) + 1 - t};
 }
 }  // namespace
 
@@ -389,6 +408,7 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   if (!sdl_ || !tex) return false;
   const Vec2 across = tr - tl, down = bl - tl;
   const float w = across.Length(), h = down.Length();
+  if (!std::isfinite(tl.x + tl.y + w + h)) return false;  // a NaN or infinite corner draws nothing
   if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
   Flush();
   Command c;
@@ -411,7 +431,7 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     return true;
   }
   if (c.angle == 0 && !c.mirrored) {
-    const SDL_Rect d{int(c.dst.x), int(c.dst.y), int(c.dst.w), int(c.dst.h)};
+    const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
     c.bounds = {d.x - 1, d.y - 1, d.w + 2, d.h + 2};
     int tw = 0, th = 0;
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
@@ -442,7 +462,7 @@ void Renderer::RunCopy(const Command& c, bool partial) {
   const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
   if (software_ && c.angle == 0 && !c.mirrored) {
     // where the software renderer puts it: whole pixels, truncated
-    const SDL_Rect d{int(c.dst.x), int(c.dst.y), int(c.dst.w), int(c.dst.h)};
+    const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
     const SDL_Rect output{0, 0, outW_, outH_};
     SDL_Rect view = output, shown{};
     if (c.clipOn && !SDL_IntersectRect(&output, &c.clip, &view)) return;
@@ -777,7 +797,7 @@ void Renderer::AddDirty(SDL_Rect r) {
 void Renderer::Execute() {
   const SDL_Rect output{0, 0, outW_, outH_};
   Rect vp = Screen::viewport();
-  const SDL_Rect vr{int(vp.x), int(vp.y), int(vp.w), int(vp.h)};
+  const SDL_Rect vr = ToPixels(vp.x, vp.y, vp.w, vp.h);
   const Color& bg = opts_.background;
   const Uint8 bgBytes[3] = {ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b)};
   // Only the software renderer keeps the last picture in its target.

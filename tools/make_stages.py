@@ -662,13 +662,30 @@ def parse_range(text):
     return int(a), int(b or a)
 
 
+DRAFT_SEED = 22
+
+
+def parse_mechanics(text):
+    """The mechanics a --mechanics value turns on: "ready", "all" or a comma list."""
+    if text == "ready":
+        return set(READY)
+    if text == "all":
+        return set(ALL)
+    return {m.strip() for m in text.split(",") if m.strip()} | {"colour", "shapes"}
+
+
+def draft_random(n, tune, seed=DRAFT_SEED):
+    """The random stream a stage's draft is made from (its tuning may ask for another draft)."""
+    return random.Random(seed * 100003 + n + 7919 * tune.get("variant", 0))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--range", default="11-300", help="stages to draft (default 11-300)")
     ap.add_argument("--out", default=os.path.join(ROOT, "Data", "LevelDatas"))
     ap.add_argument("--mechanics", default="ready",
                     help='"ready" (what plays today), "all", or a comma list of mechanics')
-    ap.add_argument("--seed", type=int, default=22, help="the drafts' random seed")
+    ap.add_argument("--seed", type=int, default=DRAFT_SEED, help="the drafts' random seed")
     ap.add_argument("--tune", default=os.path.join(ROOT, "tools", "stage_tuning.json"),
                     help="JSON file of per-stage tuning (tools/tune_stages.py writes it): {stage: moves delta} or "
                          '{stage: {"moves": delta, "goals": goal-size factor, "variant": another draft}}')
@@ -679,23 +696,18 @@ def main():
         for s, m, what in PLAN:
             print(f"{s:4d}  {m:18s} {what}{'' if m in READY else '  (not ready: left out of the drafts)'}")
         return 0
-    if args.mechanics == "ready":
-        mech = set(READY)
-    elif args.mechanics == "all":
-        mech = set(ALL)
-    else:
-        mech = {m.strip() for m in args.mechanics.split(",") if m.strip()} | {"colour", "shapes"}
-        unknown = mech - ALL
-        if unknown:
-            print("unknown mechanics: " + ", ".join(sorted(unknown)), file=sys.stderr)
-            return 2
+    mech = parse_mechanics(args.mechanics)
+    unknown = mech - ALL
+    if unknown:
+        print("unknown mechanics: " + ", ".join(sorted(unknown)), file=sys.stderr)
+        return 2
     tune = load_tuning(args.tune)
     first, last = parse_range(args.range)
     fams, themes = world_families(), special_themes()
     os.makedirs(args.out, exist_ok=True)
     for n in range(first, last + 1):
         t = tune.get(n, {})
-        rnd = random.Random(args.seed * 100003 + n + 7919 * t.get("variant", 0))
+        rnd = draft_random(n, t, args.seed)
         st = Stage(n, fams.get(n, "Normal"), themes.get(n, "Default"), mech, rnd, t)
         st.trial = args.trial
         level = st.build()

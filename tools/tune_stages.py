@@ -38,7 +38,7 @@ def target_rate(d):
 
 def base_budget(n, fams, themes, mech, entry):
     """The stage's drafted budget before its moves delta."""
-    rnd = make_stages.random.Random(22 * 100003 + n + 7919 * entry.get("variant", 0))
+    rnd = make_stages.draft_random(n, entry)
     st = make_stages.Stage(n, fams.get(n, "Normal"), themes.get(n, "Default"), mech, rnd, dict(entry, moves=0))
     return st.build()["moveLimit"]
 
@@ -134,9 +134,7 @@ def main():
     res = trial_root(args.work)
     tune = make_stages.load_tuning(TUNING)
     themes, fams = make_stages.special_themes(), make_stages.world_families()
-    mech = set(make_stages.READY) if args.mechanics == "ready" else (
-        set(make_stages.ALL) if args.mechanics == "all" else
-        {m.strip() for m in args.mechanics.split(",")} | {"colour", "shapes"})
+    mech = make_stages.parse_mechanics(args.mechanics)
     save(tune, fams, themes, mech)
     draft = [sys.executable, os.path.join(HERE, "make_stages.py"), "--range", args.range, "--mechanics", args.mechanics]
     for rnd in range(args.rounds):

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "engine/App.h"
@@ -155,6 +156,22 @@ TEST_F(RenderTest, InactiveNodesAndBarsDrawNothing) {
   EXPECT_EQ(Kind(renderer_->ReadPixel(500, 480)), 'r');
   EXPECT_EQ(Kind(renderer_->ReadPixel(5, 480)), 'k');
   EXPECT_EQ(Kind(renderer_->ReadPixel(995, 480)), 'k');
+}
+
+// A broken transform must neither crash nor reach undefined float-to-int
+// conversions (the sanitizer build checks the latter); the rest still draws.
+TEST_F(RenderTest, FarOffAndNonFinitePlacesDrawNothingAndTheRestStillDraws) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  BoardSprite("red", {0, 0, 0});
+  for (Vec3 at : {Vec3{nan, 0, 0}, Vec3{0, inf, 0}, Vec3{1e30f, -1e30f, 0}, Vec3{-3e9f, 0, 0}}) {
+    Sprite* s = BoardSprite("blue", at);
+    for (float turn : {0.f, 30.f}) {
+      s->setLocalRotation(turn);
+      renderer_->Render();
+      EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r') << at.x << ", " << at.y << " turned " << turn;
+    }
+    Node::Destroy(s);
+  }
 }
 
 // ---- missing pictures ----
