@@ -3,6 +3,8 @@
 // pass, straight from the source side, out of generators, through portals and
 // holes, and diagonally when the straight way is blocked. The match step runs
 // one pass per frame from the downstream ends of the chains (StartDrops).
+#include <vector>
+
 #include "board/BoardTypes.h"
 
 class Board;
@@ -14,6 +16,9 @@ class CellRefill {
   // is on or coming to `c`, or the chain can still deliver one, and `c` lets
   // pieces pass.
   static bool DropItemRowByGravity(Board* c, Board* caller);
+  // The match step's pass of a frame: DropItemRowByGravity from each start in
+  // turn, leaving out those whose pass would change nothing.
+  static void Pass(const std::vector<Board*>& starts);
   static Board* GetDropBoard(const Board* c);
   // Picks the side of a cell with several directions; `d` null: `c` itself.
   static void ChangeDropDir(Board* c, Board* d = nullptr);
@@ -32,6 +37,9 @@ class CellRefill {
 
  private:
   static bool Refill(Board* c, Board* caller, int depth);
+  // Whether a pass from `c` does anything: it does only on coming to an empty
+  // cell, or by running past kMaxChain (the loop warning).
+  static bool PassActs(Board* c);
   static bool CheckLastDrop(Board* x, int depth);
   static bool Downstream(Board* r, Board*& first, int depth);
   static void PortalPassage(Board* exit, Board* entrance);
