@@ -77,29 +77,59 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
-void CellRefill::Pass(const std::vector<Board*>& starts) {
-  // by index: nothing a pass calls lays out a level, the one thing that
-  // rebuilds the list, but a change would then not be read past its end
-  for (size_t i = 0; i < starts.size(); ++i)
-    if (PassActs(starts[i])) Refill(starts[i], nullptr, 0);
+bool CellRefill::AtRest(const MatchManagerBase& mm) {
+  // A chain that only climbs (every side the top one, no portal, each cell at
+  // its own place in the grid) goes nine places back in the grid at each step,
+  // over holes too, so it ends within a column and cannot run past kMaxChain.
+  auto still = [&mm](const Board* b, size_t at) {
+    if (!b || b->matchManager != &mm || size_t(b->Index()) != at || b->IsPortalPink) return false;
+    if (!b->item && b->IsPanelCanHasItem()) return false;
+    for (DROP_DIR d : b->PossibleDropDirs)
+      if (d != DROP_DIR::U) return false;
+    return true;
+  };
+  if (mm.Boards.size() != size_t(MatchDefine::CellCount)) return false;
+  for (size_t i = 0; i < mm.Boards.size(); ++i)
+    if (!still(mm.Boards[i], i)) return false;
+  for (const Board* s : mm.StartDrops)
+    if (!s || size_t(s->Index()) >= mm.Boards.size() || s != mm.Boards[size_t(s->Index())]) return false;
+  return true;
 }
 
-bool CellRefill::PassActs(Board* c) {
+void CellRefill::Pass(const MatchManagerBase& mm) {
+  if (AtRest(mm)) return;
+  // by index: nothing a pass calls lays out a level, the one thing that
+  // rebuilds the list, but a change would then not be read past its end
+  const std::vector<Board*>& starts = mm.StartDrops;
+  Board* caller = nullptr;
+  int depth = 0;
+  for (size_t i = 0; i < starts.size(); ++i)
+    if (Board* c = FirstActing(starts[i], caller, depth)) Refill(c, caller, depth);
+}
+
+Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
   // Refill's way over full cells: each hands on to its source when that has
   // one side, and nothing else happens on the way. The cell on each one's
   // source side is looked up once, for GetDropBoard and for the next step.
+  Board* from = nullptr;
   Board* near = nullptr;
   DROP_DIR dir = DROP_DIR::List;
-  for (int depth = 0;; ++depth) {
-    if (!c || c->IsPanelFixed()) return false;
-    if (depth > kMaxChain) return true;
-    if (depth > 0 && TurnsAway(near, dir)) return false;
-    if (c->IsNowItemEmpty()) return true;
-    if (c->PossibleDropDirs.size() >= 2) return false;
+  for (int d = 0;; ++d) {
+    if (!c) return nullptr;
+    const uint32_t layers = c->Panels.Summary();  // IsPanelFixed and IsNowItemEmpty, read once
+    if (layers & LayerList::kSomeFixed) return nullptr;
+    const bool past = d > kMaxChain;
+    if (!past && from && TurnsAway(near, dir)) return nullptr;
+    if (past || (!c->item && (layers & LayerList::kAllCanHasItem))) {
+      caller = from, depth = d;
+      return c;
+    }
+    if (c->PossibleDropDirs.size() >= 2) return nullptr;
     dir = c->DropDir();
     near = (*c)[dir];
     Board* src = c->IsPortalPink ? c->PortalBlueBoard : OverHoles(near);
-    if (!src || src->PossibleDropDirs.size() != 1) return false;
+    if (!src || src->PossibleDropDirs.size() != 1) return nullptr;
+    from = c;
     c = src;
   }
 }
