@@ -66,17 +66,10 @@ std::vector<Board*> Board::Drops() const {
 
 std::vector<Board*> Board::GetDropReferences() const {
   std::vector<Board*> out;
-  if (IsPanelFixed()) return out;
-  for (int i = 0; i < 4; ++i) {
-    Board* n = (*this)[i];
-    if (!n || n->IsPanelFixed()) continue;
-    if (n->Drop() == this) {
-      out.push_back(n);
-    } else if (n->PossibleDropDirs.size() > 1) {
-      for (Board* d : n->Drops())
-        if (d == this) out.push_back(n);
-    }
-  }
+  EachDropReference([&out](Board* n) {
+    out.push_back(n);
+    return true;
+  });
   return out;
 }
 

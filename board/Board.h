@@ -238,6 +238,8 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   Board* DropRight() const;
   std::vector<Board*> Drops() const;
   std::vector<Board*> GetDropReferences() const;
+  // f(n) for each of GetDropReferences in its order, until f says false; false then.
+  template <class F> bool EachDropReference(F&& f) const;
   std::vector<Board*> GetGravityReferences() const;
 
   // --- regions ---
@@ -333,3 +335,18 @@ class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
   bool IsPartner(const Board* b, ColorType c) const;
   void LinkPortal(Panel* p, PanelType kind, int value);
 };
+
+template <class F> bool Board::EachDropReference(F&& f) const {
+  if (IsPanelFixed()) return true;
+  for (int i = 0; i < 4; ++i) {
+    Board* n = (*this)[i];
+    if (!n || n->IsPanelFixed()) continue;
+    if (n->Drop() == this) {
+      if (!f(n)) return false;
+    } else if (n->PossibleDropDirs.size() > 1) {
+      for (DROP_DIR d : n->PossibleDropDirs)
+        if ((*n)[d] == this && !f(n)) return false;
+    }
+  }
+  return true;
+}

@@ -37,17 +37,28 @@ ItemManager* FactoryOf(const Board* c) { return c->itemManager ? c->itemManager 
 
 bool MissionCandy(Board* c, bool fromEdge) { return GoalsPort::Get().CreatFoodItem(c, fromEdge); }
 
-}  // namespace
+// A cell asked by its downstream neighbour gives it nothing when `near`, the
+// cell right on that neighbour's source side `dir`, has no background and
+// turns another way.
+bool TurnsAway(const Board* near, DROP_DIR dir) { return near && !near->defaultPanel && near->DropDir() != dir; }
 
-Board* CellRefill::GetDropBoard(const Board* c) {
-  if (c->IsPortalPink) return c->PortalBlueBoard;
-  Board* n = (*c)[c->DropDir()];
+// Where the source side's cell `n` leads over holes: the first cell past them,
+// or the hole whose next cell has several sides.
+Board* PastHoles(Board* n) {
   for (int steps = 0; n && n->IsHole() && steps < MatchDefine::CellCount; ++steps) {
     Board* next = (*n)[n->DropDir()];
     if (next && next->PossibleDropDirs.size() > 1) break;  // that hole is the source
     n = next;
   }
   return n;
+}
+// The same, with the common case of no hole kept out of a call.
+inline Board* OverHoles(Board* n) { return n && n->IsHole() ? PastHoles(n) : n; }
+
+}  // namespace
+
+Board* CellRefill::GetDropBoard(const Board* c) {
+  return c->IsPortalPink ? c->PortalBlueBoard : OverHoles(c->Drop());
 }
 
 void CellRefill::ChangeDropDir(Board* c, Board* d) {
@@ -66,16 +77,70 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
+bool CellRefill::AtRest(const MatchManagerBase& mm) {
+  // A chain that only climbs (every side the top one, no portal, each cell at
+  // its own place in the grid) goes nine places back in the grid at each step,
+  // over holes too, so it ends within a column and cannot run past kMaxChain.
+  auto still = [&mm](const Board* b, size_t at) {
+    if (!b || b->matchManager != &mm || size_t(b->Index()) != at || b->IsPortalPink) return false;
+    if (!b->item && b->IsPanelCanHasItem()) return false;
+    for (DROP_DIR d : b->PossibleDropDirs)
+      if (d != DROP_DIR::U) return false;
+    return true;
+  };
+  if (mm.Boards.size() != size_t(MatchDefine::CellCount)) return false;
+  for (size_t i = 0; i < mm.Boards.size(); ++i)
+    if (!still(mm.Boards[i], i)) return false;
+  for (const Board* s : mm.StartDrops)
+    if (!s || size_t(s->Index()) >= mm.Boards.size() || s != mm.Boards[size_t(s->Index())]) return false;
+  return true;
+}
+
+void CellRefill::Pass(const MatchManagerBase& mm) {
+  if (AtRest(mm)) return;
+  // by index: nothing a pass calls lays out a level, the one thing that
+  // rebuilds the list, but a change would then not be read past its end
+  const std::vector<Board*>& starts = mm.StartDrops;
+  Board* caller = nullptr;
+  int depth = 0;
+  for (size_t i = 0; i < starts.size(); ++i)
+    if (Board* c = FirstActing(starts[i], caller, depth)) Refill(c, caller, depth);
+}
+
+Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
+  // Refill's way over full cells: each hands on to its source when that has
+  // one side, and nothing else happens on the way. The cell on each one's
+  // source side is looked up once, for GetDropBoard and for the next step.
+  Board* from = nullptr;
+  Board* near = nullptr;
+  DROP_DIR dir = DROP_DIR::List;
+  for (int d = 0;; ++d) {
+    if (!c) return nullptr;
+    const uint32_t layers = c->Panels.Summary();  // IsPanelFixed and IsNowItemEmpty, read once
+    if (layers & LayerList::kSomeFixed) return nullptr;
+    const bool past = d > kMaxChain;
+    if (!past && from && TurnsAway(near, dir)) return nullptr;
+    if (past || (!c->item && (layers & LayerList::kAllCanHasItem))) {
+      caller = from, depth = d;
+      return c;
+    }
+    if (c->PossibleDropDirs.size() >= 2) return nullptr;
+    dir = c->DropDir();
+    near = (*c)[dir];
+    Board* src = c->IsPortalPink ? c->PortalBlueBoard : OverHoles(near);
+    if (!src || src->PossibleDropDirs.size() != 1) return nullptr;
+    from = c;
+    c = src;
+  }
+}
+
 bool CellRefill::Refill(Board* c, Board* caller, int depth) {
   if (!c || c->IsPanelFixed()) return false;
   if (depth > kMaxChain) {
     WarnLoop(c);
     return false;
   }
-  if (caller) {
-    Board* n = (*caller)[caller->DropDir()];
-    if (n && !n->defaultPanel && n->DropDir() != caller->DropDir()) return false;
-  }
+  if (caller && TurnsAway((*caller)[caller->DropDir()], caller->DropDir())) return false;
   if (c->PossibleDropDirs.size() >= 2) {
     if (!c->IsNowItemEmpty()) return false;
     ChangeDropDir(c);
@@ -295,10 +360,11 @@ Board* CellRefill::DropItemToSide(Board* c) {
 }
 
 bool CellRefill::CheckCanDropToBoard(const Board* c, const Board* s) {
-  for (Board* src : c->Drops()) {
+  for (DROP_DIR d : c->PossibleDropDirs) {
+    const Board* src = (*c)[d];
     if (!src) continue;
-    for (Board* ss : src->Drops())
-      if (ss == s) return true;
+    for (DROP_DIR e : src->PossibleDropDirs)
+      if ((*src)[e] == s) return true;
   }
   return false;
 }
@@ -313,9 +379,7 @@ bool CellRefill::CheckLastDrop(Board* x, int depth) {
   }
   Board* first = nullptr;
   if (x->IsPortalBlue) return Downstream(x->PortalPinkBoard, first, depth + 1);
-  for (Board* r : x->GetDropReferences())
-    if (!Downstream(r, first, depth + 1)) return false;
-  return true;
+  return x->EachDropReference([&](Board* r) { return Downstream(r, first, depth + 1); });
 }
 
 bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
@@ -329,7 +393,5 @@ bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
   if (!r->IsHole() && (!r->IsItemCanDrop() || r->IsItemExploding)) return true;
   if (r->IsNowItemEmpty()) return false;
   if (r->IsPortalBlue) return CheckLastDrop(r, depth + 1);
-  for (Board* n : r->GetDropReferences())
-    if (!Downstream(n, first, depth + 1)) return false;
-  return true;
+  return r->EachDropReference([&](Board* n) { return Downstream(n, first, depth + 1); });
 }

@@ -3,9 +3,12 @@
 // pass, straight from the source side, out of generators, through portals and
 // holes, and diagonally when the straight way is blocked. The match step runs
 // one pass per frame from the downstream ends of the chains (StartDrops).
+#include <vector>
+
 #include "board/BoardTypes.h"
 
 class Board;
+class MatchManagerBase;
 
 class CellRefill {
  public:
@@ -14,6 +17,9 @@ class CellRefill {
   // is on or coming to `c`, or the chain can still deliver one, and `c` lets
   // pieces pass.
   static bool DropItemRowByGravity(Board* c, Board* caller);
+  // The match step's pass of a frame: DropItemRowByGravity from each start in
+  // turn, with what would change nothing left out.
+  static void Pass(const MatchManagerBase& mm);
   static Board* GetDropBoard(const Board* c);
   // Picks the side of a cell with several directions; `d` null: `c` itself.
   static void ChangeDropDir(Board* c, Board* d = nullptr);
@@ -32,6 +38,13 @@ class CellRefill {
 
  private:
   static bool Refill(Board* c, Board* caller, int depth);
+  // Where a pass from `c` first does anything, with the caller and depth
+  // Refill has there: the first empty cell on its chain, or the cell past
+  // kMaxChain (the loop warning). Null: nowhere. Up to there Refill only
+  // hands on upstream, so a pass may as well begin there.
+  static Board* FirstActing(Board* c, Board*& caller, int& depth);
+  // True when no pass can do anything on any start: no cell is empty and no chain can loop.
+  static bool AtRest(const MatchManagerBase& mm);
   static bool CheckLastDrop(Board* x, int depth);
   static bool Downstream(Board* r, Board*& first, int depth);
   static void PortalPassage(Board* exit, Board* entrance);

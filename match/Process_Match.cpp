@@ -37,7 +37,7 @@ void Process_Match::UpdateProcess() {
   MatchManager* mm = matchManager;
   if (mm->IsPlayingSpecialEffect) return;
   CheckMission();
-  for (Board* b : std::vector<Board*>(mm->StartDrops)) CellRefill::DropItemRowByGravity(b, nullptr);
+  CellRefill::Pass(*mm);
   CheckMatches(mm->Boards);
   CheckMagicPotion();
   isAllEnd = true;

@@ -3,6 +3,7 @@
 // and diagonally; and that the board then fills and settles.
 #include <functional>
 
+#include "engine/Debug.h"
 #include "match/ItemDrop.h"
 #include "tests/match/MatchTestSupport.h"
 
@@ -85,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(out->UsedPortalCount, 1);
                      EXPECT_NE(t.Piece(2, 8), in) << "the entrance gave its piece away";
                    }},
+        // the first pass finds these empty cells only by following the chain past holes or a portal
+        RefillCase{"AboveTwoHoles", {"", "", "", "....#", "....#", "", "", "", ""}, {}, {{4, 2}}, nullptr,
+                   [](MatchScene& s, const std::vector<Item*>& before) {
+                     EXPECT_EQ(static_cast<RefillTest&>(s).Piece(4, 2), before[size_t(Idx(4, 1))]);
+                   }},
+        RefillCase{"AboveAPortalEntrance", kRows9,
+                   {{6, 0, PanelType::PinkPortal, 1}, {2, 8, PanelType::BluePortal, 1}}, {{2, 4}}, nullptr,
+                   [](MatchScene& s, const std::vector<Item*>& before) {
+                     EXPECT_EQ(static_cast<RefillTest&>(s).Piece(2, 4), before[size_t(Idx(2, 3))]);
+                   }},
         RefillCase{"OutOfASpiralGeneratorAtItsLimit", kRows9, {{4, 0, PanelType::Generator_Sprial, 0}}, {{4, 1}},
                    nullptr,
                    [](MatchScene& s, const std::vector<Item*>&) {
@@ -139,3 +150,46 @@ TEST_F(FallTest, APieceFallingFromRestAcceleratesPerFrame) {
   EXPECT_NEAR(ys[0] - ys[1], (0.5f + 0.08f + 0.16f) / 60.f, 1e-4);
   EXPECT_NEAR(ys[1] - ys[2], (0.5f + 0.08f + 0.16f + 0.24f) / 60.f, 1e-4);
 }
+
+// A full board's passes move nothing, but a gravity that loops must still be
+// told, once.
+struct LoopCase {
+  const char* name;
+  std::function<void(LevelData&)> loop;
+};
+
+class RefillLoopTest : public MatchScene, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(RefillLoopTest, AFullBoardStillTellsOnce) {
+  LevelData level = GridLevel({}, true);
+  GetParam().loop(level);
+  eng::LogCapture log;
+  Play(level);
+  for (int frame = 0; frame < 3; ++frame) {
+    mm->ChangeStep(ProcessType::Match);
+    engine->Step();
+  }
+  int told = 0;
+  for (const auto& line : log.lines()) told += line.text.find("refill: the gravity of the level loops") != std::string::npos;
+  EXPECT_EQ(told, 1);
+  for (Board* b : mm->Boards) EXPECT_TRUE(b->item) << "(" << b->X << "," << b->Y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refill, RefillLoopTest,
+    ::testing::Values(LoopCase{"FourCellRing",
+                               [](LevelData& d) {
+                                 d.isUseGravity = true;
+                                 d.CreateGravity();
+                                 d.DropDirs[size_t(Idx(3, 3))] = {DROP_DIR::R};
+                                 d.DropDirs[size_t(Idx(4, 3))] = {DROP_DIR::D};
+                                 d.DropDirs[size_t(Idx(4, 4))] = {DROP_DIR::L};
+                                 // the marked cell is where the passes start, else none reaches a ring
+                                 d.DropDirs[size_t(Idx(3, 4))] = {DROP_DIR::U, DROP_DIR::List};
+                               }},
+                      LoopCase{"ThroughAPortal",
+                               [](LevelData& d) {
+                                 d.panels[size_t(Idx(4, 8))].panelDatas.push_back({PanelType::BluePortal, 1, 1, std::nullopt});
+                                 d.panels[size_t(Idx(4, 0))].panelDatas.push_back({PanelType::PinkPortal, 1, 1, std::nullopt});
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
