@@ -136,8 +136,11 @@ class TweenCore {
     if (!hasTarget) return true;
     return !target.weak().expired() && !targetRaw->IsDestroyed() && targetRaw->lifeGeneration() == generation;
   }
-  // Inline for the common single tween; a sequence checks its items out of line.
-  bool TargetsOk() { return TargetOk() && (items.empty() || ItemTargetsOk()); }
+  // Inline for a single tween and for a sequence whose tweens all share its
+  // target; other sequences check their items' targets out of line.
+  bool TargetsOk() {
+    return TargetOk() && (items.empty() || (!watchedStale && watched.empty()) || ItemTargetsOk());
+  }
   [[gnu::noinline]] bool ItemTargetsOk() {
     for (const TweenCore* c : Watched())
       if (!c->TargetOk()) return false;
