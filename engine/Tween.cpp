@@ -376,10 +376,11 @@ class TweenCore {
     const bool fwd = b > a;
     const size_t n = items.size();
     if (stopsStale) MakeStops();
+    // the first stop after a (before a when going back)
+    auto next = fwd ? std::upper_bound(stops.begin(), stops.end(), a) : std::lower_bound(stops.begin(), stops.end(), a);
     {
       // Most frames pass no stop and no tween runs there (a sequence waiting
       // out an interval): then the walk below would do nothing.
-      auto next = fwd ? std::upper_bound(stops.begin(), stops.end(), a) : std::lower_bound(stops.begin(), stops.end(), a);
       bool crosses = fwd ? next != stops.end() && *next <= b : next != stops.begin() && *(next - 1) >= b;
       size_t gap = static_cast<size_t>(next - stops.begin());
       if (!crosses && (gap == 0 || gap == stops.size() || !spans[gap])) return true;
@@ -388,10 +389,10 @@ class TweenCore {
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
       if (fwd) {
-        auto next = std::upper_bound(stops.begin(), stops.end(), prev);
+        if (prev != a) next = std::upper_bound(stops.begin(), stops.end(), prev);
         stop = next != stops.end() && *next < b ? *next : b;
       } else {
-        auto next = std::lower_bound(stops.begin(), stops.end(), prev);
+        if (prev != a) next = std::lower_bound(stops.begin(), stops.end(), prev);
         stop = next != stops.begin() && *(next - 1) > b ? *(next - 1) : b;
       }
       for (size_t j = 0; j < n; ++j) {
