@@ -79,7 +79,12 @@ class TweenCore {
   // the distinct targets of the tweens in it (at any depth) other than its own,
   // made again when the items or a target change
   std::vector<const TweenCore*> watched;
-  bool watchedStale = true;
+  // the count below when it was made; kStale: to be made again
+  static constexpr uint64_t kStale = ~uint64_t(0);
+  uint64_t watchedAt = kStale;
+  // Target changes on tweens already inside a sequence: rare, and a tween kept
+  // by a handle may outlive its sequence, so they are counted, not passed up.
+  static inline uint64_t placedTargetEdits = 0;
   Ticks lastAt = 0;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
 
@@ -87,7 +92,7 @@ class TweenCore {
     if (items.empty()) items.reserve(4);  // most sequences hold a few
     items.push_back(std::move(it));
     stopsStale = true;
-    watchedStale = true;
+    watchedAt = kStale;
   }
 
   TweenCore* Root() { return root; }
@@ -105,7 +110,8 @@ class TweenCore {
     target = Handle<Node>(n);
     targetRaw = n;
     generation = n ? n->lifeGeneration() : 0;
-    for (TweenCore* p = this; p; p = p->parent) p->watchedStale = true;
+    watchedAt = kStale;
+    if (parent) ++placedTargetEdits;
   }
   // Both checks give the same answer for a and b, always.
   static bool SameTarget(const TweenCore& a, const TweenCore& b) {
@@ -122,11 +128,12 @@ class TweenCore {
       Watch(c);
     }
   }
+  bool WatchedOk() const { return watchedAt == placedTargetEdits; }
   const std::vector<const TweenCore*>& Watched() {
-    if (watchedStale) {
+    if (!WatchedOk()) {
       watched.clear();
       Watch(*this);
-      watchedStale = false;
+      watchedAt = placedTargetEdits;
     }
     return watched;
   }
@@ -139,7 +146,7 @@ class TweenCore {
   // Inline for a single tween and for a sequence whose tweens all share its
   // target; other sequences check their items' targets out of line.
   bool TargetsOk() {
-    return TargetOk() && (items.empty() || (!watchedStale && watched.empty()) || ItemTargetsOk());
+    return TargetOk() && (items.empty() || (WatchedOk() && watched.empty()) || ItemTargetsOk());
   }
   [[gnu::noinline]] bool ItemTargetsOk() {
     for (const TweenCore* c : Watched())
