@@ -73,7 +73,18 @@ class TweenCore {
   std::vector<Item> items;
   // every item start and end, sorted, once: made again when the items change
   std::vector<Ticks> stops;
+  // spans[i]: some tween item runs over the whole gap between stops[i-1] and stops[i]
+  std::vector<char> spans;
   bool stopsStale = true;
+  // the distinct targets of the tweens in it (at any depth) other than its own,
+  // made again when the items or a target change
+  std::vector<const TweenCore*> watched;
+  // the count below when it was made; kStale: to be made again
+  static constexpr uint64_t kStale = ~uint64_t(0);
+  uint64_t watchedAt = kStale;
+  // Target changes on tweens already inside a sequence: rare, and a tween kept
+  // by a handle may outlive its sequence, so they are counted, not passed up.
+  static inline uint64_t placedTargetEdits = 0;
   Ticks lastAt = 0;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
 
@@ -81,6 +92,7 @@ class TweenCore {
     if (items.empty()) items.reserve(4);  // most sequences hold a few
     items.push_back(std::move(it));
     stopsStale = true;
+    watchedAt = kStale;
   }
 
   TweenCore* Root() { return root; }
@@ -98,6 +110,32 @@ class TweenCore {
     target = Handle<Node>(n);
     targetRaw = n;
     generation = n ? n->lifeGeneration() : 0;
+    watchedAt = kStale;
+    if (parent) ++placedTargetEdits;
+  }
+  // Both checks give the same answer for a and b, always.
+  static bool SameTarget(const TweenCore& a, const TweenCore& b) {
+    return a.hasTarget && b.hasTarget && a.targetRaw == b.targetRaw && a.generation == b.generation &&
+           !a.target.weak().owner_before(b.target.weak()) && !b.target.weak().owner_before(a.target.weak());
+  }
+  void Watch(const TweenCore& t) {
+    for (auto& it : t.items) {
+      if (!it.tween) continue;
+      const TweenCore& c = *it.tween;
+      if (c.hasTarget && !SameTarget(c, *this) &&
+          std::none_of(watched.begin(), watched.end(), [&](const TweenCore* w) { return SameTarget(c, *w); }))
+        watched.push_back(&c);
+      Watch(c);
+    }
+  }
+  bool WatchedOk() const { return watchedAt == placedTargetEdits; }
+  const std::vector<const TweenCore*>& Watched() {
+    if (!WatchedOk()) {
+      watched.clear();
+      Watch(*this);
+      watchedAt = placedTargetEdits;
+    }
+    return watched;
   }
   // Checked every frame: the weak reference's count answers "gone" without
   // taking a lock (an atomic add) on the node.
@@ -105,33 +143,39 @@ class TweenCore {
     if (!hasTarget) return true;
     return !target.weak().expired() && !targetRaw->IsDestroyed() && targetRaw->lifeGeneration() == generation;
   }
-  // Inline for the common single tween; a sequence checks its items out of line.
-  bool TargetsOk() const { return TargetOk() && (items.empty() || ItemTargetsOk()); }
-  [[gnu::noinline]] bool ItemTargetsOk() const {
-    for (auto& it : items)
-      if (it.tween && !it.tween->TargetsOk()) return false;
+  // Inline for a single tween and for a sequence whose tweens all share its
+  // target; other sequences check their items' targets out of line.
+  bool TargetsOk() {
+    return TargetOk() && (items.empty() || (WatchedOk() && watched.empty()) || ItemTargetsOk());
+  }
+  [[gnu::noinline]] bool ItemTargetsOk() {
+    for (const TweenCore* c : Watched())
+      if (!c->TargetOk()) return false;
     return true;
   }
-  bool Animates(const Node* n) const {
-    if (hasTarget && targetRaw == n && target.get() == n) return true;
-    for (auto& it : items)
-      if (it.tween && it.tween->Animates(n)) return true;
+  bool AnimatesItself(const Node* n) const { return hasTarget && targetRaw == n && target.get() == n; }
+  bool Animates(const Node* n) {
+    if (AnimatesItself(n)) return true;
+    if (items.empty()) return false;
+    for (const TweenCore* c : Watched())
+      if (c->AnimatesItself(n)) return true;
     return false;
   }
 
   // Runs a callback; a throw is logged and ends the whole (outermost) tween silently.
   // False when the tween ended meanwhile.
   bool Fire(const std::function<void()>& fn) {
-    if (fn) {
-      auto copy = fn;  // the callback may replace itself
-      try {
-        copy();
-      } catch (...) {
-        Debug::LogException(std::current_exception());
-        Root()->Abort();
-      }
-    }
+    if (fn) Call(fn);  // most slots are empty: no call for them
     return !Stopped();
+  }
+  [[gnu::noinline]] void Call(const std::function<void()>& fn) {
+    auto copy = fn;  // the callback may replace itself
+    try {
+      copy();
+    } catch (...) {
+      Debug::LogException(std::current_exception());
+      Root()->Abort();
+    }
   }
 
   // Ends without a callback: the target went, or a callback failed.
@@ -181,7 +225,7 @@ class TweenCore {
       Abort();
     }
     --busy;
-    if (busy == 0) AfterDrive();
+    if (busy == 0 && (pendingRestart || pendingComplete || releasePending)) AfterDrive();
   }
   void AfterDrive();
 
@@ -338,25 +382,24 @@ class TweenCore {
     if (a == b) return true;
     const bool fwd = b > a;
     const size_t n = items.size();
-    if (stopsStale) {
-      stops.clear();
-      stops.reserve(2 * items.size());
-      for (auto& it : items) {
-        stops.push_back(it.at);
-        stops.push_back(it.at + it.len);
-      }
-      std::sort(stops.begin(), stops.end());
-      stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-      stopsStale = false;
+    if (stopsStale) MakeStops();
+    // the first stop after a (before a when going back)
+    auto next = fwd ? std::upper_bound(stops.begin(), stops.end(), a) : std::lower_bound(stops.begin(), stops.end(), a);
+    {
+      // Most frames pass no stop and no tween runs there (a sequence waiting
+      // out an interval): then the walk below would do nothing.
+      bool crosses = fwd ? next != stops.end() && *next <= b : next != stops.begin() && *(next - 1) >= b;
+      size_t gap = static_cast<size_t>(next - stops.begin());
+      if (!crosses && (gap == 0 || gap == stops.size() || !spans[gap])) return true;
     }
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
       if (fwd) {
-        auto next = std::upper_bound(stops.begin(), stops.end(), prev);
+        if (prev != a) next = std::upper_bound(stops.begin(), stops.end(), prev);
         stop = next != stops.end() && *next < b ? *next : b;
       } else {
-        auto next = std::lower_bound(stops.begin(), stops.end(), prev);
+        if (prev != a) next = std::lower_bound(stops.begin(), stops.end(), prev);
         stop = next != stops.begin() && *(next - 1) > b ? *(next - 1) : b;
       }
       for (size_t j = 0; j < n; ++j) {
@@ -374,6 +417,24 @@ class TweenCore {
       }
     }
     return true;
+  }
+
+  void MakeStops() {
+    stops.clear();
+    stops.reserve(2 * items.size());
+    for (auto& it : items) {
+      stops.push_back(it.at);
+      stops.push_back(it.at + it.len);
+    }
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    spans.assign(stops.size(), 0);
+    for (auto& it : items) {
+      if (!it.tween) continue;
+      auto from = std::lower_bound(stops.begin(), stops.end(), it.at) - stops.begin();
+      for (size_t i = static_cast<size_t>(from) + 1; i < stops.size() && stops[i] <= it.at + it.len; ++i) spans[i] = 1;
+    }
+    stopsStale = false;
   }
 
   // Back to the start of the timeline, latest first so the earliest start value
@@ -893,23 +954,27 @@ TweenRef Tween::Sequence() { return TweenRef(NewCore(true)); }
 
 // ---- by target ----
 namespace {
-template <class F> int ForEachTopLevel(F&& fn) {
+// fn runs on those `want` picks; it gets a handle that keeps the tween alive
+// while its callbacks run.
+template <class P, class F> int ForEachTopLevel(P&& want, F&& fn) {
   auto& list = Tweens().list;
   int count = 0;
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    std::shared_ptr<TweenCore> c = list[i];
-    if (c->done || c->parent) continue;
-    count += fn(c) ? 1 : 0;
+    TweenCore* c = list[i].get();
+    if (c->done || c->parent || !want(*c)) continue;
+    std::shared_ptr<TweenCore> keep = list[i];
+    count += fn(keep) ? 1 : 0;
   }
   return count;
 }
+bool Any(TweenCore&) { return true; }
+bool Counted(const std::shared_ptr<TweenCore>&) { return true; }
 }  // namespace
 
 int Tween::Kill(Node* target, bool complete) {
   if (!target) return 0;
-  return ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
-    if (!c->Animates(target)) return false;
+  return ForEachTopLevel([&](TweenCore& c) { return c.Animates(target); }, [&](const std::shared_ptr<TweenCore>& c) {
     if (!c->TargetsOk()) {  // left over from an earlier use of the node: goes quietly
       c->Abort();
       return false;
@@ -919,19 +984,15 @@ int Tween::Kill(Node* target, bool complete) {
   });
 }
 int Tween::KillAll(bool complete) {
-  return ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
+  return ForEachTopLevel(Any, [&](const std::shared_ptr<TweenCore>& c) {
     TweenRef(c).Kill(complete);
     return true;
   });
 }
 bool Tween::IsTweening(Node* target) {
-  return target && ForEachTopLevel([&](const std::shared_ptr<TweenCore>& c) {
-           return c->Animates(target) && c->TargetsOk();
-         }) > 0;
+  return target && ForEachTopLevel([&](TweenCore& c) { return c.Animates(target) && c.TargetsOk(); }, Counted) > 0;
 }
-int Tween::ActiveCount() {
-  return ForEachTopLevel([](const std::shared_ptr<TweenCore>&) { return true; });
-}
+int Tween::ActiveCount() { return ForEachTopLevel(Any, Counted); }
 void Tween::SetCapacity(int tweens, int sequences) {
   Tweens().list.reserve(static_cast<size_t>(std::max(0, tweens) + std::max(0, sequences)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -376,6 +377,22 @@ TEST_F(Tweens, AYoyoSequencePassesItsStopsBothWaysInTimeOrder) {
   EXPECT_EQ(b->localPosition().x, 0);
 }
 
+TEST_F(Tweens, AYoyoSequenceFrameByFrameHoldsThroughItsIdleStretchesBothWays) {
+  auto s = Tween::Sequence();
+  s.Append(Tween::LocalMoveX(node, 6, 0.1).SetEase(Ease::Linear))  // 0 .. 0.1, then nothing runs
+      .AppendInterval(0.2)
+      .InsertCallback(0.2, Mark("mid"))
+      .AppendCallback(Mark("turn"))
+      .SetLoops(2, LoopType::Yoyo)
+      .OnStepComplete(Mark("step"));
+  for (int frame = 1; frame <= 40; ++frame) {
+    engine.Step();
+    Ticks head = frame <= 18 ? frame * kTicksPerFrame : std::max<Ticks>(0, 1800 - (frame - 18) * kTicksPerFrame);
+    EXPECT_NEAR(node->localPosition().x, std::min<Ticks>(head, 600) / 100.0, 1e-5) << "frame " << frame;
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"mid@12", "turn@18", "step@18", "mid@24", "step@36"}));
+}
+
 TEST_F(Tweens, PauseHoldsAndRestartGoesBack) {
   auto t = Tween::LocalMoveX(node, 6, 1).SetEase(Ease::Linear);
   engine.StepFrames(30);
@@ -449,6 +466,55 @@ TEST_P(TweenOwner, LosingTheNodeEndsItsTweensSilently) {
 INSTANTIATE_TEST_SUITE_P(Tweens, TweenOwner,
                          ::testing::Values(Loss::Disable, Loss::DisableParent, Loss::Destroy, Loss::DestroyParent),
                          LossName);
+
+TEST_F(Tweens, ASequenceWaitingOutAnIntervalStillEndsWhenATargetGoes) {
+  enum class Gone { ItemDestroyed, ItemDisabled, OwnDestroyed };
+  struct Case { const char* name; Gone gone; bool nested, lateTarget; };
+  const Case cases[] = {
+      {"item target destroyed", Gone::ItemDestroyed, false, false},
+      {"item target disabled", Gone::ItemDisabled, false, false},
+      {"target set late, two deep", Gone::ItemDestroyed, true, true},
+      {"own target destroyed", Gone::OwnDestroyed, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    auto* a = Node::Create("a", nullptr);
+    auto* b = Node::Create("b", nullptr);
+    int updates = 0;
+    auto item = c.lateTarget ? Tween::To([] { return 0.f; }, [](float) {}, 1.f, 0.1) : Tween::LocalMoveX(b, 1, 0.1);
+    auto s = Tween::Sequence();
+    if (c.nested) {
+      auto inner = Tween::Sequence();
+      inner.Append(item);
+      s.Append(inner);
+    } else {
+      s.Append(item);
+    }
+    s.Append(Tween::Scale(a, 2.f, 0.1))  // the same node as the sequence's own
+        .AppendInterval(1)
+        .AppendCallback(Mark("end"))
+        .SetTarget(a)
+        .OnUpdate([&] { ++updates; })
+        .OnComplete(Mark("done"))
+        .OnKill(Mark("kill"));
+    engine.StepFrames(20);  // both tweens are over: the sequence waits
+    if (c.lateTarget) item.SetTarget(b);
+    engine.StepFrames(5);
+    ASSERT_TRUE(s.IsActive());
+    const int before = updates;
+    switch (c.gone) {
+      case Gone::ItemDestroyed: Node::Destroy(b); break;
+      case Gone::ItemDisabled: b->SetActive(false); break;
+      case Gone::OwnDestroyed: Node::Destroy(a); break;
+    }
+    engine.Step();
+    EXPECT_FALSE(s.IsActive());
+    EXPECT_EQ(updates, before);
+    engine.StepFrames(90);
+    EXPECT_TRUE(log.empty());
+  }
+}
 
 TEST_F(Tweens, KillByTargetEndsItsTweensAndSequencesOnly) {
   auto* other = Node::Create("other", nullptr);
