@@ -62,6 +62,12 @@ class Item : public eng::Node {
   virtual void Destroy();
   virtual void SetSprite(int index);
 
+  // Which of the kind classes the rules single out this piece's class is (or
+  // derives from), known without a cast: the bonus sequence asks it of every
+  // cell each time it looks for a piece.
+  enum ClassFamily : unsigned { kPlainClass = 1, kSpecialClass = 2, kButterflyClass = 4 };
+  virtual unsigned classFamily() const { return 0; }
+
   void SetVisible(bool on);
   void SetColor(ColorType c);
   void SetColorRandom() { SetColor(GetRandomColor(true)); }

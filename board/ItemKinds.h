@@ -41,6 +41,7 @@ class IRainbowExplodable {
 
 class Item_Normal : public Item, public IRainbowExplodable {
  public:
+  unsigned classFamily() const override { return kPlainClass; }
   bool IsRainbowExplode() const override { return rainbowExplode_; }
   void SetRainbowExplode(bool on) override { rainbowExplode_ = on; }
   void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override {
@@ -51,8 +52,14 @@ class Item_Normal : public Item, public IRainbowExplodable {
  private:
   bool rainbowExplode_ = false;
 };
-class Item_RowBreaker : public Item {};
-class Item_ColumnBreaker : public Item {};
+class Item_RowBreaker : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
+class Item_ColumnBreaker : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
 
 // The butterfly's frame clock. It steps through the frames and shows each on
 // the piece's picture instead of drawing itself, so the piece keeps one
@@ -68,6 +75,7 @@ class ButterflyFrames : public eng::FrameAnim {
 
 class Item_ButterFly : public Item {
  public:
+  unsigned classFamily() const override { return kSpecialClass | kButterflyClass; }
   using Frames = std::vector<std::string>;
   static constexpr float kFramesPerSecond = 20;
   static constexpr double kIdlePause = 4.0;
@@ -91,8 +99,14 @@ class Item_ButterFly : public Item {
  private:
   static const Frames* FramesOf(const std::vector<Frames>& lists, ColorType c);
 };
-class Item_Xbreaker : public Item {};
-class Item_Bomb : public Item {};
+class Item_Xbreaker : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
+class Item_Bomb : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
 
 // The rainbow's glow: soft sparks around it, the whole glow slowly turning.
 class RainbowAura : public eng::ParticleBundle {
@@ -104,6 +118,7 @@ class RainbowAura : public eng::ParticleBundle {
 
 class Item_Rainbow : public Item {
  public:
+  unsigned classFamily() const override { return kSpecialClass; }
   RainbowAura* auraEffect = nullptr;
 
   void AfterTemplate();
@@ -194,5 +209,11 @@ class Item_CandyMon : public Item {
   // the template names the six normal looks; the full looks follow them
   const char* SecondLooksSuffix() const override { return "_full"; }
 };
-class Item_BonusBreaker : public Item {};
-class Item_BonusBomb : public Item {};
+class Item_BonusBreaker : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
+class Item_BonusBomb : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
