@@ -37,6 +37,9 @@ class Item : public eng::Node {
   bool IsFulfilledMission = false;
   bool isPlayingDropAni = false;
   int permissibleFrame = 0;
+  // The fall state child, remembered by ItemDrop::Of so it is not looked for
+  // among the children on every step of a fall; kept across pool uses.
+  eng::Handle<> dropState;
 
   ColorType Color() const { return color; }
 
