@@ -60,7 +60,32 @@ int Engine::AddSystem(Phase phase, std::function<void()> fn) {
   return nextSystem_++;
 }
 void Engine::RemoveSystem(int id) {
-  systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }), systems_.end());
+  if (phaseDepth_ == 0) {
+    systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }),
+                   systems_.end());
+    return;
+  }
+  for (auto& s : systems_)
+    if (s.id == id && !s.removedInPass) {
+      s.removedInPass = phasePass_;
+      systemsRemoved_ = true;
+    }
+}
+
+void Engine::RunPhase(Phase ph) {
+  const uint64_t pass = ++phasePass_;
+  ++phaseDepth_;
+  // systems added by a call wait for the next pass
+  const size_t n = systems_.size();
+  for (size_t i = 0; i < n; ++i) {
+    System& s = systems_[i];
+    if (s.phase == ph && (!s.removedInPass || s.removedInPass >= pass)) GuardCall("system", s.fn);
+  }
+  if (--phaseDepth_ == 0 && systemsRemoved_) {
+    systemsRemoved_ = false;
+    systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [](auto& s) { return s.removedInPass != 0; }),
+                   systems_.end());
+  }
 }
 
 void Engine::RegisterScene(const std::string& name, std::function<void()> builder) { scenes_[name] = std::move(builder); }
@@ -113,25 +138,14 @@ void Engine::Step(Ticks realTicks) {
     pendingScene_.clear();
     LoadSceneNow(s);
   }
-  // Copies, so a system may add or remove systems; the buffer is kept.
-  auto runPhase = [this](Phase ph) {
-    std::vector<std::function<void()>> fns;
-    fns.swap(phaseCalls_);
-    fns.clear();
-    for (auto& s : systems_)
-      if (s.phase == ph) fns.push_back(s.fn);
-    for (auto& f : fns) GuardCall("system", f);
-    fns.clear();
-    phaseCalls_.swap(fns);
-  };
-  runPhase(Phase::Input);
+  RunPhase(Phase::Input);
   RunUpdates(false);
   RunRoutines(false);
   RunInvokes();
-  runPhase(Phase::Tween);
+  RunPhase(Phase::Tween);
   RunUpdates(true);
   RunRoutines(true);
-  runPhase(Phase::Draw);
+  RunPhase(Phase::Draw);
   world_.graveyard.clear();
 }
 
