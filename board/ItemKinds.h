@@ -52,14 +52,14 @@ class Item_Normal : public Item, public IRainbowExplodable {
  private:
   bool rainbowExplode_ = false;
 };
-class Item_RowBreaker : public Item {
+// The kinds the bonus sequence sets off: the line breakers, the X breaker,
+// the bomb, the rainbow, the butterfly and the two bonus pieces.
+class SpecialItem : public Item {
  public:
   unsigned classFamily() const override { return kSpecialClass; }
 };
-class Item_ColumnBreaker : public Item {
- public:
-  unsigned classFamily() const override { return kSpecialClass; }
-};
+class Item_RowBreaker : public SpecialItem {};
+class Item_ColumnBreaker : public SpecialItem {};
 
 // The butterfly's frame clock. It steps through the frames and shows each on
 // the piece's picture instead of drawing itself, so the piece keeps one
@@ -73,7 +73,7 @@ class ButterflyFrames : public eng::FrameAnim {
   void Draw(eng::DrawContext&) override {}
 };
 
-class Item_ButterFly : public Item {
+class Item_ButterFly : public SpecialItem {
  public:
   unsigned classFamily() const override { return kSpecialClass | kButterflyClass; }
   using Frames = std::vector<std::string>;
@@ -99,14 +99,8 @@ class Item_ButterFly : public Item {
  private:
   static const Frames* FramesOf(const std::vector<Frames>& lists, ColorType c);
 };
-class Item_Xbreaker : public Item {
- public:
-  unsigned classFamily() const override { return kSpecialClass; }
-};
-class Item_Bomb : public Item {
- public:
-  unsigned classFamily() const override { return kSpecialClass; }
-};
+class Item_Xbreaker : public SpecialItem {};
+class Item_Bomb : public SpecialItem {};
 
 // The rainbow's glow: soft sparks around it, the whole glow slowly turning.
 class RainbowAura : public eng::ParticleBundle {
@@ -116,9 +110,8 @@ class RainbowAura : public eng::ParticleBundle {
   void Update() override;
 };
 
-class Item_Rainbow : public Item {
+class Item_Rainbow : public SpecialItem {
  public:
-  unsigned classFamily() const override { return kSpecialClass; }
   RainbowAura* auraEffect = nullptr;
 
   void AfterTemplate();
@@ -209,11 +202,5 @@ class Item_CandyMon : public Item {
   // the template names the six normal looks; the full looks follow them
   const char* SecondLooksSuffix() const override { return "_full"; }
 };
-class Item_BonusBreaker : public Item {
- public:
-  unsigned classFamily() const override { return kSpecialClass; }
-};
-class Item_BonusBomb : public Item {
- public:
-  unsigned classFamily() const override { return kSpecialClass; }
-};
+class Item_BonusBreaker : public SpecialItem {};
+class Item_BonusBomb : public SpecialItem {};
