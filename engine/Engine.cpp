@@ -334,6 +334,11 @@ namespace {
 // Routines start and end every frame: the blocks of their states (with the
 // shared count) go on a free list of this thread instead of back to the heap.
 // Under the address checker they do go back, so a stale use is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepStateBlocks = false;
+#else
+constexpr bool kKeepStateBlocks = true;
+#endif
 template <class T> struct StateBlocks {
   using value_type = T;
   StateBlocks() = default;
@@ -346,24 +351,20 @@ template <class T> struct StateBlocks {
     return *list;
   }
   T* allocate(size_t n) {
-#if !defined(__SANITIZE_ADDRESS__)
-    if (n == 1)
+    if (kKeepStateBlocks && n == 1)
       if (auto& f = Free(); !f.empty()) {
         void* b = f.back();
         f.pop_back();
         return static_cast<T*>(b);
       }
-#endif
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
   void deallocate(T* p, size_t n) noexcept {
-#if !defined(__SANITIZE_ADDRESS__)
-    if (n == 1) try {
+    if (kKeepStateBlocks && n == 1) try {
         Free().push_back(p);
         return;
       } catch (...) {
       }
-#endif
     ::operator delete(p);
   }
 };
