@@ -37,6 +37,9 @@ class Item : public eng::Node {
   bool IsFulfilledMission = false;
   bool isPlayingDropAni = false;
   int permissibleFrame = 0;
+  // The fall state child, remembered by ItemDrop::Of so it is not looked for
+  // among the children on every step of a fall; kept across pool uses.
+  eng::Handle<> dropState;
 
   ColorType Color() const { return color; }
 
@@ -61,6 +64,12 @@ class Item : public eng::Node {
   // Back to the pool.
   virtual void Destroy();
   virtual void SetSprite(int index);
+
+  // Which of the kind classes the rules single out this piece's class is (or
+  // derives from), known without a cast: the bonus sequence asks it of every
+  // cell each time it looks for a piece.
+  enum ClassFamily : unsigned { kPlainClass = 1, kSpecialClass = 2, kButterflyClass = 4 };
+  virtual unsigned classFamily() const { return 0; }
 
   void SetVisible(bool on);
   void SetColor(ColorType c);

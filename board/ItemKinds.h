@@ -41,6 +41,7 @@ class IRainbowExplodable {
 
 class Item_Normal : public Item, public IRainbowExplodable {
  public:
+  unsigned classFamily() const override { return kPlainClass; }
   bool IsRainbowExplode() const override { return rainbowExplode_; }
   void SetRainbowExplode(bool on) override { rainbowExplode_ = on; }
   void Init(Board* cell, ItemType type, ColorType c, int val, bool copy) override {
@@ -51,8 +52,14 @@ class Item_Normal : public Item, public IRainbowExplodable {
  private:
   bool rainbowExplode_ = false;
 };
-class Item_RowBreaker : public Item {};
-class Item_ColumnBreaker : public Item {};
+// The kinds the bonus sequence sets off: the line breakers, the X breaker,
+// the bomb, the rainbow, the butterfly and the two bonus pieces.
+class SpecialItem : public Item {
+ public:
+  unsigned classFamily() const override { return kSpecialClass; }
+};
+class Item_RowBreaker : public SpecialItem {};
+class Item_ColumnBreaker : public SpecialItem {};
 
 // The butterfly's frame clock. It steps through the frames and shows each on
 // the piece's picture instead of drawing itself, so the piece keeps one
@@ -66,8 +73,9 @@ class ButterflyFrames : public eng::FrameAnim {
   void Draw(eng::DrawContext&) override {}
 };
 
-class Item_ButterFly : public Item {
+class Item_ButterFly : public SpecialItem {
  public:
+  unsigned classFamily() const override { return kSpecialClass | kButterflyClass; }
   using Frames = std::vector<std::string>;
   static constexpr float kFramesPerSecond = 20;
   static constexpr double kIdlePause = 4.0;
@@ -91,8 +99,8 @@ class Item_ButterFly : public Item {
  private:
   static const Frames* FramesOf(const std::vector<Frames>& lists, ColorType c);
 };
-class Item_Xbreaker : public Item {};
-class Item_Bomb : public Item {};
+class Item_Xbreaker : public SpecialItem {};
+class Item_Bomb : public SpecialItem {};
 
 // The rainbow's glow: soft sparks around it, the whole glow slowly turning.
 class RainbowAura : public eng::ParticleBundle {
@@ -102,7 +110,7 @@ class RainbowAura : public eng::ParticleBundle {
   void Update() override;
 };
 
-class Item_Rainbow : public Item {
+class Item_Rainbow : public SpecialItem {
  public:
   RainbowAura* auraEffect = nullptr;
 
@@ -194,5 +202,5 @@ class Item_CandyMon : public Item {
   // the template names the six normal looks; the full looks follow them
   const char* SecondLooksSuffix() const override { return "_full"; }
 };
-class Item_BonusBreaker : public Item {};
-class Item_BonusBomb : public Item {};
+class Item_BonusBreaker : public SpecialItem {};
+class Item_BonusBomb : public SpecialItem {};

@@ -60,7 +60,32 @@ int Engine::AddSystem(Phase phase, std::function<void()> fn) {
   return nextSystem_++;
 }
 void Engine::RemoveSystem(int id) {
-  systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }), systems_.end());
+  if (phaseDepth_ == 0) {
+    systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }),
+                   systems_.end());
+    return;
+  }
+  for (auto& s : systems_)
+    if (s.id == id && !s.removedInPass) {
+      s.removedInPass = phasePass_;
+      systemsRemoved_ = true;
+    }
+}
+
+void Engine::RunPhase(Phase ph) {
+  const uint64_t pass = ++phasePass_;
+  ++phaseDepth_;
+  // systems added by a call wait for the next pass
+  const size_t n = systems_.size();
+  for (size_t i = 0; i < n; ++i) {
+    System& s = systems_[i];
+    if (s.phase == ph && (!s.removedInPass || s.removedInPass >= pass)) GuardCall("system", s.fn);
+  }
+  if (--phaseDepth_ == 0 && systemsRemoved_) {
+    systemsRemoved_ = false;
+    systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [](auto& s) { return s.removedInPass != 0; }),
+                   systems_.end());
+  }
 }
 
 void Engine::RegisterScene(const std::string& name, std::function<void()> builder) { scenes_[name] = std::move(builder); }
@@ -113,25 +138,14 @@ void Engine::Step(Ticks realTicks) {
     pendingScene_.clear();
     LoadSceneNow(s);
   }
-  // Copies, so a system may add or remove systems; the buffer is kept.
-  auto runPhase = [this](Phase ph) {
-    std::vector<std::function<void()>> fns;
-    fns.swap(phaseCalls_);
-    fns.clear();
-    for (auto& s : systems_)
-      if (s.phase == ph) fns.push_back(s.fn);
-    for (auto& f : fns) GuardCall("system", f);
-    fns.clear();
-    phaseCalls_.swap(fns);
-  };
-  runPhase(Phase::Input);
+  RunPhase(Phase::Input);
   RunUpdates(false);
   RunRoutines(false);
   RunInvokes();
-  runPhase(Phase::Tween);
+  RunPhase(Phase::Tween);
   RunUpdates(true);
   RunRoutines(true);
-  runPhase(Phase::Draw);
+  RunPhase(Phase::Draw);
   world_.graveyard.clear();
 }
 
@@ -316,6 +330,46 @@ uint64_t RoutineHandle::id() const {
   return s ? s->id : 0;
 }
 
+namespace {
+// Routines start and end every frame: the blocks of their states (with the
+// shared count) go on a free list of this thread instead of back to the heap.
+// Under the address checker they do go back, so a stale use is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepStateBlocks = false;
+#else
+constexpr bool kKeepStateBlocks = true;
+#endif
+template <class T> struct StateBlocks {
+  using value_type = T;
+  StateBlocks() = default;
+  template <class U> StateBlocks(const StateBlocks<U>&) noexcept {}
+  template <class U> bool operator==(const StateBlocks<U>&) const noexcept { return true; }
+
+  // Never freed: a state may go after this thread's objects are destroyed.
+  static std::vector<void*>& Free() {
+    static thread_local auto* list = new std::vector<void*>;
+    return *list;
+  }
+  T* allocate(size_t n) {
+    if (kKeepStateBlocks && n == 1)
+      if (auto& f = Free(); !f.empty()) {
+        void* b = f.back();
+        f.pop_back();
+        return static_cast<T*>(b);
+      }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (kKeepStateBlocks && n == 1) try {
+        Free().push_back(p);
+        return;
+      } catch (...) {
+      }
+    ::operator delete(p);
+  }
+};
+}  // namespace
+
 RoutineHandle Node::StartRoutine(Routine r) {
   if (!r.valid()) return {};
   if (destroyed_ || !activeInHierarchy()) {
@@ -323,7 +377,7 @@ RoutineHandle Node::StartRoutine(Routine r) {
     return {};
   }
   World& w = Engine::world();
-  auto s = std::make_shared<RoutineState>();
+  auto s = std::allocate_shared<RoutineState>(StateBlocks<RoutineState>{});
   s->id = w.nextRoutineId++;
   s->owner = this;
   s->top = r.release();

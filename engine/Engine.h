@@ -10,6 +10,7 @@
 //   7. end-of-frame routines
 //   8. draw systems
 //   9. memory of destroyed nodes is freed
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -101,9 +102,21 @@ class Engine {
 
   static inline Engine* current_ = nullptr;
   World world_;
-  struct System { int id; Phase phase; std::function<void()> fn; };
-  std::vector<System> systems_;
-  std::vector<std::function<void()>> phaseCalls_;
+  void RunPhase(Phase ph);
+  // A system removed while a phase runs stays (marked with the newest pass
+  // then) until no phase runs: each pass still calls every system of its
+  // phase that was there when it began. A deque keeps the entries in place
+  // while a call adds systems.
+  struct System {
+    int id;
+    Phase phase;
+    std::function<void()> fn;
+    uint64_t removedInPass = 0;  // 0: not removed
+  };
+  std::deque<System> systems_;
+  uint64_t phasePass_ = 0;  // passes begun
+  int phaseDepth_ = 0;      // passes running
+  bool systemsRemoved_ = false;
   int nextSystem_ = 1;
   std::map<std::string, std::function<void()>> scenes_;
   std::string pendingScene_, activeScene_;

@@ -19,12 +19,9 @@ void PlayClip(const char* clip) {
   if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
 }
 
-bool IsBonusSpecial(const Item* p) {
-  return dynamic_cast<const Item_RowBreaker*>(p) || dynamic_cast<const Item_ColumnBreaker*>(p) ||
-         dynamic_cast<const Item_Xbreaker*>(p) || dynamic_cast<const Item_Bomb*>(p) ||
-         dynamic_cast<const Item_Rainbow*>(p) || dynamic_cast<const Item_BonusBreaker*>(p) ||
-         dynamic_cast<const Item_BonusBomb*>(p) || dynamic_cast<const Item_ButterFly*>(p);
-}
+// The line breakers, the X breaker, the bomb, the rainbow, the two bonus
+// pieces and the butterfly (or a class derived from one of them).
+bool IsBonusSpecial(const Item* p) { return p && (p->classFamily() & Item::kSpecialClass); }
 
 bool HoldsExplodablePiece(const Board* b) { return b->item && b->IsPanelCanHasItem() && b->IsPanelCanItemExplode(); }
 
@@ -76,7 +73,7 @@ eng::Routine BonusTimeRunner::CalculateAppearAdditionalColorItemRoutine(MatchMan
 // Only a butterfly that can go off counts: one under a layer that keeps it
 // would be hit for ever.
 bool BonusTimeRunner::IsButterFly(const Board* cell) {
-  return cell && dynamic_cast<const Item_ButterFly*>(cell->item) != nullptr && cell->IsPanelCanItemExplode();
+  return cell && cell->item && (cell->item->classFamily() & Item::kButterflyClass) && cell->IsPanelCanItemExplode();
 }
 
 eng::Routine BonusTimeRunner::ExplodeAllButterfliesRoutine(MatchManager* mm) {
@@ -117,7 +114,7 @@ eng::Routine BonusTimeRunner::BrustAllSpecialPiecesRoutine(MatchManager* mm) {
 Board* BonusTimeRunner::GetNormalItemBoard(const MatchManager* mm) {
   std::vector<Board*> found;
   for (Board* b : mm->Boards)
-    if (HoldsExplodablePiece(b) && dynamic_cast<const Item_Normal*>(b->item)) found.push_back(b);
+    if (HoldsExplodablePiece(b) && (b->item->classFamily() & Item::kPlainClass)) found.push_back(b);
   if (found.empty()) return nullptr;
   return found[size_t(eng::Random::Rules().Range(0, int(found.size())))];
 }

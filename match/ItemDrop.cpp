@@ -18,9 +18,15 @@ const char* DirName(DROP_DIR d) { return ToName(d); }
 
 ItemDrop* ItemDrop::Of(Item* piece) {
   if (!piece) return nullptr;
+  // Only this makes the state and a piece gets one: while the remembered one
+  // is alive and still under the piece it is the child the search would find.
+  if (eng::Node* kept = piece->dropState.get(); kept && kept->parent() == piece) return static_cast<ItemDrop*>(kept);
+  ItemDrop* found = nullptr;
   for (const auto& c : piece->children())
-    if (auto* d = dynamic_cast<ItemDrop*>(c.get())) return d;
-  return piece->AddChild<ItemDrop>(kDropNode);
+    if ((found = dynamic_cast<ItemDrop*>(c.get()))) break;
+  if (!found) found = piece->AddChild<ItemDrop>(kDropNode);
+  piece->dropState = found;
+  return found;
 }
 
 void ItemDrop::OnDisable() {

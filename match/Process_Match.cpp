@@ -63,12 +63,30 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
   marked.clear();
   for (Board* b : cells)
     if (b->CanMatch) marked.push_back(b);
+  // A kind's test that fails changes nothing on the board, so a cell's runs
+  // stay as they were found until a group is taken; only then are they
+  // looked up again.
+  struct Runs {
+    std::vector<Board*> horizontal, vertical;
+    int foundAt = -1;  // groups taken when they were found
+  };
+  static std::vector<Runs> runs;
+  if (runs.size() < marked.size()) runs.resize(marked.size());
+  for (size_t i = 0; i < marked.size(); ++i) runs[i].foundAt = -1;
+  int taken = 0;
   for (int n = ToInt(ItemType::CombinableItemEnd); n >= ToInt(ItemType::Normal); --n) {
-    for (Board* b : marked) {
+    for (size_t i = 0; i < marked.size(); ++i) {
+      Board* b = marked[i];
       if (!b->CanMatch || b->IsPlayingDropAnim || b->IsItemExploding || !b->IsNowItemMatchable()) continue;
-      std::vector<Board*> horizontal = b->FindMatchesHorizontal();
-      std::vector<Board*> vertical = b->FindMatchesVertical();
-      if (!CheckSpecailItemConditions(b, ItemType(n), horizontal, vertical)) continue;
+      Runs& r = runs[i];
+      if (r.foundAt != taken) {
+        r.horizontal = b->FindMatchesHorizontal();
+        r.vertical = b->FindMatchesVertical();
+        r.foundAt = taken;
+      }
+      std::vector<Board*>& horizontal = r.horizontal;
+      if (!CheckSpecailItemConditions(b, ItemType(n), horizontal, r.vertical)) continue;
+      ++taken;
       isJamBoard = false;
       for (Board* g : horizontal) {
         g->CanMatch = false;

@@ -163,3 +163,28 @@ TEST_F(NodeLifecycle, SceneLoadReplacesAllButKeptRoots) {
   EXPECT_NE(Node::Find("fresh"), nullptr);
   EXPECT_EQ(engine.activeScene(), "s2");
 }
+
+// A pass calls the systems of its phase that were there when it began, even
+// one removed meanwhile (itself included); one added waits for the next pass.
+TEST_F(NodeLifecycle, SystemsAddedOrRemovedInAPassCountFromTheNextPass) {
+  int a = 0, b = 0, d = 0;
+  a = engine.AddSystem(Phase::Tween, [&, tag = std::string(40, 'A')] {
+    if (a) {
+      engine.RemoveSystem(a);
+      engine.RemoveSystem(b);
+      engine.RemoveSystem(d);
+      a = 0;
+      engine.AddSystem(Phase::Tween, [] { g_log.push_back("C"); });
+      engine.AddSystem(Phase::Draw, [] { g_log.push_back("E"); });
+      engine.RemoveSystem(engine.AddSystem(Phase::Draw, [] { g_log.push_back("F"); }));
+    }
+    g_log.push_back(tag.substr(0, 1));  // the call's own state outlives its removal
+  });
+  b = engine.AddSystem(Phase::Tween, [] { g_log.push_back("B"); });
+  d = engine.AddSystem(Phase::Draw, [] { g_log.push_back("D"); });
+  engine.Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"A", "B", "E"}));
+  g_log.clear();
+  engine.Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"C", "E"}));
+}

@@ -150,6 +150,27 @@ TEST_F(Routines, StoppingItselfWhileRunningIsSafe) {
   EXPECT_EQ(engine.liveRoutineCount(), 0u);
 }
 
+// States are used again once nothing refers to them: a kept handle of an
+// ended routine never answers for one started later, and stopping by it
+// leaves the later ones running.
+TEST_F(Routines, AnEndedRoutinesHandleNeverAnswersForALaterOne) {
+  int n = 0;
+  RoutineHandle ended = r->StartRoutine(r->Waits(0));
+  engine.StepFrames(2);
+  ASSERT_FALSE(ended.IsRunning());
+  std::vector<RoutineHandle> later;
+  for (int i = 0; i < 8; ++i) {
+    RoutineHandle once = r->StartRoutine(r->Waits(0));
+    engine.StepFrames(2);
+    later.push_back(r->StartRoutine(r->Forever(&n)));
+  }
+  r->StopRoutine(ended);
+  EXPECT_FALSE(ended.IsRunning());
+  EXPECT_EQ(ended.id(), 0u);
+  EXPECT_EQ(r->runningRoutineCount(), 8);
+  for (const RoutineHandle& h : later) EXPECT_TRUE(h.IsRunning());
+}
+
 TEST_F(Routines, CannotStartOnAnInactiveNode) {
   LogCapture cap;
   r->SetActive(false);

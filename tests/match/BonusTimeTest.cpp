@@ -1,6 +1,8 @@
 #include "match/BonusTime.h"
 
 #include "board/GamePorts.h"
+#include "board/ItemKinds.h"
+#include "board/Templates.h"
 
 #include "tests/match/AbilityTestSupport.h"
 
@@ -144,6 +146,26 @@ TEST_F(BonusTimeScene, BonusPiecesAreBombsAndBreakersAtEvenOdds) {
   }
   ASSERT_EQ(bombs + breakers, 243);
   EXPECT_NEAR(bombs, 121, 14) << breakers;
+}
+
+// The bonus sequence tells the kinds apart by the family the class answers;
+// every kind's class answers what a cast to the singled-out classes says.
+TEST(BonusKinds, EveryKindsClassAnswersItsFamilyAsACastWould) {
+  eng::Engine engine;
+  for (ItemType k : AllItemKinds()) {
+    const ItemTemplate* t = TemplateTable::Get().FindItem(k);
+    ASSERT_TRUE(t) << ToName(k);
+    const Item* p = static_cast<Item*>(MakeItemObject(*t, nullptr));
+    ASSERT_TRUE(p) << ToName(k);
+    const bool special = dynamic_cast<const Item_RowBreaker*>(p) || dynamic_cast<const Item_ColumnBreaker*>(p) ||
+                         dynamic_cast<const Item_Xbreaker*>(p) || dynamic_cast<const Item_Bomb*>(p) ||
+                         dynamic_cast<const Item_Rainbow*>(p) || dynamic_cast<const Item_BonusBreaker*>(p) ||
+                         dynamic_cast<const Item_BonusBomb*>(p) || dynamic_cast<const Item_ButterFly*>(p);
+    const unsigned f = p->classFamily();
+    EXPECT_EQ(bool(f & Item::kSpecialClass), special) << ToName(k);
+    EXPECT_EQ(bool(f & Item::kButterflyClass), dynamic_cast<const Item_ButterFly*>(p) != nullptr) << ToName(k);
+    EXPECT_EQ(bool(f & Item::kPlainClass), dynamic_cast<const Item_Normal*>(p) != nullptr) << ToName(k);
+  }
 }
 
 TEST(BonusColour, AddsTheLowestMissingColourUpToSix) {

@@ -340,6 +340,28 @@ TEST_F(Obstacles, ARecycledPieceFallsAsANewOne) {
   q->Destroy();
 }
 
+// The state is remembered on the piece; one taken away is made anew under it.
+TEST_F(Obstacles, AFallStateDestroyedOrMovedAwayIsMadeAgain) {
+  Play(GridLevel({}));
+  Item* p = At(4, 4)->CreateItem(ItemType::Normal, ColorType::RED);
+  ItemDrop* d = ItemDrop::Of(p);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->parent(), p);
+  EXPECT_EQ(ItemDrop::Of(p), d);
+  eng::Node::Destroy(d);
+  ItemDrop* e = ItemDrop::Of(p);
+  ASSERT_TRUE(e);
+  EXPECT_NE(e, d);
+  EXPECT_EQ(e->parent(), p);
+  EXPECT_FALSE(e->IsDestroyed());
+  e->SetParent(At(4, 4));
+  ItemDrop* f = ItemDrop::Of(p);
+  EXPECT_NE(f, e);
+  EXPECT_EQ(f->parent(), p);
+  EXPECT_EQ(ItemDrop::Of(p), f);
+  p->Destroy();
+}
+
 TEST_F(Obstacles, AMissionCandyOnItsGoalCellIsTakenHalfASecondLater) {
   LevelData d = GridLevel({});
   d.panels[size_t(Idx(4, 8))].panelDatas.push_back({PanelType::MissionGoal, -1, 0, std::nullopt});
