@@ -95,6 +95,18 @@ class TweenCore {
     watchedAt = kStale;
   }
 
+  // A handle may keep a tween of this sequence past it: that tween is left
+  // ended, its own root (`parent` stays set: it was placed, and is only ever
+  // tested for null).
+  ~TweenCore() {
+    for (auto& it : items)
+      if (it.tween) it.tween->Orphan();
+  }
+  void Orphan() {
+    done = true;
+    SetRoot(this);
+  }
+
   TweenCore* Root() { return root; }
   void SetRoot(TweenCore* r) {
     root = r;

@@ -533,6 +533,31 @@ TEST_F(Tweens, KillByTargetEndsItsTweensAndSequencesOnly) {
   EXPECT_EQ(Tween::ActiveCount(), 1);
 }
 
+// A handle to a tween inside a sequence may outlive the sequence: it then
+// reports an ended tween and its calls do nothing (nested one level deeper too).
+TEST_F(Tweens, AHandleToATweenInAFreedSequenceReportsItEnded) {
+  TweenRef inner, deeper;
+  {
+    inner = Tween::LocalMoveX(node, 1, 0.1);
+    deeper = Tween::Scale(node, 2.f, 0.1);
+    Tween::Sequence().Append(inner).Append(Tween::Sequence().Append(deeper));
+  }
+  engine.StepFrames(3);
+  EXPECT_TRUE(inner.IsActive());
+  EXPECT_TRUE(deeper.IsPlaying());
+  engine.StepFrames(30);  // the sequences end and are freed: only the handles hold the tweens
+  EXPECT_EQ(Tween::ActiveCount(), 0);
+  for (TweenRef* t : {&inner, &deeper}) {
+    EXPECT_FALSE(t->IsActive());
+    EXPECT_FALSE(t->IsPlaying());
+    t->Pause();
+    t->Play();
+    t->Kill(true);
+  }
+  EXPECT_EQ(node->localPosition().x, 1);
+  EXPECT_EQ(node->localScale(), Vec3(2, 2, 2));
+}
+
 TEST_F(Tweens, AThrowingCallbackEndsOnlyItsTween) {
   LogCapture logs;
   auto bad = Tween::LocalMoveX(node, 1, 1).OnUpdate([] { throw std::runtime_error("update failed"); }).OnKill(
