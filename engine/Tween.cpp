@@ -33,17 +33,15 @@ class TweenCore {
     std::function<void()> cb;
   };
 
-  bool sequence = false;
-  Ticks duration = 0;  // one loop
-  Ticks delay = 0, delayDone = 0;
-  int loops = 1;  // < 0: for ever
-  LoopType loopType = LoopType::Restart;
-  Ease ease = kDefaultEase;
-  bool realTime = false, relative = false, paused = false;
-  int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
-  TweenCore* parent = nullptr;  // the sequence that plays it
-  TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
+  // Stop i with `spanned`: some tween item runs over the whole gap from stop i-1 to it.
+  struct Stop {
+    Ticks at;
+    bool spanned;
+  };
 
+  // The fields a running tween reads every frame come first (those of value
+  // tweens, then those of sequences), the rarely used ones last: the cores are
+  // scattered on the heap, and each cache line touched per frame costs.
   // play state
   bool done = false;     // ended: top-level only
   bool aborted = false;  // ended silently
@@ -51,42 +49,54 @@ class TweenCore {
   bool finished = false; // inside a sequence: reached its end in this play
   bool forceLast = false;
   bool pendingComplete = false, pendingRestart = false, releasePending = false;
+  bool sequence = false;
+  bool realTime = false, relative = false, paused = false;
+  bool captured = false;
+  bool stopsStale = true;
+  bool hasTarget = false;
+  LoopType loopType = LoopType::Restart;
+  Ease ease = kDefaultEase;
+  int loops = 1;  // < 0: for ever
   int busy = 0;
+  Ticks duration = 0;  // one loop
+  Ticks delay = 0, delayDone = 0;
   Ticks pos = 0;  // delay excluded
   int64_t completed = 0;  // loops played
+  int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
+  TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
+  TweenCore* parent = nullptr;  // the sequence that plays it
 
   // target
-  bool hasTarget = false;
   Handle<Node> target;
   Node* targetRaw = nullptr;
   uint64_t generation = 0;
 
-  std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+  std::vector<Item> items;  // sequences
+  std::function<void()> onUpdate;
 
   // value tweens
-  std::function<V4()> get;
+  V4 start, end;
   std::function<void(const V4&)> set;
-  V4 given, start, end;
-  bool captured = false;
 
   // sequences
-  std::vector<Item> items;
   // every item start and end, sorted, once: made again when the items change
-  std::vector<Ticks> stops;
-  // spans[i]: some tween item runs over the whole gap between stops[i-1] and stops[i]
-  std::vector<char> spans;
-  bool stopsStale = true;
-  // the distinct targets of the tweens in it (at any depth) other than its own,
-  // made again when the items or a target change
-  std::vector<const TweenCore*> watched;
+  std::vector<Stop> stops;
+  Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
+  // the distinct targets of the tweens in it (at any depth) other than its own,
+  // made again when the items or a target change
+  std::vector<const TweenCore*> watched;
   // Target changes on tweens already inside a sequence: rare, and a tween kept
   // by a handle may outlive its sequence, so they are counted, not passed up.
   static inline uint64_t placedTargetEdits = 0;
+
+  // seldom read
+  std::function<void()> onStepComplete, onComplete, onStart, onKill;
+  std::function<V4()> get;
+  V4 given;
   Ticks lastAt = 0;
-  Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
 
   void AddItem(Item&& it) {
     if (items.empty()) items.reserve(4);  // most sequences hold a few
@@ -164,6 +174,17 @@ class TweenCore {
     for (const TweenCore* c : Watched())
       if (!c->TargetOk()) return false;
     return true;
+  }
+  // Hints only, for the frame loop: what Tick reads first of a core ahead.
+  // A node is made with make_shared, so its reference counts sit just before
+  // it; TargetOk reads those and then the node.
+  void PrefetchDeps() const {
+    if (hasTarget) {
+      auto p = reinterpret_cast<uintptr_t>(targetRaw);
+      __builtin_prefetch(reinterpret_cast<const void*>(p - 16));
+      __builtin_prefetch(reinterpret_cast<const void*>(p + 112));
+    }
+    if (!stops.empty()) __builtin_prefetch(stops.data());
   }
   bool AnimatesItself(const Node* n) const { return hasTarget && targetRaw == n && target.get() == n; }
   bool Animates(const Node* n) {
@@ -396,23 +417,22 @@ class TweenCore {
     const size_t n = items.size();
     if (stopsStale) MakeStops();
     // the first stop after a (before a when going back)
-    auto next = fwd ? std::upper_bound(stops.begin(), stops.end(), a) : std::lower_bound(stops.begin(), stops.end(), a);
+    auto next = fwd ? StopAfter(a) : StopFrom(a);
     {
       // Most frames pass no stop and no tween runs there (a sequence waiting
       // out an interval): then the walk below would do nothing.
-      bool crosses = fwd ? next != stops.end() && *next <= b : next != stops.begin() && *(next - 1) >= b;
-      size_t gap = static_cast<size_t>(next - stops.begin());
-      if (!crosses && (gap == 0 || gap == stops.size() || !spans[gap])) return true;
+      bool crosses = fwd ? next != stops.end() && next->at <= b : next != stops.begin() && (next - 1)->at >= b;
+      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
     }
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
       if (fwd) {
-        if (prev != a) next = std::upper_bound(stops.begin(), stops.end(), prev);
-        stop = next != stops.end() && *next < b ? *next : b;
+        if (prev != a) next = StopAfter(prev);
+        stop = next != stops.end() && next->at < b ? next->at : b;
       } else {
-        if (prev != a) next = std::lower_bound(stops.begin(), stops.end(), prev);
-        stop = next != stops.begin() && *(next - 1) > b ? *(next - 1) : b;
+        if (prev != a) next = StopFrom(prev);
+        stop = next != stops.begin() && (next - 1)->at > b ? (next - 1)->at : b;
       }
       for (size_t j = 0; j < n; ++j) {
         Item& it = items[fwd ? j : n - 1 - j];
@@ -431,20 +451,27 @@ class TweenCore {
     return true;
   }
 
+  // the first stop past t, and the first at t or past it
+  std::vector<Stop>::iterator StopAfter(Ticks t) {
+    return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
+  }
+  std::vector<Stop>::iterator StopFrom(Ticks t) {
+    return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
+  }
+
   void MakeStops() {
     stops.clear();
     stops.reserve(2 * items.size());
     for (auto& it : items) {
-      stops.push_back(it.at);
-      stops.push_back(it.at + it.len);
+      stops.push_back({it.at, false});
+      stops.push_back({it.at + it.len, false});
     }
-    std::sort(stops.begin(), stops.end());
-    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-    spans.assign(stops.size(), 0);
+    std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
+    stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
+                stops.end());
     for (auto& it : items) {
       if (!it.tween) continue;
-      auto from = std::lower_bound(stops.begin(), stops.end(), it.at) - stops.begin();
-      for (size_t i = static_cast<size_t>(from) + 1; i < stops.size() && stops[i] <= it.at + it.len; ++i) spans[i] = 1;
+      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
     }
     stopsStale = false;
   }
@@ -526,6 +553,12 @@ using detail::V4;
 
 namespace {
 
+// A hint only: the fields read every frame fill a core's first 256 bytes.
+void Prefetch(const TweenCore* c) {
+  const char* p = reinterpret_cast<const char*>(c);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+}
+
 struct TweenWorld {
   std::vector<std::shared_ptr<TweenCore>> list;  // top-level, creation order
 
@@ -535,15 +568,34 @@ struct TweenWorld {
   }
   void Update() {
     int64_t frame = Time::frameCount();
-    size_t n = list.size();
+    const size_t n = list.size();
+    // One pass ticks and compacts: a core that is over is swapped behind the
+    // kept ones, so callbacks walking the list meanwhile still find every core
+    // in order, and all of them are freed at the end, as before. One ended by
+    // a callback after the pass went by it goes next frame.
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
-      TweenCore* c = list[i].get();  // the list keeps it until the erase below
-      if (c->done || c->parent || c->paused) continue;
-      c->Tick(frame);
-      Redraw::Mark();
+      // the cores are scattered on the heap: fetch the next ones early
+      if (i + 2 < n) Prefetch(list[i + 2].get());
+      if (i + 1 < n) list[i + 1]->PrefetchDeps();
+      TweenCore* c = list[i].get();
+      if (!c->done && !c->parent && !c->paused) {
+        c->Tick(frame);
+        Redraw::Mark();
+      }
+      if (Over(*c)) continue;
+      if (kept != i) list[kept].swap(list[i]);
+      ++kept;
     }
-    std::erase_if(list, [](const std::shared_ptr<TweenCore>& c) { return c->done || c->parent; });
+    // those made by callbacks during the pass
+    for (size_t i = n; i < list.size(); ++i) {
+      if (Over(*list[i])) continue;
+      if (kept != i) list[kept].swap(list[i]);
+      ++kept;
+    }
+    list.resize(kept);
   }
+  static bool Over(const TweenCore& c) { return c.done || c.parent; }
 };
 
 // One tween world per Engine. The engine's tween system owns it, so it goes when
