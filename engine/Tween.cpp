@@ -54,6 +54,7 @@ class TweenCore {
   bool captured = false;
   bool stopsStale = true;
   bool hasTarget = false;
+  TweenCore* parent = nullptr;  // the sequence that plays it
   LoopType loopType = LoopType::Restart;
   Ease ease = kDefaultEase;
   int loops = 1;  // < 0: for ever
@@ -64,7 +65,6 @@ class TweenCore {
   int64_t completed = 0;  // loops played
   int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
   TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
-  TweenCore* parent = nullptr;  // the sequence that plays it
 
   // target
   Handle<Node> target;
@@ -175,16 +175,26 @@ class TweenCore {
       if (!c->TargetOk()) return false;
     return true;
   }
-  // Hints only, for the frame loop: what Tick reads first of a core ahead.
-  // A node is made with make_shared, so its reference counts sit just before
-  // it; TargetOk reads those and then the node.
-  void PrefetchDeps() const {
+  // The frame loop ticks it.
+  bool Runs() const { return !done && !parent && !paused; }
+  // A hint only, for the frame loop, on a core whose first cache line was
+  // fetched ahead: when it is to run, the rest of what Tick reads first (a
+  // value tween reads its first 256 bytes, a sequence a little more). A node
+  // is made with make_shared, so its reference counts sit just before it;
+  // TargetOk reads those and then the node.
+  void PrefetchRun() const {
+    if (!Runs()) return;
+    const char* self = reinterpret_cast<const char*>(this);
+    for (int line = 1; line < (sequence ? 5 : 4); ++line) __builtin_prefetch(self + 64 * line);
     if (hasTarget) {
       auto p = reinterpret_cast<uintptr_t>(targetRaw);
       __builtin_prefetch(reinterpret_cast<const void*>(p - 16));
       __builtin_prefetch(reinterpret_cast<const void*>(p + 112));
     }
-    if (!stops.empty()) __builtin_prefetch(stops.data());
+    if (!stops.empty()) {
+      __builtin_prefetch(stops.data());
+      __builtin_prefetch(items.data());
+    }
   }
   bool AnimatesItself(const Node* n) const { return hasTarget && targetRaw == n && target.get() == n; }
   bool Animates(const Node* n) {
@@ -553,12 +563,6 @@ using detail::V4;
 
 namespace {
 
-// A hint only: the fields read every frame fill a core's first 256 bytes.
-void Prefetch(const TweenCore* c) {
-  const char* p = reinterpret_cast<const char*>(c);
-  for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
-}
-
 struct TweenWorld {
   std::vector<std::shared_ptr<TweenCore>> list;  // top-level, creation order
 
@@ -576,10 +580,10 @@ struct TweenWorld {
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
       // the cores are scattered on the heap: fetch the next ones early
-      if (i + 2 < n) Prefetch(list[i + 2].get());
-      if (i + 1 < n) list[i + 1]->PrefetchDeps();
+      if (i + 2 < n) __builtin_prefetch(list[i + 2].get());
+      if (i + 1 < n) list[i + 1]->PrefetchRun();
       TweenCore* c = list[i].get();
-      if (!c->done && !c->parent && !c->paused) {
+      if (c->Runs()) {
         c->Tick(frame);
         Redraw::Mark();
       }
