@@ -610,6 +610,36 @@ TEST_F(Tweens, CallbacksMayKillOrCompleteTheirOwnTween) {
   EXPECT_EQ(node->localPosition().x, 10);
 }
 
+// The frame pass drops ended tweens as it goes: one ended behind it, and those
+// made (or placed into a sequence) ahead of it, must come out right.
+TEST_F(Tweens, TheTweenPhaseMayEndPassedTweensAndMakeNewOnes) {
+  auto* other = Node::Create("other", nullptr);
+  std::vector<std::string> order;
+  auto a = Tween::LocalMoveX(node, 6, 1).SetEase(Ease::Linear);
+  auto first = Tween::LocalMoveY(node, 1, 1).OnUpdate([&] { order.push_back("first"); });
+  TweenRef made, seq;
+  auto b = Tween::LocalMoveX(other, 1, 1).OnUpdate([&] {
+    order.push_back("b");
+    if (Time::frameCount() != 10) return;
+    a.Kill();
+    made = Tween::To([] { return 0.f; }, [&](float) { order.push_back("made"); }, 1.f, 0.5);
+    seq = Tween::Sequence().Append(Tween::LocalMoveZ(other, 2, 0.25));
+  });
+  engine.StepFrames(10);
+  EXPECT_FALSE(a.IsActive());
+  EXPECT_EQ(Tween::ActiveCount(), 4);
+  order.clear();
+  engine.StepFrames(2);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "b", "made", "first", "b", "made"}));
+  EXPECT_FALSE(a.IsActive());
+  EXPECT_FLOAT_EQ(node->localPosition().x, 1);
+  EXPECT_EQ(Tween::ActiveCount(), 4);
+  engine.StepFrames(20);
+  EXPECT_FALSE(seq.IsActive());
+  EXPECT_EQ(other->localPosition().z, 2);
+  EXPECT_FLOAT_EQ(node->localPosition().x, 1);
+}
+
 TEST(TweenWorld, EachEngineStartsAFreshOne) {
   int ran = 0;
   {
