@@ -42,7 +42,10 @@ void Process_Match::UpdateProcess() {
   CheckMagicPotion();
   isAllEnd = true;
   for (Board* b : mm->Boards)
-    if (b->IsItemExploding || b->PanelExplodingCount > 0 || b->IsPlayingDropAnim) isAllEnd = false;
+    if (b->IsItemExploding || b->PanelExplodingCount > 0 || b->IsPlayingDropAnim) {
+      isAllEnd = false;
+      break;
+    }
   if (mm->level().isBrustMatched) {
     mm->AddComboCount(true);
     mm->level().isBrustMatched = false;
@@ -99,7 +102,9 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
       matchManager->level().isBrustMatched = true;
     }
   }
-  for (Board* b : cells) b->CanMatch = false;
+  // written only where set, so the cells' lines stay clean
+  for (Board* b : cells)
+    if (b->CanMatch) b->CanMatch = false;
   matchManager->MatchBrust(cells);
 }
 
