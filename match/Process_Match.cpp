@@ -102,9 +102,7 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
       matchManager->level().isBrustMatched = true;
     }
   }
-  // written only where set, so the cells' lines stay clean
-  for (Board* b : cells)
-    if (b->CanMatch) b->CanMatch = false;
+  for (Board* b : cells) b->CanMatch = false;
   matchManager->MatchBrust(cells);
 }
 
