@@ -49,34 +49,31 @@ struct GeneratorKinds {
 
 // What a cell's layers mark on it as they are laid: the kinds of piece its
 // generators make, its portal partner and the multi-cell layers standing on it.
+// The portal marks come last, next to the cell's own fields the refill reads
+// every frame.
 struct CellLayerMarks {
   GeneratorKinds generators;
-  bool IsPortalBlue = false;
   Board* PortalPinkBoard = nullptr;
-  bool IsPortalPink = false;
   Board* PortalBlueBoard = nullptr;
   bool IsConveyerBeltBoard = false;
   bool IsGiantPastryBoard = false;
   bool IsMagicPotionBoard = false;
   bool IsJamBoard = false;
+  bool IsPortalBlue = false;
+  bool IsPortalPink = false;
 };
 
 // The marks through which the explosion, refill and match steps coordinate
 // within a level. A level start clears them all at once, so a level left in the
 // middle of a cascade hands none of them (nor a taken-up belt piece, by then
 // back in the pool) to the next.
+// The marks every frame's end checks read come last, next to the layer marks
+// and the cell's own fields: the match step's passes over the cells then touch
+// few cache lines of each.
 struct CellTurnState {
   ItemType NextItemType = ItemType::None;
-  bool IsMatchExplode = false;
-  bool IsItemExploding = false;
-  bool IsPanelExploding = false;
-  int PanelExplodingCount = 0;
-  bool IsPlayingDropAnim = false;
-  bool CanMatch = false;
   Item* ConveyerItem = nullptr;
   Board* dropBoard = nullptr;
-  bool isNowItemExist = false;
-  bool canDropFromTop = true;
   Board* sideBoard = nullptr;
   SQR_DIR Side_Dir = SQR_DIR::TOPLEFT;
   std::vector<Board*> aroundBoards;
@@ -84,6 +81,14 @@ struct CellTurnState {
   int explosionScore = 0;
   bool itemScoreDelay = false;
   bool panelScoreDelay = false;
+  bool isNowItemExist = false;
+  bool canDropFromTop = true;
+  int PanelExplodingCount = 0;
+  bool IsMatchExplode = false;
+  bool IsItemExploding = false;
+  bool IsPanelExploding = false;
+  bool IsPlayingDropAnim = false;
+  bool CanMatch = false;
 };
 
 // A cell's layers, bottom first, with a summary of their template flags kept
@@ -156,23 +161,25 @@ class LayerList {
 
 // The layer marks and the per-turn marks are bases so that every step reads
 // them by their own names, and a level start clears each by one assignment.
-class Board : public eng::Node, public CellLayerMarks, public CellTurnState {
+class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
  public:
   // --- what the cell is: its place, its grid and the sides it takes pieces from ---
+  // (the fields read every frame first, together)
   MatchManagerBase* matchManager = nullptr;
-  ItemManager* itemManager = nullptr;
-  const LevelData* levelData = nullptr;
   int X = 0;
   int Y = 0;
-  bool IsListDrop = false;
   int seleteDropIndex = 0;
   std::vector<DROP_DIR> PossibleDropDirs;
 
   // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
   Item* item = nullptr;
-  Panel* defaultPanel = nullptr;
   LayerList Panels;  // bottom first
+  Panel* defaultPanel = nullptr;
+
+  ItemManager* itemManager = nullptr;
+  const LevelData* levelData = nullptr;
+  bool IsListDrop = false;
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;

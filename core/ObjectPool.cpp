@@ -42,8 +42,12 @@ bool ObjectPool::CreatePool(const PoolTemplate* objToPool, int initialPoolSize) 
 
 eng::Node* ObjectPool::GetObject(const PoolTemplate* objToPool, eng::Node* parent) {
   if (!objToPool) return nullptr;
-  if (!objectPools.count(objToPool)) CreatePool(objToPool, 1);
-  auto& list = objectPools[objToPool];
+  auto at = objectPools.find(objToPool);
+  if (at == objectPools.end()) {
+    CreatePool(objToPool, 1);
+    at = objectPools.find(objToPool);
+  }
+  auto& list = at->second;
   tempPool = &list;
   for (size_t i = 0; i < list.size();) {
     eng::Node* n = list[i].get();

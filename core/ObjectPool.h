@@ -41,7 +41,16 @@ class ObjectPool : public eng::Node {
  private:
   eng::Node* MakeCopy(const PoolTemplate* t, eng::Node* parent, bool activate);
 
-  std::map<const PoolTemplate*, std::vector<eng::Handle<eng::Node>>> objectPools;
-  std::vector<eng::Handle<eng::Node>>* tempPool = nullptr;
+  // A lent object with its address kept beside the handle: the look-up of a
+  // free one reads it without locking the handle (what Handle::get does), the
+  // pool's lists being long.
+  struct Pooled {
+    eng::Handle<eng::Node> handle;
+    eng::Node* node;
+    explicit Pooled(eng::Node* n) : handle(n), node(n) {}
+    eng::Node* get() const { return handle.weak().expired() || node->IsDestroyed() ? nullptr : node; }
+  };
+  std::map<const PoolTemplate*, std::vector<Pooled>> objectPools;
+  std::vector<Pooled>* tempPool = nullptr;
   eng::Node* staging_ = nullptr;  // inactive holder so inactive templates never wake
 };

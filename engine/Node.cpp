@@ -8,11 +8,14 @@
 
 namespace eng {
 namespace {
+// A node is in one list once, so the search may run from the back: it then
+// reads just the entries the erase moves, where from the front it read the
+// others too.
 void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_ptr<Node>& out) {
-  auto it = std::find_if(list.begin(), list.end(), [n](auto& p) { return p.get() == n; });
-  if (it != list.end()) {
+  auto it = std::find_if(list.rbegin(), list.rend(), [n](auto& p) { return p.get() == n; });
+  if (it != list.rend()) {
     out = std::move(*it);
-    list.erase(it);
+    list.erase(std::next(it).base());
   }
 }
 }  // namespace

@@ -42,7 +42,10 @@ void Process_Match::UpdateProcess() {
   CheckMagicPotion();
   isAllEnd = true;
   for (Board* b : mm->Boards)
-    if (b->IsItemExploding || b->PanelExplodingCount > 0 || b->IsPlayingDropAnim) isAllEnd = false;
+    if (b->IsItemExploding || b->PanelExplodingCount > 0 || b->IsPlayingDropAnim) {
+      isAllEnd = false;
+      break;
+    }
   if (mm->level().isBrustMatched) {
     mm->AddComboCount(true);
     mm->level().isBrustMatched = false;

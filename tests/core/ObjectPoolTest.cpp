@@ -92,6 +92,16 @@ TEST_F(ObjectPoolTest, RestoreAllSparesCellsAndSkipsDeadEntries) {
   EXPECT_EQ(pool->PoolSize(&piece), 1);  // the destroyed entry was dropped on the way
 }
 
+TEST_F(ObjectPoolTest, AnObjectDestroyedInThePoolIsNeverLentEvenBeforeItGoes) {
+  auto* p1 = pool->GetObject(&piece, field);
+  auto* p2 = pool->GetObject(&piece, field);
+  pool->Restore(p1);
+  pool->Restore(p2);
+  Node::Destroy(p1);  // still held until the frame ends
+  EXPECT_EQ(pool->GetObject(&piece, field), p2);
+  EXPECT_EQ(pool->PoolSize(&piece), 1);
+}
+
 TEST_F(ObjectPoolTest, InactiveTemplateCopiesNeverWakeUntilLent) {
   PoolTemplate sleepy{"sleepy", piece.make, false, false};
   pool->CreatePool(&sleepy, 2);

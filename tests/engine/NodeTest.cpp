@@ -107,6 +107,19 @@ TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {
   EXPECT_TRUE(c->activeInHierarchy());
 }
 
+TEST_F(NodeLifecycle, LeavingAParentKeepsTheOtherChildrenInOrder) {
+  auto* p = Node::Create<Node>("p", nullptr);
+  auto* q = Node::Create<Node>("q", nullptr);
+  std::vector<Node*> kids;
+  for (const char* n : {"a", "b", "c", "d"}) kids.push_back(p->AddChild<Node>(n));
+  kids[1]->SetParent(q);
+  Node::Destroy(kids[3]);
+  EXPECT_EQ(kids[0]->siblingIndex(), 0);
+  EXPECT_EQ(kids[2]->siblingIndex(), 1);
+  EXPECT_EQ(kids[1]->siblingIndex(), 0);
+  EXPECT_EQ(kids[1]->parent(), q);
+}
+
 TEST_F(NodeLifecycle, WorldPlacesComposeThroughTurnedAndScaledParents) {
   auto* root = Node::Create<Node>("root", nullptr);
   root->setLocalPosition({10, 0, 0});
