@@ -6,6 +6,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/KeptBlocks.h"
 #include "engine/Node.h"
 #include "engine/Time.h"
 
@@ -634,7 +635,7 @@ Ticks ToTicks(double seconds) {
 }
 
 std::shared_ptr<TweenCore> NewCore(bool sequence) {
-  auto c = std::make_shared<TweenCore>();
+  auto c = std::allocate_shared<TweenCore>(detail::KeptBlocks<TweenCore>{});
   c->sequence = sequence;
   if (sequence) c->ease = Ease::Linear;
   c->skipFrame = Time::frameCount();
