@@ -72,7 +72,9 @@ class TweenCore {
   Node* targetRaw = nullptr;
   uint64_t generation = 0;
 
-  std::vector<Item> items;  // sequences
+  // most sequences hold a few items: arrays of that size come from a free list
+  static constexpr size_t kFewItems = 4;
+  std::vector<Item, KeptBlocks<Item, kFewItems>> items;  // sequences
   std::function<void()> onUpdate;
 
   // value tweens
@@ -81,7 +83,8 @@ class TweenCore {
 
   // sequences
   // every item start and end, sorted, once: made again when the items change
-  std::vector<Stop> stops;
+  using Stops = std::vector<Stop, KeptBlocks<Stop, 2 * kFewItems>>;
+  Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
@@ -100,7 +103,7 @@ class TweenCore {
   Ticks lastAt = 0;
 
   void AddItem(Item&& it) {
-    if (items.empty()) items.reserve(4);  // most sequences hold a few
+    if (items.empty()) items.reserve(kFewItems);
     items.push_back(std::move(it));
     stopsStale = true;
     watchedAt = kStale;
@@ -463,16 +466,16 @@ class TweenCore {
   }
 
   // the first stop past t, and the first at t or past it
-  std::vector<Stop>::iterator StopAfter(Ticks t) {
+  Stops::iterator StopAfter(Ticks t) {
     return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
   }
-  std::vector<Stop>::iterator StopFrom(Ticks t) {
+  Stops::iterator StopFrom(Ticks t) {
     return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
   }
 
   void MakeStops() {
     stops.clear();
-    stops.reserve(2 * items.size());
+    stops.reserve(std::max(2 * kFewItems, 2 * items.size()));
     for (auto& it : items) {
       stops.push_back({it.at, false});
       stops.push_back({it.at + it.len, false});
