@@ -86,6 +86,10 @@ class TweenCore {
   using Stops = std::vector<Stop, KeptBlocks<Stop, 2 * kFewItems>>;
   Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
+  // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the
+  // next one's search where it ended. Made again with the stops.
+  Ticks afterAt = std::numeric_limits<Ticks>::min();
+  size_t afterIdx = 0;
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
@@ -431,11 +435,15 @@ class TweenCore {
     const size_t n = items.size();
     if (stopsStale) MakeStops();
     // the first stop after a (before a when going back)
-    auto next = fwd ? StopAfter(a) : StopFrom(a);
+    auto next = fwd ? (a == afterAt ? stops.begin() + afterIdx : StopAfter(a)) : StopFrom(a);
     {
       // Most frames pass no stop and no tween runs there (a sequence waiting
       // out an interval): then the walk below would do nothing.
       bool crosses = fwd ? next != stops.end() && next->at <= b : next != stops.begin() && (next - 1)->at >= b;
+      if (fwd && !crosses) {  // no stop in (a, b]: the first past b is the first past a
+        afterAt = b;
+        afterIdx = size_t(next - stops.begin());
+      }
       if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
     }
     // The stops are the item starts and ends strictly between a and b, then b,
@@ -487,6 +495,7 @@ class TweenCore {
       if (!it.tween) continue;
       for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
     }
+    afterAt = std::numeric_limits<Ticks>::min();
     stopsStale = false;
   }
 
