@@ -339,6 +339,8 @@ class TweenCore {
   bool IsLast() const { return (Finite() && completed >= loops) || forceLast; }
 
   // Moves to position `goal` (delay excluded), firing what it passes on the way.
+  // Kept small (the two kinds out of line): it is entered for every running
+  // tween each frame, often only to find there is nothing to do.
   void Goto(Ticks goal) {
     if (Stopped() || !Begin()) return;
     if (goal < 0) goal = 0;
@@ -350,7 +352,7 @@ class TweenCore {
       GotoValue(goal);
   }
 
-  void GotoValue(Ticks goal) {
+  [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
       completed = Finite() ? loops : 1;
@@ -385,7 +387,7 @@ class TweenCore {
 
   Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
 
-  void GotoSequence(Ticks goal) {
+  [[gnu::noinline]] void GotoSequence(Ticks goal) {
     if (duration <= 0) {
       if (!Render(head, 0)) return;
       head = 0;
