@@ -833,7 +833,7 @@ bool Buildable(const std::shared_ptr<TweenCore>& s, const char* what) {
 
 void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, const char* what) {
   if (!Buildable(s, what)) return;
-  auto c = t.core();
+  const auto& c = t.core();  // t keeps it while it is placed
   if (!c || c->done || c == s || c->parent || c->began) {
     Debug::LogError(Debug::Str("Tween.", what, ": the tween must be a fresh one of its own"));
     return;
