@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Debug.h"
+#include "engine/KeptBlocks.h"
 
 namespace eng {
 
@@ -330,46 +331,6 @@ uint64_t RoutineHandle::id() const {
   return s ? s->id : 0;
 }
 
-namespace {
-// Routines start and end every frame: the blocks of their states (with the
-// shared count) go on a free list of this thread instead of back to the heap.
-// Under the address checker they do go back, so a stale use is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepStateBlocks = false;
-#else
-constexpr bool kKeepStateBlocks = true;
-#endif
-template <class T> struct StateBlocks {
-  using value_type = T;
-  StateBlocks() = default;
-  template <class U> StateBlocks(const StateBlocks<U>&) noexcept {}
-  template <class U> bool operator==(const StateBlocks<U>&) const noexcept { return true; }
-
-  // Never freed: a state may go after this thread's objects are destroyed.
-  static std::vector<void*>& Free() {
-    static thread_local auto* list = new std::vector<void*>;
-    return *list;
-  }
-  T* allocate(size_t n) {
-    if (kKeepStateBlocks && n == 1)
-      if (auto& f = Free(); !f.empty()) {
-        void* b = f.back();
-        f.pop_back();
-        return static_cast<T*>(b);
-      }
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    if (kKeepStateBlocks && n == 1) try {
-        Free().push_back(p);
-        return;
-      } catch (...) {
-      }
-    ::operator delete(p);
-  }
-};
-}  // namespace
-
 RoutineHandle Node::StartRoutine(Routine r) {
   if (!r.valid()) return {};
   if (destroyed_ || !activeInHierarchy()) {
@@ -377,7 +338,7 @@ RoutineHandle Node::StartRoutine(Routine r) {
     return {};
   }
   World& w = Engine::world();
-  auto s = std::allocate_shared<RoutineState>(StateBlocks<RoutineState>{});
+  auto s = std::allocate_shared<RoutineState>(detail::KeptBlocks<RoutineState>{});
   s->id = w.nextRoutineId++;
   s->owner = this;
   s->top = r.release();

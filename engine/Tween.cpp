@@ -6,6 +6,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/KeptBlocks.h"
 #include "engine/Node.h"
 #include "engine/Time.h"
 
@@ -71,7 +72,9 @@ class TweenCore {
   Node* targetRaw = nullptr;
   uint64_t generation = 0;
 
-  std::vector<Item> items;  // sequences
+  // most sequences hold a few items: arrays of that size come from a free list
+  static constexpr size_t kFewItems = 4;
+  std::vector<Item, KeptBlocks<Item, kFewItems>> items;  // sequences
   std::function<void()> onUpdate;
 
   // value tweens
@@ -80,8 +83,13 @@ class TweenCore {
 
   // sequences
   // every item start and end, sorted, once: made again when the items change
-  std::vector<Stop> stops;
+  using Stops = std::vector<Stop, KeptBlocks<Stop, 2 * kFewItems>>;
+  Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
+  // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the
+  // next one's search where it ended. Made again with the stops.
+  Ticks afterAt = std::numeric_limits<Ticks>::min();
+  size_t afterIdx = 0;
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
@@ -99,7 +107,7 @@ class TweenCore {
   Ticks lastAt = 0;
 
   void AddItem(Item&& it) {
-    if (items.empty()) items.reserve(4);  // most sequences hold a few
+    if (items.empty()) items.reserve(kFewItems);
     items.push_back(std::move(it));
     stopsStale = true;
     watchedAt = kStale;
@@ -331,6 +339,8 @@ class TweenCore {
   bool IsLast() const { return (Finite() && completed >= loops) || forceLast; }
 
   // Moves to position `goal` (delay excluded), firing what it passes on the way.
+  // Kept small (the two kinds out of line): it is entered for every running
+  // tween each frame, often only to find there is nothing to do.
   void Goto(Ticks goal) {
     if (Stopped() || !Begin()) return;
     if (goal < 0) goal = 0;
@@ -342,7 +352,7 @@ class TweenCore {
       GotoValue(goal);
   }
 
-  void GotoValue(Ticks goal) {
+  [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
       completed = Finite() ? loops : 1;
@@ -377,7 +387,7 @@ class TweenCore {
 
   Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
 
-  void GotoSequence(Ticks goal) {
+  [[gnu::noinline]] void GotoSequence(Ticks goal) {
     if (duration <= 0) {
       if (!Render(head, 0)) return;
       head = 0;
@@ -427,11 +437,15 @@ class TweenCore {
     const size_t n = items.size();
     if (stopsStale) MakeStops();
     // the first stop after a (before a when going back)
-    auto next = fwd ? StopAfter(a) : StopFrom(a);
+    auto next = fwd ? (a == afterAt ? stops.begin() + afterIdx : StopAfter(a)) : StopFrom(a);
     {
       // Most frames pass no stop and no tween runs there (a sequence waiting
       // out an interval): then the walk below would do nothing.
       bool crosses = fwd ? next != stops.end() && next->at <= b : next != stops.begin() && (next - 1)->at >= b;
+      if (fwd && !crosses) {  // no stop in (a, b]: the first past b is the first past a
+        afterAt = b;
+        afterIdx = size_t(next - stops.begin());
+      }
       if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
     }
     // The stops are the item starts and ends strictly between a and b, then b,
@@ -462,16 +476,16 @@ class TweenCore {
   }
 
   // the first stop past t, and the first at t or past it
-  std::vector<Stop>::iterator StopAfter(Ticks t) {
+  Stops::iterator StopAfter(Ticks t) {
     return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
   }
-  std::vector<Stop>::iterator StopFrom(Ticks t) {
+  Stops::iterator StopFrom(Ticks t) {
     return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
   }
 
   void MakeStops() {
     stops.clear();
-    stops.reserve(2 * items.size());
+    stops.reserve(std::max(2 * kFewItems, 2 * items.size()));
     for (auto& it : items) {
       stops.push_back({it.at, false});
       stops.push_back({it.at + it.len, false});
@@ -483,6 +497,7 @@ class TweenCore {
       if (!it.tween) continue;
       for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
     }
+    afterAt = std::numeric_limits<Ticks>::min();
     stopsStale = false;
   }
 
@@ -634,7 +649,7 @@ Ticks ToTicks(double seconds) {
 }
 
 std::shared_ptr<TweenCore> NewCore(bool sequence) {
-  auto c = std::make_shared<TweenCore>();
+  auto c = std::allocate_shared<TweenCore>(detail::KeptBlocks<TweenCore>{});
   c->sequence = sequence;
   if (sequence) c->ease = Ease::Linear;
   c->skipFrame = Time::frameCount();
@@ -818,7 +833,7 @@ bool Buildable(const std::shared_ptr<TweenCore>& s, const char* what) {
 
 void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, const char* what) {
   if (!Buildable(s, what)) return;
-  auto c = t.core();
+  const auto& c = t.core();  // t keeps it while it is placed
   if (!c || c->done || c == s || c->parent || c->began) {
     Debug::LogError(Debug::Str("Tween.", what, ": the tween must be a fresh one of its own"));
     return;

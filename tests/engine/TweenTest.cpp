@@ -558,6 +558,25 @@ TEST_F(Tweens, AHandleToATweenInAFreedSequenceReportsItEnded) {
   EXPECT_EQ(node->localScale(), Vec3(2, 2, 2));
 }
 
+// Freed cores' memory is taken again by the next tweens made: a handle that
+// outlived its sequence must not answer for, or act on, what is made there.
+TEST_F(Tweens, AHandleOutlivingItsSequenceLeavesTheTweensMadeAfterAlone) {
+  TweenRef inner = Tween::LocalMoveX(node, 1, 0.1);
+  Tween::Sequence().Append(inner).OnKill(Mark("oldKill"));
+  engine.StepFrames(10);  // the sequence ends and is freed
+  std::vector<TweenRef> fresh;
+  for (int i = 0; i < 4; ++i) {
+    fresh.push_back(Tween::Sequence());
+    fresh.back().Append(Tween::LocalMoveY(node, float(i + 1), 0.5)).OnComplete(Mark("new" + std::to_string(i)));
+  }
+  EXPECT_FALSE(inner.IsActive());
+  inner.Pause();
+  inner.Kill(true);
+  engine.StepFrames(40);
+  EXPECT_EQ(log, (std::vector<std::string>{"oldKill@6", "new0@40", "new1@40", "new2@40", "new3@40"}));
+  EXPECT_EQ(node->localPosition().y, 4);
+}
+
 TEST_F(Tweens, AThrowingCallbackEndsOnlyItsTween) {
   LogCapture logs;
   auto bad = Tween::LocalMoveX(node, 1, 1).OnUpdate([] { throw std::runtime_error("update failed"); }).OnKill(
