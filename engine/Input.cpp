@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -234,7 +235,19 @@ Collider2D* Input::HitTest(Vec2 s) {
   return HitSnapshot().At(s);
 }
 
+namespace {
+// The storage of the last snapshot, taken up by the next (the bot takes one
+// for every move).
+template <class T> std::vector<T>& Spare() {
+  thread_local std::vector<T> v;
+  return v;
+}
+}  // namespace
+
 Input::HitSnapshot::HitSnapshot() {
+  entries_.swap(Spare<Entry>());
+  reach_.swap(Spare<Reach>());
+  entries_.clear();
   const auto& all = Engine::world().colliders;
   entries_.reserve(all.size());
   for (Node* n : all) {
@@ -251,33 +264,125 @@ Input::HitSnapshot::HitSnapshot() {
   }
 }
 
+bool Input::HitSnapshot::Hits(const Entry& e, Vec2 s, Vec2 p) const {
+  if (e.clipped && !e.clip.Contains(s)) return false;
+  Vec3 d = Vec3(p) - e.pos;
+  if (e.turned) d = {d.x * e.cos - d.y * e.sin, d.x * e.sin + d.y * e.cos, d.z};
+  const Vec3 l{e.scale.x ? d.x / e.scale.x : d.x, e.scale.y ? d.y / e.scale.y : d.y, 0};
+  return e.c->ContainsLocal({l.x, l.y});
+}
+
+namespace {
+// A box around every layer point the collider's own float test can take:
+// the local shape turned and scaled out, widened well past any rounding.
+// False when it is not finite.
+bool BoundsOf(const Collider2D& c, Vec3 pos, Vec3 scale, bool turned, float cs, float sn, double box[4]) {
+  double ex, ey;
+  if (c.shape() == Collider2D::Shape::Circle) {
+    // the test compares squares in float: they may round to zero or overflow
+    const float r2 = c.radius() * c.radius();
+    ex = ey = std::sqrt(double(r2) * (1 + 1e-5) + 1e-43);
+  } else {
+    ex = std::fabs(double(c.size().x / 2));
+    ey = std::fabs(double(c.size().y / 2));
+  }
+  const double kx = scale.x ? double(scale.x) : 1, ky = scale.y ? double(scale.y) : 1;
+  const double ox = double(c.center().x) * kx, oy = double(c.center().y) * ky;
+  const double ax = (ex + 1e-37) * std::fabs(kx), ay = (ey + 1e-37) * std::fabs(ky);
+  // undo the turn the test applies: d' = M d, M = [[cs, -sn], [sn, cs]]
+  double cx = ox, cy = oy, hx = ax, hy = ay;
+  if (turned) {
+    const double c0 = cs, s0 = sn, det = c0 * c0 + s0 * s0;
+    cx = (c0 * ox + s0 * oy) / det;
+    cy = (-s0 * ox + c0 * oy) / det;
+    hx = (std::fabs(c0) * ax + std::fabs(s0) * ay) / det;
+    hy = (std::fabs(s0) * ax + std::fabs(c0) * ay) / det;
+  }
+  const double m = 1e-4 * (hx + hy + std::fabs(cx) + std::fabs(cy)) +
+                   1e-6 * (std::fabs(double(pos.x)) + std::fabs(double(pos.y))) + 1e-30;
+  box[0] = double(pos.x) + cx - hx - m;
+  box[1] = double(pos.y) + cy - hy - m;
+  box[2] = double(pos.x) + cx + hx + m;
+  box[3] = double(pos.y) + cy + hy + m;
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(box[i])) return false;
+  return true;
+}
+}  // namespace
+
+void Input::HitSnapshot::Bound() const {
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  reach_.clear();
+  reach_.reserve(entries_.size());
+  for (bool ui : {true, false}) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      if (e.ui != ui) continue;
+      Reach r{-kAll, -kAll, kAll, kAll, uint32_t(i)};
+      double box[4];
+      if (BoundsOf(*e.c, e.pos, e.scale, e.turned, e.cos, e.sin, box)) r = {box[0], box[1], box[2], box[3], uint32_t(i)};
+      reach_.push_back(r);
+    }
+    if (ui) uiReach_ = reach_.size();
+  }
+}
+
+Input::HitSnapshot::~HitSnapshot() {
+  if (entries_.capacity() > Spare<Entry>().capacity()) entries_.swap(Spare<Entry>());
+  if (reach_.capacity() > Spare<Reach>().capacity()) reach_.swap(Spare<Reach>());
+}
+
 Collider2D* Input::HitSnapshot::At(Vec2 s) const {
   if (!InViewport(s)) return nullptr;
   const Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
   const Vec2 world = Camera::board().ScreenToWorldPoint(Vec3(s)).xy();
-  const Entry *bestUi = nullptr, *bestBoard = nullptr;
   // The topmost by layer, depth and z, the later in the tree on a tie.
-  for (const Entry& e : entries_) {
-    if (e.clipped && !e.clip.Contains(s)) continue;
-    const Vec2 p = e.ui ? ui : world;
-    Vec3 d = Vec3(p) - e.pos;
-    if (e.turned) d = {d.x * e.cos - d.y * e.sin, d.x * e.sin + d.y * e.cos, d.z};
-    const Vec3 l{e.scale.x ? d.x / e.scale.x : d.x, e.scale.y ? d.y / e.scale.y : d.y, 0};
-    if (!e.c->ContainsLocal({l.x, l.y})) continue;
+  auto aboveUi = [](const Entry& e, const Entry* b) {
     const Collider2D* c = e.c;
     const float z = e.pos.z;
-    if (e.ui) {
-      const Entry* b = bestUi;
-      const bool above = !b || e.panelDepth > b->panelDepth ||
-                         (e.panelDepth == b->panelDepth &&
-                          (c->depth() > b->c->depth() ||
-                           (c->depth() == b->c->depth() && (z < b->pos.z || (z == b->pos.z && TreeOrderBefore(b->c, c))))));
-      if (above) bestUi = &e;
-    } else if (!bestBoard || z < bestBoard->pos.z || (z == bestBoard->pos.z && TreeOrderBefore(bestBoard->c, c))) {
-      bestBoard = &e;
+    return !b || e.panelDepth > b->panelDepth ||
+           (e.panelDepth == b->panelDepth &&
+            (c->depth() > b->c->depth() ||
+             (c->depth() == b->c->depth() && (z < b->pos.z || (z == b->pos.z && TreeOrderBefore(b->c, c))))));
+  };
+  auto aboveBoard = [](const Entry& e, const Entry* b) {
+    const float z = e.pos.z;
+    return !b || z < b->pos.z || (z == b->pos.z && TreeOrderBefore(b->c, e.c));
+  };
+  const Entry *bestUi = nullptr, *bestBoard = nullptr;
+  if (asked_ < 1) {
+    ++asked_;
+    for (const Entry& e : entries_) {
+      if (!Hits(e, s, e.ui ? ui : world)) continue;
+      if (e.ui) {
+        if (aboveUi(e, bestUi)) bestUi = &e;
+      } else if (aboveBoard(e, bestBoard)) {
+        bestBoard = &e;
+      }
     }
+    return bestUi ? bestUi->c : bestBoard ? bestBoard->c : nullptr;
   }
-  return bestUi ? bestUi->c : bestBoard ? bestBoard->c : nullptr;
+  if (asked_ == 1) {
+    ++asked_;
+    Bound();
+  }
+  // Only an entry whose box holds the point can hit; they are asked in the
+  // same order, so the same one wins. The board is not asked under a hit of
+  // the interface.
+  auto near = [](const Reach& r, Vec2 p) {
+    const double x = p.x, y = p.y;
+    return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+  };
+  for (size_t k = 0; k < uiReach_; ++k) {
+    const Entry& e = entries_[reach_[k].entry];
+    if (near(reach_[k], ui) && Hits(e, s, ui) && aboveUi(e, bestUi)) bestUi = &e;
+  }
+  if (bestUi) return bestUi->c;
+  for (size_t k = uiReach_; k < reach_.size(); ++k) {
+    const Entry& e = entries_[reach_[k].entry];
+    if (near(reach_[k], world) && Hits(e, s, world) && aboveBoard(e, bestBoard)) bestBoard = &e;
+  }
+  return bestBoard ? bestBoard->c : nullptr;
 }
 
 PointerEvent Input::MakeEvent(Vec2 s, Collider2D* target, Collider2D* under) const {

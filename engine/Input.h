@@ -152,6 +152,9 @@ class Input {
   class HitSnapshot {
    public:
     HitSnapshot();
+    ~HitSnapshot();
+    HitSnapshot(const HitSnapshot&) = delete;
+    HitSnapshot& operator=(const HitSnapshot&) = delete;
     Collider2D* At(Vec2 screen) const;
 
    private:
@@ -163,7 +166,19 @@ class Input {
       Vec3 pos, scale;  // world frame
       float cos, sin;   // of the turn back into the collider
     };
+    // Where an entry can be hit at all: a box in its layer's units, wider
+    // than the float test reaches (unbounded when not finite).
+    struct Reach {
+      double x0, y0, x1, y1;
+      uint32_t entry;
+    };
+    bool Hits(const Entry& e, Vec2 screen, Vec2 p) const;
+    void Bound() const;
     std::vector<Entry> entries_;
+    // built at the second point asked: a single hit test gains nothing from it
+    mutable int asked_ = 0;
+    mutable std::vector<Reach> reach_;  // the interface's, then the board's; each in snapshot order
+    mutable size_t uiReach_ = 0;
   };
   Collider2D* pressed() const { return pressed_.get(); }
   bool isPressed() const { return down_; }

@@ -6,6 +6,7 @@
 #include "board/BoardArt.h"
 #include "board/Item.h"
 #include "board/LevelState.h"
+#include "engine/Engine.h"
 #include "engine/Time.h"
 
 GravityDisplayer* GravityDisplayer::Attach(Board* cell) {
@@ -50,11 +51,12 @@ void GravityDisplayer::OnEnable() {
     if (!g || !g->activeInHierarchy()) return;
     g->StopRoutine(g->aniCoroutine);
     g->aniCoroutine = {};
-    g->StartRoutine(g->FadeRoutine());
+    g->StartFade();
   });
 }
 
 void GravityDisplayer::OnDisable() {
+  LeaveFades();
   Item::RemoveOnClickHandler(clickHandler_);
   clickHandler_ = 0;
 }
@@ -69,6 +71,7 @@ void GravityDisplayer::SetAlpha(float a) {
 }
 
 void GravityDisplayer::Stop() {
+  LeaveFades();
   StopAllRoutines();
   aniCoroutine = {};
   SetAlpha(0);
@@ -103,6 +106,89 @@ eng::Routine GravityDisplayer::ArrowRoutine(eng::Vec3 slide) {
   }
   SetAlpha(0);
   aniCoroutine = {};
+}
+
+// A press fades every cell's arrow: one routine a cell each time was most of
+// the work. The fades started one right after another, with no other routine
+// started between, share one routine instead, owned by the cells' parent. It
+// sits where the first of them would, so each still runs just after the
+// routines started before it and before those started after (a later arrow
+// still writes last); they all count the same frames, so they end together.
+// A displayer whose routines end (a stop, disabled) leaves the fades it is in
+// at once. The parent's routines end only when it goes inactive, and then
+// every cell under it does too.
+struct GravityDisplayer::FadeWave {
+  struct Fade {
+    GravityDisplayer* g;  // null once it left
+    float from;
+  };
+  std::vector<Fade> fades;
+  eng::Node* owner = nullptr;
+  int64_t frame = 0;
+  uint64_t nextRoutineId = 0;  // the engine's count right after the wave started
+  eng::RoutineHandle routine;
+
+  FadeWave() { Live().push_back(this); }
+  ~FadeWave() { std::erase(Live(), this); }
+  FadeWave(const FadeWave&) = delete;
+  FadeWave& operator=(const FadeWave&) = delete;
+  static std::vector<FadeWave*>& Live() {
+    static auto* live = new std::vector<FadeWave*>;  // outlives any wave
+    return *live;
+  }
+};
+
+namespace {
+// The wave that later fades may still join.
+std::weak_ptr<void> gOpenWave;
+}  // namespace
+
+void GravityDisplayer::LeaveFades() {
+  for (FadeWave* w : FadeWave::Live())
+    for (FadeWave::Fade& f : w->fades)
+      if (f.g == this) f.g = nullptr;
+}
+
+void GravityDisplayer::StartFade() {
+  eng::Node* owner = m_Board ? m_Board->parent() : nullptr;
+  if (!owner || !owner->activeInHierarchy()) {
+    StartRoutine(FadeRoutine());
+    return;
+  }
+  auto& world = eng::Engine::world();
+  std::shared_ptr<FadeWave> wave = std::static_pointer_cast<FadeWave>(gOpenWave.lock());
+  const bool join = wave && wave->routine.IsRunning() && wave->owner == owner &&
+                    wave->frame == eng::Time::frameCount() && wave->nextRoutineId == world.nextRoutineId;
+  // the first step of FadeRoutine, run at its start
+  const float from = alpha();
+  if (!m_Board->IsPanelFixed()) SetAlpha(from * float(1.0 - 0.0 / kFadeSeconds));
+  if (join) {
+    wave->fades.push_back({this, from});
+    return;
+  }
+  wave = std::make_shared<FadeWave>();
+  wave->fades.push_back({this, from});
+  wave->owner = owner;
+  wave->frame = eng::Time::frameCount();
+  wave->routine = owner->StartRoutine(FadeWaveRoutine(wave));
+  wave->nextRoutineId = world.nextRoutineId;
+  gOpenWave = wave;
+}
+
+eng::Routine GravityDisplayer::FadeWaveRoutine(std::shared_ptr<FadeWave> wave) {
+  double t = 0;
+  for (;;) {
+    co_await eng::NextFrame();
+    t += eng::Time::deltaTime();
+    const bool end = !(t < kFadeSeconds);
+    const float left = end ? 0.f : float(1.0 - t / kFadeSeconds);
+    for (const FadeWave::Fade& f : wave->fades) {
+      if (!f.g) continue;
+      if (end) f.g->SetAlpha(0);
+      else if (!f.g->m_Board->IsPanelFixed()) f.g->SetAlpha(f.from * left);
+    }
+    if (end) co_return;
+  }
 }
 
 eng::Routine GravityDisplayer::FadeRoutine() {

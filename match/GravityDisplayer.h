@@ -2,6 +2,7 @@
 // The gravity arrow of one cell: a short fade and slide in the direction the
 // pieces move, which runs on down every drop chain from its head, one cell
 // further every 0.12 s. Any press on a piece fades the arrows out.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,13 @@ class GravityDisplayer : public eng::Node {
   bool playing() const { return aniCoroutine.IsRunning(); }
 
  private:
+  struct FadeWave;
   eng::Routine ArrowRoutine(eng::Vec3 slide);
   eng::Routine FadeRoutine();
+  static eng::Routine FadeWaveRoutine(std::shared_ptr<FadeWave> wave);
+  void StartFade();
+  // Takes this displayer out of the shared fades: its routines end.
+  void LeaveFades();
   void SetAlpha(float a);
   int clickHandler_ = 0;
 };

@@ -1,6 +1,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Random.h"
 #include "engine/UIPanel.h"
 
 using namespace eng;
@@ -178,6 +181,81 @@ TEST_F(InputTest, SnapshotHitsExactlyWhereTheColliderContainsThePoint) {
       }
     EXPECT_GT(inside, 0);
     Node::Destroy(parent);
+    engine_->Step();
+  }
+}
+
+// A snapshot asked for many points gives what a fresh hit test gives, in
+// scenes with turns, odd scales, clips, both layers and ties everywhere,
+// at random points and right on the colliders' edges.
+TEST_F(InputTest, SnapshotAgreesWithSingleHitTestsInRandomScenes) {
+  const float scales[] = {1, 0.5f, 1.7f, -1, 0, 1e-20f, 3e18f};
+  const float turns[] = {0, 0, 90, 33, -120};
+  const float zs[] = {0, 0, -1, 1};
+  const int depths[] = {0, 0, 1};
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    Random rnd(seed);
+    auto pick = [&rnd](const auto& table) { return table[size_t(rnd.Range(0, int(std::size(table))))]; };
+    std::vector<Node*> roots;
+    std::vector<Collider2D*> all;
+    auto shape = [&](Collider2D* c, float unit) {
+      switch (rnd.Range(0, 6)) {
+        case 0: c->SetCircle(rnd.Range(0.1f, 0.8f) * unit, {rnd.Range(-0.3f, 0.3f) * unit, 0}); break;
+        case 1: c->SetCircle(pick(std::array{1e20f, 1e-25f, -0.4f * unit})); break;  // squares overflow, vanish, sign
+        case 2: c->SetBox({pick(std::array{0.f, -0.f, -0.5f}) * unit, 0.4f * unit}); break;
+        default: c->SetBox({rnd.Range(0.2f, 1.2f) * unit, rnd.Range(0.2f, 1.2f) * unit}, {0, rnd.Range(-0.2f, 0.2f) * unit});
+      }
+      all.push_back(c);
+    };
+    for (int i = 0; i < 4; ++i) {
+      auto* parent = Node::Create<Node>("Board", nullptr);
+      parent->setLocalPosition({rnd.Range(-2.f, 2.f), rnd.Range(-2.f, 2.f), pick(zs)});
+      parent->setLocalRotation(pick(turns));
+      parent->setLocalScale({pick(scales), pick(scales), 1});
+      roots.push_back(parent);
+      for (int j = 0; j < 6; ++j) {
+        Probe* c = OnBoard("B", {rnd.Range(-1.5f, 1.5f), rnd.Range(-1.5f, 1.5f)}, pick(zs));
+        c->SetParent(parent, false);
+        c->setLocalRotation(pick(turns));
+        shape(c, 1);
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      auto* panel = ui_->AddChild<UIPanel>("Panel");
+      panel->setDepth(pick(depths));
+      if (rnd.Chance(0.5f)) panel->SetClip({rnd.Range(100.f, 400.f), rnd.Range(100.f, 600.f)}, {rnd.Range(-100.f, 100.f), 0});
+      panel->setLocalRotation(pick(turns));
+      for (int j = 0; j < 5; ++j) {
+        Probe* c = OnUi("U", panel, {rnd.Range(-200.f, 200.f), rnd.Range(-300.f, 300.f)}, {}, pick(depths), pick(zs));
+        c->setLocalRotation(pick(turns));
+        if (rnd.Chance(0.2f)) c->setLocalScale({pick(scales), pick(scales), 1});
+        shape(c, 150);
+      }
+    }
+    // points on and just around every edge, and anywhere on the screen
+    std::vector<Vec2> points;
+    for (Collider2D* c : all) {
+      const Camera& cam = IsInterfaceNode(c) ? Camera::ui() : Camera::board();
+      const Vec2 h = c->shape() == Collider2D::Shape::Circle ? Vec2{c->radius(), c->radius()} : c->size() / 2;
+      for (Vec2 k : {Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}, Vec2{1, 1}, Vec2{0.7071f, -0.7071f}}) {
+        const Vec2 s = cam.WorldToScreenPoint(c->TransformPoint(Vec3(c->center() + Vec2{h.x * k.x, h.y * k.y}))).xy();
+        for (float dx : {-1.f, 0.f, 1.f})
+          points.push_back({std::nextafter(s.x, s.x + dx), std::nextafter(s.y, s.y - dx)});
+      }
+    }
+    const Rect vp = Screen::viewport();
+    for (int i = 0; i < 400; ++i) points.push_back({rnd.Range(vp.x, vp.x + vp.w), rnd.Range(vp.y, vp.y + vp.h)});
+    const Input::HitSnapshot snap;
+    int hits = 0;
+    for (Vec2 p : points) {
+      Collider2D* want = Input::HitTest(p);
+      hits += want != nullptr;
+      ASSERT_EQ(snap.At(p), want) << p.x << "," << p.y;
+    }
+    EXPECT_GT(hits, 0);
+    for (Node* n : roots) Node::Destroy(n);
+    for (auto kids = ui_->children(); const auto& c : kids) Node::Destroy(c.get());
     engine_->Step();
   }
 }

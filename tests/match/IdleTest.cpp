@@ -103,6 +103,59 @@ TEST_F(IdleTest, PressFadesTheArrows) {
   EXPECT_EQ(g->alpha(), 0.f);
 }
 
+// A press fades the arrow from where it stands over 0.3 s; what comes after
+// it on the same cell still has its say: a second press fades on past the
+// first's end, an arrow played again writes over the fade, a stop or a
+// disable ends the fade where it is.
+TEST_F(IdleTest, FadeOfAPressAndWhatFollowsOnTheSameCell) {
+  struct Case {
+    const char* what;
+    void (*midway)(GravityDisplayer*, Item*);
+    bool shownAtFirstEnd;  // 19 frames after the press, past the first fade's end
+    bool frozen;           // the alpha stays as it was midway
+  };
+  const Case cases[] = {
+      {"nothing more", [](GravityDisplayer*, Item*) {}, false, false},
+      {"a second press", [](GravityDisplayer*, Item* p) { p->CallOnClickHandler(); }, true, false},
+      {"the arrow played again", [](GravityDisplayer* g, Item*) { g->Play(); }, true, false},
+      {"stopped", [](GravityDisplayer* g, Item*) { g->Stop(); }, false, true},
+      {"disabled and enabled again",
+       [](GravityDisplayer* g, Item*) {
+         g->SetActive(false);
+         g->SetActive(true);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Play(GridLevel({}));
+    engine->StepFrames(10);
+    GravityDisplayer* g = GravityDisplayer::Of(At(0, 0));
+    const float from = g->alpha();
+    ASSERT_GT(from, 0.f);
+    ItemAt(4, 4)->CallOnClickHandler();
+    EXPECT_EQ(g->alpha(), from) << "the fade starts where the arrow was";
+    float last = from;
+    for (int i = 0; i < 5; ++i) {
+      engine->Step();
+      EXPECT_LT(g->alpha(), last);
+      last = g->alpha();
+    }
+    c.midway(g, ItemAt(4, 4));
+    const float midway = g->alpha();
+    for (int i = 0; i < 14; ++i) {
+      engine->Step();
+      if (c.frozen) {
+        ASSERT_EQ(g->alpha(), midway) << i;
+      }
+    }
+    EXPECT_EQ(g->alpha() > 0, c.shownAtFirstEnd);
+    if (c.frozen) continue;
+    engine->StepFrames(30);
+    EXPECT_EQ(g->alpha() > 0, c.midway == cases[2].midway) << "only a new arrow shows after all fades";
+  }
+}
+
 TEST_F(IdleTest, StuckAtTheStartIsRecolouredUnseen) {
   std::vector<std::string> rows;
   for (int y = 0; y < 9; ++y) rows.push_back(kStuckRow(y));
