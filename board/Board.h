@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/DropDirList.h"
 #include "board/MatchManagerBase.h"
 #include "board/Templates.h"
 #include "engine/Node.h"
@@ -169,7 +170,7 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
   int X = 0;
   int Y = 0;
   int seleteDropIndex = 0;
-  std::vector<DROP_DIR> PossibleDropDirs;
+  DropDirList PossibleDropDirs;
 
   // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
