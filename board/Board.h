@@ -155,9 +155,10 @@ class LayerList {
 
  private:
   void Retake() const;
-  std::vector<Panel*> list_;
+  // the summary first: it is what the cell's other hot fields are read with
   mutable uint32_t summary_ = 0;
   mutable uint32_t epoch_ = 0;  // 0: none taken
+  std::vector<Panel*> list_;
 };
 
 // The layer marks and the per-turn marks are bases so that every step reads
@@ -174,9 +175,10 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
 
   // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
+  // (the background before the stack, so that the stack's summary is near)
   Item* item = nullptr;
-  LayerList Panels;  // bottom first
   Panel* defaultPanel = nullptr;
+  LayerList Panels;  // bottom first
 
   ItemManager* itemManager = nullptr;
   const LevelData* levelData = nullptr;
