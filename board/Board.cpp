@@ -192,11 +192,18 @@ void Board::Init(int x, int y, const LevelData* level) {
   Y = y;
   levelData = level;
   const size_t i = size_t(Index());
-  PossibleDropDirs = (level && i < level->DropDirs.size()) ? level->DropDirs[i] : std::vector<DROP_DIR>{DROP_DIR::U};
+  // the List mark is no side: it is taken out and remembered apart
+  PossibleDropDirs.clear();
+  IsListDrop = false;
+  if (level && i < level->DropDirs.size()) {
+    for (DROP_DIR d : level->DropDirs[i]) {
+      if (d == DROP_DIR::List) IsListDrop = true;
+      else PossibleDropDirs.push_back(d);
+    }
+  } else {
+    PossibleDropDirs.push_back(DROP_DIR::U);
+  }
   seleteDropIndex = 0;
-  auto list = std::remove(PossibleDropDirs.begin(), PossibleDropDirs.end(), DROP_DIR::List);
-  IsListDrop = list != PossibleDropDirs.end();
-  PossibleDropDirs.erase(list, PossibleDropDirs.end());
   setLocalPosition({MatchDefine::BoardWidth * float(x), -MatchDefine::BoardHeight * float(y), 0});
   static_cast<CellTurnState&>(*this) = CellTurnState{};
   DestroyItem();

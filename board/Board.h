@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/DropDirList.h"
 #include "board/MatchManagerBase.h"
 #include "board/Templates.h"
 #include "engine/Node.h"
@@ -154,9 +155,10 @@ class LayerList {
 
  private:
   void Retake() const;
-  std::vector<Panel*> list_;
+  // the summary first: it is what the cell's other hot fields are read with
   mutable uint32_t summary_ = 0;
   mutable uint32_t epoch_ = 0;  // 0: none taken
+  std::vector<Panel*> list_;
 };
 
 // The layer marks and the per-turn marks are bases so that every step reads
@@ -169,13 +171,14 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
   int X = 0;
   int Y = 0;
   int seleteDropIndex = 0;
-  std::vector<DROP_DIR> PossibleDropDirs;
+  DropDirList PossibleDropDirs;
 
   // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
+  // (the background before the stack, so that the stack's summary is near)
   Item* item = nullptr;
-  LayerList Panels;  // bottom first
   Panel* defaultPanel = nullptr;
+  LayerList Panels;  // bottom first
 
   ItemManager* itemManager = nullptr;
   const LevelData* levelData = nullptr;

@@ -177,7 +177,7 @@ void MatchManagerBase::SetStartDrops() {
   }
 }
 
-bool MatchManagerBase::CheckSameDirection(const std::vector<DROP_DIR>& dirs, DROP_DIR d) {
+bool MatchManagerBase::CheckSameDirection(const DropDirList& dirs, DROP_DIR d) {
   return std::find(dirs.begin(), dirs.end(), d) != dirs.end();
 }
 

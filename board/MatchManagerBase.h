@@ -11,6 +11,7 @@
 
 #include "core/Current.h"
 #include "board/BoardTypes.h"
+#include "board/DropDirList.h"
 #include "board/GamePorts.h"
 #include "board/LevelData.h"
 #include "board/LevelState.h"
@@ -118,7 +119,7 @@ class MatchManagerBase : public eng::Node {
   void SetConveyerBelt();
   void SetStartDrops();
   std::vector<Board*> FindListDropBoards(Board* cell);
-  static bool CheckSameDirection(const std::vector<DROP_DIR>& dirs, DROP_DIR d);
+  static bool CheckSameDirection(const DropDirList& dirs, DROP_DIR d);
   void SetGravities();
   // Puts the starting pieces, waits a frame, then re-colours until no line of
   // random pieces is left (bounded) and asks for the start-of-level shuffle.

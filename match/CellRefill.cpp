@@ -84,13 +84,14 @@ bool CellRefill::AtRest(const MatchManagerBase& mm) {
   auto still = [&mm](const Board* b, size_t at) {
     if (!b || b->matchManager != &mm || size_t(b->Index()) != at || b->IsPortalPink) return false;
     if (!b->item && b->IsPanelCanHasItem()) return false;
-    for (DROP_DIR d : b->PossibleDropDirs)
-      if (d != DROP_DIR::U) return false;
-    return true;
+    return b->PossibleDropDirs.AllAre(DROP_DIR::U);
   };
-  if (mm.Boards.size() != size_t(MatchDefine::CellCount)) return false;
-  for (size_t i = 0; i < mm.Boards.size(); ++i)
-    if (!still(mm.Boards[i], i)) return false;
+  // nothing here changes the list of cells: its start and length are read once
+  const size_t n = mm.Boards.size();
+  if (n != size_t(MatchDefine::CellCount)) return false;
+  Board* const* cells = mm.Boards.data();
+  for (size_t i = 0; i < n; ++i)
+    if (!still(cells[i], i)) return false;
   for (const Board* s : mm.StartDrops)
     if (!s || size_t(s->Index()) >= mm.Boards.size() || s != mm.Boards[size_t(s->Index())]) return false;
   return true;
