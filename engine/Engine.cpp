@@ -194,6 +194,15 @@ void Engine::RunUpdates(bool late) {
   }
 }
 
+namespace {
+// Frees a routine's frames; it leaves the list at the next end-of-frame pass.
+void EndRoutine(RoutineState* s) {
+  if (s->top) s->top.destroy();
+  s->top = {};
+  s->done = true;
+}
+}  // namespace
+
 void Engine::Resume(RoutineState* s) {
   if (!s->top || s->done) return;
   s->running = true;
@@ -201,11 +210,7 @@ void Engine::Resume(RoutineState* s) {
   s->until = nullptr;
   s->leaf.resume();
   s->running = false;
-  if (s->done || s->stopped) {
-    if (s->top) s->top.destroy();
-    s->top = {};
-    s->done = true;
-  }
+  if (s->done || s->stopped) EndRoutine(s);
 }
 
 void Engine::RunRoutines(bool eof) {
@@ -235,9 +240,7 @@ void Engine::RunRoutines(bool eof) {
           } catch (...) {
             Debug::LogException(std::current_exception());
             s->stopped = true;
-            if (s->top) s->top.destroy();
-            s->top = {};
-            s->done = true;
+            EndRoutine(s);
           }
         }
         break;
@@ -331,42 +334,65 @@ uint64_t RoutineHandle::id() const {
 }
 
 namespace {
-// Routines start and end every frame: the blocks of their states (with the
-// shared count) go on a free list of this thread instead of back to the heap.
-// Under the address checker they do go back, so a stale use is still caught.
+// Under the address checker blocks go straight back to the heap, so a stale
+// use is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepStateBlocks = false;
+constexpr bool kKeepBlocks = false;
 #else
-constexpr bool kKeepStateBlocks = true;
+constexpr bool kKeepBlocks = true;
 #endif
+constexpr size_t kBlockStep = 64;      // sizes are rounded up to this
+constexpr size_t kLargestKept = 2048;  // larger ones always use the heap
+constexpr size_t kKeptPerSize = 256;   // a burst of routines leaves no more than this behind
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+struct BlockLists {
+  FreeBlock* head[kLargestKept / kBlockStep] = {};
+  uint32_t count[kLargestKept / kBlockStep] = {};
+};
+// Never freed: a block may come back after this thread's objects are destroyed.
+BlockLists& Lists() {
+  static thread_local auto* lists = new BlockLists;
+  return *lists;
+}
+size_t SizeClass(size_t size) { return (size - 1) / kBlockStep; }
+}  // namespace
+
+void* detail::TakeBlock(size_t size) {
+  if (!kKeepBlocks || size == 0 || size > kLargestKept) return ::operator new(size);
+  const size_t c = SizeClass(size);
+  BlockLists& l = Lists();
+  if (FreeBlock* b = l.head[c]) {
+    l.head[c] = b->next;
+    --l.count[c];
+    return b;
+  }
+  return ::operator new((c + 1) * kBlockStep);
+}
+
+void detail::GiveBlock(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kKeepBlocks || size == 0 || size > kLargestKept) return ::operator delete(p);
+  const size_t c = SizeClass(size);
+  BlockLists& l = Lists();
+  if (l.count[c] >= kKeptPerSize) return ::operator delete(p);
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = l.head[c];
+  l.head[c] = b;
+  ++l.count[c];
+}
+
+namespace {
+// The blocks of routine states (with the shared count) come from the same lists.
 template <class T> struct StateBlocks {
   using value_type = T;
   StateBlocks() = default;
   template <class U> StateBlocks(const StateBlocks<U>&) noexcept {}
   template <class U> bool operator==(const StateBlocks<U>&) const noexcept { return true; }
-
-  // Never freed: a state may go after this thread's objects are destroyed.
-  static std::vector<void*>& Free() {
-    static thread_local auto* list = new std::vector<void*>;
-    return *list;
-  }
-  T* allocate(size_t n) {
-    if (kKeepStateBlocks && n == 1)
-      if (auto& f = Free(); !f.empty()) {
-        void* b = f.back();
-        f.pop_back();
-        return static_cast<T*>(b);
-      }
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    if (kKeepStateBlocks && n == 1) try {
-        Free().push_back(p);
-        return;
-      } catch (...) {
-      }
-    ::operator delete(p);
-  }
+  T* allocate(size_t n) { return static_cast<T*>(detail::TakeBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { detail::GiveBlock(p, n * sizeof(T)); }
 };
 }  // namespace
 
@@ -392,22 +418,14 @@ void Node::StopRoutine(const RoutineHandle& h) {
   auto s = h.lock();
   if (!s || s->owner != this || s->done) return;
   s->stopped = true;
-  if (!s->running) {
-    if (s->top) s->top.destroy();
-    s->top = {};
-    s->done = true;
-  }
+  if (!s->running) EndRoutine(s.get());
 }
 
 void Node::StopAllRoutines() {
   for (auto& s : Engine::world().routines)
     if (s->owner == this && !s->done) {
       s->stopped = true;
-      if (!s->running) {
-        if (s->top) s->top.destroy();
-        s->top = {};
-        s->done = true;
-      }
+      if (!s->running) EndRoutine(s.get());
     }
 }
 

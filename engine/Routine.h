@@ -20,6 +20,13 @@ namespace eng {
 class Node;
 struct RoutineState;
 
+namespace detail {
+// Small blocks that come and go every frame (routine frames and states) are
+// kept on free lists of this thread, by size, instead of going back to the heap.
+void* TakeBlock(size_t size);
+void GiveBlock(void* p, size_t size) noexcept;
+}  // namespace detail
+
 enum class WaitKind { None, NextFrame, GameTime, RealTime, Until, EndOfFrame };
 
 class Routine {
@@ -37,6 +44,8 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    static void* operator new(size_t size) { return detail::TakeBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { detail::GiveBlock(p, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 
