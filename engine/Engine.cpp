@@ -195,6 +195,15 @@ void Engine::RunUpdates(bool late) {
   }
 }
 
+namespace {
+// Frees a routine's frames; it leaves the list at the next end-of-frame pass.
+void EndRoutine(RoutineState* s) {
+  if (s->top) s->top.destroy();
+  s->top = {};
+  s->done = true;
+}
+}  // namespace
+
 void Engine::Resume(RoutineState* s) {
   if (!s->top || s->done) return;
   s->running = true;
@@ -202,11 +211,7 @@ void Engine::Resume(RoutineState* s) {
   s->until = nullptr;
   s->leaf.resume();
   s->running = false;
-  if (s->done || s->stopped) {
-    if (s->top) s->top.destroy();
-    s->top = {};
-    s->done = true;
-  }
+  if (s->done || s->stopped) EndRoutine(s);
 }
 
 void Engine::RunRoutines(bool eof) {
@@ -236,9 +241,7 @@ void Engine::RunRoutines(bool eof) {
           } catch (...) {
             Debug::LogException(std::current_exception());
             s->stopped = true;
-            if (s->top) s->top.destroy();
-            s->top = {};
-            s->done = true;
+            EndRoutine(s);
           }
         }
         break;
@@ -353,22 +356,14 @@ void Node::StopRoutine(const RoutineHandle& h) {
   auto s = h.lock();
   if (!s || s->owner != this || s->done) return;
   s->stopped = true;
-  if (!s->running) {
-    if (s->top) s->top.destroy();
-    s->top = {};
-    s->done = true;
-  }
+  if (!s->running) EndRoutine(s.get());
 }
 
 void Node::StopAllRoutines() {
   for (auto& s : Engine::world().routines)
     if (s->owner == this && !s->done) {
       s->stopped = true;
-      if (!s->running) {
-        if (s->top) s->top.destroy();
-        s->top = {};
-        s->done = true;
-      }
+      if (!s->running) EndRoutine(s.get());
     }
 }
 

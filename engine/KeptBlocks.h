@@ -1,53 +1,25 @@
 #pragma once
-// An allocator for objects made and dropped every frame (routine states and
-// tweens through std::allocate_shared, the small arrays of sequences): a freed
-// block of exactly N objects goes on a free list of this thread instead of back
-// to the heap, and the next one asked for takes it, still warm in the cache.
-// Other sizes use the heap. Under the address checker blocks do go back, so a
-// stale use is still caught.
+// Small blocks made and dropped every frame (routine frames and states, tweens
+// and the small arrays of sequences): a freed block goes on a free list of this
+// thread, one list per size class, instead of back to the heap, and the next
+// one of its class takes it, still warm in the cache. Each list keeps a bounded
+// number; larger blocks use the heap. Under the address checker every block
+// goes back to the heap, so a stale use is still caught.
 #include <cstddef>
-#include <new>
-#include <vector>
 
 namespace eng::detail {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kKeepBlocks = false;
-#else
-inline constexpr bool kKeepBlocks = true;
-#endif
+void* TakeBlock(std::size_t size);
+void GiveBlock(void* p, std::size_t size) noexcept;
 
-template <class T, std::size_t N = 1> struct KeptBlocks {
+// The same lists as an allocator, for std::allocate_shared and containers.
+template <class T> struct KeptBlocks {
   using value_type = T;
-  template <class U> struct rebind {
-    using other = KeptBlocks<U, N>;
-  };
   KeptBlocks() = default;
-  template <class U> KeptBlocks(const KeptBlocks<U, N>&) noexcept {}
-  template <class U> bool operator==(const KeptBlocks<U, N>&) const noexcept { return true; }
-
-  // Never freed: a block may come back after this thread's objects are destroyed.
-  static std::vector<void*>& Free() {
-    static thread_local auto* list = new std::vector<void*>;
-    return *list;
-  }
-  T* allocate(std::size_t n) {
-    if (kKeepBlocks && n == N)
-      if (auto& f = Free(); !f.empty()) {
-        void* b = f.back();
-        f.pop_back();
-        return static_cast<T*>(b);
-      }
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (kKeepBlocks && n == N) try {
-        Free().push_back(p);
-        return;
-      } catch (...) {
-      }
-    ::operator delete(p);
-  }
+  template <class U> KeptBlocks(const KeptBlocks<U>&) noexcept {}
+  template <class U> bool operator==(const KeptBlocks<U>&) const noexcept { return true; }
+  T* allocate(std::size_t n) { return static_cast<T*>(TakeBlock(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { GiveBlock(p, n * sizeof(T)); }
 };
 
 }  // namespace eng::detail

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/KeptBlocks.h"
 #include "engine/Time.h"
 
 namespace eng {
@@ -37,6 +38,8 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    static void* operator new(size_t size) { return detail::TakeBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { detail::GiveBlock(p, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

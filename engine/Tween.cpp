@@ -74,7 +74,7 @@ class TweenCore {
 
   // most sequences hold a few items: arrays of that size come from a free list
   static constexpr size_t kFewItems = 4;
-  std::vector<Item, KeptBlocks<Item, kFewItems>> items;  // sequences
+  std::vector<Item, KeptBlocks<Item>> items;  // sequences
   std::function<void()> onUpdate;
 
   // value tweens
@@ -83,7 +83,7 @@ class TweenCore {
 
   // sequences
   // every item start and end, sorted, once: made again when the items change
-  using Stops = std::vector<Stop, KeptBlocks<Stop, 2 * kFewItems>>;
+  using Stops = std::vector<Stop, KeptBlocks<Stop>>;
   Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
   // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the

@@ -200,3 +200,39 @@ TEST_F(Routines, DelayedCallsByName) {
   engine.StepFrames(60);
   EXPECT_EQ(fired, 11);
 }
+
+// Frames come from free lists by size: frames of every size, living side by
+// side and ending in a different order than they began, must never share memory.
+namespace {
+template <size_t N> Routine Holds(unsigned char tag, int frames, int* bad) {
+  unsigned char local[N];
+  for (auto& c : local) c = tag;
+  for (int i = 0; i < frames; ++i) co_await NextFrame();
+  for (auto c : local) *bad += c != tag;
+}
+template <size_t N> Routine HoldsNested(unsigned char tag, int frames, int* bad) {
+  unsigned char local[N];
+  for (auto& c : local) c = tag;
+  co_await Holds<N / 2 + 1>(static_cast<unsigned char>(tag + 1), frames, bad);
+  for (auto c : local) *bad += c != tag;
+}
+}  // namespace
+
+TEST_F(Routines, FramesOfAnySizeKeepTheirOwnMemory) {
+  int bad = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      auto tag = static_cast<unsigned char>(i * 3);
+      int frames = 1 + i % 5;
+      switch (i % 4) {
+        case 0: r->StartRoutine(Holds<8>(tag, frames, &bad)); break;
+        case 1: r->StartRoutine(Holds<200>(tag, frames, &bad)); break;
+        case 2: r->StartRoutine(HoldsNested<700>(tag, frames, &bad)); break;
+        case 3: r->StartRoutine(Holds<5000>(tag, frames, &bad)); break;
+      }
+    }
+    engine.StepFrames(6);
+    EXPECT_EQ(engine.liveRoutineCount(), 0u);
+  }
+  EXPECT_EQ(bad, 0);
+}
