@@ -72,9 +72,9 @@ class TweenCore {
   Node* targetRaw = nullptr;
   uint64_t generation = 0;
 
-  // most sequences hold a few items: arrays of that size come from a free list
+  // sequences; most hold a few items
   static constexpr size_t kFewItems = 4;
-  std::vector<Item, KeptBlocks<Item>> items;  // sequences
+  std::vector<Item, KeptBlocks<Item>> items;
   std::function<void()> onUpdate;
 
   // value tweens
@@ -485,7 +485,7 @@ class TweenCore {
 
   void MakeStops() {
     stops.clear();
-    stops.reserve(std::max(2 * kFewItems, 2 * items.size()));
+    stops.reserve(2 * items.size());
     for (auto& it : items) {
       stops.push_back({it.at, false});
       stops.push_back({it.at + it.len, false});

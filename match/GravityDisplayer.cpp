@@ -116,7 +116,8 @@ eng::Routine GravityDisplayer::ArrowRoutine(eng::Vec3 slide) {
 // still writes last); they all count the same frames, so they end together.
 // A displayer whose routines end (a stop, disabled) leaves the fades it is in
 // at once. The parent's routines end only when it goes inactive, and then
-// every cell under it does too.
+// every cell under it does too. A cell with no active parent fades on a wave
+// of its own.
 struct GravityDisplayer::FadeWave {
   struct Fade {
     GravityDisplayer* g;  // null once it left
@@ -151,17 +152,14 @@ void GravityDisplayer::LeaveFades() {
 
 void GravityDisplayer::StartFade() {
   eng::Node* owner = m_Board ? m_Board->parent() : nullptr;
-  if (!owner || !owner->activeInHierarchy()) {
-    StartRoutine(FadeRoutine());
-    return;
-  }
+  if (!owner || !owner->activeInHierarchy()) owner = this;
   auto& world = eng::Engine::world();
   std::shared_ptr<FadeWave> wave = std::static_pointer_cast<FadeWave>(gOpenWave.lock());
   const bool join = wave && wave->routine.IsRunning() && wave->owner == owner &&
                     wave->frame == eng::Time::frameCount() && wave->nextRoutineId == world.nextRoutineId;
-  // the first step of FadeRoutine, run at its start
+  // the fade's first step (at full strength) is taken at its start
   const float from = alpha();
-  if (!m_Board->IsPanelFixed()) SetAlpha(from * float(1.0 - 0.0 / kFadeSeconds));
+  if (!m_Board->IsPanelFixed()) SetAlpha(from);
   if (join) {
     wave->fades.push_back({this, from});
     return;
@@ -189,15 +187,4 @@ eng::Routine GravityDisplayer::FadeWaveRoutine(std::shared_ptr<FadeWave> wave) {
     }
     if (end) co_return;
   }
-}
-
-eng::Routine GravityDisplayer::FadeRoutine() {
-  const float from = alpha();
-  double t = 0;
-  while (t < kFadeSeconds) {
-    if (!m_Board->IsPanelFixed()) SetAlpha(from * float(1.0 - t / kFadeSeconds));
-    co_await eng::NextFrame();
-    t += eng::Time::deltaTime();
-  }
-  SetAlpha(0);
 }

@@ -47,7 +47,6 @@ class GravityDisplayer : public eng::Node {
  private:
   struct FadeWave;
   eng::Routine ArrowRoutine(eng::Vec3 slide);
-  eng::Routine FadeRoutine();
   static eng::Routine FadeWaveRoutine(std::shared_ptr<FadeWave> wave);
   void StartFade();
   // Takes this displayer out of the shared fades: its routines end.
