@@ -2,6 +2,7 @@
 
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
@@ -194,7 +195,7 @@ void ShopPop::DisableAdButton() {
 void ShopPop::freecoinclick() {
   if (!Current<TimeManager>() || !Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) return;
   PlayEffect("button_click");
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) {
       s->DisableAdButton();
       s->ZephrinAdsRewardResult();
