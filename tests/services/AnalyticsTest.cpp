@@ -150,4 +150,33 @@ TEST(DesktopAnalytics, EachSdkWritesItsOwnJsonLinesAndNoIdentifier) {
   EXPECT_EQ(c[0]["values"]["type"], "GameShop");
 }
 
+TEST(DesktopAnalytics, AnEventLogKeepsUnderItsLimitWithOnePreviousFile) {
+  const std::string dir = eng::Paths::DataDir() + "/events-roll";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = dir + "/analytics.jsonl";
+  {
+    JsonLinesLog log(file, 2000);
+    for (int i = 0; i < 100; ++i) {
+      log.Write({{"n", i}, {"pad", std::string(40, 'p')}});
+      log.Flush();  // a batch each, as a game writes them over time
+    }
+  }
+  auto lines = [](const std::string& path) {
+    std::vector<int> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(nlohmann::json::parse(l)["n"].get<int>());
+    return out;
+  };
+  EXPECT_LE(fs::file_size(file), 2000u);
+  EXPECT_LE(fs::file_size(file + ".1"), 2000u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+  // The two files hold the newest lines, in order, none lost between them.
+  std::vector<int> all = lines(file + ".1");
+  for (int n : lines(file)) all.push_back(n);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), 99);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i], all[i - 1] + 1);
+}
+
 }  // namespace
