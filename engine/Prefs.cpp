@@ -23,6 +23,7 @@ using Value = std::variant<std::string, int, float>;
 struct Store {
   bool opened = false;
   bool inMemory = false;
+  bool held = false;  // in memory over a bound file's entries
   bool dirty = false;
   bool changedSinceFailure = false;
   int writes = 0;
@@ -91,7 +92,8 @@ bool Parse(const std::string& text, std::map<std::string, Value>& out, std::stri
 
 }  // namespace
 
-void PlayerPrefs::Open(const std::string& path) {
+void PlayerPrefs::Open(const std::string& pathGiven) {
+  const std::string path = pathGiven;  // may be FilePath() itself, cleared below
   Store& s = S();
   s = Store{};
   s.opened = true;
@@ -142,6 +144,13 @@ void PlayerPrefs::OpenInMemory() {
   s.opened = true;
   s.inMemory = true;
 }
+
+void PlayerPrefs::HoldWrites() {
+  Store& s = Ready();
+  s.held = s.inMemory = true;
+}
+
+bool PlayerPrefs::WritesHeld() { return S().held; }
 
 const std::string& PlayerPrefs::FilePath() { return Ready().path; }
 

@@ -20,7 +20,12 @@ class PlayerPrefs {
   static void OpenDefault();
   // An empty store that never touches the disk (tests).
   static void OpenInMemory();
-  // The bound file; empty in memory mode.
+  // Keeps the entries but writes nothing more until the next Open (a test
+  // play from the level editor runs over the player's store and leaves it as
+  // it was).
+  static void HoldWrites();
+  static bool WritesHeld();
+  // The bound file; empty in memory mode (but kept while writes are held).
   static const std::string& FilePath();
 
   static void SetString(const std::string& key, const std::string& value);
