@@ -17,6 +17,7 @@
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
+#include "engine/QuitSignals.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "meta/GardenPop.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     eng::Debug::CloseLogFile();
     return code;
   }
+  eng::InstallQuitSignals();  // before the window and the sound, which then leave them be
   eng::Audio::Init(opt.headless ? eng::Audio::Backend::Recording : eng::Audio::Backend::Mixer);
 
   int rc = 1;

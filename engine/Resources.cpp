@@ -185,9 +185,15 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
   return out;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& contents) {
+bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
   fs::path target(path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  auto fail = [&](int err) {
+    const std::string reason = std::strerror(err);
+    Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
+    if (why) *why = reason;
+    return false;
+  };
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::string name = ".";
@@ -195,26 +201,28 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents) {
   name += ".XXXXXX";
   std::string tmpl = (dir / name).string();
   int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    Debug::LogError(Debug::Str("cannot write ", path));
-    return false;
-  }
+  if (fd < 0) return fail(errno);
+  // mkstemp makes 0600: a replaced file keeps its own mode (a shipped level
+  // stays readable by all), a new one gets what the caller asked.
+  struct stat old{};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : newFileMode;
+  bool ok = mode == 0600 || ::fchmod(fd, mode) == 0;
+  int err = ok ? 0 : errno;
   const char* p = contents.data();
   size_t left = contents.size();
-  bool ok = true;
-  while (left > 0) {
+  while (ok && left > 0) {
     ssize_t n = ::write(fd, p, left);
-    if (n < 0) { ok = false; break; }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { ok = false; err = errno; break; }
     p += n;
     left -= size_t(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+  if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
+  if (::close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
   if (!ok) {
     ::unlink(tmpl.c_str());
-    Debug::LogError(Debug::Str("cannot write ", path));
-    return false;
+    return fail(err);
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {

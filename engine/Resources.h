@@ -54,7 +54,10 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why = 
 inline constexpr long long kDefaultMaxFileBytes = 64ll << 20;
 size_t MaxFileBytes();
 // Writes through a unique temporary file in the same folder, fsync, rename and
-// an fsync of the folder, so the file is either the old or the new one.
-bool WriteFileAtomic(const std::string& path, const std::string& contents);
+// an fsync of the folder, so the file is either the old or the new one. The
+// replaced file's mode is kept; a new file gets `newFileMode`. On failure
+// `why` (when given) tells what went wrong.
+bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
+                     unsigned newFileMode = 0600);
 
 }  // namespace eng

@@ -100,9 +100,13 @@ TEST_F(AnalyticsTest, RewardAndPlaceEventsOutsideALevelUseStageZero) {
 }
 
 TEST_F(AnalyticsTest, MapScreensAreNamedOnlyUntilTheAppHasQuitOnce) {
+  const std::string file = eng::Paths::DataDir() + "/logscreen-prefs.json";
+  fs::remove(file);
+  eng::PlayerPrefs::Open(file);
   firebase->LogScreen("WorldMap Screen", -1);
   firebase->LogScreen("ThreeMatch Screen ", 8);
   engine->Quit();
+  eng::PlayerPrefs::Open(file);  // the next launch reads the disk
   EXPECT_EQ(SecurityPlayerPrefs::GetInt(FirebaseManager::kLogScreenKey), 1);
   auto* next = eng::Node::Create<FirebaseManager>("Next", nullptr);
   next->sdk = rec;
@@ -110,6 +114,8 @@ TEST_F(AnalyticsTest, MapScreensAreNamedOnlyUntilTheAppHasQuitOnce) {
   next->LogScreen("ThreeMatch Screen ", 9);
   EXPECT_EQ(rec->screens, (std::vector<std::string>{"WorldMap Screen|", "ThreeMatch Screen |Stage_00008",
                                                     "ThreeMatch Screen |Stage_00009"}));
+  eng::PlayerPrefs::OpenInMemory();
+  fs::remove(file);
 }
 
 TEST(DesktopAnalytics, EachSdkWritesItsOwnJsonLinesAndNoIdentifier) {
