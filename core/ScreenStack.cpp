@@ -5,7 +5,7 @@
 
 void ScreenStack::SetBase(eng::Node* root) {
   // The top first, so that what a closing screen does sees the one under it.
-  while (screens_.size() > 1) {
+  while (!screens_.empty() && !screens_.back().base) {
     Screen s = std::move(screens_.back());
     screens_.pop_back();
     if (eng::Node* n = s.node.get()) n->SetCovered(false);
@@ -20,7 +20,7 @@ void ScreenStack::SetBase(eng::Node* root) {
   // What a closing screen may have started ends with the state too.
   for (auto& o : std::exchange(overlays_, {}))
     if (o.end) o.end();
-  if (root) screens_.push_back({eng::Handle<eng::Node>(root), {}});
+  if (root) screens_.push_back({eng::Handle<eng::Node>(root), {}, true});
 }
 
 void ScreenStack::Push(eng::Node* screen, std::function<void()> leave) {
@@ -33,7 +33,7 @@ void ScreenStack::Push(eng::Node* screen, std::function<void()> leave) {
 
 void ScreenStack::Pop(eng::Node* screen) {
   auto it = std::find_if(screens_.begin(), screens_.end(), [screen](const Screen& s) { return s.node == screen; });
-  if (it == screens_.end() || it == screens_.begin()) return;
+  if (it == screens_.end() || it->base) return;
   const bool wasTop = it + 1 == screens_.end();
   screens_.erase(it);
   EndOverlays(screen);
@@ -50,16 +50,13 @@ bool ScreenStack::Contains(const eng::Node* screen) const {
   return screen && std::any_of(screens_.begin(), screens_.end(), [screen](const Screen& s) { return s.node == screen; });
 }
 
-void ScreenStack::AddOverlay(const eng::Node* owner, std::function<void()> end) {
-  if (!Contains(owner)) {
-    if (end) end();
-    return;
-  }
-  overlays_.push_back({owner, std::move(end)});
+void ScreenStack::AddOverlay(const eng::Node* owner, const eng::Node* overlay, std::function<void()> end) {
+  RemoveOverlay(overlay);
+  overlays_.push_back({owner, overlay, std::move(end)});
 }
 
-void ScreenStack::RemoveOverlays(const eng::Node* owner) {
-  std::erase_if(overlays_, [owner](const Overlay& o) { return o.owner == owner; });
+void ScreenStack::RemoveOverlay(const eng::Node* overlay) {
+  std::erase_if(overlays_, [overlay](const Overlay& o) { return o.overlay == overlay; });
 }
 
 void ScreenStack::EndOverlays(const eng::Node* owner) {

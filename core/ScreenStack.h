@@ -23,18 +23,21 @@ class ScreenStack {
   eng::Node* Top() const;
   bool IsTop(const eng::Node* screen) const { return screen && Top() == screen; }
   bool Contains(const eng::Node* screen) const;
-  // `end` runs when `owner` is left; an owner not on the stack ends it at once.
-  void AddOverlay(const eng::Node* owner, std::function<void()> end);
-  // The overlay of `owner` ended by itself.
-  void RemoveOverlays(const eng::Node* owner);
+  // `end` runs when `owner` is left (at the latest when the state is); the
+  // same overlay added again moves to its new owner.
+  void AddOverlay(const eng::Node* owner, const eng::Node* overlay, std::function<void()> end);
+  // The overlay ended by itself.
+  void RemoveOverlay(const eng::Node* overlay);
 
  private:
   struct Screen {
     eng::Handle<eng::Node> node;
     std::function<void()> leave;
+    bool base = false;
   };
   struct Overlay {
     const eng::Node* owner;
+    const eng::Node* overlay;
     std::function<void()> end;
   };
   void EndOverlays(const eng::Node* owner);

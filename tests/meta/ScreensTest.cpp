@@ -62,4 +62,43 @@ TEST_F(ScreensTest, TheGardenHidesTheMapFromSightAndTapsUntilItCloses) {
   EXPECT_EQ(HitAt(shopButton), shopButton);
 }
 
+TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStartsNone) {
+  Prepare();
+  SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, true);
+  Start();
+  GardenTutorial* t = GardenTutorial::instance.get();
+  eng::Node* button = map()->menuManager->gardenButton.get();
+  ASSERT_TRUE(t->IsTutorial);
+  ASSERT_EQ(t->target(), button);
+  auto expectEnded = [&](const char* when) {
+    EXPECT_FALSE(FramePort::Get().IsTutorial()) << when;
+    EXPECT_FALSE(t->overlay()->activeSelf()) << when;
+    EXPECT_TRUE(button->IsChildOf(map())) << when;  // put back in the side menu
+    EXPECT_FALSE(SecurityPlayerPrefs::GetBool(GardenTutorial::kDoneKey, false)) << when;
+  };
+  gm()->ChangeGameState(GAMESTATE::InGame);
+  Settle(30);
+  expectEnded("a level started from the map");
+  // The result's next: the map for a moment on the way to the next level.
+  gm()->ChangeGameState(GAMESTATE::WorldMap);
+  gm()->ChangeGameState(GAMESTATE::InGame);
+  Settle(30);
+  expectEnded("a map passed through");
+  // A real return shows it again from its first step; a level started while
+  // its step shows in the garden closes the garden and ends it too.
+  gm()->ChangeGameState(GAMESTATE::WorldMap);
+  Settle(5);
+  ASSERT_TRUE(t->IsTutorial);
+  EXPECT_EQ(t->target(), button);
+  Tap(button);
+  Settle(30);
+  ASSERT_TRUE(GardenPop::IsGardenOpen());
+  ASSERT_TRUE(t->IsTutorial);
+  gm()->ChangeGameState(GAMESTATE::InGame);
+  Settle(30);
+  EXPECT_FALSE(GardenPop::IsGardenOpen());
+  expectEnded("a level started from the garden");
+  EXPECT_EQ(gm()->Screens().Top(), gm()->CrruntUI());
+}
+
 }  // namespace
