@@ -552,19 +552,22 @@ void GardenPop::OpenAirShop() {
   PlaySound("popup");
 }
 
-TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth) {
+TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request) {
   if (!p) return nullptr;
   p->setDepth(depth);
   p->SetActive(true);
-  p->OnInit();  // reads the one-shot settings
+  p->SetRequest(std::move(request));
+  p->OnInit();
   PlaySound("popup");
   return p;
 }
 
-TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) { return ShowTwoButtonPopup(shortagePopup_.get(), depth); }
+TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(shortagePopup_.get(), depth, std::move(request));
+}
 
-TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
-  return ShowTwoButtonPopup(removePopup_.get(), depth);
+TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(removePopup_.get(), depth, std::move(request));
 }
 
 void GardenPop::OpenGoldShopPopup() {

@@ -276,16 +276,16 @@ void UIWorldMap::ClickedAdButton() {
   if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
-  TwoButtonPopup::TitleIndex = MetaTextIds::FreeRewardTitle;
-  TwoButtonPopup::NoticeIndex = MetaTextIds::FreeRewardNotice;
-  TwoButtonPopup::Count = row->reward;
-  TwoButtonPopup::ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
-  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::WatchVideo;
-  TwoButtonPopup::OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
+  TwoButtonRequest offer;
+  offer.TitleIndex = MetaTextIds::FreeRewardTitle;
+  offer.NoticeIndex = MetaTextIds::FreeRewardNotice;
+  offer.Count = row->reward;
+  offer.ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
+  offer.OKButtonTextIdx = MetaTextIds::WatchVideo;
+  offer.OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
   };
-  TwoButtonPopup::CloseButtonAction = nullptr;
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
+  TwoButtonPopup::Open(std::move(offer));
 }
 
 eng::Routine UIWorldMap::ShowAd() {
