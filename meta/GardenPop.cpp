@@ -214,6 +214,11 @@ eng::Node* GardenPop::airShopButton() const { return panel_ ? panel_->FindDescen
 void GardenPop::Open() {
   if (eng::Node* p = panel_.get()) p->SetActive(true);
   isOpen_ = true;
+  // A screen of its own over the map: the map neither shows through nor answers.
+  if (GameManager* gm = Current<GameManager>())
+    gm->Screens().Push(this, [self = eng::Handle<GardenPop>(this)] {
+      if (GardenPop* g = self.get(); g && g->IsOpen()) g->Close();
+    });
   CloseAllGardenPopups();
   LoadDatas();
   OpenCollectPopup_AFK();
@@ -228,6 +233,7 @@ void GardenPop::Close() {
   SaveDatas();
   if (eng::Node* p = panel_.get()) p->SetActive(false);
   isOpen_ = false;
+  if (GameManager* gm = Current<GameManager>()) gm->Screens().Pop(this);
   PlaySound("popup");
 }
 

@@ -163,7 +163,15 @@ void UIWorldMap::OnStart() {
   if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();
-  ShowGardenTutorial();
+  StartRoutine(ShowGardenTutorialOnceSettled());
+}
+
+// A map passed through on the way to a level (the result's next) is gone by
+// the next frame, and with it the routine: no tutorial starts under the level.
+eng::Routine UIWorldMap::ShowGardenTutorialOnceSettled() {
+  co_await eng::NextFrame();
+  GameManager* gm = GM();
+  if (gm && IsShown() && gm->Screens().IsTop(this)) ShowGardenTutorial();
 }
 
 // The garden tutorial's first step points at the side menu's garden button;
