@@ -6,6 +6,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -456,9 +457,9 @@ int GardenPop::MyGold() const {
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
   GameManager* gm = Current<GameManager>();
+  // the last coin is never spent on air
   if (!gm || price >= gm->GameData().MyGold) return false;
-  gm->GameData().MyGold -= price;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+  if (!PlayerRecord::Spend(gm->GameData(), Holding::Coins(), price)) return false;
   PromiseAir(air);  // one flush carries the coins and the air
   UpdateGoldLabel();
   if (onGoldChanged) onGoldChanged();

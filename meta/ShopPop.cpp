@@ -2,6 +2,7 @@
 
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -102,8 +103,7 @@ void ShopItem::BuyCoinClick() {
     }
     // The shop went away while the store answered: the coins still count.
     if (GameManager* gm = Current<GameManager>()) {
-      gm->GameData().MyGold += coins;
-      SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+      PlayerRecord::Grant(gm->GameData(), Holding::Coins(), coins);
       SecurityPlayerPrefs::Save();
     }
   });
@@ -222,9 +222,8 @@ void ShopPop::GoldSetting(int rewardmoney) {
   GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
-  gm->GameData().MyGold += rewardmoney;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), rewardmoney);
   addmoney = rewardmoney;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();

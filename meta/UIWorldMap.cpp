@@ -2,6 +2,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -317,9 +318,8 @@ void UIWorldMap::SetGoldAndShowAnimation(int gold) {
   GameManager* gm = GM();
   if (!gm) return;
   currentGold = gm->GameData().MyGold;
-  gm->GameData().MyGold += gold;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), gold);
   addedGold = gold;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   if (!IsShown()) return;
   gm->IsTouch = false;
