@@ -8,7 +8,6 @@
 #include "engine/Tween.h"
 #include "meta/MetaServices.h"
 #include "meta/ShopPop.h"
-#include "meta/UIWorldMap.h"
 
 using eng::Vec3;
 
@@ -260,7 +259,7 @@ void AddGoldAni::OnAnimationEnd() {
       shop->AddMyGold();
       return;
     }
-  if (UIWorldMap* map = Current<UIWorldMap>()) map->AddGold();
+  if (onLanded) onLanded();
 }
 
 void AddItemsAni::Play() {
@@ -281,5 +280,5 @@ void AddItemsAni::Play() {
 }
 
 void AddItemsAni::OnAnimationEnd() {
-  if (UIWorldMap* map = Current<UIWorldMap>()) map->EndAddItemAnimation();
+  if (onEnded) onEnded();
 }

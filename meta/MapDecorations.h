@@ -3,6 +3,7 @@
 // through control points with baked lookups, an object that follows such a
 // path, and the two gain animations whose ends are relayed to whoever
 // granted the coins or boosters.
+#include <functional>
 #include <vector>
 
 #include "engine/Curve.h"
@@ -87,6 +88,8 @@ class AddGoldAni : public eng::Node {
  public:
   static constexpr double kSeconds = 0.8;
   eng::Vec3 flyTo{};
+  // The coins landed where no shop counts them (the world map's label).
+  std::function<void()> onLanded;
   void Play();
   void OnAnimationEnd();
 };
@@ -96,6 +99,7 @@ class AddItemsAni : public eng::Node {
  public:
   static constexpr double kSeconds = 0.9;
   eng::Handle<eng::Sprite> sprite;
+  std::function<void()> onEnded;
   void Play();
   void OnAnimationEnd();
 };

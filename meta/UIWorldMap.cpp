@@ -12,14 +12,13 @@
 #include "core/TwoButtonPopup.h"
 #include "engine/Debug.h"
 #include "engine/UIScrollView.h"
-#include "meta/DailyGiftPop.h"
+#include "meta/DailyGift.h"
 #include "meta/GoldCountUp.h"
 #include "meta/LevelManager.h"
 #include "meta/MapDecorations.h"
 #include "meta/GardenTutorial.h"
 #include "meta/MenuManager.h"
 #include "meta/MetaRewards.h"
-#include "meta/MetaServices.h"
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
 #include "meta/MetaUi.h"
@@ -86,10 +85,16 @@ void UIWorldMap::Build() {
     gold->AddChild<eng::Sprite>("Coins", "UI", "gold_03", eng::Vec2{150, 150});
     if (eng::Label* l = goldLabel.get()) gold->flyTo = holder->InverseTransformPoint(l->position());
     gold->SetActive(false);
+    gold->onLanded = [self = eng::Handle<UIWorldMap>(this)] {
+      if (UIWorldMap* m = self.get()) m->AddGold();
+    };
     addGoldAni = eng::Handle<AddGoldAni>(gold);
     auto* items = holder->AddChild<AddItemsAni>("AddItemsAni");
     items->sprite = eng::Handle<eng::Sprite>(items->AddChild<eng::Sprite>("Item", "UI", "item_01"));
     items->SetActive(false);
+    items->onEnded = [self = eng::Handle<UIWorldMap>(this)] {
+      if (UIWorldMap* m = self.get()) m->EndAddItemAnimation();
+    };
     addItemsAni = eng::Handle<AddItemsAni>(items);
   }
 

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "core/GameManager.h"
+#include "core/ServiceScreens.h"
 #include "engine/Debug.h"
-#include "services/ServiceScreens.h"
 
 using eng::Debug;
 

@@ -5,9 +5,9 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/Pralinor_DateTimeManager.h"
+#include "core/ServiceScreens.h"
 #include "engine/Debug.h"
 #include "services/AdManager.h"
-#include "services/ServiceScreens.h"
 
 using eng::Debug;
 

@@ -3,10 +3,10 @@
 #include "core/GameManager.h"
 #include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceScreens.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "services/GPGS_Manager.h"
-#include "services/ServiceScreens.h"
 
 using eng::Debug;
 

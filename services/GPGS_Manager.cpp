@@ -8,13 +8,12 @@
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceScreens.h"
 #include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/Settings.h"
-#include "meta/LevelManager.h"
 #include "services/FirebaseManager.h"
 #include "services/Game_Center.h"
-#include "services/ServiceScreens.h"
 
 using eng::Debug;
 
@@ -273,7 +272,8 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
   else
     loaded = GameData::FromCloudJson(bytes);
   // Stages the world does not have are not progress of this game.
-  const int stages = Current<LevelManager>() ? Current<LevelManager>()->LastLevel : LevelManager::kLastLevel;
+  const int last = FramePort::Get().LastLevel();
+  const int stages = last > 0 ? last : kWorldStages;
   if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel >= stages)) {
     Debug::LogWarning("the cloud save names stages past the last one; nothing is loaded");
     loaded.reset();

@@ -9,12 +9,14 @@
 #include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/ServiceRequests.h"
+#include "core/ServiceScreens.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/UIPanel.h"
+#include "meta/GameScreens.h"
 #include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
@@ -30,7 +32,6 @@
 #include "services/Native_Brige.h"
 #include "services/ServiceLoop.h"
 #include "services/ServiceOverlay.h"
-#include "services/ServiceScreens.h"
 #include "services/ZephrinAds_Manager.h"
 
 namespace Services {

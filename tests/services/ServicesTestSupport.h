@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/ServiceScreens.h"
 #include "services/Services.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "services/ServiceLoop.h"
-#include "services/ServiceScreens.h"
 
 struct RecordingScreens : ServiceScreens {
   std::vector<std::string> calls;

@@ -1,8 +1,8 @@
 #pragma once
 // What the services ask of the screens of the game: where a watched video's
 // reward goes and which screens a cloud load, a share or a sign-in refresh.
-// The scene that composes the game hands in the screens' side; until then the
-// defaults below hold (the continue goes to the goal keeper directly).
+// The scene that composes the game hands in the screens' side (GameScreens);
+// until then nothing happens.
 class ServiceScreens {
  public:
   virtual ~ServiceScreens() = default;
@@ -10,7 +10,7 @@ class ServiceScreens {
   static void Hand(ServiceScreens* s);  // nullptr: back to the defaults
 
   // A watched continue video: every popup closed, then the level goes on.
-  virtual void ContinueLevel();
+  virtual void ContinueLevel() {}
   // The coin shop's free-coin video: the garden's shop when it is open, else
   // the shop popup when shown; false when neither took it.
   virtual bool PayGardenShop() { return false; }
@@ -22,16 +22,4 @@ class ServiceScreens {
   // After a cloud load or a share reward.
   virtual void RefreshWorldMap() {}
   virtual void UpdateGoldLabel() {}
-};
-
-// The screens of the game scene: the coin shop popup and the world map. The
-// garden shows the same coin shop popup, so the shop takes the garden's
-// shop video too.
-class GameScreens : public ServiceScreens {
- public:
-  bool PayShop() override;
-  void PayWorldMapTopRight() override;
-  void SetWorldMapAdButton() override;
-  void RefreshWorldMap() override;
-  void UpdateGoldLabel() override;
 };

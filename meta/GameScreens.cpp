@@ -1,4 +1,4 @@
-#include "services/ServiceScreens.h"
+#include "meta/GameScreens.h"
 
 #include "core/DialogManager.h"
 #include "engine/Debug.h"
@@ -9,15 +9,7 @@
 #include "meta/ShopPop.h"
 #include "meta/UIWorldMap.h"
 
-namespace {
-ServiceScreens gDefaults;
-ServiceScreens* gScreens = &gDefaults;
-}  // namespace
-
-ServiceScreens& ServiceScreens::Get() { return *gScreens; }
-void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
-
-void ServiceScreens::ContinueLevel() {
+void GameScreens::ContinueLevel() {
   int continueType = 0;
   if (DialogManager* dm = Current<DialogManager>()) {
     if (auto* pop = dm->GetDialog<GameContinuePop>(DialogIds::GameContinuePopup)) continueType = pop->continueType;
