@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/ServiceScreens.h"
+#include "core/VideoRewards.h"
 #include "engine/Debug.h"
 
 using eng::Debug;
@@ -88,11 +89,12 @@ void AdManager::VideoEnded(AdBase* from) {
 
 void AdManager::GameReward(const Request& r) {
   ServiceScreens& screens = ServiceScreens::Get();
-  switch (r.place) {
-    case RewardVideoPlace::InGame_Continue:
+  const VideoPays pays = VideoRewards::For(r.place);
+  switch (pays) {
+    case VideoPays::ContinueLevel:
       screens.ContinueLevel();
       return;
-    case RewardVideoPlace::GameShop:
+    case VideoPays::ShopFreeReward:
       if (screens.PayGardenShop() || screens.PayShop()) return;
       break;
     default: break;
@@ -102,7 +104,7 @@ void AdManager::GameReward(const Request& r) {
     action();
     return;
   }
-  if (r.place == RewardVideoPlace::WorldMap_TopRight) {
+  if (pays == VideoPays::MapFreeReward) {
     screens.PayWorldMapTopRight();
     return;
   }

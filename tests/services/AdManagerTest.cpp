@@ -6,6 +6,7 @@
 #include "core/ClockTicks.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/RewardedVideoPort.h"
+#include "core/VideoRewards.h"
 #include "engine/Debug.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
@@ -111,6 +112,28 @@ TEST_F(AdManagerTest, ARewardGoesWhereItsOwnRequestSays) {
     Seconds(2);  // watched, and the network reloaded
     EXPECT_EQ(screens.calls, c.screens);
     EXPECT_EQ(runs, c.actionRuns);
+  }
+}
+
+TEST_F(AdManagerTest, EveryPlaceIsPaidOnceAsItsRowSays) {
+  Start();
+  for (int i = int(P::None) + 1; i < int(P::MAX); ++i) {
+    const P place = P(i);
+    SCOPED_TRACE(RewardVideoPlaceName(place));
+    screens.calls.clear();
+    int runs = 0;
+    ASSERT_TRUE(ads->ShowRewardedVideo(place, [&] { ++runs; }));
+    Seconds(2);
+    const VideoPays pays = VideoRewards::For(place);
+    EXPECT_EQ(screens.calls, pays == VideoPays::ContinueLevel ? std::vector<std::string>{"continue"}
+                                                              : std::vector<std::string>{});
+    EXPECT_EQ(runs, pays == VideoPays::ContinueLevel ? 0 : 1);
+  }
+  // every place has its row, once
+  for (int i = int(P::None) + 1; i < int(P::MAX); ++i) {
+    int rows = 0;
+    for (const auto& r : VideoRewards::kTable) rows += r.place == P(i);
+    EXPECT_EQ(rows, 1) << RewardVideoPlaceName(P(i));
   }
 }
 
