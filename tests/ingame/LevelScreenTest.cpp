@@ -376,6 +376,23 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
   EXPECT_EQ(GameResultPop::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
 }
 
+TEST_F(LevelScreen, ALowerScoreKeepsTheBestScoreAndShowsNoNewBest) {
+  struct Case {
+    int score, best;
+    bool newBest;
+  };
+  for (const Case& c : {Case{3500, 3500, true}, Case{2500, 3500, false}, Case{3000, 3500, false}, Case{3600, 3600, true}}) {
+    SCOPED_TRACE(c.score);
+    Start(3, StarLevel());
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result);
+    result->BgClickEvent();  // the tap that skips to the end of the presentation
+    EXPECT_EQ(Data().SSD_GetData(3).BestScore, c.best);
+    EXPECT_EQ(result->newscore->activeSelf(), c.newBest);
+  }
+}
+
 TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   Start(1, StarLevel());
   Clear(3000);
