@@ -129,7 +129,7 @@ TEST_F(Screens, ArtSheets) {
 
 // The candy mons' looks on their fixture level: one mid-meal, one full with the
 // stage-96 hint; the mines' and swirly candies' looks on theirs.
-TEST_F(Screens, CandyMonMineAndSwirlyLooks) {
+TEST_F(Screens, CandyMonSwirlyAndMineLooks) {
   const std::filesystem::path dir = std::filesystem::path(PRALINOR_TEST_DIR) / "levels" / "obstacles";
   std::optional<LevelData> level = LoadLevelFile((dir / "candymon.json").string());
   ASSERT_TRUE(level);
@@ -161,6 +161,17 @@ TEST_F(Screens, CandyMonMineAndSwirlyLooks) {
       b->item->SetSprite(ToInt(b->item->color) - 1 + 6);  // the look about to change
   EXPECT_GT(changing, 0);
   Shot("swirly_looks");
+
+  level = LoadLevelFile((dir / "candymine.json").string());
+  ASSERT_TRUE(level);
+  mm->StartGame(*level);
+  engine->StepFrames(92);  // mid-way through an idle turn of the legs
+  int mines = 0;
+  for (Board* b : mm->Boards)
+    if (auto* m = b->item ? dynamic_cast<Item_CandyMine*>(b->item) : nullptr; m && mines++ % 2 == 1) m->SetExplosionSprite();
+  EXPECT_GT(mines, 0);
+  engine->StepFrames(3);
+  Shot("mine_looks");
 }
 
 TEST_F(Screens, ComboBannerAndCovers) {
