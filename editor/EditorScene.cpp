@@ -11,6 +11,7 @@
 #include "editor/CheatStage.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 
 using eng::Color;
@@ -141,6 +142,8 @@ std::string CompPicture(const Comp& c) {
 }
 
 void GoToEditor() {
+  // what the test play changed is dropped: the player's progress is as it was
+  if (eng::PlayerPrefs::WritesHeld()) eng::PlayerPrefs::Open(eng::PlayerPrefs::FilePath());
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(kName);
 }
 
@@ -426,6 +429,9 @@ void EditorScreen::PlayGame() {
   }
   playStage = model.m_Stage;
   lastStage = model.m_Stage;
+  // The game loads as at launch, but a designer's play pays nothing into
+  // the player's progress: the store is written no more until the editor.
+  eng::PlayerPrefs::HoldWrites();
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(Scenes::kGame);
 }
 
