@@ -127,11 +127,15 @@ namespace Decorate {
 
 Rotate* Turning(eng::Node* target, float speed) {
   if (!target || !target->parent()) return nullptr;
-  auto* r = target->parent()->AddChild<Rotate>(target->name() + "Rotate");
+  eng::Node* parent = target->parent();
+  std::vector<eng::Node*> after;  // drawn over the target: they stay over its holder
+  for (int i = target->siblingIndex() + 1; i < parent->childCount(); ++i) after.push_back(parent->child(i));
+  auto* r = parent->AddChild<Rotate>(target->name() + "Rotate");
   r->setLocalPosition(target->localPosition());
   r->speed = speed;
   target->SetParent(r, false);
   target->setLocalPosition({0, 0, 0});
+  for (eng::Node* n : after) n->SetAsLastSibling();
   return r;
 }
 

@@ -81,11 +81,15 @@ namespace {
 TEST_F(Decorations, PlacedPiecesKeepTheirPlaceAndAct) {
   auto* screen = eng::Node::Create<eng::Node>("screen", nullptr);
   // a turning light stays where the layout put it
+  screen->AddChild<eng::Node>("below");
   auto* light = screen->AddChild<eng::Sprite>("light", "InGame", "light_rays", eng::Vec2{100, 100});
   light->setLocalPosition({30, 40, 0});
+  screen->AddChild<eng::Node>("over");
   Rotate* r = Decorate::Turning(light, 90);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(light->position(), (eng::Vec3{30, 40, 0}));
+  EXPECT_EQ(r->siblingIndex(), 1) << "it keeps the light's place in the drawing order";
+  EXPECT_EQ(screen->child(2)->name(), "over");
   Run(1);
   EXPECT_NEAR(r->localRotation(), 90, 0.5f);
   EXPECT_EQ(Decorate::Turning(nullptr, 10), nullptr);
