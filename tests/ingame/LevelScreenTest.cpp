@@ -15,7 +15,9 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
+#include "effects/Decorations.h"
 #include "engine/Prefs.h"
+#include "engine/Render.h"
 #include "engine/Resources.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -579,6 +581,36 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   engine->StepFrames(60);
   EXPECT_EQ(Data().SSD_GetData(4).FailCount, before.FailCount) << "quitting never counts a failure";
   EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
+// ---- decorations ----
+
+TEST_F(LevelScreen, TheGoalBannerAndTheResultCarryTheirDecorations) {
+  eng::RenderOptions o;
+  o.drawEveryFrame = false;
+  eng::Renderer renderer(o);
+  const std::string dir = std::string(PRALINOR_BUILD_DIR) + "/screens";
+  std::filesystem::create_directories(dir);
+  Start(1, StarLevel());
+  auto* mission = Current<DialogManager>()->GetDialog<MissionPop>(DialogIds::MissionPopup);
+  ASSERT_TRUE(mission);
+  auto* candies = mission->GetComponentInChildren<TitleTextAnim>(true);
+  ASSERT_TRUE(candies);
+  EXPECT_EQ(candies->rList.size(), 6u);
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  engine->StepFrames(150);  // the stars have come in
+  eng::Node* light = result->FindDescendant("rotatingLight");
+  ASSERT_TRUE(light && light->parent());
+  auto* turning = dynamic_cast<Rotate*>(light->parent());
+  ASSERT_TRUE(turning);
+  EXPECT_NE(turning->localRotation(), 0.f);
+  auto* cheer = result->GetComponentInChildren<PlayAni>(true);
+  ASSERT_TRUE(cheer && cheer->animator);
+  EXPECT_TRUE(cheer->animator->GetBool("Win"));
+  EXPECT_TRUE(cheer->animator->IsInState("Win"));
+  EXPECT_TRUE(renderer.SaveScreenshot(dir + "/result_popup.png"));
 }
 
 // ---- special stage ----

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "board/BoardArt.h"
 #include "board/ItemKinds.h"
 #include "engine/Audio.h"
 #include "engine/Time.h"
@@ -216,6 +217,8 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   auto* mon = dynamic_cast<Item_CandyMon*>(ItemAt(0, 0));
   ASSERT_TRUE(mon);
   mon->AteCount = 9;
+  engine->StepFrames(2);
+  EXPECT_EQ(mon->SpriteRender->picture(), "Board/candymon_red") << "a hungry candy mon rests on its own look";
   Tap(0, 0);
   EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching) << "a hungry candy mon is not picked";
   TheMove();
@@ -224,6 +227,8 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   EXPECT_TRUE(mon->IsFullCount());
   EXPECT_EQ(Played("jellymon_eat"), 1);
   EXPECT_TRUE(mon->touchEffect->activeSelf()) << "full once its meal has been eaten";
+  engine->StepFrames(2);
+  EXPECT_EQ(mon->SpriteRender->picture(), "Board/candymon_red_full");
   Tap(0, 0);
   EXPECT_EQ(mm->CurrentTouchState, TouchState::UseCandyMon);
   EXPECT_EQ(mm->level().PickedCandyMon.get(), mon);
