@@ -67,8 +67,16 @@ class BoundedBinaryInputArchive
 };
 
 template <class T>
-std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, T& t) {
+std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, T& t) {
   ar.LoadBinary(std::addressof(t), sizeof t, sizeof t);
+}
+// A flag is one byte on disk; only 0 and 1 are flags (any other byte read
+// straight into a bool is undefined), so another is a damaged record.
+inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, bool& flag) {
+  uint8_t byte = 0;
+  ar.LoadBinary(&byte, 1, 1);
+  if (byte > 1) throw cereal::Exception("a flag byte of " + std::to_string(byte) + " is neither 0 nor 1");
+  flag = byte == 1;
 }
 template <class T> void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, cereal::BinaryData<T>& bd) {
   ar.LoadBinary(bd.data, size_t(bd.size), sizeof(std::remove_pointer_t<T>));
