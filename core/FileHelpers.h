@@ -23,6 +23,10 @@ class JFileMgr {
   // "\" in the path counts as "/". False (and a log line) when it cannot be
   // written. Written atomically, so a crash never leaves half a file.
   static bool File_Create_String(const std::string& path, const std::string& text);
+  // Replaces a resource file in its own form: a byte-order mark only when the
+  // file had one, its mode kept; a new file as the shipped ones are (no mark,
+  // readable by all). Otherwise as File_Create_String.
+  static bool File_Replace_String(const std::string& path, const std::string& text);
   // The whole file without its byte-order mark; nullopt when it cannot be read.
   static std::optional<std::string> File_Read_String(const std::string& path);
   static std::string NormalisePath(std::string path);
