@@ -151,6 +151,22 @@ TEST(GardenRecordsText, DamagedTextIsRefusedWithoutACrash) {
   EXPECT_TRUE(log.Contains("Serializer.Deserialize"));
 }
 
+// A flag byte other than 0 or 1 is a damaged record, not a bool.
+TEST(GardenRecordsText, AFlagByteOtherThanZeroOrOneIsRefused) {
+  GardenRecords rows(1);
+  rows[0].slotDatas = {std::nullopt};
+  std::string bytes = *base64::Decode(EncodeRecords(rows));
+  ASSERT_EQ(bytes.back(), '\0') << "the empty pot's presence flag ends the record";
+  for (char flag : {'\x02', '\x7f', '\xff'}) {
+    bytes.back() = flag;
+    eng::LogCapture log;
+    EXPECT_FALSE(DecodeRecords(base64::Encode(bytes)).has_value()) << int(flag);
+    EXPECT_TRUE(log.Contains("neither 0 nor 1"));
+  }
+  bytes.back() = '\0';
+  EXPECT_EQ(DecodeRecords(base64::Encode(bytes)), rows);
+}
+
 TEST(GardenRecordsText, UnlockFlags) {
   EXPECT_EQ(EncodeUnlocks({true, false, true}), "True|False|True");
   EXPECT_EQ(DecodeUnlocks("", 3), (std::vector<bool>{true, false, false}));
