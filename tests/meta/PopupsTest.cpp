@@ -5,6 +5,8 @@
 #include <set>
 
 #include "core/NoticePop.h"
+#include "core/OneButtonPopup.h"
+#include "engine/Atlas.h"
 #include "core/TextLocalization.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
@@ -53,6 +55,26 @@ class PopupsTest : public metatest::MetaScene {
     Settle(30);
   }
 };
+
+// The pictures the level's popups name (a booster pack's kinds, the reward
+// box's table rows) are found in the atlases the world map lends.
+TEST_F(PopupsTest, ThePopupImageIsFoundForEveryPictureALevelNames) {
+  Start();
+  std::vector<std::string> names;
+  for (ItemType kind : {ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Xbreaker, ItemType::Bomb})
+    for (int c = 1; c <= 6; ++c) names.push_back(UIInGame::GetItemTypeToSpritName(kind, c));
+  for (const FlyingBoxData& row : Current<TableDataManager>()->flyingBoxDatas) names.push_back(row.kind);
+  ASSERT_GT(names.size(), 24u);
+  for (const std::string& name : names) {
+    OneButtonPopup::ResetSettings();
+    OneButtonPopup::ImageName = name;
+    auto* p = dm()->Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->ImageSprite);
+    EXPECT_TRUE(eng::Atlas::Has(p->ImageSprite->atlas(), name)) << name << " in " << p->ImageSprite->atlas();
+    dm()->Close(p);
+  }
+}
 
 TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
   Start();
