@@ -17,7 +17,10 @@
 #include "core/TableDataManager.h"
 #include <climits>
 
+#include "core/FontManager.h"
 #include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/Render.h"
@@ -342,6 +345,20 @@ TEST_F(LevelScreen, TheSkipButtonIsOverTheBoosterBar) {
   eng::Input::InjectTap({c.x - 100, c.y}, eng::PointerSpace::Interface);
   engine->Step();
   EXPECT_EQ(skips, 1);
+}
+
+// The level's scene on its own (--level, the bot) names the game's two fonts
+// as the game scene does: none falls back to the default face.
+TEST(LevelSceneFonts, TheLevelSceneRegistersTheGamesFonts) {
+  eng::Fonts::Reset();
+  FontManager::ClearCache();
+  eng::Engine engine;
+  InGameScene::Build();
+  eng::LogCapture log;
+  for (const char* font : {"Font/BMJUA_TTF", "Font/Sansita-Bold"})
+    EXPECT_NE(eng::Fonts::Resolve(font), eng::Fonts::kFallbackFile) << font;
+  EXPECT_FALSE(log.Contains("is unknown"));
+  FramePort::Hand(nullptr);
 }
 
 // ---- goal popup ----
