@@ -76,6 +76,41 @@ TEST_F(PopupsTest, ThePopupImageIsFoundForEveryPictureALevelNames) {
   }
 }
 
+// The texts that ran out of their buttons in other languages (the policy
+// button, the toggles' captions, the free reward's "watch", the side menu's
+// captions) keep inside their boxes in every offered language.
+TEST_F(PopupsTest, ButtonTextsKeepInsideTheirBoxesInEveryLanguage) {
+  for (Language lang : kOfferedLanguages) {
+    SCOPED_TRACE(std::string(DeviceCode(lang)));
+    Prepare();
+    SecurityPlayerPrefs::SetInt("CurrenLanguage", int(lang));
+    Start();
+    Tap(map()->adButton.get());
+    ASSERT_TRUE(dm()->IsActive(DialogIds::TwoButtonPopup));
+    Settle(30);
+    auto fits = [](eng::Node* root, std::vector<std::string> named) {
+      std::vector<eng::Label*> labels;
+      root->GetComponentsInChildren<eng::Label>(labels);
+      for (eng::Label* l : labels) {
+        const std::string path = l->parent()->name() + "/" + l->name();
+        if (l->maxWidth() <= 0 || l->shownText().empty()) continue;
+        std::erase(named, path);
+        const eng::Vec2 size = l->printedSize();
+        EXPECT_LE(size.x, l->maxWidth() + 1) << path << " \"" << l->shownText() << "\"";
+        EXPECT_TRUE(l->maxHeight() <= 0 || size.y <= l->maxHeight() + 1) << path;
+      }
+      EXPECT_TRUE(named.empty()) << (named.empty() ? "" : named[0]) << " has no box";
+    };
+    fits(dm()->GetDialog(DialogIds::TwoButtonPopup), {"OKButton/OKButtonLabel"});
+    dm()->CloseAll();
+    dm()->Open(DialogIds::OptionPopup);
+    Settle(30);
+    fits(dm()->GetDialog(DialogIds::OptionPopup), {"PrivacyButton/Label", "NotificationButton/Label"});
+    fits(map()->FindDescendant("SideMenu"), {"GameCenterButton/Label"});
+    TearDown();
+  }
+}
+
 TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
   Start();
   struct Case { bool sale; int row; int coins; };
