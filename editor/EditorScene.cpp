@@ -212,6 +212,7 @@ void AddToGameScene(Scenes::GameScene& g) {
 }
 
 void BuildScene() {
+  Scenes::RegisterFonts();  // the popups it borrows name the game's fonts
   auto* root = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
   root->AddChild<EditorScreen>("EditorManager");
 }

@@ -145,7 +145,7 @@ void UIWorldMap::Build() {
 
 bool UIWorldMap::IsShown() const {
   GameManager* gm = GM();
-  return gm && gm->GetGameState() == GAMESTATE::WorldMap && activeInHierarchy();
+  return gm && gm->GetGameState() == GAMESTATE::WorldMap && activeInHierarchy() && !coveredInHierarchy();
 }
 
 void UIWorldMap::OnStart() {

@@ -15,9 +15,17 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
+#include <climits>
+
+#include "core/FontManager.h"
 #include "effects/Decorations.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Font.h"
+#include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/Render.h"
+#include "engine/UIPanel.h"
 #include "engine/Resources.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -304,6 +312,54 @@ TEST_F(LevelScreen, SkipRunsOnceAndPauseWaitsForAnIdleBoard) {
   EXPECT_EQ(UIInGame::ComboIndex(12), 5);
   EXPECT_EQ(UIInGame::GetItemTypeToSpritName(ItemType::Bomb, int(ColorType::GREEN)), "item_03_bomb");
   EXPECT_EQ(UIInGame::GetItemTypeToSpritName(ItemType::Rainbow, 4), "item_rainbow");
+}
+
+// Bonus time's skip button stands over the booster bar (padlocks included):
+// drawn above it and taking the taps anywhere on it.
+TEST_F(LevelScreen, TheSkipButtonIsOverTheBoosterBar) {
+  Start(4, StarLevel());  // no tutorial, every booster still locked
+  int skips = 0;
+  scene.hud->ShowSkipButton([&] { ++skips; });
+  engine->StepFrames(30);
+  eng::UIButton* skip = scene.hud->skipButton.get();
+  ASSERT_TRUE(skip && skip->activeInHierarchy());
+  // what draws later is on top: (panel depth, depth), tree order for ties
+  std::vector<std::pair<eng::Node*, std::pair<int, int>>> drawn;
+  eng::WalkScene([&](eng::Node* n, const eng::LayerInfo& layer) {
+    if (auto* d = dynamic_cast<eng::Drawable*>(n)) drawn.push_back({n, {layer.panelDepth, d->depth()}});
+  });
+  std::pair<int, int> lowestOfSkip{INT_MAX, INT_MAX};
+  for (auto& [n, key] : drawn)
+    if (n->IsChildOf(skip)) lowestOfSkip = std::min(lowestOfSkip, key);
+  eng::Node* bar = scene.hud->FindDescendant("cashItemManager");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->FindDescendant("lockIcon")->activeInHierarchy());
+  for (auto& [n, key] : drawn)
+    if (n->IsChildOf(bar)) {
+      EXPECT_LT(key, lowestOfSkip) << n->name() << " draws over the skip button";
+    }
+  const eng::Vec3 c = skip->position();
+  for (float dx : {-100.f, -50.f, 0.f, 50.f, 100.f}) {
+    eng::Node* hit = eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint({c.x + dx, c.y, 0}).xy());
+    EXPECT_TRUE(hit && (hit == skip || hit->IsChildOf(skip))) << dx << ": " << (hit ? hit->name() : "nothing");
+  }
+  eng::Input::InjectTap({c.x - 100, c.y}, eng::PointerSpace::Interface);
+  engine->Step();
+  EXPECT_EQ(skips, 1);
+}
+
+// The level's scene on its own (--level, the bot) names the game's two fonts
+// as the game scene does: none falls back to the default face.
+TEST(LevelSceneFonts, TheLevelSceneRegistersTheGamesFonts) {
+  eng::Fonts::Reset();
+  FontManager::ClearCache();
+  eng::Engine engine;
+  InGameScene::Build();
+  eng::LogCapture log;
+  for (const char* font : {"Font/BMJUA_TTF", "Font/Sansita-Bold"})
+    EXPECT_NE(eng::Fonts::Resolve(font), eng::Fonts::kFallbackFile) << font;
+  EXPECT_FALSE(log.Contains("is unknown"));
+  FramePort::Hand(nullptr);
 }
 
 // ---- goal popup ----
