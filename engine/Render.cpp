@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -917,6 +919,14 @@ void Renderer::Execute() {
 void Renderer::Present() {
   Flush();
   if (!sdl_ || !window_) return;
+  if (!shownOnce_) {
+    // the wall clock, so that a benchmark can tell the time from its launch
+    shownOnce_ = true;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", std::chrono::duration<double>(now).count());
+    Debug::Log(Debug::Str("first frame shown at ", at));
+  }
   if (!softwareWindow_) {
     SDL_RenderPresent(sdl_);
     return;

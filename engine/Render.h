@@ -281,6 +281,7 @@ class Renderer {
   bool softwareWindow_ = false;
   SDL_Surface* windowShown_ = nullptr;
   bool showWhole_ = true;
+  bool shownOnce_ = false;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<TextureCache> cache_;
   SDL_Texture* placeholder_ = nullptr;
