@@ -28,10 +28,12 @@ struct AutoplayOptions {
   int thinkFrames = 2;
   // Tap bonus time's skip button as soon as it shows.
   bool skipBonusTime = true;
-  // Use an unlocked booster in stock now and then (1 chance in `boosterOdds`
-  // at a move), drawn from a stream of its own so the swaps stay the seed's.
+  // Use an unlocked booster in stock in the last `boosterMovesLeft` moves of a
+  // level whose goals are still open, one between two swaps, where it hits
+  // the most goal cells (ties drawn from a stream of its own, so the swaps
+  // stay the seed's).
   bool useBoosters = true;
-  int boosterOdds = 12;
+  int boosterMovesLeft = 3;
   uint64_t boosterSeed = 0;
 };
 

@@ -123,6 +123,15 @@ class Runner {
     const int progress = GM()->GameData().OpenedLevel;
     int first = 0;
     while (first < int(stages.size()) && stages[size_t(first)] <= progress) ++first;
+    // A stage opens when the one before it is cleared: the range must begin
+    // at or before the next stage to play.
+    if (first < int(stages.size()) && stages[size_t(first)] > progress + 1) {
+      std::fprintf(out_,
+                   "campaign: stage %d is not open yet: progress %d, the next stage to play is %d"
+                   " (try --campaign %d-%d)\n",
+                   stages[size_t(first)], progress, progress + 1, progress + 1, stages.back());
+      return 2;
+    }
     std::fprintf(out_, "campaign: progress %d, starting at stage %d\n", progress,
                  first < int(stages.size()) ? stages[size_t(first)] : progress + 1);
     int rc = 0, cleared = 0;

@@ -160,12 +160,17 @@ void GameManager::ChangeGameState(GAMESTATE state) {
 void GameManager::ChangeUI(GAMESTATE state) {
   UIBase* current = crruntUI_.get();
   if (current && current->GameState == state) return;
+  UIBase* next = nullptr;
+  for (auto& h : uiRoot)
+    if (UIBase* root = h.get(); root && root->GameState == state) next = root;
+  // What was shown over the old state closes while that state is still current.
+  screens_.SetBase(next);
   if (current) current->OnEnd();
   crruntUI_.reset();  // a state without a root leaves none current
   for (auto& h : uiRoot) {
     UIBase* root = h.get();
     if (!root) continue;
-    if (root->GameState == state) {
+    if (root == next) {
       root->SetActive(true);
       crruntUI_ = h;
     } else {

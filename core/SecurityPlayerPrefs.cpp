@@ -220,4 +220,6 @@ bool SecurityPlayerPrefs::Save() {
   return eng::PlayerPrefs::Save();
 }
 
+bool SecurityPlayerPrefs::WriteFailed() { return !eng::PlayerPrefs::WriteFailure().empty(); }
+
 void SecurityPlayerPrefs::SetListener(Listener* l) { gListener = l; }

@@ -7,6 +7,8 @@
 #include "core/GameManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
+#include "meta/LevelManager.h"
+#include "meta/UIWorldMap.h"
 #include "engine/Settings.h"
 
 std::string CheatStage::HashAccessCode(const std::string& salt, const std::string& code) {
@@ -82,6 +84,12 @@ void CheatStage::OnClickReSet(GameManager* gm) {
     GameData fresh;
     fresh.LoadData_PlayerPrefs(false);
     gm->SetGameData(std::move(fresh));
+  }
+  // the map on screen shows the reset progress at once
+  if (LevelManager* lm = Current<LevelManager>()) lm->Init();
+  if (UIWorldMap* map = Current<UIWorldMap>()) {
+    map->UpdateGoldLabel();
+    map->UpdateStarLabel();
   }
   eng::Debug::Log("CheatStage: progress reset");
 }

@@ -11,6 +11,7 @@
 #include "editor/CheatStage.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 
 using eng::Color;
@@ -123,6 +124,8 @@ void ShowComp(const Comp* c, eng::Sprite* s, eng::Label* glyph) {
 namespace EditorScene {
 
 void GoToEditor() {
+  // what the test play changed is dropped: the player's progress is as it was
+  if (eng::PlayerPrefs::WritesHeld()) eng::PlayerPrefs::Open(eng::PlayerPrefs::FilePath());
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(kName);
 }
 
@@ -408,6 +411,9 @@ void EditorScreen::PlayGame() {
   }
   playStage = model.m_Stage;
   lastStage = model.m_Stage;
+  // The game loads as at launch, but a designer's play pays nothing into
+  // the player's progress: the store is written no more until the editor.
+  eng::PlayerPrefs::HoldWrites();
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(Scenes::kGame);
 }
 

@@ -109,6 +109,13 @@ void TextureCache::Trim(int64_t frame) {
   }
 }
 
+void TextureCache::Drop(const std::string& key) {
+  auto it = map_.find(key);
+  if (it == map_.end()) return;
+  Destroy(it->second.t.tex);
+  map_.erase(it);
+}
+
 void TextureCache::Clear() {
   for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();

@@ -52,6 +52,8 @@ class TextureCache {
   // `make` returns a surface (freed here) or nullptr; a failure is remembered.
   const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
+  // Destroys the texture of `key` now (a picture that will not be drawn again).
+  void Drop(const std::string& key);
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }

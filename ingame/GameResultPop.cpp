@@ -49,13 +49,9 @@ void GameResultPop::BindLayout() {
     eng::Tween::Rotate(light, -360.f, 12).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1);
 }
 
-void GameResultPop::OnShown() {
-  BaseDialog::OnShown();
-  if (!preparingNativeAd) StartRoutine(StarRoutine());
-}
-
 void GameResultPop::OnInit() {
-  if (preparingNativeAd) return;
+  // a popup opened again while its stars still run keeps them
+  if (!stars_) stars_ = StartRoutine(StarRoutine());
   const int stage = popup::StageInPlay();
   nowgold = addgold = nowcnt = StartCount = 0;
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;

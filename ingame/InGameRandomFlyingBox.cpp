@@ -154,24 +154,22 @@ void InGameRandomFlyingBox::OnBoxClicked() {
   // the offer answers this tap and no other
   const int serial = ++serial_;
   const FlyingBoxData reward = *currentReward;
-  OneButtonPopup::ResetSettings();
-  TwoButtonPopup::ResetSettings();
-  OneButtonPopup::TitleIndex = 288;
-  OneButtonPopup::NoticeIndex = 289;
-  OneButtonPopup::Count = reward.reward;
-  OneButtonPopup::ImageName = reward.kind;
   eng::Handle<InGameRandomFlyingBox> self(this);
-  OneButtonPopup::OKButtonAction = [self, reward, serial] {
+  TwoButtonRequest offer;
+  offer.TitleIndex = 288;
+  offer.NoticeIndex = 289;
+  offer.Count = reward.reward;
+  offer.ImageName = reward.kind;
+  offer.OKButtonAction = [self, reward, serial] {
     if (InGameRandomFlyingBox* b = self.get()) b->ShowAd(reward, serial);
   };
-  TwoButtonPopup::CloseButtonAction = [self] {
+  offer.CloseButtonAction = [self] {
     if (InGameRandomFlyingBox* b = self.get()) b->Close();
   };
   flying_ = false;
   Hide();
   currentTime = 0;
-  DialogManager* dm = Current<DialogManager>();
-  if (!dm || !dm->Open(DialogIds::TwoButtonPopup)) Close();
+  if (!TwoButtonPopup::Open(std::move(offer))) Close();
 }
 
 void InGameRandomFlyingBox::ShowAd(FlyingBoxData reward, int serial) {
@@ -213,12 +211,12 @@ void InGameRandomFlyingBox::AddGold(int amount) {
 void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
   switch (reward.type) {
     case 0: {
-      OneButtonPopup::ResetSettings();
-      OneButtonPopup::TitleIndex = 18;
-      OneButtonPopup::NoticeIndex = -1;
-      OneButtonPopup::Count = reward.reward;
-      OneButtonPopup::ImageName = reward.kind;
-      if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
+      OneButtonRequest paid;
+      paid.TitleIndex = 18;
+      paid.NoticeIndex = -1;
+      paid.Count = reward.reward;
+      paid.ImageName = reward.kind;
+      OneButtonPopup::Open(std::move(paid));
       AddGold(reward.reward);
       break;
     }

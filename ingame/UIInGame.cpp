@@ -503,10 +503,11 @@ void UIInGame::GiveRandomSpecial() {
                  ? ColorType::RED
                  : mm->AppearColors[size_t(eng::Random::Rules().Range(0, int(mm->AppearColors.size())))];
   EnableAdButton(false);
-  OneButtonPopup::TitleIndex = 18;
-  OneButtonPopup::NoticeIndex = -1;
-  OneButtonPopup::Count = 1;
-  OneButtonPopup::ImageName = GetItemTypeToSpritName(kind, int(colour));
+  OneButtonRequest gift;
+  gift.TitleIndex = 18;
+  gift.NoticeIndex = -1;
+  gift.Count = 1;
+  gift.ImageName = GetItemTypeToSpritName(kind, int(colour));
   eng::Handle<Board> cell(cells[0]);
   // the piece waits at the board's centre and flies to its cell on OK
   Item* piece = nullptr;
@@ -516,7 +517,7 @@ void UIInGame::GiveRandomSpecial() {
     piece->setPosition({0, 0, 0});
     piece->SetActive(false);
   }
-  OneButtonPopup::OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
+  gift.OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
     Board* b = cell.get();
     Item* p = hp.get();
     auto land = [cell, kind, colour, hp] {
@@ -545,7 +546,7 @@ void UIInGame::GiveRandomSpecial() {
         .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
         .OnComplete(land);
   };
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
+  OneButtonPopup::Open(std::move(gift));
 }
 
 bool UIInGame::GetHudBand(float& topY, float& bottomY) const {

@@ -214,6 +214,11 @@ eng::Node* GardenPop::airShopButton() const { return panel_ ? panel_->FindDescen
 void GardenPop::Open() {
   if (eng::Node* p = panel_.get()) p->SetActive(true);
   isOpen_ = true;
+  // A screen of its own over the map: the map neither shows through nor answers.
+  if (GameManager* gm = Current<GameManager>())
+    gm->Screens().Push(this, [self = eng::Handle<GardenPop>(this)] {
+      if (GardenPop* g = self.get(); g && g->IsOpen()) g->Close();
+    });
   CloseAllGardenPopups();
   LoadDatas();
   OpenCollectPopup_AFK();
@@ -228,6 +233,7 @@ void GardenPop::Close() {
   SaveDatas();
   if (eng::Node* p = panel_.get()) p->SetActive(false);
   isOpen_ = false;
+  if (GameManager* gm = Current<GameManager>()) gm->Screens().Pop(this);
   PlaySound("popup");
 }
 
@@ -546,19 +552,22 @@ void GardenPop::OpenAirShop() {
   PlaySound("popup");
 }
 
-TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth) {
+TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request) {
   if (!p) return nullptr;
   p->setDepth(depth);
   p->SetActive(true);
-  p->OnInit();  // reads the one-shot settings
+  p->SetRequest(std::move(request));
+  p->OnInit();
   PlaySound("popup");
   return p;
 }
 
-TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) { return ShowTwoButtonPopup(shortagePopup_.get(), depth); }
+TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(shortagePopup_.get(), depth, std::move(request));
+}
 
-TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
-  return ShowTwoButtonPopup(removePopup_.get(), depth);
+TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(removePopup_.get(), depth, std::move(request));
 }
 
 void GardenPop::OpenGoldShopPopup() {

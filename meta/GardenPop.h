@@ -98,8 +98,8 @@ class GardenPop : public eng::Node {
   void OpenMyGardenList(PlantSlot* pot);
   void CloseMyGardenList();
   void OpenAirShop();
-  TwoButtonPopup* OpenGardenTwoButtonPopup(int depth);
-  TwoButtonPopup* OpenGardenRemovePlantTwoButtonPopup(int depth);
+  TwoButtonPopup* OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request);
+  TwoButtonPopup* OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request);
   void OpenGoldShopPopup();
   // The coin shop over the garden closed: the dim goes back under the air shop.
   void OnGoldShopClosed();
@@ -162,7 +162,7 @@ class GardenPop : public eng::Node {
   eng::Routine AddAirRoutine(Decimal amount);
   eng::Routine RainRoutine();
   TwoButtonPopup* MakeTwoButtonPopup(const char* name);
-  TwoButtonPopup* ShowTwoButtonPopup(TwoButtonPopup* p, int depth);
+  TwoButtonPopup* ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request);
 
   nlohmann::json layout_;
   bool isOpen_ = false;

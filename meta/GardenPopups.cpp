@@ -27,16 +27,16 @@ std::string Format1(int textIndex, const std::string& arg) {
   return t;
 }
 
-// The two-button popup's one-shot settings for a garden question.
-void AskSettings(int title, int notice, int okText, std::function<void()> ok, std::function<void()> close) {
-  OneButtonPopup::Count = -1;
-  OneButtonPopup::ImageName.clear();
-  OneButtonPopup::TitleIndex = title;
-  OneButtonPopup::NoticeIndex = notice;
-  OneButtonPopup::OKButtonTextIdx = okText;
-  OneButtonPopup::isBackButtonWithoutCallback = false;
-  OneButtonPopup::OKButtonAction = std::move(ok);
-  TwoButtonPopup::CloseButtonAction = std::move(close);
+// A garden question for one of its two-button popups.
+TwoButtonRequest Ask(int title, int notice, int okText, std::function<void()> ok, std::function<void()> close) {
+  TwoButtonRequest r;
+  r.Count = -1;
+  r.TitleIndex = title;
+  r.NoticeIndex = notice;
+  r.OKButtonTextIdx = okText;
+  r.OKButtonAction = std::move(ok);
+  r.CloseButtonAction = std::move(close);
+  return r;
 }
 
 }  // namespace
@@ -298,7 +298,7 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
   if (eng::Sprite* a = aura_.get()) a->SetActive(false);
   eng::Handle<PlantInfoPopup> self(this);
   GardenPop* g = garden_;
-  AskSettings(
+  garden_->OpenGardenRemovePlantTwoButtonPopup(depth() + 2, Ask(
       366, 367, 368,
       [self, g] {
         // The dim goes back under the info popup whether or not a video plays.
@@ -315,8 +315,7 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
         if (!p) return;
         if (eng::Sprite* a = p->aura_.get()) a->SetActive(p->AtMaxLevel());
         g->ShowPopupBG(p->depth() - 1);
-      });
-  garden_->OpenGardenRemovePlantTwoButtonPopup(depth() + 2);
+      }));
   garden_->ShowPopupBG(depth() + 1);
 }
 
@@ -380,11 +379,10 @@ void Garden_AirShopPopup::OnBuyButtonClicked(int index) {
   auto dimBack = [self, g] {
     if (Garden_AirShopPopup* s = self.get()) g->ShowPopupBG(s->depth() - 1);
   };
-  AskSettings(371, 372, 0, [g, dimBack] {
+  garden_->OpenGardenTwoButtonPopup(depth() + 4, Ask(371, 372, 0, [g, dimBack] {
     dimBack();
     g->OpenGoldShopPopup();
-  }, dimBack);
-  garden_->OpenGardenTwoButtonPopup(depth() + 4);
+  }, dimBack));
   garden_->ShowPopupBG(depth() + 3);
 }
 
@@ -526,14 +524,15 @@ void Garden_WateringButton::OnWateringButtonClicked() {
   }
   GardenPop* g = garden_;
   eng::Handle<Garden_WateringButton> self(this);
-  AskSettings(
+  TwoButtonRequest ask = Ask(
       396, 394, 395,
       [g, self] {
         g->HidePopupBG();
         if (Garden_WateringButton* w = self.get()) w->RequestVideo();
       },
       [g] { g->HidePopupBG(); });
-  if (TwoButtonPopup* p = g->OpenGardenRemovePlantTwoButtonPopup(g->popupDepth)) g->ShowPopupBG(p->depth() - 1);
+  if (TwoButtonPopup* p = g->OpenGardenRemovePlantTwoButtonPopup(g->popupDepth, std::move(ask)))
+    g->ShowPopupBG(p->depth() - 1);
 }
 
 namespace {

@@ -103,6 +103,11 @@ void GardenTutorial::SetGardenTutorial() {
   ++currentGardenTutorialIndex;
   IsTutorial = true;
   root_->SetActive(true);
+  // The step belongs to the screen it shows on and ends when that is left.
+  if (GameManager* gm = Current<GameManager>(); gm && gm->Screens().Top())
+    gm->Screens().AddOverlay(gm->Screens().Top(), this, [self = eng::Handle<GardenTutorial>(this)] {
+      if (GardenTutorial* t = self.get()) t->EndWithScreen();
+    });
   GardenPop::PlaySound("popup");
   if (eng::Node* tb = talkBox_.get()) {
     tb->setLocalPosition({-700, step.m_TalkBox_Hight, 0});
@@ -272,7 +277,17 @@ eng::Routine GardenTutorial::StepEnd() {
   SetGardenTutorial();
 }
 
+void GardenTutorial::EndWithScreen() {
+  StopAllRoutines();  // a step's end under way
+  if (subscribed_ && currentGardenTutorialData) Subscribe(currentGardenTutorialData->targetType, false);
+  MoveTargetToOriginPos();
+  isDirty = true;
+  GerdenTutorialReset();
+  currentGardenTutorialIndex = 0;  // not done: it starts again at the next visit of the map
+}
+
 void GardenTutorial::GerdenTutorialReset() {
+  if (GameManager* gm = Current<GameManager>()) gm->Screens().RemoveOverlay(this);
   if (!isDirty) return;
   if (eng::Node* s = skip_.get()) s->SetActive(false);
   if (eng::Node* n = next_.get()) n->SetActive(false);

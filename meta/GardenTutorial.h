@@ -52,6 +52,8 @@ class GardenTutorial : public eng::Node {
   void OnTutorialButtonClicked(GardenTutorialData::TargetType type);
   void OnSkip();
   void GerdenTutorialReset();
+  // The screen it shows on was left: put everything back, not done.
+  void EndWithScreen();
 
   eng::Node* target() const { return gardenTutorialTarget_.get(); }
   eng::Node* nextButton() const { return next_.get(); }

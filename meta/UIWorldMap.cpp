@@ -162,7 +162,15 @@ void UIWorldMap::OnStart() {
   if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
   CheckAndOpenDailyGift();
   SetAdButton();
-  ShowGardenTutorial();
+  StartRoutine(ShowGardenTutorialOnceSettled());
+}
+
+// A map passed through on the way to a level (the result's next) is gone by
+// the next frame, and with it the routine: no tutorial starts under the level.
+eng::Routine UIWorldMap::ShowGardenTutorialOnceSettled() {
+  co_await eng::NextFrame();
+  GameManager* gm = GM();
+  if (gm && IsShown() && gm->Screens().IsTop(this)) ShowGardenTutorial();
 }
 
 // The garden tutorial's first step points at the side menu's garden button;
@@ -268,16 +276,16 @@ void UIWorldMap::ClickedAdButton() {
   if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
-  TwoButtonPopup::TitleIndex = MetaTextIds::FreeRewardTitle;
-  TwoButtonPopup::NoticeIndex = MetaTextIds::FreeRewardNotice;
-  TwoButtonPopup::Count = row->reward;
-  TwoButtonPopup::ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
-  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::WatchVideo;
-  TwoButtonPopup::OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
+  TwoButtonRequest offer;
+  offer.TitleIndex = MetaTextIds::FreeRewardTitle;
+  offer.NoticeIndex = MetaTextIds::FreeRewardNotice;
+  offer.Count = row->reward;
+  offer.ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
+  offer.OKButtonTextIdx = MetaTextIds::WatchVideo;
+  offer.OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
   };
-  TwoButtonPopup::CloseButtonAction = nullptr;
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
+  TwoButtonPopup::Open(std::move(offer));
 }
 
 eng::Routine UIWorldMap::ShowAd() {

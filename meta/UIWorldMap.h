@@ -83,6 +83,7 @@ class UIWorldMap : public UIBase {
 
  private:
   eng::Routine ShowAd();
+  eng::Routine ShowGardenTutorialOnceSettled();
   bool countingUp_ = false;
   bool built_ = false;
   int gains_ = 0;

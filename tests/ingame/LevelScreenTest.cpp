@@ -670,8 +670,8 @@ TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecia
   EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
   auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
   ASSERT_TRUE(gift);
-  EXPECT_EQ(OneButtonPopup::ImageName.rfind("item_", 0), 0u) << OneButtonPopup::ImageName;
-  EXPECT_EQ(OneButtonPopup::TitleIndex, 18);
+  EXPECT_EQ(gift->shown().ImageName.rfind("item_", 0), 0u) << gift->shown().ImageName;
+  EXPECT_EQ(gift->shown().TitleIndex, 18);
   gift->OnOKClickButton();
   auto specials = [&] {
     int n = 0;

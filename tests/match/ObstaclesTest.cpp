@@ -303,6 +303,22 @@ TEST_F(Obstacles, SwirlyCandiesAndColourChangersRecolourOncePerMove) {
   EXPECT_EQ(ColourAt(2, 6), now);
 }
 
+TEST_F(Obstacles, BalloonsSwirliesAndBottlesBurstWithTheirSoundUnlessItIsOff) {
+  for (ItemType kind : {ItemType::SurpriseBalloon, ItemType::SwirlyCandy, ItemType::JuiceBottle})
+    for (bool sound : {true, false}) {
+      SCOPED_TRACE(testing::Message() << int(kind) << (sound ? " with sound" : " silent"));
+      LevelData d = GridLevel({});
+      Place(d, 2, 6, kind, Pattern(2, 6));
+      Play(d);
+      const int before = Played("combo1");
+      Item* piece = ItemAt(2, 6);
+      ASSERT_NE(piece, nullptr);
+      piece->SetExplosionSound(sound);
+      ItemActions::Explode(piece, {});
+      EXPECT_EQ(Played("combo1") - before, sound ? 1 : 0);
+    }
+}
+
 TEST_F(Obstacles, StepsWithNothingToDoPassInTheSameFrame) {
   Play(GridLevel({}));
   mm->level().isItemProcess = true;

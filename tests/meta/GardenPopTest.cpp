@@ -64,7 +64,6 @@ class GardenTest : public ::testing::Test {
     std::filesystem::remove(prefsPath_);
     eng::PlayerPrefs::Open(prefsPath_);
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    TwoButtonPopup::ResetSettings();
     now_ = *ClockTicks::FromDate({2026, 5, 4, 10, 0, 0});
     ClockTicks::SetNowSource([this] { return now_; });
     FramePort::Hand(&frame_);
@@ -82,7 +81,6 @@ class GardenTest : public ::testing::Test {
     ClockTicks::ResetNowSource();
     FramePort::Hand(nullptr);
     MetaServices::Install(nullptr);
-    TwoButtonPopup::ResetSettings();
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
     std::filesystem::remove(prefsPath_);
