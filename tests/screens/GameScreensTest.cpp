@@ -58,13 +58,6 @@ struct Known {
   const char* node;
 };
 const std::vector<Known> kKnown = {
-    {"issue 31 item 1: the garden lies under the world map, whose bars take its taps", "^garden", "under",
-     "^UI Root/UIWorldMap/"},
-    {"issue 31 item 1: the garden's air shop button lies under the map's video button", "^garden", "covered",
-     "^UI Root/GardenPop/"},
-    {"issue 31 item 2: the garden tutorial starts inside stage 3", "stage3$", "tutorial", "GardenTutorial"},
-    {"issue 31 item 2: the garden tutorial's blocker covers the stage tutorial's buttons", "stage3$", "covered",
-     "/TutorialManager/"},
     {"issue 31 item 3: the one- and two-button popups look for their picture in the map's atlases only", ".",
      "placeholder", "/(One|Two)ButtonPopup/ImageSprite$"},
     {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
@@ -178,6 +171,11 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(slot && slot->button) << "no button for stage " << stage;
     Tap(slot->button.get());
   }
+  static eng::Node* GardenTutorialOverlay() {
+    GardenTutorial* t = GardenTutorial::instance.get();
+    eng::Node* o = t ? t->overlay() : nullptr;
+    return o && o->activeInHierarchy() ? o : nullptr;
+  }
   template <class T> static T* TopPopup() {
     DialogManager* d = dm();
     return d && !d->m_backDialogList.empty() ? dynamic_cast<T*>(d->m_backDialogList.back().get()) : nullptr;
@@ -208,8 +206,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       for (const eng::Node* p : popups) l.screens.push_back(p);
       if (!popups.empty() && d->m_background) l.ownedByTop.push_back(d->m_background.get());
     }
-    if (GardenTutorial* t = GardenTutorial::instance.get(); t && t->IsTutorial && t->overlay())
-      l.ownedByTop.push_back(t->overlay());
+    // the garden tutorial over its screen, the map (or the garden it leads into)
+    if (eng::Node* o = GardenTutorialOverlay()) l.screens.push_back(o);
     // a desktop service's panel (a video, a share) holds the whole screen
     for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
     return l;
@@ -222,8 +220,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     // a tutorial belongs to the state that started it
     if (GameManager* g = gm()) {
       const GAMESTATE s = g->GetGameState();
-      if (GardenTutorial* t = GardenTutorial::instance.get(); t && t->IsTutorial && s != GAMESTATE::WorldMap)
-        found.push_back({"tutorial", screencheck::PathOf(t), "the garden tutorial is up outside the world map"});
+      if (eng::Node* o = GardenTutorialOverlay(); o && s != GAMESTATE::WorldMap)
+        found.push_back({"tutorial", screencheck::PathOf(o), "the garden tutorial is up outside the world map"});
       if (UIInGame* ui = Current<UIInGame>(); ui && ui->tutorial && ui->tutorial->IsTutorial && s != GAMESTATE::InGame)
         found.push_back({"tutorial", screencheck::PathOf(ui->tutorial.get()), "a stage tutorial is up outside a level"});
     }
@@ -446,6 +444,11 @@ TEST_P(GameScreens, EveryScreen) {
       ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 900));
       Frames(300);
       Look("stage1-exit-map");
+      // the garden tutorial may wait over the map: skipped, as a player may
+      for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
+        Tap(GardenTutorial::instance->skipButton());
+        Frames(60);
+      }
       TapStage(2);
       ASSERT_TRUE(Until([] { return LevelIn(2); }, 900));
     } else {
