@@ -294,6 +294,12 @@ Vec2 Label::printedSize() const {
   return size;
 }
 
+Rect Label::printedRect() const {
+  const Vec2 size = printedSize();
+  const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -size.x : -size.x / 2;
+  return {x0, -size.y / 2, size.x, size.y};
+}
+
 int Label::CharacterAt(Vec2 local) const {
   const std::string& text = shownText();
   if (text.empty() || fontSize_ <= 0) return -1;

@@ -98,6 +98,9 @@ class Label : public Drawable {
 
   // The text block's size in local units, measured with the font.
   Vec2 printedSize() const;
+  // Where the text block lies in local units, as drawn (alignment and
+  // outline included; x, y = bottom-left).
+  Rect printedRect() const;
 
   void Draw(DrawContext& ctx) override;
 

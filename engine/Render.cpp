@@ -746,6 +746,7 @@ void Renderer::Flush() {
 void Renderer::Render() {
   if (!sdl_) return;
   ++frame_;
+  placeholderDraws_.clear();
   Flush();
   clipOn_ = true;  // unknown: set it for certain
   SetClip(nullptr);
@@ -982,7 +983,8 @@ SDL_Texture* Renderer::Placeholder() {
   return placeholder_;
 }
 
-bool Renderer::NoteMissing(const std::string& name) {
+bool Renderer::NoteMissing(const std::string& name, const Node* by) {
+  placeholderDraws_.push_back({name, Handle<Node>(const_cast<Node*>(by))});
   if (std::find(missingSeen_.begin(), missingSeen_.end(), name) != missingSeen_.end()) return false;
   missingSeen_.push_back(name);
   Debug::LogWarning(Debug::Str("Sprite '", name, "' is missing: drawing the placeholder"));
