@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/NoticePop.h"
 #include "core/NetworkTime.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
@@ -136,8 +137,8 @@ void GameManager::CheckAndSetCheatData() {
     gameData_.SetBestStarCount(stage, 3, false);
   }
   SecurityPlayerPrefs::SetInt("CurrentStage", top);
-  SecurityPlayerPrefs::SetInt("MyStar", 3 * top);
-  SecurityPlayerPrefs::SetInt("MyGold", 9999999);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kStar, 3 * top);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 9999999);
   static constexpr int kSlotUnlockStage[] = {8, 18, 30};
   for (int slot = 0; slot < 3; ++slot)
     if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(slot), false);

@@ -5,6 +5,7 @@
 #include "board/LevelData.h"
 #include "core/DialogManager.h"
 #include "core/FramePort.h"
+#include "core/PlayerRecord.h"
 #include "core/ServiceRequests.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "effects/Decorations.h"
@@ -120,14 +121,12 @@ void GameResultPop::Bookkeeping(int stage) {
   rewardstarlist = StarGold(beforestarcnt);
   totalrewardgold = 0;
   for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
-  data->MyGold += totalrewardgold;
-  SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
+  PlayerRecord::Grant(*data, Holding::Coins(), totalrewardgold);
   // the map shows them on the stage's button when it opens
   FramePort::Get().SetRewardStar(bestStarCnt);
   GameManager* gm = Current<GameManager>();
   if (starcnt > beforestarcnt && beforestarcnt >= 0) {
-    data->MyStar += starcnt - std::max(beforestarcnt, 0);
-    SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
+    PlayerRecord::Grant(*data, Holding::Stars(), starcnt - std::max(beforestarcnt, 0));
     if (gm) gm->CompareAchivenment(2, data->MyStar);
     service.UpdateLeaderBoard(3, data->MyStar);
   }
@@ -333,8 +332,7 @@ void GameResultPop::OnAdditionalCoinButtonClick() {
         p->addgold = 0;
         p->countUp_ = p->StartRoutine(p->CountUpStep());
         if (GameData* d = popup::Data()) {
-          d->MyGold += (kVideoMultiplier - 1) * paid;
-          SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
+          PlayerRecord::Grant(*d, Holding::Coins(), (kVideoMultiplier - 1) * paid);
           SecurityPlayerPrefs::Save();
         }
       });

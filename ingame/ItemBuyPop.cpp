@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "engine/Debug.h"
@@ -59,16 +60,12 @@ void ItemBuyPop::itembuy() {
     return;
   }
   acted_ = true;
-  const int rest = d->MyGold - itemprice;
-  if (rest < 0) {
+  if (!PlayerRecord::Spend(*d, Holding::Coins(), itemprice)) {
     Close();
     if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   } else {
     popup::Play("buy");
-    d->MyGold = rest;
-    d->MyItemCnt[size_t(itemkind)] += kPackSize;
-    SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
-    SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(itemkind), d->MyItemCnt[size_t(itemkind)]);
+    PlayerRecord::Grant(*d, Holding::Booster(itemkind), kPackSize);
     SecurityPlayerPrefs::Save();
     const eng::Label* name = itemname.get();
     ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), name ? name->text() : std::string(), itemprice);

@@ -2,6 +2,8 @@
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
+#include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
@@ -183,7 +185,7 @@ eng::Routine UIWorldMap::ShowGardenTutorialOnceSettled() {
 // The garden tutorial's first step points at the side menu's garden button;
 // it waits until the player has once come back to the map (or quit the app).
 void UIWorldMap::ShowGardenTutorial() {
-  GardenTutorial* t = GardenTutorial::instance.get();
+  GardenTutorial* t = Current<GardenTutorial>();
   GameManager* gm = GM();
   if (!t || !gm || !gm->IsAlreadyReachedWorldMap) return;
   eng::Handle<MenuManager> menu = menuManager;
@@ -280,7 +282,7 @@ void UIWorldMap::ClickedAdButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
   if (!Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
-  if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
+  if (!RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
   TwoButtonRequest offer;
@@ -298,7 +300,7 @@ void UIWorldMap::ClickedAdButton() {
 eng::Routine UIWorldMap::ShowAd() {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
     if (UIWorldMap* m = Current<UIWorldMap>()) {
       m->DisableAdButton();
       m->UpdateZephrinAdsRewardResult();
@@ -323,9 +325,8 @@ void UIWorldMap::SetGoldAndShowAnimation(int gold) {
   GameManager* gm = GM();
   if (!gm) return;
   currentGold = gm->GameData().MyGold;
-  gm->GameData().MyGold += gold;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), gold);
   addedGold = gold;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   if (!IsShown()) return;
   gm->IsTouch = false;

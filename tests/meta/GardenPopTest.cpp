@@ -5,6 +5,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
@@ -28,16 +29,17 @@ using SPP = SecurityPlayerPrefs;
 namespace {
 
 // Videos that are ready and pay when the test says they were watched.
-class ScriptedVideo : public MetaServices {
+class ScriptedVideo : public MetaServices, public RewardedVideoPort {
  public:
   bool ready = true;
   std::vector<RewardVideoPlace> shown;
   std::vector<std::function<void()>> pending;
-  bool IsRewardedVideoReady(RewardVideoPlace) override { return ready; }
-  void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
-    if (!ready) return;
+  bool IsAdRewardedReady(RewardVideoPlace) override { return ready; }
+  bool ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
+    if (!ready) return false;
     shown.push_back(place);
     pending.push_back(std::move(onReward));
+    return true;
   }
   void Watch() {
     auto rewards = std::move(pending);
@@ -68,6 +70,7 @@ class GardenTest : public ::testing::Test {
     ClockTicks::SetNowSource([this] { return now_; });
     FramePort::Hand(&frame_);
     MetaServices::Install(video_.get());
+    RewardedVideoPort::Hand(video_.get());
     TableDataManager* t = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     t->currentLanguage = Language::EN;
     t->localizingDatas.clear();
@@ -81,6 +84,7 @@ class GardenTest : public ::testing::Test {
     ClockTicks::ResetNowSource();
     FramePort::Hand(nullptr);
     MetaServices::Install(nullptr);
+    RewardedVideoPort::Hand(nullptr);
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
     std::filesystem::remove(prefsPath_);
