@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "core/DataManager.h"
+#include "core/DialogManager.h"
+#include "core/NoticePop.h"
 #include "core/NetworkTime.h"
 #include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -12,6 +14,7 @@
 #include "core/UILoading.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "engine/Tween.h"
 
@@ -30,6 +33,20 @@ void GameManager::Awake() {
 void GameManager::Start() {
   ChangeGameState(GAMESTATE::Main);
   StartRoutine(PrepareGameRoutine());
+}
+
+// A store that cannot be written loses the session at the next start: the
+// player is told once, with the folder and why; the store tries again at
+// every change.
+void GameManager::Update() {
+  if (toldCannotSave_ || !loadingDone() || !SecurityPlayerPrefs::WriteFailed()) return;
+  DialogManager* dm = Current<DialogManager>();
+  NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
+  if (!pop) return;
+  toldCannotSave_ = true;
+  pop->notice_setting(Tables::Text(kCannotSaveText, "GameManager") + "\n" + eng::PlayerPrefs::WriteFailure(), nullptr);
+  eng::Debug::LogError("GameManager: the player is told that progress cannot be saved: " +
+                       eng::PlayerPrefs::WriteFailure());
 }
 
 void GameManager::OnApplicationQuit() { SetAndSaveAlreadyReachedWorldMap(); }

@@ -8,6 +8,7 @@
 #include "core/PlayerRecord.h"
 #include "core/ServiceRequests.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "effects/Decorations.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
 #include "ingame/LevelPopups.h"
@@ -46,8 +47,14 @@ void GameResultPop::BindLayout() {
   popup::Bind(this, "background", &GameResultPop::BgClickEvent);
   if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "newscoreLabel")) l->setText(popup::Text(411));
   if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "adLabel")) l->setText(popup::Text(418));
-  if (eng::Node* light = rotatingLight.get())
-    eng::Tween::Rotate(light, -360.f, 12).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1);
+  if (eng::Node* light = rotatingLight.get()) {
+    Decorate::Turning(light, -30);  // a turn in 12 s
+    Decorate::FadingIn(dynamic_cast<eng::Sprite*>(light));
+  }
+  if (eng::Node* card = FindDescendant("card")) {
+    // on the card's top left corner, beside the ribbon
+    Decorate::Heroine(this, card->localPosition() + eng::Vec3{-262, 372, 0}, 150, true);
+  }
 }
 
 void GameResultPop::OnInit() {

@@ -6,6 +6,7 @@
 #include "core/DialogManager.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
+#include "core/Scenes.h"
 #include "core/ObjectPool.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -57,6 +58,7 @@ class LevelFrame : public FramePort {
 InGameScene InGameScene::Build() {
   static LevelFrame frame;
   FramePort::Hand(&frame);
+  Scenes::RegisterFonts();
   InGameScene s;
   s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
   if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);

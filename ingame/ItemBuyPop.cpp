@@ -29,6 +29,13 @@ void ItemBuyPop::BindLayout() {
   popup::Bind(this, "closeButton", &ItemBuyPop::BackButtonClick);
 }
 
+std::optional<int> ItemBuyPop::PackPrice(int booster) {
+  const TableDataManager* t = Current<TableDataManager>();
+  const size_t row = size_t(booster + 4);
+  if (!t || booster < 0 || row >= t->inGamePriceDatas.size()) return std::nullopt;
+  return t->inGamePriceDatas[row].buyprice;
+}
+
 void ItemBuyPop::SetItem(int i) {
   itemkind = i;
   acted_ = false;
@@ -37,11 +44,10 @@ void ItemBuyPop::SetItem(int i) {
   popup::SetText(buylabel, popup::Text(kBuyText));
   popup::SetText(itemname, popup::Text(kNameText + i));
   popup::SetText(iteminfo, popup::Text(kInfoText + i));
-  const auto* rows = Current<TableDataManager>() ? &Current<TableDataManager>()->inGamePriceDatas : nullptr;
-  const size_t row = size_t(i + 4);
-  hasPrice = rows && i >= 0 && row < rows->size();
-  itemprice = hasPrice ? (*rows)[row].buyprice : 0;
-  if (!hasPrice) eng::Debug::LogError("ItemBuyPop : no price row " + std::to_string(row) + " for booster " + std::to_string(i));
+  const std::optional<int> price = PackPrice(i);
+  hasPrice = price.has_value();
+  itemprice = price.value_or(0);
+  if (!hasPrice) eng::Debug::LogError("ItemBuyPop : no price row " + std::to_string(i + 4) + " for booster " + std::to_string(i));
   popup::SetText(itempricelabel, hasPrice ? std::to_string(itemprice) : std::string("-"));
 }
 

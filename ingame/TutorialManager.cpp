@@ -158,7 +158,8 @@ void TutorialManager::Build() {
   DialogLayout::AddBox(box, "textEdge", {612, 252}, eng::Color::FromRGBA(0x8e1048ff), 32)->setDepth(19);
   auto* label = box->AddChild<eng::Label>("text", "", "Font/BMJUA_TTF", 32.f);
   label->setColor(eng::Color::FromRGBA(0x4a4a68ff));
-  label->setMaxWidth(540);
+  // above the buttons' row (y -62, 70 high), inside the box's edge
+  label->setBox({540, 128}, eng::Label::Overflow::Wrap);
   label->setLocalPosition({0, 40, 0});
   label->setDepth(21);
   textLabel = eng::Handle<eng::Label>(label);

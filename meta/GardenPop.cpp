@@ -19,6 +19,7 @@
 #include "engine/Tween.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
+#include "meta/UIWorldMap.h"
 
 using nlohmann::json;
 
@@ -235,6 +236,8 @@ void GardenPop::Close() {
   if (eng::Node* p = panel_.get()) p->SetActive(false);
   isOpen_ = false;
   if (GameManager* gm = Current<GameManager>()) gm->Screens().Pop(this);
+  // Coins bought or spent in here show on the map's counter it uncovers.
+  if (UIWorldMap* map = Current<UIWorldMap>(); map && map->IsShown()) map->UpdateGoldLabel();
   PlaySound("popup");
 }
 

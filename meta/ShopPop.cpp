@@ -9,6 +9,7 @@
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
 #include "engine/Debug.h"
+#include "meta/GardenPop.h"
 #include "meta/GoldCountUp.h"
 #include "meta/MetaRewards.h"
 #include "meta/MetaServices.h"
@@ -227,8 +228,10 @@ void ShopPop::GoldSetting(int rewardmoney) {
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->UpdateGoldLabel();
   isAnimating = true;
-  if (map) map->EnableGoldAnim(true);
+  // The coins fly to the map's counter only where the map is seen.
+  if (map && map->IsShown()) map->EnableGoldAnim(true);
   else AddMyGold();
 }
 

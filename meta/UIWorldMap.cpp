@@ -10,6 +10,7 @@
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
+#include "effects/Decorations.h"
 #include "engine/Debug.h"
 #include "engine/UIScrollView.h"
 #include "meta/DailyGift.h"
@@ -140,12 +141,18 @@ void UIWorldMap::Build() {
     balloon->motionPath = eng::Handle<MotionPath>(path);
     balloon->speed = 18;
     balloon->AddChild<eng::Sprite>("Look", "UI", "balloon", eng::Vec2{70, 96})->setAlpha(0.9f);
+    // two gulls over the first row of stages
+    Decorate::Gull(sky, "Gull0", {-130, 468, 0}, 84);
+    Decorate::Gull(sky, "Gull1", {120, 492, 0}, 60);
   }
+  if (eng::Node* bg = FindDescendant("Background")) bg->AddChild<Background>("BackgroundDecor");
+  // the glow behind the video button turns
+  Decorate::Turning(adButtonEffect.get(), 40);
 }
 
 bool UIWorldMap::IsShown() const {
   GameManager* gm = GM();
-  return gm && gm->GetGameState() == GAMESTATE::WorldMap && activeInHierarchy();
+  return gm && gm->GetGameState() == GAMESTATE::WorldMap && activeInHierarchy() && !coveredInHierarchy();
 }
 
 void UIWorldMap::OnStart() {

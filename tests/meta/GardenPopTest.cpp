@@ -327,6 +327,33 @@ TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {
   EXPECT_FALSE(garden_->plantInfoPopup()->upgradeButton()->isEnabled());
 }
 
+// An upgrade from level L grows for level L + 1's planting time, shown on the pot.
+TEST_F(GardenTest, AnUpgradeGrowsForTheNewLevelsTime) {
+  garden_->Open();
+  const MyGardenPlantData* plant = Garden::PlantOf(GardenPop::Plants(), 0);
+  ASSERT_TRUE(plant);
+  for (int from : {1, 3}) {
+    SCOPED_TRACE(from);
+    const double time = plant->plantingTimes.at(size_t(from));
+    ASSERT_NE(time, plant->plantingTimes.at(size_t(from - 1))) << "the levels' times must differ to tell them apart";
+    PlantedSlotData grown;
+    grown.basicDataIdx = 0;
+    grown.growth = from;
+    Pot(0, 0)->Init(0, grown);
+    garden_->AddMyAir(Decimal(1000000));
+    Seconds(0.1);
+    ASSERT_TRUE(Pot(0, 0)->Upgrade());
+    Seconds(0.1);
+    EXPECT_EQ(Pot(0, 0)->FindDescendant("PlantingLabel")->GetComponent<eng::Label>()->text(),
+              std::to_string(int(time) - 1) + "s");
+    Seconds(time - 0.4);
+    EXPECT_TRUE(Pot(0, 0)->IsPlanting());
+    Seconds(0.5);
+    EXPECT_FALSE(Pot(0, 0)->IsPlanting());
+    EXPECT_EQ(Pot(0, 0)->PlantedSlotData()->growth, from + 1);
+  }
+}
+
 TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {
   garden_->Open();
   PlantFirstPot();
