@@ -172,7 +172,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     Tap(slot->button.get());
   }
   static eng::Node* GardenTutorialOverlay() {
-    GardenTutorial* t = GardenTutorial::instance.get();
+    GardenTutorial* t = Current<GardenTutorial>();
     eng::Node* o = t ? t->overlay() : nullptr;
     return o && o->activeInHierarchy() ? o : nullptr;
   }
@@ -195,7 +195,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       l.screens.push_back(t);
       l.boardOwner = t;  // the board shows through its holes
     }
-    if (GardenPop::IsGardenOpen() && GardenPop::instance) l.screens.push_back(GardenPop::instance.get());
+    if (GardenPop::IsGardenOpen() && Current<GardenPop>()) l.screens.push_back(Current<GardenPop>());
     if (DialogManager* d = dm()) {
       std::vector<const eng::Node*> popups;
       for (auto& h : d->m_backDialogList)
@@ -446,7 +446,7 @@ TEST_P(GameScreens, EveryScreen) {
       Look("stage1-exit-map");
       // the garden tutorial may wait over the map: skipped, as a player may
       for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
-        Tap(GardenTutorial::instance->skipButton());
+        Tap(Current<GardenTutorial>()->skipButton());
         Frames(60);
       }
       TapStage(2);
