@@ -60,6 +60,8 @@ struct Known {
 const std::vector<Known> kKnown = {
     {"issue 31 item 3: the one- and two-button popups look for their picture in the map's atlases only", ".",
      "placeholder", "/(One|Two)ButtonPopup/ImageSprite$"},
+    {"issue 31 item 5: bonus time's Skip is drawn behind the booster padlocks", "bonustime$", "hidden",
+     "/inGameObj/skipButton$"},
     {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
      "/GameResultPopup_NativeAds/nativeAd/"},
     {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},

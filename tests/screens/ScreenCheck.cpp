@@ -161,13 +161,27 @@ void CheckButton(eng::UIButton* b, const eng::LayerInfo& layer, Rect screen, con
     out.push_back({"covered", PathOf(b), hit ? "its centre hits " + PathOf(hit) : "its centre hits nothing"});
     return;
   }
-  // it answers, but is its face seen? The last picture over its centre is
-  // its own, unless the button draws nothing there.
+  // it answers, but is its face seen? At its centre and the middles of its
+  // quarters the last picture drawn is its own, unless it draws nothing there;
+  // two points under another picture hide it.
   const eng::Drawable* face = b->target();
   if (!face || !IsUnder(face, b)) return;
-  const Drawn* top = TopPictureAt(drawn, centre);
-  if (top && !IsUnder(top->picture, b) && !IsUnder(b, top->picture))
-    out.push_back({"hidden", PathOf(b), "its face is drawn under " + PathOf(top->picture)});
+  const Vec2 points[] = {centre,
+                         {centre.x - box.w / 4, centre.y - box.h / 4},
+                         {centre.x + box.w / 4, centre.y - box.h / 4},
+                         {centre.x - box.w / 4, centre.y + box.h / 4},
+                         {centre.x + box.w / 4, centre.y + box.h / 4}};
+  int under = 0;
+  const eng::Drawable* over = nullptr;
+  for (Vec2 p : points) {
+    const Drawn* top = TopPictureAt(drawn, p);
+    if (!top || IsUnder(top->picture, b) || IsUnder(b, top->picture)) continue;
+    ++under;
+    over = over ? over : top->picture;
+  }
+  if (under >= 2)
+    out.push_back({"hidden", PathOf(b), "its face is drawn under " + PathOf(over) + " (" + std::to_string(under) +
+                                            " of 5 points)"});
 }
 
 // Which of the screens a collider belongs to: an index into `layers.screens`,

@@ -122,6 +122,12 @@ TEST_F(ScreenCheckCase, APanelRaisedOverAButtonCoversIt) {
   EXPECT_EQ(found[0].kind, "hidden");
   EXPECT_EQ(found[0].node, "UI/Popup/OK");
   EXPECT_NE(found[0].detail.find("UI/Bar/Face"), std::string::npos);
+  // a picture over one corner only leaves it readable
+  bar->setLocalPosition({200, -125, 0});
+  bar->FindChild("Face")->setLocalScale({0.2f, 0.6f, 1});
+  EXPECT_TRUE(Check().empty()) << All(Check());
+  bar->FindChild("Face")->setLocalScale({1, 1, 1});
+  bar->setLocalPosition({0, -100, 0});
   bar->AddChild<Collider2D>("Blocker")->SetBox({720, 60});
   found = Check();
   ASSERT_EQ(found.size(), 1u) << All(found);
