@@ -40,6 +40,8 @@
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
+#include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "meta/GardenTutorial.h"
 #include "services/ServiceOverlay.h"
@@ -65,6 +67,7 @@ const std::vector<Known> kKnown = {
     {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
      "/GameResultPopup_NativeAds/nativeAd/"},
     {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},
+    {"issue 31 item 8: the plant names are in English", "^garden", "english", "/NameLabel$"},
     {"issue 31 item 8: the desktop video's overlay is in English", ".", "english", "^UI Root/VideoOverlay/"},
     {"issue 31 item 9: a stage opened on its own (--level) has not loaded the game's fonts", "^level-41$", "font", "."},
     {"issue 31 item 7: text wider than its button or the screen", ".", "label",
@@ -197,7 +200,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       l.screens.push_back(t);
       l.boardOwner = t;  // the board shows through its holes
     }
-    if (GardenPop::IsGardenOpen() && GardenPop::instance) l.screens.push_back(GardenPop::instance.get());
+    if (GardenPop* garden = GardenPop::instance.get(); garden && GardenPop::IsGardenOpen()) {
+      l.screens.push_back(garden);
+      // the garden's own popups, each over the garden
+      if (MyGardenList* c = garden->myGardenList(); c && c->IsOpen()) l.screens.push_back(c);
+      for (eng::Node* p : {static_cast<eng::Node*>(garden->plantInfoPopup()), static_cast<eng::Node*>(garden->airShop())})
+        if (p && p->activeInHierarchy()) l.screens.push_back(p);
+    }
     if (DialogManager* d = dm()) {
       std::vector<const eng::Node*> popups;
       for (auto& h : d->m_backDialogList)
@@ -367,6 +376,19 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
   Look("garden");
+  // an empty pot opens the plant catalogue; the "+" the air shop
+  if (PlantSlot* pot = GardenPop::instance->GetFirstPlantSlot()) {
+    pot->OnClicked();
+    Frames(90);
+    Look("garden-catalogue");
+    GardenPop::instance->myGardenList()->Close();
+    Frames(60);
+  }
+  Tap(GardenPop::instance->airShopButton());
+  Frames(60);
+  Look("garden-airshop");
+  if (eng::Node* shop = GardenPop::instance->airShop()) shop->SetActive(false);
+  Frames(30);
   dm()->Open(DialogIds::ShopPopup);
   Frames(60);
   Look("garden+ShopPopup");
