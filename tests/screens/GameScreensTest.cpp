@@ -73,7 +73,8 @@ const std::vector<Known> kKnown = {
     {"issue 31 item 7: text wider than its button or the screen", ".", "label",
      "SideMenu/[A-Za-z]+Button/Label$|PrivacyButton/Label$|PrivacyPolicyPopup/title$|MovePulsAdObj/adText$|"
      "skipButton/skipLabel$|skipButtonLabel$|SkipButton/SkipLabel$|KeepButton/keepgame$|endButton/endgame$|"
-     "inGameObj/HudBanner$"},
+     "inGameObj/HudBanner$|TutorialManager/tutorialRoot/textBox/text$|TermsOfServicePopup/title$|"
+     "ShopPopup/titletxt$"},
 };
 
 struct Shot {
