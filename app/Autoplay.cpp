@@ -32,6 +32,7 @@
 #include "ingame/InGameScene.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/ItemBuyPop.h"
 #include "ingame/MissionManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/SpecialStageBonusPop.h"
@@ -182,9 +183,11 @@ struct BonusProgress {
 
 // A player reaches for a booster when the level slips away: in its last few
 // moves with a goal still open, where the booster hits most of what the goals
-// ask for, and never where it hits none of it.
+// ask for, and never where it hits none of it. One in stock comes first; with
+// none that helps, a pack is bought when the coins reach.
 struct BoosterPlan {
   int slot = -1;
+  bool buy = false;  // its stock is empty: the slot's tap opens the pack's purchase
   eng::Handle<Board> cell;
 };
 
@@ -215,7 +218,7 @@ int GoalCellsHit(CashItemType t, const Board* cell, const std::vector<Board*>& c
 BoosterPlan PlanBooster(const MatchManager* mm, const UIInGame_CashItemManager* bar, eng::Random& rnd) {
   GameManager* gm = Current<GameManager>();
   if (!bar || !gm || !GoalOpen()) return {};
-  const std::vector<int>& stock = gm->GameData().MyItemCnt;
+  const GameData& data = gm->GameData();
   const std::vector<Board*>& cells = mm->Boards;
   std::vector<char> goal(cells.size(), 0);
   for (const MissionData& g : AbilityRoutines::Goals()) {
@@ -226,27 +229,33 @@ BoosterPlan PlanBooster(const MatchManager* mm, const UIInGame_CashItemManager* 
       if (auto it = std::find(cells.begin(), cells.end(), b); it != cells.end()) goal[size_t(it - cells.begin())] = 1;
   }
   const eng::Input::HitSnapshot colliders;
-  int best = 0;
-  std::vector<std::pair<int, Board*>> ties;
-  for (int i = 0; i < bar->CashItemCount(); ++i) {
-    const UIInGame_CashItemSlot* s = bar->Slot(i);
-    if (!s || s->Locked() || i >= int(stock.size()) || stock[size_t(i)] <= 0) continue;
-    const CashItemType t = CashItemType(i);
-    for (Board* b : cells) {
-      // the colour blast needs a coloured piece under the finger; the others a piece or a layer
-      const bool coloured = b->item && b->item->Color() != ColorType::None;
-      const bool takes = t == CashItemType::SameColor ? coloured : b->item || b->Panels.size() > 1;
-      if (!takes || !b->activeInHierarchy() || !Reachable(colliders, b)) continue;
-      const int n = GoalCellsHit(t, b, cells, goal);
-      if (n < best || n == 0) continue;
-      if (n > best) ties.clear();
-      best = n;
-      ties.emplace_back(i, b);
+  for (const bool buy : {false, true}) {
+    int best = 0;
+    std::vector<std::pair<int, Board*>> ties;
+    for (int i = 0; i < bar->CashItemCount(); ++i) {
+      const UIInGame_CashItemSlot* s = bar->Slot(i);
+      if (!s || s->Locked() || i >= int(data.MyItemCnt.size())) continue;
+      const bool inStock = data.MyItemCnt[size_t(i)] > 0;
+      const std::optional<int> price = ItemBuyPop::PackPrice(i);
+      if (buy ? inStock || !price || *price > data.MyGold : !inStock) continue;
+      const CashItemType t = CashItemType(i);
+      for (Board* b : cells) {
+        // the colour blast needs a coloured piece under the finger; the others a piece or a layer
+        const bool coloured = b->item && b->item->Color() != ColorType::None;
+        const bool takes = t == CashItemType::SameColor ? coloured : b->item || b->Panels.size() > 1;
+        if (!takes || !b->activeInHierarchy() || !Reachable(colliders, b)) continue;
+        const int n = GoalCellsHit(t, b, cells, goal);
+        if (n < best || n == 0) continue;
+        if (n > best) ties.clear();
+        best = n;
+        ties.emplace_back(i, b);
+      }
     }
+    if (ties.empty()) continue;
+    const auto& [slot, cell] = ties[size_t(rnd.Range(0, int(ties.size())))];
+    return {slot, buy, eng::Handle<Board>(cell)};
   }
-  if (ties.empty()) return {};
-  const auto& [slot, cell] = ties[size_t(rnd.Range(0, int(ties.size())))];
-  return {slot, eng::Handle<Board>(cell)};
+  return {};
 }
 
 void Touch(const Swap& s) {
@@ -299,6 +308,12 @@ struct PopupPlayer {
       if (!p->resultskipchk) Tap(p, "background");
       else if (wantNext ? Tap(p, "nextlevel") : Tap(p, "exit")) tappedNext = wantNext;
       waited = 0;
+    } else if (auto* p = Shown<ItemBuyPop>(DialogIds::ItemBuyPopup)) {
+      // only opened by the bot's own tap on an empty booster it can pay for
+      if (Tap(p, "buyButton")) {
+        ++o.packsBought;
+        waited = 0;
+      }
     } else if (auto* p = Shown<GameContinuePop>(DialogIds::GameContinuePopup)) {
       ++o.continuesOffered;
       if (Tap(p, "endButton")) waited = 0;
@@ -384,7 +399,8 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
         mm->CurrentLevelData.moveLimit <= opt.boosterMovesLeft)
       if (BoosterPlan plan = PlanBooster(mm, bar, boosterBot); plan.slot >= 0)
         if (UIInGame_CashItemSlot* slot = bar->Slot(plan.slot); slot && Tap(slot, "button")) {
-          aiming = plan;
+          // a purchase first: the next look plans again with the pack in stock
+          if (!plan.buy) aiming = plan;
           idle = 0;
           continue;
         }
@@ -463,6 +479,11 @@ std::optional<std::vector<int>> ParseStageRange(const std::string& range) {
   return stages;
 }
 
+std::string PacksBought(int packs) {
+  if (packs <= 0) return {};
+  return " (" + std::to_string(packs) + (packs == 1 ? " pack" : " packs") + " bought)";
+}
+
 std::string FormatOutcome(const LevelOutcome& o) {
   std::ostringstream s;
   s << "level " << o.name << ": ";
@@ -476,7 +497,7 @@ std::string FormatOutcome(const LevelOutcome& o) {
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
     << ", gold " << o.gold << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
-    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", boosters " << o.boosters << ", frames "
+    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", boosters " << o.boosters << PacksBought(o.packsBought) << ", frames "
     << o.frames;
   return s.str();
 }

@@ -152,7 +152,7 @@ class Runner {
 
  private:
   int PlayStage(int stage, int next) {
-    int boosters = 0;  // boosters used over the attempts
+    int boosters = 0, packs = 0;  // boosters used and packs bought over the attempts
     for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
       // The first run of a fresh folder goes straight into stage 1.
       if (!LevelRunning(stage)) {
@@ -183,6 +183,7 @@ class Runner {
       }
       LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, play_, next > 0);
       boosters += o.boosters;
+      packs += o.packsBought;
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
@@ -201,9 +202,9 @@ class Runner {
                      FramePort::Get().HighestLevel());
         return 1;
       }
-      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d, frames %lld; progress %d\n",
+      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d%s, frames %lld; progress %d\n",
                    stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit, boosters,
-                   (long long)o.frames, FramePort::Get().HighestLevel());
+                   PacksBought(packs).c_str(), (long long)o.frames, FramePort::Get().HighestLevel());
       std::fflush(out_);
       return 0;
     }

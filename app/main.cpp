@@ -10,6 +10,7 @@
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
 #include "app/TestScene.h"
+#include "board/Board.h"
 #include "board/BoardPreview.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
@@ -18,8 +19,10 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/QuitSignals.h"
+#include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "match/MatchManager.h"
 #include "meta/GardenPop.h"
 
 namespace {
@@ -31,6 +34,7 @@ struct LaunchOptions {
   std::vector<std::string> autoplay;  // a range of stages, or level files
   uint64_t seed = 0;
   bool seedGiven = false;
+  bool swapWhenIdle = false;
 };
 
 // One level played on its own in the window (or headless for a picture).
@@ -74,6 +78,30 @@ std::string FoldersHelp() {
          "checkout it was built from; --res DIR instead)\n";
 }
 
+// Developers, benchmarks: the first legal swap whenever the level's board
+// waits, so that a window shows one cascade after another.
+class SwapWhenIdle : public eng::Node {
+ public:
+  void Update() override {
+    MatchManager* mm = Current<MatchManager>();
+    if (!mm || mm->CurrentMatchState != MatchState::Playing || mm->CurrentStepType != ProcessType::Wait ||
+        mm->IsSwitching || ++waited_ < 30)
+      return;
+    waited_ = 0;
+    for (Board* b : mm->Boards)
+      for (Board* n : mm->GetPossibleSwitchings(b)) {
+        const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
+        eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
+        eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
+        eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
+        return;
+      }
+  }
+
+ private:
+  int waited_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +117,7 @@ int main(int argc, char** argv) {
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages, or level FILEs")->expected(1, -1);
   cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
+  cli.add_flag("--swap-when-idle", opt.swapWhenIdle, "With --level: make a legal swap whenever the board waits (benchmarks)");
   cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\", \"EditorMode\")");
   cli.footer(FoldersHelp);
   CLI11_PARSE(cli, argc, argv);
@@ -153,6 +182,7 @@ int main(int argc, char** argv) {
       bool started = true;
       if (!opt.level.empty()) {
         started = ShowLevel(engine, opt.level);
+        if (started && opt.swapWhenIdle) eng::Node::Create<SwapWhenIdle>("SwapWhenIdle", nullptr);
       } else {
         engine.LoadSceneNow(opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
         started = engine.activeScene() == (opt.scene.empty() ? Scenes::kLeadIn : opt.scene);

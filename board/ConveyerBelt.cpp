@@ -6,6 +6,7 @@
 #include "board/Board.h"
 #include "board/BoardArt.h"
 #include "board/Item.h"
+#include "board/ItemKinds.h"
 #include "board/LevelState.h"
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
@@ -199,6 +200,9 @@ void Panel_ConveyerBelt::MoveBelt(std::function<void()> onEnd) {
       const eng::Vec3 p = board->GetPosition();
       Item* copy = board->GenItem(src->itemType, src->color, src->AdditionalValue, false, false, true);
       if (!copy) return onEnd();
+      // a candy mon comes back with what it has eaten
+      if (auto* mon = dynamic_cast<Item_CandyMon*>(copy))
+        if (auto* was = dynamic_cast<const Item_CandyMon*>(src)) mon->CopyJellyMon(was->AteCount);
       copy->setPosition(p + SideOffset(BeltData.Dir_In) + eng::Vec3{0, 0, z});
       SlidePiece(copy, p + eng::Vec3{0, 0, z}, p, [h = eng::Handle<Board>(board), onEnd] {
         Land(h.get());

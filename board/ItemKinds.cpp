@@ -334,8 +334,13 @@ void Item_CandyMon::Init(Board* cell, ItemType type, ColorType c, int val, bool 
 
 void Item_CandyMon::SetSprite(int index) {
   Item::SetSprite(IsFullCount() ? index + 6 : index);
-  if (spriteAnimation && index >= 0 && index < int(allSpriteLists.size()))
-    spriteAnimation->SetFrames(allSpriteLists[size_t(index)], spriteAnimation->fps(), false);
+  if (spriteAnimation && index >= 0 && index < int(allSpriteLists.size())) {
+    // the frame clock puts its frame on the picture: it rests on the look just set
+    std::vector<std::string> frames = allSpriteLists[size_t(index)];
+    frames.back() = spriteName();
+    spriteAnimation->SetFrames(std::move(frames), spriteAnimation->fps(), false);
+    spriteAnimation->SetFrameIndex(int(allSpriteLists[size_t(index)].size()) - 1);
+  }
 }
 
 void Item_CandyMon::PlayEatAnimation() {

@@ -36,12 +36,6 @@ constexpr Vec2 kFullScreen{4000, 4000};  // covers the interface at any aspect
 constexpr const char* kTitleFont = "Font/Sansita-Bold";
 constexpr const char* kTextFont = "Font/BMJUA_TTF";
 
-// The frame's own labels name the two font resources directly.
-void RegisterFonts() {
-  for (const char* name : {kTitleFont, kTextFont})
-    if (auto font = FontManager::GetFont(name, Language::EN)) eng::Fonts::Register(name, font->file);
-}
-
 std::vector<GamePart>& Parts() {
   static std::vector<GamePart> parts;
   return parts;
@@ -67,6 +61,11 @@ eng::UIButton* AddButton(Node* parent, const std::string& name, const std::strin
 }
 
 }  // namespace
+
+void RegisterFonts() {
+  for (const char* name : {kTitleFont, kTextFont})
+    if (auto font = FontManager::GetFont(name, Language::EN)) eng::Fonts::Register(name, font->file);
+}
 
 void GameScene::AddScreenRoot(UIBase* screen) const {
   if (gameManager && screen) gameManager->uiRoot.emplace_back(screen);

@@ -42,6 +42,10 @@ using GamePart = std::function<void(GameScene&)>;
 void AddGamePart(GamePart part);
 void ClearGameParts();
 
+// Labels name the two font resources directly ("Font/Sansita-Bold",
+// "Font/BMJUA_TTF"): every scene builder registers them first.
+void RegisterFonts();
+
 void BuildLeadIn();
 void BuildMain();
 // Builds the game scene; the returned view stays valid until the next load.

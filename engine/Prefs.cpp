@@ -204,14 +204,22 @@ void PlayerPrefs::DeleteAll() {
   s.entries.clear();
 }
 
+namespace {
+std::string Dump(const Store& s) {
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
+  return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
+std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
+
 bool PlayerPrefs::Save() {
   Store& s = Ready();
   if (s.inMemory || !s.dirty) return true;
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
   std::string why;
   s.changedSinceFailure = false;
-  if (!WriteFileAtomic(s.path, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace), &why)) {
+  if (!WriteFileAtomic(s.path, Dump(s), &why)) {
     const fs::path dir = fs::path(s.path).parent_path();
     s.failure = (dir.empty() ? std::string(".") : dir.string()) + ": " + why;
     return false;

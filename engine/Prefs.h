@@ -53,6 +53,8 @@ class PlayerPrefs {
   static const std::string& WriteFailure();
   // Files written since the store was opened (tests count them).
   static int Writes();
+  // The entries as the file holds them (tests compare them with the disk).
+  static std::string ToJson();
 };
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
+#include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -203,8 +204,7 @@ void InGameRandomFlyingBox::DisableUIEffects() {
 void InGameRandomFlyingBox::AddGold(int amount) {
   GameData* d = Data();
   if (!d) return;
-  d->MyGold += amount;
-  SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
+  PlayerRecord::Grant(*d, Holding::Coins(), amount);
   SecurityPlayerPrefs::Save();
 }
 
@@ -227,8 +227,7 @@ void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
         eng::Debug::LogError("InGameRandomFlyingBox : \"" + reward.kind + "\" names no booster; nothing granted");
         break;
       }
-      d->MyItemCnt[size_t(b)] += reward.reward;
-      SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(b), d->MyItemCnt[size_t(b)]);
+      PlayerRecord::Grant(*d, Holding::Booster(b), reward.reward);
       SecurityPlayerPrefs::Save();
       if (eng::Node* fx = uiIngame_ChshItemEffects[size_t(b)].get()) fx->SetActive(true);
       if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(b);

@@ -14,6 +14,7 @@
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "effects/Decorations.h"
 #include "effects/TextAni_Combo.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -185,6 +186,10 @@ void UIInGame::BuildLayout() {
   candyMobText = node("candyMobText");
   adButtonEffect = node("adButtonEffect");
   adNotReady = node("adNotReady");
+  // the rays behind the video button turn; the bars carry their background marks
+  Decorate::Turning(adButtonEffect.get(), -45);
+  if (eng::Node* bar = root->FindDescendant("topBar")) bar->AddChild<Background>("Background");
+  if (eng::Node* pause = root->FindDescendant("pauseButton")) pause->AddChild<VibAni>("VibAni");
   auto button = [&](const char* name, void (UIInGame::*fn)()) {
     auto* b = DialogLayout::Find<eng::UIButton>(root, name);
     if (b)

@@ -3,6 +3,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
@@ -230,8 +231,8 @@ eng::Routine DailyGiftPop::ConfirmRoutine() {
   ask.CloseButtonTextIdx = MetaTextIds::JustClaim;
   ask.isBackButtonWithoutCallback = true;
   ask.OKButtonAction = [self] {
-    if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::DailyRewardMultiply)) return;
-    MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::DailyRewardMultiply, [self] {
+    if (!RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::DailyRewardMultiply)) return;
+    RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::DailyRewardMultiply, [self] {
       if (DailyGiftPop* p = self.get()) p->ShowRewardAnim(true);
     });
   };

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Current.h"
 #include "core/Decimal.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
@@ -31,7 +32,6 @@ class GardenScroll;
 
 class GardenPop : public eng::Node {
  public:
-  static inline eng::Handle<GardenPop> instance;
   static constexpr const char* kLayout = "UI/Garden";
   static constexpr double kCountUpSeconds = 0.5;
   static constexpr float containerHeight = 150;

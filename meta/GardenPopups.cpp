@@ -5,6 +5,7 @@
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
@@ -113,7 +114,7 @@ void MyGardenSlot::SetSlotUI() {
 
 void MyGardenSlot::UpdateSlotUI() {
   if (!plant) return;
-  GardenPop* g = GardenPop::instance.get();
+  GardenPop* g = Current<GardenPop>();
   const bool affordable = g && g->MyAir() >= plant->requiredAir;
   SetButtonLook(buttonImage_.get(), button_.get(), affordable);
   if (eng::Label* l = buttonLabel_.get()) l->setText(Garden::GetAirCurrencyText(plant->requiredAir));
@@ -257,7 +258,7 @@ void PlantInfoPopup::SetUI() {
       l->setText(Garden::GetAirCurrencyText(plant->upgradeAirs[size_t(d.growth - 1)]));
   }
   if (eng::Sprite* a = aura_.get()) a->SetActive(atMax);
-  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Plant_Remove);
+  const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Plant_Remove);
   if (eng::UIButton* b = removeButton_.get()) b->setEnabled(ready);
   if (eng::UIPanel* look = removeLook_.get()) look->setAlpha(ready ? 1.f : 0.1f);
   if (eng::Sprite* p = plantImage_.get()) {
@@ -303,7 +304,7 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
       [self, g] {
         // The dim goes back under the info popup whether or not a video plays.
         if (PlantInfoPopup* p = self.get()) g->ShowPopupBG(p->depth() - 1);
-        MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Plant_Remove, [self] {
+        RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Plant_Remove, [self] {
           PlantInfoPopup* p = self.get();
           if (!p) return;
           if (PlantSlot* pot = p->pot_.get()) pot->Remove();
@@ -429,7 +430,7 @@ void Garden_CollectPopup::Open(CollectPopupType kind, double gapSecond, double l
     c->setSize({});
     c->MakePixelPerfect();
   }
-  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Collecting);
+  const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Collecting);
   SetButtonLook(x3Image_.get(), x3Button_.get(), ready, "button_orange");
   SetActive(true);
   GardenPop::PlaySound("popup");
@@ -446,7 +447,7 @@ void Garden_CollectPopup::OnShowAdButtonClicked() {
   eng::Handle<Garden_CollectPopup> self(this);
   GardenPop* g = garden_;
   const Decimal held = air_;
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Collecting, [self, g, held] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Collecting, [self, g, held] {
     const Decimal total = Decimal::MultiplySaturating(held, adMultiply);
     const Decimal extra = total - held;
     g->PromiseAir(extra);
@@ -479,7 +480,7 @@ void Garden_WateringButton::Build(GardenPop* garden, eng::Node* button) {
 void Garden_WateringButton::Init() {
   const int64_t now = ClockTicks::Now();
   state = GardenStore::LoadWatering(now);
-  if (!garden_ || !MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
+  if (!garden_ || !RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_TopRight)) {
     SetLook(false);
   } else if (!state.IsCoolTime(now)) {
     SetLook(true);
@@ -504,7 +505,7 @@ void Garden_WateringButton::SetLook(bool enabled) {
 void Garden_WateringButton::Update() {
   if (!garden_ || !garden_->IsOpen()) return;
   const int64_t now = ClockTicks::Now();
-  if (MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
+  if (RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_TopRight)) {
     if (state.IsCoolTime(now)) {
       if (eng::Label* l = label_.get()) l->setText(TimeManager::GetStringTimeFromSecond(state.RemainingSeconds(now)));
       if (enabledLook) SetLook(false);
@@ -540,7 +541,7 @@ eng::Routine AfterTwoFrames(eng::Handle<Garden_WateringButton> self) {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
   if (!self.get()) co_return;
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_TopRight, [self] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_TopRight, [self] {
     if (Garden_WateringButton* w = self.get()) w->OnWateringReward();
   });
 }

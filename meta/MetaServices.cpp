@@ -50,11 +50,6 @@ bool MetaServices::IsGardenOpen() const { return GardenPop::IsGardenOpen(); }
 MetaServices& MetaServices::Get() { return g_installed ? *g_installed : g_default; }
 void MetaServices::Install(MetaServices* services) { g_installed = services; }
 
-bool MetaServices::IsRewardedVideoReady(RewardVideoPlace place) { return RewardedVideoPort::Get().IsAdRewardedReady(place); }
-void MetaServices::ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) {
-  RewardedVideoPort::Get().ShowRewardedVideo(place, std::move(onReward));
-}
-bool MetaServices::IsShowingVideo() const { return RewardedVideoPort::Get().IsVideoShowing(); }
 
 void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std::function<void()> onGranted) {
   // There is no store here: the player confirms a sandbox purchase, which

@@ -128,6 +128,21 @@ TEST_F(LayerSteps, BeltsCarryPiecesAndTheirCountsAndWrapUnderLayersThatStay) {
   for (const auto& h : mm->level().conveyerBeltPanels) EXPECT_FALSE(h->arrowsShown);
 }
 
+TEST_F(LayerSteps, ACandyMonComesBackOnAtTheStartWithItsMeal) {
+  LevelData level = GridLevel({});
+  AddLayer(level, 0, 8, PanelType::ConveyerBelt, -1, Belt("Start"));
+  AddLayer(level, 1, 8, PanelType::ConveyerBelt, -1, Belt("End"));
+  level.items[size_t(Idx(1, 8))] = ItemType::CandyMon;
+  Play(level);
+  auto* mon = dynamic_cast<Item_CandyMon*>(ItemAt(1, 8));
+  ASSERT_TRUE(mon);
+  mon->AteCount = 7;
+  SpentMove();
+  auto* back = dynamic_cast<Item_CandyMon*>(ItemAt(0, 8));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->AteCount, 7);
+}
+
 TEST_F(LayerSteps, AnEmptyBeltAndABeltWithoutItsEndPassInTheSameFrame) {
   LevelData level = GridLevel({"RRYRBG..."});
   AddLayer(level, 6, 0, PanelType::ConveyerBelt, -1, Belt("Start"));

@@ -7,7 +7,9 @@
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
 #include "meta/GardenTutorial.h"
+#include "meta/MapDecorations.h"
 #include "meta/MenuManager.h"
+#include "meta/MetaText.h"
 #include "meta/ShopPop.h"
 
 namespace {
@@ -35,7 +37,7 @@ TEST_F(ScreensTest, TheGardenHidesTheMapFromSightAndTapsUntilItCloses) {
   Start();
   ASSERT_TRUE(GardenPop::OpenGarden());
   Settle(5);
-  GardenPop* garden = GardenPop::instance.get();
+  GardenPop* garden = Current<GardenPop>();
   eng::Node* topBar = map()->FindDescendant("TopBar");
   eng::Node* shopButton = map()->FindDescendant("ShopButton");
   ASSERT_NE(topBar, nullptr);
@@ -66,7 +68,7 @@ TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStarts
   Prepare();
   SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, true);
   Start();
-  GardenTutorial* t = GardenTutorial::instance.get();
+  GardenTutorial* t = Current<GardenTutorial>();
   eng::Node* button = map()->menuManager->gardenButton.get();
   ASSERT_TRUE(t->IsTutorial);
   ASSERT_EQ(t->target(), button);
@@ -99,6 +101,33 @@ TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStarts
   EXPECT_FALSE(GardenPop::IsGardenOpen());
   expectEnded("a level started from the garden");
   EXPECT_EQ(gm()->Screens().Top(), gm()->CrruntUI());
+}
+
+TEST_F(ScreensTest, ACoinPackBoughtOverTheGardenCountsUpInTheShopAndLeavesNoCoinBehind) {
+  Start();
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  GardenPop* garden = GardenPop::instance.get();
+  garden->OpenGoldShopPopup();
+  auto* shop = dm()->GetDialog<ShopPop>(DialogIds::ShopPopup);
+  ASSERT_TRUE(shop && shop->activeSelf());
+  const int before = data().MyGold;
+  shop->rows[1]->BuyCoinClick();
+  services.ConfirmPurchase();
+  ASSERT_EQ(data().MyGold, before + 1000);
+  Settle(120);
+  EXPECT_FALSE(shop->isAnimating);
+  EXPECT_EQ(shop->m_nowgold->text(), MetaText::N0(before + 1000));
+  EXPECT_FALSE(map()->addGoldAni->activeSelf());
+  eng::Input::InjectKey(eng::Key::Back);
+  Settle(30);
+  EXPECT_FALSE(dm()->IsActive(DialogIds::ShopPopup));
+  EXPECT_TRUE(GardenPop::IsGardenOpen());
+  EXPECT_EQ(garden->FindDescendant("CoinLabel")->GetComponent<eng::Label>()->text(),
+            eng::FormatNumber(before + 1000));
+  Tap(garden->closeButton());
+  Settle(60);
+  EXPECT_FALSE(map()->addGoldAni->activeSelf());
+  EXPECT_EQ(map()->goldLabel->text(), MetaText::N0(before + 1000));
 }
 
 }  // namespace

@@ -48,10 +48,17 @@ class AnalyticsTest : public ::testing::Test, public ServicesFrame {
 };
 
 TEST_F(AnalyticsTest, StageCategoriesHaveAtLeastFiveDigits) {
-  const std::pair<int, const char*> cases[] = {{0, "Stage_00000"},    {7, "Stage_00007"},   {12, "Stage_00012"},
-                                               {123, "Stage_00123"},  {1234, "Stage_01234"}, {9999, "Stage_09999"},
-                                               {10000, "Stage_10000"}, {123456, "Stage_123456"}};
+  const std::pair<int, const char*> cases[] = {
+      {0, "Stage_00000"},     {7, "Stage_00007"},   {9, "Stage_00009"},   {10, "Stage_00010"},
+      {12, "Stage_00012"},    {99, "Stage_00099"},  {100, "Stage_00100"}, {123, "Stage_00123"},
+      {999, "Stage_00999"},   {1000, "Stage_01000"}, {1234, "Stage_01234"}, {9999, "Stage_09999"},
+      {10000, "Stage_10000"}, {123456, "Stage_123456"}};
   for (auto [stage, text] : cases) EXPECT_EQ(FirebaseManager::GetCategoryStage(stage), text);
+}
+
+TEST_F(AnalyticsTest, BoostersAreLabelledItemOneToThreeWithTheirUses) {
+  for (int type = 0; type <= 3; ++type) ReportsPort::Get().LogEvent_CashItem(type, 3, type + 2);  // 3 is no booster
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00003 item1=2", "Stage_00003 item2=3", "Stage_00003 item3=4"}));
 }
 
 TEST_F(AnalyticsTest, AClearSendsPlayClearContinueScoreAndStars) {
