@@ -228,7 +228,7 @@ void ShopPop::GoldSetting(int rewardmoney) {
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
-  if (GardenPop* g = GardenPop::instance.get(); g && g->IsOpen()) g->UpdateGoldLabel();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->UpdateGoldLabel();
   isAnimating = true;
   // The coins fly to the map's counter only where the map is seen.
   if (map && map->IsShown()) map->EnableGoldAnim(true);

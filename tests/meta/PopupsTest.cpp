@@ -66,9 +66,9 @@ TEST_F(PopupsTest, ThePopupImageIsFoundForEveryPictureALevelNames) {
   for (const FlyingBoxData& row : Current<TableDataManager>()->flyingBoxDatas) names.push_back(row.kind);
   ASSERT_GT(names.size(), 24u);
   for (const std::string& name : names) {
-    OneButtonPopup::ResetSettings();
-    OneButtonPopup::ImageName = name;
-    auto* p = dm()->Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+    OneButtonRequest request;
+    request.ImageName = name;
+    auto* p = OneButtonPopup::Open(request);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->ImageSprite);
     EXPECT_TRUE(eng::Atlas::Has(p->ImageSprite->atlas(), name)) << name << " in " << p->ImageSprite->atlas();

@@ -106,7 +106,7 @@ TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStarts
 TEST_F(ScreensTest, ACoinPackBoughtOverTheGardenCountsUpInTheShopAndLeavesNoCoinBehind) {
   Start();
   ASSERT_TRUE(GardenPop::OpenGarden());
-  GardenPop* garden = GardenPop::instance.get();
+  GardenPop* garden = Current<GardenPop>();
   garden->OpenGoldShopPopup();
   auto* shop = dm()->GetDialog<ShopPop>(DialogIds::ShopPopup);
   ASSERT_TRUE(shop && shop->activeSelf());

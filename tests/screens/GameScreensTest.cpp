@@ -178,7 +178,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     Tap(slot->button.get());
   }
   static eng::Node* GardenTutorialOverlay() {
-    GardenTutorial* t = GardenTutorial::instance.get();
+    GardenTutorial* t = Current<GardenTutorial>();
     eng::Node* o = t ? t->overlay() : nullptr;
     return o && o->activeInHierarchy() ? o : nullptr;
   }
@@ -201,7 +201,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       l.screens.push_back(t);
       l.boardOwner = t;  // the board shows through its holes
     }
-    if (GardenPop* garden = GardenPop::instance.get(); garden && GardenPop::IsGardenOpen()) {
+    if (GardenPop* garden = Current<GardenPop>(); garden && GardenPop::IsGardenOpen()) {
       l.screens.push_back(garden);
       // the garden's own popups, each over the garden
       if (MyGardenList* c = garden->myGardenList(); c && c->IsOpen()) l.screens.push_back(c);
@@ -378,17 +378,17 @@ TEST_P(GameScreens, EveryScreen) {
   Frames(120);
   Look("garden");
   // an empty pot opens the plant catalogue; the "+" the air shop
-  if (PlantSlot* pot = GardenPop::instance->GetFirstPlantSlot()) {
+  if (PlantSlot* pot = Current<GardenPop>()->GetFirstPlantSlot()) {
     pot->OnClicked();
     Frames(90);
     Look("garden-catalogue");
-    GardenPop::instance->myGardenList()->Close();
+    Current<GardenPop>()->myGardenList()->Close();
     Frames(60);
   }
-  Tap(GardenPop::instance->airShopButton());
+  Tap(Current<GardenPop>()->airShopButton());
   Frames(60);
   Look("garden-airshop");
-  if (eng::Node* shop = GardenPop::instance->airShop()) shop->SetActive(false);
+  if (eng::Node* shop = Current<GardenPop>()->airShop()) shop->SetActive(false);
   Frames(30);
   dm()->Open(DialogIds::ShopPopup);
   Frames(60);
@@ -471,7 +471,7 @@ TEST_P(GameScreens, EveryScreen) {
       Look("stage1-exit-map");
       // the garden tutorial may wait over the map: skipped, as a player may
       for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
-        Tap(GardenTutorial::instance->skipButton());
+        Tap(Current<GardenTutorial>()->skipButton());
         Frames(60);
       }
       TapStage(2);
