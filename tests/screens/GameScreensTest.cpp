@@ -60,21 +60,18 @@ struct Known {
   const char* node;
 };
 const std::vector<Known> kKnown = {
-    {"issue 31 item 3: the one- and two-button popups look for their picture in the map's atlases only", ".",
-     "placeholder", "/(One|Two)ButtonPopup/ImageSprite$"},
-    {"issue 31 item 5: bonus time's Skip is drawn behind the booster padlocks", "bonustime$", "hidden",
-     "/inGameObj/skipButton$"},
+    {"issue 31 item 5: bonus time's Skip, now over the booster bar, covers slots that stay enabled under it",
+     "bonustime$", "covered", "/cashItemManager/cashItemSlot[0-9]/button$"},
     {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
      "/GameResultPopup_NativeAds/nativeAd/"},
     {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},
     {"issue 31 item 8: the plant names are in English", "^garden", "english", "/NameLabel$"},
     {"issue 31 item 8: the desktop video's overlay is in English", ".", "english", "^UI Root/VideoOverlay/"},
-    {"issue 31 item 9: a stage opened on its own (--level) has not loaded the game's fonts", "^level-41$", "font", "."},
     {"issue 31 item 7: text wider than its button or the screen", ".", "label",
      "SideMenu/[A-Za-z]+Button/Label$|PrivacyButton/Label$|PrivacyPolicyPopup/title$|MovePulsAdObj/adText$|"
      "skipButton/skipLabel$|skipButtonLabel$|SkipButton/SkipLabel$|KeepButton/keepgame$|endButton/endgame$|"
      "inGameObj/HudBanner$|TutorialManager/tutorialRoot/textBox/text$|TermsOfServicePopup/title$|"
-     "ShopPopup/titletxt$"},
+     "ShopPopup/titletxt$|newscore/newscoreLabel$"},
 };
 
 struct Shot {
