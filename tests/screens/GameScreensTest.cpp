@@ -240,6 +240,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       if (!l || !layer.ui || l->shownText().empty() || l->font() == eng::Fonts::kFallbackFile) return;
       if (!eng::Fonts::Known(l->font()))
         found.push_back({"font", screencheck::PathOf(l), "its font \"" + l->font() + "\" is not loaded"});
+      else if (std::string gone = eng::Fonts::MissingGlyphs(l->font(), l->shownText()); !gone.empty())
+        found.push_back({"glyphs", screencheck::PathOf(l), "its font \"" + l->font() + "\" has no \"" + gone + "\""});
     });
     // the editor is a developer's tool, in English
     if (lang != Language::EN && lang != Language::DE && lang != Language::FR && screen.rfind("editor", 0) != 0)
