@@ -120,6 +120,19 @@ std::string FindFile(const std::string& name, const std::map<std::string, std::s
 }
 }  // namespace
 
+std::string Fonts::MissingGlyphs(const std::string& name, const std::string& utf8) {
+  TTF_Font* f = Get(name, 32, 0, DetectScript(utf8));
+  if (!f) return {};
+  std::string missing;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const char32_t cp = NextCodePoint(utf8, i);
+    if (cp <= 0x20 || cp == 0x3000 || (cp >= 0x200B && cp <= 0x200F)) continue;
+    if (!TTF_GlyphIsProvided32(f, Uint32(cp))) missing += utf8.substr(at, i - at);
+  }
+  return missing;
+}
+
 bool Fonts::Known(const std::string& name) { return !FindFile(name, S().registered).empty(); }
 
 std::string Fonts::Resolve(const std::string& name) {

@@ -19,6 +19,9 @@ class Fonts {
   // Whether a name is registered or found under the resource root (not left
   // to the fallback).
   static bool Known(const std::string& name);
+  // The letters of a UTF-8 text the font a label of that name is drawn in
+  // has no glyph for (drawn as empty boxes); spaces and controls aside.
+  static std::string MissingGlyphs(const std::string& name, const std::string& utf8);
   // An open font at a pixel size (and outline width), cached; nullptr if no
   // font could be opened (logged once). When the name fell back to DejaVu
   // Sans, a system font that covers `script` (an ISO 15924 code such as

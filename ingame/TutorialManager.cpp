@@ -7,6 +7,7 @@
 #include "board/Board.h"
 #include "board/Item.h"
 #include "core/BaseDialog.h"
+#include "core/FontManager.h"
 #include "core/GameManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -162,6 +163,7 @@ void TutorialManager::Build() {
   label->setBox({540, 128}, eng::Label::Overflow::Wrap);
   label->setLocalPosition({0, 40, 0});
   label->setDepth(21);
+  label->AddChild<FontManager>("FontManager");  // the face that has the language's letters
   textLabel = eng::Handle<eng::Label>(label);
   textBoxTransform = eng::Handle<eng::Node>(box);
   auto button = [&](const char* name, eng::Color c, void (TutorialManager::*fn)()) {
@@ -172,6 +174,7 @@ void TutorialManager::Build() {
     auto* l = b->AddChild<eng::Label>(std::string(name) + "Label", "", "Font/Sansita-Bold", 32.f);
     l->SetOutline(eng::Color::FromRGBA(0x5a2a4eff), 3);
     l->setDepth(23);
+    l->AddChild<FontManager>("FontManager");
     b->onClick = [h = eng::Handle<TutorialManager>(this), fn] {
       if (TutorialManager* t = h.get()) (t->*fn)();
     };

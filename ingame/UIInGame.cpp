@@ -9,6 +9,7 @@
 #include "board/ItemManager.h"
 #include "core/BaseDialog.h"
 #include "core/DialogManager.h"
+#include "core/FontManager.h"
 #include "core/ObjectPool.h"
 #include "core/OneButtonPopup.h"
 #include "core/Scenes.h"
@@ -48,6 +49,7 @@ std::string Text(int index) {
 eng::Node* MakeLabel(eng::Node* parent, const char* name) {
   auto* l = eng::Node::Create<eng::Label>(name, parent, "", "Font/Sansita-Bold", 44.f);
   l->setDepth(40);
+  l->AddChild<FontManager>("FontManager");  // the face that has the language's letters
   return l;
 }
 

@@ -40,6 +40,8 @@
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
+#include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "meta/GardenTutorial.h"
 #include "services/ServiceOverlay.h"
@@ -58,17 +60,18 @@ struct Known {
   const char* node;
 };
 const std::vector<Known> kKnown = {
-    {"issue 31 item 3: the one- and two-button popups look for their picture in the map's atlases only", ".",
-     "placeholder", "/(One|Two)ButtonPopup/ImageSprite$"},
+    {"issue 31 item 5: bonus time's Skip, now over the booster bar, covers slots that stay enabled under it",
+     "bonustime$", "covered", "/cashItemManager/cashItemSlot[0-9]/button$"},
     {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
      "/GameResultPopup_NativeAds/nativeAd/"},
     {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},
+    {"issue 31 item 8: the plant names are in English", "^garden", "english", "/NameLabel$"},
     {"issue 31 item 8: the desktop video's overlay is in English", ".", "english", "^UI Root/VideoOverlay/"},
-    {"issue 31 item 9: a stage opened on its own (--level) has not loaded the game's fonts", "^level-41$", "font", "."},
     {"issue 31 item 7: text wider than its button or the screen", ".", "label",
      "SideMenu/[A-Za-z]+Button/Label$|PrivacyButton/Label$|PrivacyPolicyPopup/title$|MovePulsAdObj/adText$|"
      "skipButton/skipLabel$|skipButtonLabel$|SkipButton/SkipLabel$|KeepButton/keepgame$|endButton/endgame$|"
-     "inGameObj/HudBanner$"},
+     "inGameObj/HudBanner$|TutorialManager/tutorialRoot/textBox/text$|TermsOfServicePopup/title$|"
+     "ShopPopup/titletxt$|newscore/newscoreLabel$"},
 };
 
 struct Shot {
@@ -195,7 +198,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       l.screens.push_back(t);
       l.boardOwner = t;  // the board shows through its holes
     }
-    if (GardenPop::IsGardenOpen() && Current<GardenPop>()) l.screens.push_back(Current<GardenPop>());
+    if (GardenPop* garden = Current<GardenPop>(); garden && GardenPop::IsGardenOpen()) {
+      l.screens.push_back(garden);
+      // the garden's own popups, each over the garden
+      if (MyGardenList* c = garden->myGardenList(); c && c->IsOpen()) l.screens.push_back(c);
+      for (eng::Node* p : {static_cast<eng::Node*>(garden->plantInfoPopup()), static_cast<eng::Node*>(garden->airShop())})
+        if (p && p->activeInHierarchy()) l.screens.push_back(p);
+    }
     if (DialogManager* d = dm()) {
       std::vector<const eng::Node*> popups;
       for (auto& h : d->m_backDialogList)
@@ -231,6 +240,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       if (!l || !layer.ui || l->shownText().empty() || l->font() == eng::Fonts::kFallbackFile) return;
       if (!eng::Fonts::Known(l->font()))
         found.push_back({"font", screencheck::PathOf(l), "its font \"" + l->font() + "\" is not loaded"});
+      else if (std::string gone = eng::Fonts::MissingGlyphs(l->font(), l->shownText()); !gone.empty())
+        found.push_back({"glyphs", screencheck::PathOf(l), "its font \"" + l->font() + "\" has no \"" + gone + "\""});
     });
     // the editor is a developer's tool, in English
     if (lang != Language::EN && lang != Language::DE && lang != Language::FR && screen.rfind("editor", 0) != 0)
@@ -365,6 +376,19 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
   Look("garden");
+  // an empty pot opens the plant catalogue; the "+" the air shop
+  if (PlantSlot* pot = Current<GardenPop>()->GetFirstPlantSlot()) {
+    pot->OnClicked();
+    Frames(90);
+    Look("garden-catalogue");
+    Current<GardenPop>()->myGardenList()->Close();
+    Frames(60);
+  }
+  Tap(Current<GardenPop>()->airShopButton());
+  Frames(60);
+  Look("garden-airshop");
+  if (eng::Node* shop = Current<GardenPop>()->airShop()) shop->SetActive(false);
+  Frames(30);
   dm()->Open(DialogIds::ShopPopup);
   Frames(60);
   Look("garden+ShopPopup");

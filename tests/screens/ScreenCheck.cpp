@@ -112,7 +112,7 @@ bool Visible(eng::UIButton* b, const eng::LayerInfo& layer) {
   return !face || (face->activeInHierarchy() && face->color().a > 0.01f);
 }
 
-int OwnerOf(const eng::Collider2D* c, const Layers& layers);
+int OwnerOf(const Node* c, const Layers& layers);
 
 // An interface picture as drawn: its place and its turn in the draw order.
 struct Drawn {
@@ -161,18 +161,32 @@ void CheckButton(eng::UIButton* b, const eng::LayerInfo& layer, Rect screen, con
     out.push_back({"covered", PathOf(b), hit ? "its centre hits " + PathOf(hit) : "its centre hits nothing"});
     return;
   }
-  // it answers, but is its face seen? The last picture over its centre is
-  // its own, unless the button draws nothing there.
+  // it answers, but is its face seen? At its centre and the middles of its
+  // quarters the last picture drawn is its own, unless it draws nothing there;
+  // two points under another picture hide it.
   const eng::Drawable* face = b->target();
   if (!face || !IsUnder(face, b)) return;
-  const Drawn* top = TopPictureAt(drawn, centre);
-  if (top && !IsUnder(top->picture, b) && !IsUnder(b, top->picture))
-    out.push_back({"hidden", PathOf(b), "its face is drawn under " + PathOf(top->picture)});
+  const Vec2 points[] = {centre,
+                         {centre.x - box.w / 4, centre.y - box.h / 4},
+                         {centre.x + box.w / 4, centre.y - box.h / 4},
+                         {centre.x - box.w / 4, centre.y + box.h / 4},
+                         {centre.x + box.w / 4, centre.y + box.h / 4}};
+  int under = 0;
+  const eng::Drawable* over = nullptr;
+  for (Vec2 p : points) {
+    const Drawn* top = TopPictureAt(drawn, p);
+    if (!top || IsUnder(top->picture, b) || IsUnder(b, top->picture)) continue;
+    ++under;
+    over = over ? over : top->picture;
+  }
+  if (under >= 2)
+    out.push_back({"hidden", PathOf(b), "its face is drawn under " + PathOf(over) + " (" + std::to_string(under) +
+                                            " of 5 points)"});
 }
 
 // Which of the screens a collider belongs to: an index into `layers.screens`,
 // the top's own (screens.size()), or -1 for none of them.
-int OwnerOf(const eng::Collider2D* c, const Layers& layers) {
+int OwnerOf(const Node* c, const Layers& layers) {
   const int top = int(layers.screens.size()) - 1;
   for (const Node* o : layers.ownedByTop)
     if (IsUnder(c, o)) return top;
@@ -182,6 +196,45 @@ int OwnerOf(const eng::Collider2D* c, const Layers& layers) {
     for (int i = top; i >= 0; --i)
       if (layers.screens[size_t(i)] == layers.boardOwner) return i;
   return -1;
+}
+
+// Whether `a` is drawn after (over) `b`: the renderer's order of interface
+// drawables (nearest panel's depth, drawable depth, far z first, tree order).
+bool DrawnOver(const eng::Drawable* a, const eng::LayerInfo& la, const eng::Drawable* b, const eng::LayerInfo& lb) {
+  if (la.panelDepth != lb.panelDepth) return la.panelDepth > lb.panelDepth;
+  if (a->depth() != b->depth()) return a->depth() > b->depth();
+  if (a->position().z != b->position().z) return a->position().z < b->position().z;
+  return eng::TreeOrderBefore(b, a);
+}
+
+// A text that runs under a button of its screen it does not belong to (the
+// last line of a long text under the buttons below it).
+void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerInfo>>& labels,
+                           const std::vector<std::pair<eng::UIButton*, eng::LayerInfo>>& buttons, const Layers& layers,
+                           const std::vector<Drawn>& drawn, std::vector<Finding>& out) {
+  const int top = int(layers.screens.size()) - 1;
+  for (const auto& [l, ll] : labels) {
+    if (l->shownText().empty() || l->color().a <= 0.01f || ll.alpha <= 0.01f) continue;
+    if (const int owner = OwnerOf(l, layers); owner >= 0 && owner < top) continue;
+    const Rect local = l->printedRect();
+    if (local.w <= 0) continue;
+    Rect r = WorldRect(l, local);
+    r = {r.x + kSlack, r.y + kSlack, r.w - 2 * kSlack, r.h - 2 * kSlack};
+    for (const auto& [b, bl] : buttons) {
+      if (!Visible(b, bl) || IsUnder(l, b) || bl.panelDepth != ll.panelDepth) continue;
+      if (const int owner = OwnerOf(b, layers); owner >= 0 && owner < top) continue;
+      // a text whose middle lies on a button (a caption, a tap-anywhere
+      // background) is on it, and one drawn over the button's face is on top
+      const Rect box = ColliderRect(b);
+      if (!Overlaps(r, box) || box.Contains({r.x + r.w / 2, r.y + r.h / 2})) continue;
+      // the button's own picture is what is drawn over the text there
+      const float x0 = std::max(r.x, box.x), x1 = std::min(r.x + r.w, box.x + box.w);
+      const float y0 = std::max(r.y, box.y), y1 = std::min(r.y + r.h, box.y + box.h);
+      const Drawn* top = TopPictureAt(drawn, {(x0 + x1) / 2, (y0 + y1) / 2});
+      if (top && IsUnder(top->picture, b) && DrawnOver(top->picture, top->layer, l, ll))
+        out.push_back({"label", PathOf(l), "\"" + l->shownText() + "\" runs under the button " + PathOf(b)});
+    }
+  }
 }
 
 void CheckTaps(const Layers& layers, std::vector<Finding>& out) {
@@ -241,6 +294,7 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers) {
     return a.z > b.z;
   });
   for (auto& [b, layer] : buttons) CheckButton(b, layer, screen, layers, drawn, out);
+  CheckTextUnderButtons(labels, buttons, layers, drawn, out);
   CheckTaps(layers, out);
   return out;
 }

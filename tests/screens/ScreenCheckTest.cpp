@@ -102,6 +102,17 @@ TEST_F(ScreenCheckCase, ALongTextIsFoundInItsButtonItsBoxAndOffTheScreen) {
   title->setText("Notice");
   title->setFontSize(40);
 
+  // a text whose last line runs under the button below it
+  auto* body = popup->AddChild<Label>("Body", "one\ntwo\nthree\nfour", Fonts::kFallbackFile, 30.f);
+  body->setLocalPosition({0, -20, 0});
+  found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].node, "UI/Popup/Body");
+  EXPECT_NE(found[0].detail.find("runs under the button UI/Popup/OK"), std::string::npos) << found[0].detail;
+  body->setText("one");
+  EXPECT_TRUE(Check().empty());
+  Node::Destroy(body);
+
   // a caption pushed past the screen's edge
   auto* side = ui->AddChild<Label>("Side", "Service de jeu", Fonts::kFallbackFile, 30.f);
   side->setLocalPosition({Camera::ui().visibleRect().w / 2 - 40, 0, 0});
@@ -122,6 +133,12 @@ TEST_F(ScreenCheckCase, APanelRaisedOverAButtonCoversIt) {
   EXPECT_EQ(found[0].kind, "hidden");
   EXPECT_EQ(found[0].node, "UI/Popup/OK");
   EXPECT_NE(found[0].detail.find("UI/Bar/Face"), std::string::npos);
+  // a picture over one corner only leaves it readable
+  bar->setLocalPosition({200, -125, 0});
+  bar->FindChild("Face")->setLocalScale({0.2f, 0.6f, 1});
+  EXPECT_TRUE(Check().empty()) << All(Check());
+  bar->FindChild("Face")->setLocalScale({1, 1, 1});
+  bar->setLocalPosition({0, -100, 0});
   bar->AddChild<Collider2D>("Blocker")->SetBox({720, 60});
   found = Check();
   ASSERT_EQ(found.size(), 1u) << All(found);
