@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
   eng::Debug::OpenLogFile(logFile);
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
-  // The campaign is headless too.
-  uint64_t s = opt.seedGiven || opt.headless || !opt.campaign.empty()
+  // The bot and the campaign are headless too.
+  uint64_t s = opt.seedGiven || opt.headless || !opt.campaign.empty() || !opt.autoplay.empty()
                    ? opt.seed
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
