@@ -237,6 +237,8 @@ bool SecurityPlayerPrefs::Save() {
   return eng::PlayerPrefs::Save();
 }
 
+bool SecurityPlayerPrefs::WriteFailed() { return !eng::PlayerPrefs::WriteFailure().empty(); }
+
 void SecurityPlayerPrefs::SetListener(Listener* l) { gListener = l; }
 
 int SecurityPlayerPrefs::Derivations() { return gDerivations; }

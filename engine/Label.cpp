@@ -163,13 +163,13 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   // With links the lines are broken here, so the links' places are known.
   std::vector<Line> lines;
   std::string drawn;
-  if (!links_.empty()) {
+  // Wrapped text too, so that the lines drawn are the lines its fit measured.
+  const bool laidOut = !links_.empty() || wrapPx > 0;
+  if (laidOut) {
     lines = LayOut(f, text, wrapPx);
     drawn = Joined(text, lines);
   }
-  SDL_Surface* fill = links_.empty()
-                          ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, Uint32(wrapPx))
-                          : TTF_RenderUTF8_Blended_Wrapped(f, drawn.c_str(), {255, 255, 255, 255}, 0);
+  SDL_Surface* fill = TTF_RenderUTF8_Blended_Wrapped(f, laidOut ? drawn.c_str() : text.c_str(), {255, 255, 255, 255}, 0);
   if (!fill) return nullptr;  // e.g. only spaces: nothing to show
   if (fill->format->format != SDL_PIXELFORMAT_ARGB8888) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -180,7 +180,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   std::vector<PixelRect> linkRects, underlines;
   const int skip = std::max(1, TTF_FontLineSkip(f)), ascent = TTF_FontAscent(f);
   const int thick = std::max(1, px / 16);
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; !links_.empty() && i < lines.size(); ++i) {
     const Line& ln = lines[i];
     const int off = LineOffset(align_, fill->w, Width(f, text, ln.begin, ln.end));
     const int y0 = int(i) * skip;
@@ -227,8 +227,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   Prepare(o, script, rtl, align_);
   SDL_Color oc{ColorByte(outlineColor_.r), ColorByte(outlineColor_.g), ColorByte(outlineColor_.b),
                ColorByte(outlineColor_.a)};
-  SDL_Surface* out = links_.empty() ? TTF_RenderUTF8_Blended_Wrapped(o, text.c_str(), oc, Uint32(wrapPx))
-                                    : TTF_RenderUTF8_Blended_Wrapped(o, drawn.c_str(), oc, 0);
+  SDL_Surface* out = TTF_RenderUTF8_Blended_Wrapped(o, laidOut ? drawn.c_str() : text.c_str(), oc, 0);
   if (!out) return fill;
   SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
   SDL_Rect dst{opx, opx, fill->w, fill->h};
@@ -238,13 +237,44 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
 }
 
 int Label::FitPixels(int px, float pxPerUnit) const {
-  if (maxWidth_ <= 0 || overflow_ != Overflow::Shrink) return px;
-  TTF_Font* f = Fonts::Get(font_, px, 0, Fonts::DetectScript(shownText()));
-  if (!f) return px;
-  float limit = maxWidth_ * pxPerUnit;
-  int w = WidestLine(f, shownText()) + 2 * int(std::ceil(outline_ * pxPerUnit));
-  if (w <= limit || w <= 0) return px;
-  return std::max(1, int(std::floor(float(px) * limit / float(w))));
+  if (maxWidth_ <= 0 && maxHeight_ <= 0) return px;
+  Fit& m = fit_;
+  if (m.px == px && m.pxPerUnit == pxPerUnit && m.width == maxWidth_ && m.height == maxHeight_ &&
+      m.overflow == overflow_ && m.outline == outline_ && m.font == font_ && m.text == text_)
+    return m.fitted;
+  m = {text_, font_, px, FitBox(px, pxPerUnit), pxPerUnit, maxWidth_, maxHeight_, outline_, overflow_};
+  return m.fitted;
+}
+
+int Label::FitBox(int px, float pxPerUnit) const {
+  const std::string& text = shownText();
+  const char* script = Fonts::DetectScript(text);
+  const int pad = 2 * int(std::ceil(outline_ * pxPerUnit));
+  const float width = maxWidth_ * pxPerUnit, height = maxHeight_ * pxPerUnit;
+  // Scales `px` by limit / size when the size is past the limit.
+  auto scaled = [](int px, float limit, int size) {
+    return size <= limit || size <= 0 ? px : std::max(1, std::min(px - 1, int(std::floor(float(px) * limit / float(size)))));
+  };
+  for (int tries = 0; tries < 8 && px > 1; ++tries) {
+    TTF_Font* f = Fonts::Get(font_, px, 0, script);
+    if (!f) break;
+    int next = px;
+    if (width > 0) {
+      // one line for Shrink; for Wrap no word wider than the line
+      std::string widest = text;
+      if (overflow_ == Overflow::Wrap) std::replace(widest.begin(), widest.end(), ' ', '\n');
+      next = scaled(next, width, WidestLine(f, widest) + pad);
+    }
+    if (height > 0 && next == px) {
+      const int wrapPx = overflow_ == Overflow::Wrap && width > 0 ? int(std::lround(width)) : 0;
+      const int lines = int(LayOut(f, text, wrapPx).size());
+      const int h = (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
+      next = scaled(next, height, h);
+    }
+    if (next == px) break;
+    px = next;
+  }
+  return px;
 }
 
 Vec2 Label::printedSize() const {
@@ -262,6 +292,12 @@ Vec2 Label::printedSize() const {
   SDL_FreeSurface(s);
   measured_ = {looks_, ppl, size};
   return size;
+}
+
+Rect Label::printedRect() const {
+  const Vec2 size = printedSize();
+  const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -size.x : -size.x / 2;
+  return {x0, -size.y / 2, size.x, size.y};
 }
 
 int Label::CharacterAt(Vec2 local) const {

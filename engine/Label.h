@@ -69,6 +69,15 @@ class Label : public Drawable {
     maxWidth_ = w;
     overflow_ = o;
   }
+  // The box the text stays inside (local units; 0: no limit that way): past
+  // its width the text wraps or shrinks (`o`), and a text too tall for it,
+  // or with a word too wide for it, is drawn smaller until it fits.
+  void setBox(Vec2 size, Overflow o) {
+    setMaxWidth(size.x, o);
+    maxHeight_ = size.y;
+  }
+  float maxHeight() const { return maxHeight_; }
+  Overflow overflow() const { return overflow_; }
 
   // Top-to-bottom colours, multiplied with the label colour.
   void SetGradient(Color top, Color bottom) {
@@ -89,6 +98,9 @@ class Label : public Drawable {
 
   // The text block's size in local units, measured with the font.
   Vec2 printedSize() const;
+  // Where the text block lies in local units, as drawn (alignment and
+  // outline included; x, y = bottom-left).
+  Rect printedRect() const;
 
   void Draw(DrawContext& ctx) override;
 
@@ -98,7 +110,9 @@ class Label : public Drawable {
  private:
   // Rasterises at `px` pixels a font unit; null when there is nothing to show.
   SDL_Surface* Rasterise(int px, int wrapPx) const;
+  // The pixel size that keeps the text inside its box (`px` when it fits).
   int FitPixels(int px, float pxPerUnit) const;
+  int FitBox(int px, float pxPerUnit) const;
   void SetRaw(std::string t);
   // What the picture depends on changed (the tint's colour is compared at
   // each draw; its alpha is applied when drawing).
@@ -133,8 +147,16 @@ class Label : public Drawable {
   Color linkColor_ = Color::FromRGBA(0x2f6fd6ff);
   float fontSize_ = 32;
   Align align_ = Align::Center;
-  float maxWidth_ = 0;
+  float maxWidth_ = 0, maxHeight_ = 0;
   Overflow overflow_ = Overflow::Wrap;
+  // The last fit worked out, and what it was worked out for.
+  struct Fit {
+    std::string text, font;
+    int px = 0, fitted = 0;
+    float pxPerUnit = 0, width = 0, height = 0, outline = 0;
+    Overflow overflow = Overflow::Wrap;
+  };
+  mutable Fit fit_;
   bool gradient_ = false;
   Color top_ = Color::white(), bottom_ = Color::white();
   float outline_ = 0;

@@ -111,6 +111,13 @@ void TextureCache::Trim(int64_t frame) {
   }
 }
 
+void TextureCache::Drop(const std::string& key) {
+  auto it = map_.find(key);
+  if (it == map_.end()) return;
+  Destroy(it->second.t.tex);
+  map_.erase(it);
+}
+
 void TextureCache::Clear() {
   for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
@@ -739,6 +746,7 @@ void Renderer::Flush() {
 void Renderer::Render() {
   if (!sdl_) return;
   ++frame_;
+  placeholderDraws_.clear();
   Flush();
   clipOn_ = true;  // unknown: set it for certain
   SetClip(nullptr);
@@ -975,7 +983,8 @@ SDL_Texture* Renderer::Placeholder() {
   return placeholder_;
 }
 
-bool Renderer::NoteMissing(const std::string& name) {
+bool Renderer::NoteMissing(const std::string& name, const Node* by) {
+  placeholderDraws_.push_back({name, Handle<Node>(const_cast<Node*>(by))});
   if (std::find(missingSeen_.begin(), missingSeen_.end(), name) != missingSeen_.end()) return false;
   missingSeen_.push_back(name);
   Debug::LogWarning(Debug::Str("Sprite '", name, "' is missing: drawing the placeholder"));

@@ -55,6 +55,8 @@ class TextureCache {
   // `make` returns a surface (freed here) or nullptr; a failure is remembered.
   const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
+  // Destroys the texture of `key` now (a picture that will not be drawn again).
+  void Drop(const std::string& key);
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
@@ -165,7 +167,14 @@ class Renderer {
   // The missing-picture texture (magenta and black checks with a border).
   SDL_Texture* Placeholder();
   // Logs a missing picture the first time its name is seen; true if it did.
-  bool NoteMissing(const std::string& name);
+  // Every call is one draw of the placeholder by `by` in this frame.
+  bool NoteMissing(const std::string& name, const Node* by = nullptr);
+  // The placeholder's draws in the last Render(): the picture, and who drew it.
+  struct PlaceholderDraw {
+    std::string picture;
+    Handle<Node> by;
+  };
+  const std::vector<PlaceholderDraw>& placeholdersLastFrame() const { return placeholderDraws_; }
 
   // Screen-space triangles; the tint is already in the vertices. Triangles
   // of one texture in a row are sent to SDL together (at the next change of
@@ -286,6 +295,7 @@ class Renderer {
   std::unique_ptr<TextureCache> cache_;
   SDL_Texture* placeholder_ = nullptr;
   std::vector<std::string> missingSeen_;
+  std::vector<PlaceholderDraw> placeholderDraws_;
   int outW_ = 0, outH_ = 0;
   int systemId_ = 0;
   void* engine_ = nullptr;  // the Engine the draw system was added to
