@@ -602,3 +602,15 @@ void BuildPlayScene(const std::string& levelArg) {
   auto* runner = s.root->AddChild<LevelRunner>("LevelRunner");
   runner->level = levelArg;
 }
+
+bool SwapFirstLegal(MatchManager* mm) {
+  for (Board* b : mm->Boards)
+    for (Board* n : mm->GetPossibleSwitchings(b)) {
+      const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
+      eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
+      eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
+      eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
+      return true;
+    }
+  return false;
+}

@@ -89,3 +89,7 @@ std::string PacksBought(int packs);
 // stage number): the board, the goal keeper and the popups; the level starts
 // again when it ends. Register it with the engine and load it.
 void BuildPlayScene(const std::string& levelArg);
+
+// The first legal swap of the board, made through the touch path (press,
+// slide, release); false when the board offers none. Benchmarks.
+bool SwapFirstLegal(MatchManager* mm);

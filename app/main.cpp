@@ -10,7 +10,6 @@
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
 #include "app/TestScene.h"
-#include "board/Board.h"
 #include "board/BoardPreview.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
@@ -18,8 +17,8 @@
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
-#include "engine/QuitSignals.h"
 #include "engine/Input.h"
+#include "engine/QuitSignals.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "match/MatchManager.h"
@@ -88,14 +87,7 @@ class SwapWhenIdle : public eng::Node {
         mm->IsSwitching || ++waited_ < 30)
       return;
     waited_ = 0;
-    for (Board* b : mm->Boards)
-      for (Board* n : mm->GetPossibleSwitchings(b)) {
-        const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
-        eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
-        eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
-        eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
-        return;
-      }
+    SwapFirstLegal(mm);
   }
 
  private:

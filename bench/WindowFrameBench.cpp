@@ -54,18 +54,7 @@ struct Window {
            !mm->IsSwitching;
   }
   // A legal swap through the touch path.
-  static bool Swap() {
-    MatchManager* mm = Current<MatchManager>();
-    for (Board* b : mm->Boards)
-      for (Board* n : mm->GetPossibleSwitchings(b)) {
-        const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
-        eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
-        eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
-        eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
-        return true;
-      }
-    return false;
-  }
+  static bool Swap() { return SwapFirstLegal(Current<MatchManager>()); }
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Renderer> renderer;
   std::unique_ptr<eng::Input> input;

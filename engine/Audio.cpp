@@ -12,14 +12,15 @@
 namespace eng {
 namespace {
 
-constexpr size_t kMaxRecorded = 200000;  // a long headless run keeps the latest half on overflow
+// A long headless run keeps the latest half on overflow: a few MiB at most, so
+// that the memory of a long campaign stays flat.
+constexpr size_t kMaxRecorded = 16384;
 
 struct AudioState {
   std::unique_ptr<AudioBackend> backend;
   Audio::Backend kind = Audio::Backend::None;
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
   std::vector<AudioEvent> recorded;
-  bool trimmedLogged = false;
   std::vector<AudioSource*> sources;
   int nextId = 1;
   bool warnedEarlyPlay = false;
@@ -229,7 +230,6 @@ Audio::Backend Audio::Init(Backend wanted) {
   if (wanted == Backend::Recording) s.backend = MakeRecordingBackend();
   s.kind = s.backend ? wanted : Backend::None;
   s.recorded.clear();
-  s.trimmedLogged = false;
   s.warnedEarlyPlay = false;
   return s.kind;
 }
@@ -291,8 +291,6 @@ void Audio::Record(AudioEvent e) {
   AudioState& s = S();
   if (s.recorded.size() >= kMaxRecorded) {
     s.recorded.erase(s.recorded.begin(), s.recorded.begin() + kMaxRecorded / 2);
-    if (!s.trimmedLogged) Debug::Log("recorded sounds: the oldest entries are dropped");
-    s.trimmedLogged = true;
   }
   s.recorded.push_back(std::move(e));
 }
