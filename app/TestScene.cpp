@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Scenes.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
@@ -54,6 +55,7 @@ void Sparkle(Node* at) {
 }  // namespace
 
 void BuildTestScene() {
+  Scenes::RegisterFonts();
   // A rounded face where the system has one; DejaVu Sans otherwise.
   const char* rounded = "/usr/share/fonts/truetype/nanum/NanumSquareRoundB.ttf";
   std::error_code ec;

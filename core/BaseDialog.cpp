@@ -118,6 +118,25 @@ eng::Color ColorOf(const json& e, const char* key, eng::Color def) {
   return eng::Color::FromRGBA(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
 }
 
+// A label on a button with no box of its own keeps inside the button: on one
+// line, drawn smaller when the text is wider (a caption below or above the
+// button keeps to its column).
+void FitCaptions(eng::Node* button, eng::Vec2 size) {
+  constexpr float kMargin = 8;
+  for (const auto& child : button->children()) {
+    auto* l = dynamic_cast<eng::Label*>(child.get());
+    if (!l || l->maxWidth() > 0) continue;
+    const eng::Vec3 at = l->localPosition();
+    const float half = size.x / 2;
+    const float width = l->alignment() == eng::Label::Align::Left    ? half - at.x
+                        : l->alignment() == eng::Label::Align::Right ? half + at.x
+                                                                     : size.x - 2 * std::abs(at.x);
+    const bool inside = std::abs(at.y) < size.y / 2;
+    l->setBox({std::max(1.f, width - 2 * kMargin), inside ? std::max(1.f, size.y - 2 * std::abs(at.y) - kMargin) : 0.f},
+              eng::Label::Overflow::Shrink);
+  }
+}
+
 eng::Node* MakeElement(eng::Node* parent, const json& e) {
   const std::string type = e.value("type", "node");
   const std::string name = e.value("name", type);
@@ -149,6 +168,9 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
                     : align == "right" ? eng::Label::Align::Right
                                        : eng::Label::Align::Center);
     if (float w = e.value("maxWidth", 0.f); w > 0) l->setMaxWidth(w);
+    if (auto box = e.find("box"); box != e.end() && box->is_array())
+      l->setBox({Num(*box, 0, 0), Num(*box, 1, 0)},
+                e.value("overflow", "shrink") == "wrap" ? eng::Label::Overflow::Wrap : eng::Label::Overflow::Shrink);
     l->AddChild<FontManager>("FontManager");  // the face follows the language
     if (int index = e.value("textIndex", -1); index >= 0) {
       // Added while the label is off, so its first refresh already knows the number.
@@ -170,6 +192,7 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
   n->setLocalPosition(Vec(e, "position", {}));
   n->setLocalScale(Vec(e, "scale", eng::Vec3::one()));
   if (auto c = e.find("children"); c != e.end()) BuildChildren(n, *c);
+  if (type == "button") FitCaptions(n, Size(e, {100, 100}));
   if (!e.value("active", true)) n->SetActive(false);
   return n;
 }

@@ -10,6 +10,14 @@
 
 // The world map's sprite atlases, by place in its atlas list.
 enum class AtlasNames : int { UI = 0, Game = 1, Max = 2 };
+// The art's atlas at each place: the interface's and the level's.
+inline std::string AtlasOf(AtlasNames n) {
+  switch (n) {
+    case AtlasNames::UI: return "UI";
+    case AtlasNames::Game: return "InGame";
+    default: return {};
+  }
+}
 
 class FramePort {
  public:
@@ -43,8 +51,8 @@ class FramePort {
   // --- the host: the desktop's answers ---
   virtual bool IsOnline();
   virtual std::string GetLanguage();
-  // --- world-map atlases for popup images: "" (none) ---
-  virtual std::string GetAtlas(AtlasNames) { return {}; }
+  // --- world-map atlases for popup images: without a map, the art's own ---
+  virtual std::string GetAtlas(AtlasNames n) { return AtlasOf(n); }
   // --- the save record ---
   virtual bool IsSignedIn() { return false; }           // game service
   virtual std::optional<int> CashItemCount() { return std::nullopt; }    // HUD's booster slots; none: all

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/NoticePop.h"
 #include "core/NetworkTime.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
@@ -136,8 +137,8 @@ void GameManager::CheckAndSetCheatData() {
     gameData_.SetBestStarCount(stage, 3, false);
   }
   SecurityPlayerPrefs::SetInt("CurrentStage", top);
-  SecurityPlayerPrefs::SetInt("MyStar", 3 * top);
-  SecurityPlayerPrefs::SetInt("MyGold", 9999999);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kStar, 3 * top);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 9999999);
   static constexpr int kSlotUnlockStage[] = {8, 18, 30};
   for (int slot = 0; slot < 3; ++slot)
     if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(slot), false);
@@ -177,12 +178,17 @@ void GameManager::ChangeGameState(GAMESTATE state) {
 void GameManager::ChangeUI(GAMESTATE state) {
   UIBase* current = crruntUI_.get();
   if (current && current->GameState == state) return;
+  UIBase* next = nullptr;
+  for (auto& h : uiRoot)
+    if (UIBase* root = h.get(); root && root->GameState == state) next = root;
+  // What was shown over the old state closes while that state is still current.
+  screens_.SetBase(next);
   if (current) current->OnEnd();
   crruntUI_.reset();  // a state without a root leaves none current
   for (auto& h : uiRoot) {
     UIBase* root = h.get();
     if (!root) continue;
-    if (root->GameState == state) {
+    if (root == next) {
       root->SetActive(true);
       crruntUI_ = h;
     } else {

@@ -14,6 +14,7 @@
 #include "core/Current.h"
 #include "core/FramePort.h"
 #include "core/GameData.h"
+#include "core/ScreenStack.h"
 #include "core/UIBase.h"
 #include "core/WorldData.h"
 #include "engine/Camera.h"
@@ -55,6 +56,8 @@ class GameManager : public eng::Node {
   void SetWorldData(::WorldData data) { worldData_ = std::move(data); }
   UIBase* CrruntUI() const { return crruntUI_.get(); }
   void SetCrruntUI(UIBase* ui) { crruntUI_ = eng::Handle<UIBase>(ui); }
+  // The current state's root and what is shown over it.
+  ScreenStack& Screens() { return screens_; }
 
   void Awake() override;
   void Start() override;
@@ -97,6 +100,7 @@ class GameManager : public eng::Node {
   ::GameData gameData_;
   ::WorldData worldData_;
   eng::Handle<UIBase> crruntUI_;
+  ScreenStack screens_;
   int loadingStep_ = 0;
   bool toldCannotSave_ = false;  // once a run; the store keeps trying
 };

@@ -61,6 +61,8 @@ class SecurityPlayerPrefs {
   // Derives from explicit secrets instead of the settings (tests, tools).
   static void InitWith(const std::string& keySaltPassword, const std::string& cipherPassword,
                        const std::string& salt8);
+  // Key derivations so far in this run (tests).
+  static int Derivations();
 
  private:
   static void EnsureInit();

@@ -60,7 +60,12 @@ void SetPicture(eng::Sprite* s, const std::string& full) {
   else s->Set(full.substr(0, slash), full.substr(slash + 1));
 }
 
+// Kinds the board draws nothing for, shown in the editor by a picture of their own.
+constexpr std::pair<PanelType, const char*> kEditorOnlyPictures[] = {{PanelType::Default_Empty, "Board/hole"}};
+
 std::string PanelPicture(PanelType t) {
+  for (const auto& [kind, picture] : kEditorOnlyPictures)
+    if (kind == t) return picture;
   const PanelTemplate* tp = TemplateTable::Get().FindPanel(t);
   return tp && !tp->sprites.empty() ? tp->sprites[0] : "Common/placeholder";
 }
@@ -122,6 +127,19 @@ void ShowComp(const Comp* c, eng::Sprite* s, eng::Label* glyph) {
 }  // namespace
 
 namespace EditorScene {
+
+std::string CompPicture(const Comp& c) {
+  switch (c.m_CompType) {
+    case CompType::Panel: return PanelPicture(static_cast<const PanelComp&>(c).m_PanelType);
+    case CompType::Item: {
+      const auto& i = static_cast<const ItemComp&>(c);
+      return ItemPicture(i.m_ItemType, i.m_ColorType);
+    }
+    case CompType::Drop:
+    case CompType::Etc: break;
+  }
+  return "";
+}
 
 void GoToEditor() {
   // what the test play changed is dropped: the player's progress is as it was
@@ -194,6 +212,7 @@ void AddToGameScene(Scenes::GameScene& g) {
 }
 
 void BuildScene() {
+  Scenes::RegisterFonts();  // the popups it borrows name the game's fonts
   auto* root = eng::Node::Create<eng::UIRoot>("UI Root", nullptr);
   root->AddChild<EditorScreen>("EditorManager");
 }

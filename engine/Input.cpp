@@ -252,7 +252,7 @@ Input::HitSnapshot::HitSnapshot() {
   entries_.reserve(all.size());
   for (Node* n : all) {
     auto* c = static_cast<Collider2D*>(n);
-    if (!c->enabled() || c->IsDestroyed() || !c->activeInHierarchy()) continue;
+    if (!c->enabled() || c->IsDestroyed() || !c->activeInHierarchy() || c->coveredInHierarchy()) continue;
     const LayerInfo layer = LayerOf(c);
     Entry e{c, layer.ui, layer.clipped, false, layer.panelDepth, layer.clip, c->position(), c->lossyScale(), 1, 0};
     // the steps of Node::InverseTransformPoint, so the same floats come out

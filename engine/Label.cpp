@@ -153,6 +153,7 @@ void Label::SetRaw(std::string t) {
 }
 
 SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
+  ++rasterisations_;
   const std::string& text = shownText();
   bool rtl = false;
   const char* script = Fonts::DetectScript(text, &rtl);
@@ -162,13 +163,13 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   // With links the lines are broken here, so the links' places are known.
   std::vector<Line> lines;
   std::string drawn;
-  if (!links_.empty()) {
+  // Wrapped text too, so that the lines drawn are the lines its fit measured.
+  const bool laidOut = !links_.empty() || wrapPx > 0;
+  if (laidOut) {
     lines = LayOut(f, text, wrapPx);
     drawn = Joined(text, lines);
   }
-  SDL_Surface* fill = links_.empty()
-                          ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, Uint32(wrapPx))
-                          : TTF_RenderUTF8_Blended_Wrapped(f, drawn.c_str(), {255, 255, 255, 255}, 0);
+  SDL_Surface* fill = TTF_RenderUTF8_Blended_Wrapped(f, laidOut ? drawn.c_str() : text.c_str(), {255, 255, 255, 255}, 0);
   if (!fill) return nullptr;  // e.g. only spaces: nothing to show
   if (fill->format->format != SDL_PIXELFORMAT_ARGB8888) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -179,7 +180,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   std::vector<PixelRect> linkRects, underlines;
   const int skip = std::max(1, TTF_FontLineSkip(f)), ascent = TTF_FontAscent(f);
   const int thick = std::max(1, px / 16);
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; !links_.empty() && i < lines.size(); ++i) {
     const Line& ln = lines[i];
     const int off = LineOffset(align_, fill->w, Width(f, text, ln.begin, ln.end));
     const int y0 = int(i) * skip;
@@ -226,8 +227,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   Prepare(o, script, rtl, align_);
   SDL_Color oc{ColorByte(outlineColor_.r), ColorByte(outlineColor_.g), ColorByte(outlineColor_.b),
                ColorByte(outlineColor_.a)};
-  SDL_Surface* out = links_.empty() ? TTF_RenderUTF8_Blended_Wrapped(o, text.c_str(), oc, Uint32(wrapPx))
-                                    : TTF_RenderUTF8_Blended_Wrapped(o, drawn.c_str(), oc, 0);
+  SDL_Surface* out = TTF_RenderUTF8_Blended_Wrapped(o, laidOut ? drawn.c_str() : text.c_str(), oc, 0);
   if (!out) return fill;
   SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
   SDL_Rect dst{opx, opx, fill->w, fill->h};
@@ -237,13 +237,44 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
 }
 
 int Label::FitPixels(int px, float pxPerUnit) const {
-  if (maxWidth_ <= 0 || overflow_ != Overflow::Shrink) return px;
-  TTF_Font* f = Fonts::Get(font_, px, 0, Fonts::DetectScript(shownText()));
-  if (!f) return px;
-  float limit = maxWidth_ * pxPerUnit;
-  int w = WidestLine(f, shownText()) + 2 * int(std::ceil(outline_ * pxPerUnit));
-  if (w <= limit || w <= 0) return px;
-  return std::max(1, int(std::floor(float(px) * limit / float(w))));
+  if (maxWidth_ <= 0 && maxHeight_ <= 0) return px;
+  Fit& m = fit_;
+  if (m.px == px && m.pxPerUnit == pxPerUnit && m.width == maxWidth_ && m.height == maxHeight_ &&
+      m.overflow == overflow_ && m.outline == outline_ && m.font == font_ && m.text == text_)
+    return m.fitted;
+  m = {text_, font_, px, FitBox(px, pxPerUnit), pxPerUnit, maxWidth_, maxHeight_, outline_, overflow_};
+  return m.fitted;
+}
+
+int Label::FitBox(int px, float pxPerUnit) const {
+  const std::string& text = shownText();
+  const char* script = Fonts::DetectScript(text);
+  const int pad = 2 * int(std::ceil(outline_ * pxPerUnit));
+  const float width = maxWidth_ * pxPerUnit, height = maxHeight_ * pxPerUnit;
+  // Scales `px` by limit / size when the size is past the limit.
+  auto scaled = [](int px, float limit, int size) {
+    return size <= limit || size <= 0 ? px : std::max(1, std::min(px - 1, int(std::floor(float(px) * limit / float(size)))));
+  };
+  for (int tries = 0; tries < 8 && px > 1; ++tries) {
+    TTF_Font* f = Fonts::Get(font_, px, 0, script);
+    if (!f) break;
+    int next = px;
+    if (width > 0) {
+      // one line for Shrink; for Wrap no word wider than the line
+      std::string widest = text;
+      if (overflow_ == Overflow::Wrap) std::replace(widest.begin(), widest.end(), ' ', '\n');
+      next = scaled(next, width, WidestLine(f, widest) + pad);
+    }
+    if (height > 0 && next == px) {
+      const int wrapPx = overflow_ == Overflow::Wrap && width > 0 ? int(std::lround(width)) : 0;
+      const int lines = int(LayOut(f, text, wrapPx).size());
+      const int h = (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
+      next = scaled(next, height, h);
+    }
+    if (next == px) break;
+    px = next;
+  }
+  return px;
 }
 
 Vec2 Label::printedSize() const {
@@ -251,13 +282,22 @@ Vec2 Label::printedSize() const {
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1) return {};
+  // measured once for each look and scale: it takes a whole rasterisation
+  if (measured_.looks == looks_ && measured_.ppl == ppl) return measured_.size;
   int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
   px = FitPixels(px, ppl);
   SDL_Surface* s = Rasterise(px, wrapPx);
-  if (!s) return {};
-  Vec2 size{float(s->w) / ppl, float(s->h) / ppl};
+  Vec2 size;
+  if (s) size = {float(s->w) / ppl, float(s->h) / ppl};
   SDL_FreeSurface(s);
+  measured_ = {looks_, ppl, size};
   return size;
+}
+
+Rect Label::printedRect() const {
+  const Vec2 size = printedSize();
+  const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -size.x : -size.x / 2;
+  return {x0, -size.y / 2, size.x, size.y};
 }
 
 int Label::CharacterAt(Vec2 local) const {
@@ -311,13 +351,21 @@ void Label::Draw(DrawContext& ctx) {
   float ppl = ctx.PixelsPerLocalUnit(this);
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return;
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
-  px = FitPixels(px, ppl);
-  std::string key = Debug::Str("text|", font_, "|", px, "|", wrapPx, "|", int(align_), "|", std::hex, Pack(color()) | 0xFF,
-                               "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
-                               outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|", outline_ > 0 ? outline_ / fontSize_ : 0.f,
-                               "|", Pack(linkColor_), "|", text_);
-  const Texture& t = ctx.renderer.textures().Get(key, [&] { return Rasterise(px, wrapPx); });
+  const uint32_t colour = Pack(color()) | 0xFF;
+  if (drawn_.looks != looks_ || drawn_.px != px || drawn_.ppl != ppl || drawn_.colour != colour) {
+    drawn_.looks = looks_;
+    drawn_.px = px;
+    drawn_.ppl = ppl;
+    drawn_.colour = colour;
+    drawn_.wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+    drawn_.fitted = FitPixels(px, ppl);
+    drawn_.key = Debug::Str("text|", font_, "|", drawn_.fitted, "|", drawn_.wrapPx, "|", int(align_), "|", std::hex,
+                            colour, "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
+                            outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|",
+                            outline_ > 0 ? outline_ / fontSize_ : 0.f, "|", Pack(linkColor_), "|", text_);
+  }
+  const Texture& t =
+      ctx.renderer.textures().Get(drawn_.key, [&] { return Rasterise(drawn_.fitted, drawn_.wrapPx); });
   if (!t.tex) return;
   float w = float(t.w) / ppl, h = float(t.h) / ppl;
   float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;

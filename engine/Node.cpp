@@ -97,6 +97,18 @@ bool Node::activeInHierarchy() const {
   return true;
 }
 
+void Node::SetCovered(bool on) {
+  if (covered_ == on) return;
+  Redraw::Mark();
+  covered_ = on;
+}
+
+bool Node::coveredInHierarchy() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n->covered_) return true;
+  return false;
+}
+
 void Node::BecameActive() {
   if (!awoken_) {
     awoken_ = true;

@@ -126,6 +126,12 @@ class Node : public std::enable_shared_from_this<Node> {
   // Changes on every disable and destroy: work bound to one use of the node
   // (tweens) remembers it and stops when it changes.
   uint64_t lifeGeneration() const { return generation_; }
+  // A covered node stays active (it and its subtree go on running) but neither
+  // it nor anything under it draws or takes a pointer hit: how a screen shown
+  // over another hides the one under it.
+  void SetCovered(bool on);
+  bool coveredSelf() const { return covered_; }
+  bool coveredInHierarchy() const;
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
@@ -245,6 +251,7 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* parent_ = nullptr;
   std::vector<std::shared_ptr<Node>> children_;
   bool activeSelf_ = true;
+  bool covered_ = false;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool started_ = false;

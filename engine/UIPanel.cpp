@@ -41,7 +41,7 @@ void EnterPanel(LayerInfo& info, const UIPanel* p) {
 }
 
 void Walk(Node* n, LayerInfo info, int& order, const std::function<void(Node*, const LayerInfo&)>& fn) {
-  if (n->IsDestroyed() || !n->activeSelf()) return;
+  if (n->IsDestroyed() || !n->activeSelf() || n->coveredSelf()) return;
   if (n->isUIPanel()) EnterPanel(info, static_cast<const UIPanel*>(n));
   info.order = order++;
   fn(n, info);

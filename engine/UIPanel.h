@@ -72,7 +72,7 @@ struct LayerInfo {
   int order = 0;        // tree order (pre-order index)
 };
 
-// Visits every node active in the hierarchy, in tree order, with its layer.
+// Visits every node active in the hierarchy and not covered, in tree order, with its layer.
 void WalkScene(const std::function<void(Node*, const LayerInfo&)>& fn);
 // Whether `a` comes before `b` in the order WalkScene visits them.
 bool TreeOrderBefore(const Node* a, const Node* b);

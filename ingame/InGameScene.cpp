@@ -6,6 +6,7 @@
 #include "core/DialogManager.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
+#include "core/Scenes.h"
 #include "core/ObjectPool.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -13,6 +14,7 @@
 #include "core/TimeManager.h"
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
+#include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
@@ -56,6 +58,7 @@ class LevelFrame : public FramePort {
 InGameScene InGameScene::Build() {
   static LevelFrame frame;
   FramePort::Hand(&frame);
+  Scenes::RegisterFonts();
   InGameScene s;
   s.root = eng::Node::Create<eng::Node>("Managers", nullptr);
   if (!Current<ObjectPool>()) eng::Node::Create<ObjectPool>("ObjectPool", nullptr);
@@ -78,6 +81,7 @@ InGameScene InGameScene::Build() {
   s.hud = uiRoot->AddChild<UIInGame>("UIInGame");
   s.hud->SetActive(false);
   s.game->uiRoot.emplace_back(s.hud);
+  LevelPopups::Install();
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
   s.match->SetPorts(s.goals->Ports());

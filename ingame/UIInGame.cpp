@@ -14,6 +14,7 @@
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "effects/Decorations.h"
 #include "effects/TextAni_Combo.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -185,6 +186,10 @@ void UIInGame::BuildLayout() {
   candyMobText = node("candyMobText");
   adButtonEffect = node("adButtonEffect");
   adNotReady = node("adNotReady");
+  // the rays behind the video button turn; the bars carry their background marks
+  Decorate::Turning(adButtonEffect.get(), -45);
+  if (eng::Node* bar = root->FindDescendant("topBar")) bar->AddChild<Background>("Background");
+  if (eng::Node* pause = root->FindDescendant("pauseButton")) pause->AddChild<VibAni>("VibAni");
   auto button = [&](const char* name, void (UIInGame::*fn)()) {
     auto* b = DialogLayout::Find<eng::UIButton>(root, name);
     if (b)
@@ -503,10 +508,11 @@ void UIInGame::GiveRandomSpecial() {
                  ? ColorType::RED
                  : mm->AppearColors[size_t(eng::Random::Rules().Range(0, int(mm->AppearColors.size())))];
   EnableAdButton(false);
-  OneButtonPopup::TitleIndex = 18;
-  OneButtonPopup::NoticeIndex = -1;
-  OneButtonPopup::Count = 1;
-  OneButtonPopup::ImageName = GetItemTypeToSpritName(kind, int(colour));
+  OneButtonRequest gift;
+  gift.TitleIndex = 18;
+  gift.NoticeIndex = -1;
+  gift.Count = 1;
+  gift.ImageName = GetItemTypeToSpritName(kind, int(colour));
   eng::Handle<Board> cell(cells[0]);
   // the piece waits at the board's centre and flies to its cell on OK
   Item* piece = nullptr;
@@ -516,7 +522,7 @@ void UIInGame::GiveRandomSpecial() {
     piece->setPosition({0, 0, 0});
     piece->SetActive(false);
   }
-  OneButtonPopup::OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
+  gift.OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
     Board* b = cell.get();
     Item* p = hp.get();
     auto land = [cell, kind, colour, hp] {
@@ -545,7 +551,7 @@ void UIInGame::GiveRandomSpecial() {
         .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
         .OnComplete(land);
   };
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
+  OneButtonPopup::Open(std::move(gift));
 }
 
 bool UIInGame::GetHudBand(float& topY, float& bottomY) const {

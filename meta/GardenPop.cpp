@@ -6,6 +6,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -18,6 +19,7 @@
 #include "engine/Tween.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
+#include "meta/UIWorldMap.h"
 
 using nlohmann::json;
 
@@ -58,7 +60,7 @@ void GardenPop::AddToGameScene(Scenes::GameScene& scene) {
 GardenPop* GardenPop::Create(eng::Node* uiParent) { return eng::Node::Create<GardenPop>("GardenPop", uiParent); }
 
 bool GardenPop::OpenGarden() {
-  GardenPop* g = instance.get();
+  GardenPop* g = Current<GardenPop>();
   if (!g) {
     eng::Debug::LogWarning("GardenPop: there is no garden in this scene");
     return false;
@@ -68,12 +70,12 @@ bool GardenPop::OpenGarden() {
 }
 
 bool GardenPop::IsGardenOpen() {
-  GardenPop* g = instance.get();
+  GardenPop* g = Current<GardenPop>();
   return g && g->IsOpen();
 }
 
 void GardenPop::CloseGarden() {
-  if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->Close();
 }
 
 const std::vector<MyGardenPlantData>& GardenPop::Plants() {
@@ -85,7 +87,7 @@ std::string GardenPop::Text(int index) { return Tables::Text(index, "GardenPop")
 void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 
 void GardenPop::Awake() {
-  if (!instance) instance = eng::Handle<GardenPop>(this);
+  if (!Current<GardenPop>()) SetCurrent<GardenPop>(this);
   // Air granted before the first opening adds to the saved balance, not to 0.
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
@@ -96,7 +98,7 @@ void GardenPop::Awake() {
 }
 
 void GardenPop::OnDestroy() {
-  if (instance.get() == this) instance = {};
+  if (Current<GardenPop>() == this) SetCurrent<GardenPop>(nullptr);
 }
 
 GardenPop::~GardenPop() = default;
@@ -214,6 +216,11 @@ eng::Node* GardenPop::airShopButton() const { return panel_ ? panel_->FindDescen
 void GardenPop::Open() {
   if (eng::Node* p = panel_.get()) p->SetActive(true);
   isOpen_ = true;
+  // A screen of its own over the map: the map neither shows through nor answers.
+  if (GameManager* gm = Current<GameManager>())
+    gm->Screens().Push(this, [self = eng::Handle<GardenPop>(this)] {
+      if (GardenPop* g = self.get(); g && g->IsOpen()) g->Close();
+    });
   CloseAllGardenPopups();
   LoadDatas();
   OpenCollectPopup_AFK();
@@ -228,6 +235,9 @@ void GardenPop::Close() {
   SaveDatas();
   if (eng::Node* p = panel_.get()) p->SetActive(false);
   isOpen_ = false;
+  if (GameManager* gm = Current<GameManager>()) gm->Screens().Pop(this);
+  // Coins bought or spent in here show on the map's counter it uncovers.
+  if (UIWorldMap* map = Current<UIWorldMap>(); map && map->IsShown()) map->UpdateGoldLabel();
   PlaySound("popup");
 }
 
@@ -287,7 +297,7 @@ void GardenPop::SaveDatas() {
 }
 
 void GardenPop::AddBonusAir(const Decimal& air) {
-  if (GardenPop* g = instance.get()) {
+  if (GardenPop* g = Current<GardenPop>()) {
     g->AddMyAir(air);
     return;
   }
@@ -296,7 +306,7 @@ void GardenPop::AddBonusAir(const Decimal& air) {
 }
 
 void GardenPop::SaveBonusAir() {
-  if (GardenPop* g = instance.get())
+  if (GardenPop* g = Current<GardenPop>())
     g->SaveMyAir();
   else
     GardenStore::Flush();
@@ -450,9 +460,9 @@ int GardenPop::MyGold() const {
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
   GameManager* gm = Current<GameManager>();
+  // the last coin is never spent on air
   if (!gm || price >= gm->GameData().MyGold) return false;
-  gm->GameData().MyGold -= price;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+  if (!PlayerRecord::Spend(gm->GameData(), Holding::Coins(), price)) return false;
   PromiseAir(air);  // one flush carries the coins and the air
   UpdateGoldLabel();
   if (onGoldChanged) onGoldChanged();
@@ -546,19 +556,22 @@ void GardenPop::OpenAirShop() {
   PlaySound("popup");
 }
 
-TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth) {
+TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request) {
   if (!p) return nullptr;
   p->setDepth(depth);
   p->SetActive(true);
-  p->OnInit();  // reads the one-shot settings
+  p->SetRequest(std::move(request));
+  p->OnInit();
   PlaySound("popup");
   return p;
 }
 
-TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) { return ShowTwoButtonPopup(shortagePopup_.get(), depth); }
+TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(shortagePopup_.get(), depth, std::move(request));
+}
 
-TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
-  return ShowTwoButtonPopup(removePopup_.get(), depth);
+TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(removePopup_.get(), depth, std::move(request));
 }
 
 void GardenPop::OpenGoldShopPopup() {

@@ -19,12 +19,11 @@ GardenTutorial* GardenTutorial::Create(eng::Node* uiParent, const json& layout) 
 }
 
 void GardenTutorial::Awake() {
-  if (!instance) instance = eng::Handle<GardenTutorial>(this);
+  if (!Current<GardenTutorial>()) SetCurrent<GardenTutorial>(this);
 }
 
 void GardenTutorial::OnDestroy() {
-  if (instance.get() != this) return;
-  instance = {};
+  if (Current<GardenTutorial>() == this) SetCurrent<GardenTutorial>(nullptr);
 }
 
 void GardenTutorial::Build(const json& layout) {
@@ -65,7 +64,7 @@ void GardenTutorial::Build(const json& layout) {
   root->SetActive(false);
 }
 
-GardenPop* GardenTutorial::Garden() const { return GardenPop::instance.get(); }
+GardenPop* GardenTutorial::Garden() const { return Current<GardenPop>(); }
 
 void GardenTutorial::ShowGardenTutorial() {
   LoadIsGardenTutorialDone();
@@ -103,6 +102,11 @@ void GardenTutorial::SetGardenTutorial() {
   ++currentGardenTutorialIndex;
   IsTutorial = true;
   root_->SetActive(true);
+  // The step belongs to the screen it shows on and ends when that is left.
+  if (GameManager* gm = Current<GameManager>(); gm && gm->Screens().Top())
+    gm->Screens().AddOverlay(gm->Screens().Top(), this, [self = eng::Handle<GardenTutorial>(this)] {
+      if (GardenTutorial* t = self.get()) t->EndWithScreen();
+    });
   GardenPop::PlaySound("popup");
   if (eng::Node* tb = talkBox_.get()) {
     tb->setLocalPosition({-700, step.m_TalkBox_Hight, 0});
@@ -272,7 +276,17 @@ eng::Routine GardenTutorial::StepEnd() {
   SetGardenTutorial();
 }
 
+void GardenTutorial::EndWithScreen() {
+  StopAllRoutines();  // a step's end under way
+  if (subscribed_ && currentGardenTutorialData) Subscribe(currentGardenTutorialData->targetType, false);
+  MoveTargetToOriginPos();
+  isDirty = true;
+  GerdenTutorialReset();
+  currentGardenTutorialIndex = 0;  // not done: it starts again at the next visit of the map
+}
+
 void GardenTutorial::GerdenTutorialReset() {
+  if (GameManager* gm = Current<GameManager>()) gm->Screens().RemoveOverlay(this);
   if (!isDirty) return;
   if (eng::Node* s = skip_.get()) s->SetActive(false);
   if (eng::Node* n = next_.get()) n->SetActive(false);

@@ -253,13 +253,18 @@ void AddGoldAni::Play() {
 }
 
 void AddGoldAni::OnAnimationEnd() {
-  if (MetaServices::Get().IsGardenOpen()) return;  // the garden counts its own label
+  // The shop counts its own balance up, wherever it was opened.
   DialogManager* dm = Current<DialogManager>();
   if (dm && dm->IsActive(DialogIds::ShopPopup))
     if (auto* shop = dm->GetDialog<ShopPop>(DialogIds::ShopPopup)) {
       shop->AddMyGold();
       return;
     }
+  if (MetaServices::Get().IsGardenOpen()) {  // the garden counts its own label
+    eng::Tween::Kill(this);
+    SetActive(false);
+    return;
+  }
   if (UIWorldMap* map = Current<UIWorldMap>()) map->AddGold();
 }
 

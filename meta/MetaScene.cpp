@@ -64,7 +64,6 @@ void AddToGameScene(Scenes::GameScene& scene) {
   // Tests may have installed services of their own; otherwise the desktop answers.
   MetaServices& current = MetaServices::Get();
   if (typeid(current) == typeid(MetaServices)) MetaServices::Install(&g_desktop);
-  TimeManager::SetAdReadySource([](RewardVideoPlace p) { return MetaServices::Get().IsRewardedVideoReady(p); });
   if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
   LevelManager::AddToGameScene(scene);
   UIWorldMap::AddToGameScene(scene);

@@ -2,11 +2,14 @@
 
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
 #include "engine/Debug.h"
+#include "meta/GardenPop.h"
 #include "meta/GoldCountUp.h"
 #include "meta/MetaRewards.h"
 #include "meta/MetaServices.h"
@@ -101,8 +104,7 @@ void ShopItem::BuyCoinClick() {
     }
     // The shop went away while the store answered: the coins still count.
     if (GameManager* gm = Current<GameManager>()) {
-      gm->GameData().MyGold += coins;
-      SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+      PlayerRecord::Grant(gm->GameData(), Holding::Coins(), coins);
       SecurityPlayerPrefs::Save();
     }
   });
@@ -194,7 +196,7 @@ void ShopPop::DisableAdButton() {
 void ShopPop::freecoinclick() {
   if (!Current<TimeManager>() || !Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) return;
   PlayEffect("button_click");
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) {
       s->DisableAdButton();
       s->ZephrinAdsRewardResult();
@@ -221,14 +223,15 @@ void ShopPop::GoldSetting(int rewardmoney) {
   GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
-  gm->GameData().MyGold += rewardmoney;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), rewardmoney);
   addmoney = rewardmoney;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->UpdateGoldLabel();
   isAnimating = true;
-  if (map) map->EnableGoldAnim(true);
+  // The coins fly to the map's counter only where the map is seen.
+  if (map && map->IsShown()) map->EnableGoldAnim(true);
   else AddMyGold();
 }
 

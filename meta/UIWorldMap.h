@@ -25,7 +25,7 @@ class UIWorldMap : public UIBase {
   static constexpr float kBoosterGainWidth = 100;
 
   // The sprite atlases by AtlasNames, set on the scene.
-  std::vector<std::string> atlases{"UI", "Game"};
+  std::vector<std::string> atlases{AtlasOf(AtlasNames::UI), AtlasOf(AtlasNames::Game)};
   eng::Handle<eng::Label> goldLabel, starLabel, superSaleTimeLabel, adCoolTimeLabel;
   eng::Handle<AddGoldAni> addGoldAni;
   eng::Handle<AddItemsAni> addItemsAni;
@@ -83,6 +83,7 @@ class UIWorldMap : public UIBase {
 
  private:
   eng::Routine ShowAd();
+  eng::Routine ShowGardenTutorialOnceSettled();
   bool countingUp_ = false;
   bool built_ = false;
   int gains_ = 0;

@@ -279,6 +279,33 @@ TEST_F(InputTest, DisabledAndInactiveCollidersGetNothingAndLetThePressThrough) {
   EXPECT_EQ(Joined(), "Below:press");
 }
 
+// A screen covered by another goes on running but neither draws nor answers:
+// the tap reaches what lies under it, and once uncovered it answers again.
+TEST_F(InputTest, CoveredSubtreeNeitherDrawsNorTakesTapsYetRuns) {
+  OnUi("Below", ui_, {0, 0}, {300, 300}, 0);
+  auto* screen = ui_->AddChild<UIPanel>("Screen");
+  screen->setDepth(5);
+  OnUi("Top", screen, {0, 0}, {300, 300});
+  screen->SetCovered(true);
+  auto visited = [] {
+    std::vector<std::string> names;
+    WalkScene([&](Node* n, const LayerInfo&) { names.push_back(n->name()); });
+    return names;
+  };
+  EXPECT_EQ(visited(), (std::vector<std::string>{"UIRoot", "Below"}));
+  EXPECT_TRUE(screen->FindChild("Top")->activeInHierarchy());
+  EXPECT_TRUE(screen->FindChild("Top")->coveredInHierarchy());
+  Input::InjectTap({0, 0}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Below:press Below:release@Below");
+  gLog.clear();
+  screen->SetCovered(false);
+  Input::InjectTap({0, 0}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Top:press Top:release@Top");
+  EXPECT_EQ(visited().size(), 4u);
+}
+
 TEST_F(InputTest, ParentHandlerHearsItsColliderAndCallbacksRunToo) {
   auto* piece = Node::Create<Piece>("Piece", nullptr);
   auto* hit = piece->AddChild<Collider2D>("Hit");

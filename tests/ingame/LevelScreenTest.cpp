@@ -15,7 +15,17 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
+#include <climits>
+
+#include "core/FontManager.h"
+#include "effects/Decorations.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Font.h"
+#include "engine/Input.h"
 #include "engine/Prefs.h"
+#include "engine/Render.h"
+#include "engine/UIPanel.h"
 #include "engine/Resources.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -304,6 +314,54 @@ TEST_F(LevelScreen, SkipRunsOnceAndPauseWaitsForAnIdleBoard) {
   EXPECT_EQ(UIInGame::GetItemTypeToSpritName(ItemType::Rainbow, 4), "item_rainbow");
 }
 
+// Bonus time's skip button stands over the booster bar (padlocks included):
+// drawn above it and taking the taps anywhere on it.
+TEST_F(LevelScreen, TheSkipButtonIsOverTheBoosterBar) {
+  Start(4, StarLevel());  // no tutorial, every booster still locked
+  int skips = 0;
+  scene.hud->ShowSkipButton([&] { ++skips; });
+  engine->StepFrames(30);
+  eng::UIButton* skip = scene.hud->skipButton.get();
+  ASSERT_TRUE(skip && skip->activeInHierarchy());
+  // what draws later is on top: (panel depth, depth), tree order for ties
+  std::vector<std::pair<eng::Node*, std::pair<int, int>>> drawn;
+  eng::WalkScene([&](eng::Node* n, const eng::LayerInfo& layer) {
+    if (auto* d = dynamic_cast<eng::Drawable*>(n)) drawn.push_back({n, {layer.panelDepth, d->depth()}});
+  });
+  std::pair<int, int> lowestOfSkip{INT_MAX, INT_MAX};
+  for (auto& [n, key] : drawn)
+    if (n->IsChildOf(skip)) lowestOfSkip = std::min(lowestOfSkip, key);
+  eng::Node* bar = scene.hud->FindDescendant("cashItemManager");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->FindDescendant("lockIcon")->activeInHierarchy());
+  for (auto& [n, key] : drawn)
+    if (n->IsChildOf(bar)) {
+      EXPECT_LT(key, lowestOfSkip) << n->name() << " draws over the skip button";
+    }
+  const eng::Vec3 c = skip->position();
+  for (float dx : {-100.f, -50.f, 0.f, 50.f, 100.f}) {
+    eng::Node* hit = eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint({c.x + dx, c.y, 0}).xy());
+    EXPECT_TRUE(hit && (hit == skip || hit->IsChildOf(skip))) << dx << ": " << (hit ? hit->name() : "nothing");
+  }
+  eng::Input::InjectTap({c.x - 100, c.y}, eng::PointerSpace::Interface);
+  engine->Step();
+  EXPECT_EQ(skips, 1);
+}
+
+// The level's scene on its own (--level, the bot) names the game's two fonts
+// as the game scene does: none falls back to the default face.
+TEST(LevelSceneFonts, TheLevelSceneRegistersTheGamesFonts) {
+  eng::Fonts::Reset();
+  FontManager::ClearCache();
+  eng::Engine engine;
+  InGameScene::Build();
+  eng::LogCapture log;
+  for (const char* font : {"Font/BMJUA_TTF", "Font/Sansita-Bold"})
+    EXPECT_NE(eng::Fonts::Resolve(font), eng::Fonts::kFallbackFile) << font;
+  EXPECT_FALSE(log.Contains("is unknown"));
+  FramePort::Hand(nullptr);
+}
+
 // ---- goal popup ----
 
 TEST_F(LevelScreen, GoalBannerStartsPlayOnceAndItsVideoAddsThreeMovesOnce) {
@@ -374,6 +432,23 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
   auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";
   EXPECT_EQ(GameResultPop::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
+}
+
+TEST_F(LevelScreen, ALowerScoreKeepsTheBestScoreAndShowsNoNewBest) {
+  struct Case {
+    int score, best;
+    bool newBest;
+  };
+  for (const Case& c : {Case{3500, 3500, true}, Case{2500, 3500, false}, Case{3000, 3500, false}, Case{3600, 3600, true}}) {
+    SCOPED_TRACE(c.score);
+    Start(3, StarLevel());
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result);
+    result->BgClickEvent();  // the tap that skips to the end of the presentation
+    EXPECT_EQ(Data().SSD_GetData(3).BestScore, c.best);
+    EXPECT_EQ(result->newscore->activeSelf(), c.newBest);
+  }
 }
 
 TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
@@ -564,6 +639,36 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   EXPECT_FALSE(mm->GameField->activeSelf());
 }
 
+// ---- decorations ----
+
+TEST_F(LevelScreen, TheGoalBannerAndTheResultCarryTheirDecorations) {
+  eng::RenderOptions o;
+  o.drawEveryFrame = false;
+  eng::Renderer renderer(o);
+  const std::string dir = std::string(PRALINOR_BUILD_DIR) + "/screens";
+  std::filesystem::create_directories(dir);
+  Start(1, StarLevel());
+  auto* mission = Current<DialogManager>()->GetDialog<MissionPop>(DialogIds::MissionPopup);
+  ASSERT_TRUE(mission);
+  auto* candies = mission->GetComponentInChildren<TitleTextAnim>(true);
+  ASSERT_TRUE(candies);
+  EXPECT_EQ(candies->rList.size(), 6u);
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  engine->StepFrames(150);  // the stars have come in
+  eng::Node* light = result->FindDescendant("rotatingLight");
+  ASSERT_TRUE(light && light->parent());
+  auto* turning = dynamic_cast<Rotate*>(light->parent());
+  ASSERT_TRUE(turning);
+  EXPECT_NE(turning->localRotation(), 0.f);
+  auto* cheer = result->GetComponentInChildren<PlayAni>(true);
+  ASSERT_TRUE(cheer && cheer->animator);
+  EXPECT_TRUE(cheer->animator->GetBool("Win"));
+  EXPECT_TRUE(cheer->animator->IsInState("Win"));
+  EXPECT_TRUE(renderer.SaveScreenshot(dir + "/result_popup.png"));
+}
+
 // ---- special stage ----
 
 TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
@@ -670,8 +775,8 @@ TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecia
   EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
   auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
   ASSERT_TRUE(gift);
-  EXPECT_EQ(OneButtonPopup::ImageName.rfind("item_", 0), 0u) << OneButtonPopup::ImageName;
-  EXPECT_EQ(OneButtonPopup::TitleIndex, 18);
+  EXPECT_EQ(gift->shown().ImageName.rfind("item_", 0), 0u) << gift->shown().ImageName;
+  EXPECT_EQ(gift->shown().TitleIndex, 18);
   gift->OnOKClickButton();
   auto specials = [&] {
     int n = 0;

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "core/NoticePop.h"
+#include "core/OneButtonPopup.h"
+#include "engine/Atlas.h"
 #include "core/TextLocalization.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
@@ -53,6 +55,61 @@ class PopupsTest : public metatest::MetaScene {
     Settle(30);
   }
 };
+
+// The pictures the level's popups name (a booster pack's kinds, the reward
+// box's table rows) are found in the atlases the world map lends.
+TEST_F(PopupsTest, ThePopupImageIsFoundForEveryPictureALevelNames) {
+  Start();
+  std::vector<std::string> names;
+  for (ItemType kind : {ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Xbreaker, ItemType::Bomb})
+    for (int c = 1; c <= 6; ++c) names.push_back(UIInGame::GetItemTypeToSpritName(kind, c));
+  for (const FlyingBoxData& row : Current<TableDataManager>()->flyingBoxDatas) names.push_back(row.kind);
+  ASSERT_GT(names.size(), 24u);
+  for (const std::string& name : names) {
+    OneButtonRequest request;
+    request.ImageName = name;
+    auto* p = OneButtonPopup::Open(request);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->ImageSprite);
+    EXPECT_TRUE(eng::Atlas::Has(p->ImageSprite->atlas(), name)) << name << " in " << p->ImageSprite->atlas();
+    dm()->Close(p);
+  }
+}
+
+// The texts that ran out of their buttons in other languages (the policy
+// button, the toggles' captions, the free reward's "watch", the side menu's
+// captions) keep inside their boxes in every offered language.
+TEST_F(PopupsTest, ButtonTextsKeepInsideTheirBoxesInEveryLanguage) {
+  for (Language lang : kOfferedLanguages) {
+    SCOPED_TRACE(std::string(DeviceCode(lang)));
+    Prepare();
+    SecurityPlayerPrefs::SetInt("CurrenLanguage", int(lang));
+    Start();
+    Tap(map()->adButton.get());
+    ASSERT_TRUE(dm()->IsActive(DialogIds::TwoButtonPopup));
+    Settle(30);
+    auto fits = [](eng::Node* root, std::vector<std::string> named) {
+      std::vector<eng::Label*> labels;
+      root->GetComponentsInChildren<eng::Label>(labels);
+      for (eng::Label* l : labels) {
+        const std::string path = l->parent()->name() + "/" + l->name();
+        if (l->maxWidth() <= 0 || l->shownText().empty()) continue;
+        std::erase(named, path);
+        const eng::Vec2 size = l->printedSize();
+        EXPECT_LE(size.x, l->maxWidth() + 1) << path << " \"" << l->shownText() << "\"";
+        EXPECT_TRUE(l->maxHeight() <= 0 || size.y <= l->maxHeight() + 1) << path;
+      }
+      EXPECT_TRUE(named.empty()) << (named.empty() ? "" : named[0]) << " has no box";
+    };
+    fits(dm()->GetDialog(DialogIds::TwoButtonPopup), {"OKButton/OKButtonLabel"});
+    dm()->CloseAll();
+    dm()->Open(DialogIds::OptionPopup);
+    Settle(30);
+    fits(dm()->GetDialog(DialogIds::OptionPopup), {"PrivacyButton/Label", "NotificationButton/Label"});
+    fits(map()->FindDescendant("SideMenu"), {"GameCenterButton/Label"});
+    TearDown();
+  }
+}
 
 TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
   Start();
