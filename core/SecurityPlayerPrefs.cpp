@@ -167,8 +167,17 @@ void SecurityPlayerPrefs::SetString(const std::string& key, const std::string& v
     eng::Debug::LogError(eng::Debug::Str("SecurityPlayerPrefs: cannot encipher \"", key, "\""));
     return;
   }
-  eng::PlayerPrefs::SetString(PlatformKey(key), base64::Encode(std::string(cipher->begin(), cipher->end())));
+  const std::string platformKey = PlatformKey(key);
+  KeepUnreadable(key, platformKey);
+  eng::PlayerPrefs::SetString(platformKey, base64::Encode(std::string(cipher->begin(), cipher->end())));
   if (gListener) gListener->OnSet(key);
+}
+
+void SecurityPlayerPrefs::KeepUnreadable(const std::string& key, const std::string& platformKey) {
+  if (!eng::PlayerPrefs::HasKey(platformKey) || Read(key)) return;
+  eng::PlayerPrefs::KeepFileAside(eng::Debug::Str("SecurityPlayerPrefs: entry \"", key,
+                                                  "\" does not read with this build's keys (a changed "
+                                                  "prefs.cipherPassword?) and is about to be replaced"));
 }
 
 void SecurityPlayerPrefs::SetInt(const std::string& key, int32_t value) { SetString(key, std::to_string(value)); }

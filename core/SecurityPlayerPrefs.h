@@ -66,6 +66,10 @@ class SecurityPlayerPrefs {
 
  private:
   static void EnsureInit();
+  // Before an entry that does not read with this run's keys is replaced (it
+  // may be the player's progress under other keys: a changed cipher
+  // password), the store's file is kept aside whole.
+  static void KeepUnreadable(const std::string& key, const std::string& platformKey);
   // None when the entry is absent, tampered or unreadable.
   static std::optional<std::string> Read(const std::string& key);
 };

@@ -24,6 +24,7 @@ struct Store {
   bool opened = false;
   bool inMemory = false;
   bool held = false;  // in memory over a bound file's entries
+  bool keptAside = false;
   bool dirty = false;
   bool changedSinceFailure = false;
   int writes = 0;
@@ -43,13 +44,13 @@ Store& Ready() {
   return s;
 }
 
-std::string CorruptCopyPath(const std::string& path) {
+std::string CopyPath(const std::string& path, const char* infix) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-  std::string base = path + ".corrupt-" + stamp;
+  std::string base = path + infix + stamp;
   std::string p = base;
   std::error_code ec;
   for (int i = 1; fs::exists(p, ec) && i < 1000; ++i) p = base + "-" + std::to_string(i);
@@ -114,7 +115,7 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
   if (failure == ReadFailure::TooLarge || failure == ReadFailure::Unreadable) {
     // Not to be copied: moved aside whole, so that the next save does not
     // overwrite what may be the player's data.
-    std::string aside = CorruptCopyPath(path);
+    std::string aside = CopyPath(path, ".corrupt-");
     fs::rename(path, aside, ec);
     Debug::LogError(Debug::Str("PlayerPrefs: ", path, " cannot be read; starting empty",
                                ec ? std::string(", could not move it aside") : ", the old file is kept as " + aside));
@@ -127,7 +128,7 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
     s.entries = std::move(entries);
     return;
   }
-  std::string copy = CorruptCopyPath(path);
+  std::string copy = CopyPath(path, ".corrupt-");
   bool kept = WriteFileAtomic(copy, *text);
   // With the copy safe, an empty store replaces the file so that the next
   // start does not copy it again.
@@ -211,6 +212,19 @@ std::string Dump(const Store& s) {
   return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 }
 }  // namespace
+
+std::string PlayerPrefs::KeepFileAside(const std::string& why) {
+  Store& s = Ready();
+  if (s.keptAside || s.path.empty() || (s.inMemory && !s.held)) return {};
+  s.keptAside = true;
+  std::error_code ec;
+  if (!fs::is_regular_file(s.path, ec)) return {};
+  const std::string copy = CopyPath(s.path, ".kept-");
+  fs::copy_file(s.path, copy, ec);
+  Debug::LogError(Debug::Str("PlayerPrefs: ", why, ec ? "; the file could not be kept aside: " + ec.message()
+                                                       : "; the file as it was is kept as " + copy));
+  return ec ? std::string() : copy;
+}
 
 std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
 

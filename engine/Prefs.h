@@ -53,6 +53,11 @@ class PlayerPrefs {
   static const std::string& WriteFailure();
   // Files written since the store was opened (tests count them).
   static int Writes();
+  // Copies the bound file, whole and as it is on disk, to
+  // "<path>.kept-<time>" before an entry the caller cannot read is replaced;
+  // once per opening, with a log line giving `why`. The copy's path, empty
+  // when there was nothing to copy or it failed.
+  static std::string KeepFileAside(const std::string& why);
   // The entries as the file holds them (tests compare them with the disk).
   static std::string ToJson();
 };

@@ -9,6 +9,7 @@
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Prefs.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 
 using eng::LogCapture;
@@ -186,6 +187,44 @@ TEST_F(SecurityPlayerPrefsTest, AnotherBuildSeesNoneOfTheseEntries) {
 
 // A fresh process whose first use of the store is a write: the cipher must be
 // ready before that write, or the entry never reads back.
+// Progress written under another cipher password is never replaced unkept:
+// the file is kept aside whole before the first entry that does not read is
+// overwritten, so going back to the old password brings the progress back.
+TEST_F(SecurityPlayerPrefsTest, AChangedCipherPasswordKeepsTheOldFileAsideBeforeReplacingAnything) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(eng::Paths::DataDir()) / "cipher-change";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "prefs.json").string();
+  PlayerPrefs::Open(file);
+  SecurityPlayerPrefs::SetInt("MyGold", 4321);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  const auto original = eng::ReadFile(file);
+
+  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);  // the settings' override
+  PlayerPrefs::Open(file);
+  LogCapture log;
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", 0), 0) << "unreadable with these keys";
+  SecurityPlayerPrefs::SetInt("Other", 1);  // a new key replaces nothing
+  EXPECT_FALSE(log.Contains("kept as"));
+  SecurityPlayerPrefs::SetInt("MyGold", 10);
+  SecurityPlayerPrefs::SetInt("MyGold", 11);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("prefs.json.kept-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u) << "one copy, before the first overwrite";
+  EXPECT_EQ(eng::ReadFile(kept[0].string()), original);
+  EXPECT_TRUE(log.Contains("prefs.cipherPassword"));
+
+  // the override removed: the kept file has the progress
+  SecurityPlayerPrefs::InitWith(kKeyPass, kCipherPass, kSalt);
+  PlayerPrefs::Open(kept[0].string());
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", 0), 4321);
+  PlayerPrefs::OpenInMemory();
+  fs::remove_all(dir);
+}
+
 TEST(SecurityPlayerPrefsFreshProcess, FirstUseIsAWrite) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

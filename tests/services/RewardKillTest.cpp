@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,8 @@
 #include "ingame/ItemBuyPop.h"
 #include "ingame/LevelPopups.h"
 #include "meta/DailyGiftPop.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
 #include "meta/ShopPop.h"
 #include "services/FaceBook_Manager.h"
 
@@ -81,6 +86,17 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
          coins.reward = 50;
          eng::Node::Create<InGameRandomFlyingBox>("FlyingBox", nullptr)->GetReward(coins);
        }},
+      {"the garden's collect, tripled by a video",
+       [&] {
+         ASSERT_TRUE(GardenPop::OpenGarden());
+         Settle(5);
+         auto* garden = eng::Node::FindObjectOfType<GardenPop>();
+         ASSERT_NE(garden, nullptr);
+         Garden_CollectPopup* collect = garden->collectPopup();
+         collect->Open(Garden_CollectPopup::CollectPopupType::AFK, 3600, 43200, Decimal(600));
+         collect->OnShowAdButtonClicked();
+         services.FinishVideo();
+       }},
       {"a booster purchase",
        [&] {
          auto* buy = dm()->Open<ItemBuyPop>(DialogIds::ItemBuyPopup);
@@ -88,20 +104,32 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
          buy->itembuy();
        }},
   };
-  const auto original = eng::ReadFile(prefsFile);
-  ASSERT_TRUE(original);
   eng::Random pick(32);
   constexpr int kKills = 21;
+  // The kills of a path go side by side, each game over a copy of the store.
+  struct Game {
+    pid_t pid = -1;
+    std::string file;
+    nlohmann::json paid;
+    int killAfterUs = 0;
+  };
   for (const Path& path : paths) {
-    for (int kill = 0; kill < kKills; ++kill) {
-      SCOPED_TRACE(std::string(path.name) + ", kill " + std::to_string(kill));
+    SCOPED_TRACE(path.name);
+    std::vector<Game> games(kKills);
+    for (int k = 0; k < kKills; ++k) {
+      Game& g = games[size_t(k)];
+      g.file = prefsFile + ".kill" + std::to_string(k);
+      std::filesystem::copy_file(prefsFile, g.file, std::filesystem::copy_options::overwrite_existing);
+      // the first kill on the very next frame, the others at random moments
+      g.killAfterUs = k == 0 ? 0 : pick.Range(0, 20000);
       int ready[2];
       ASSERT_EQ(::pipe(ready), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      g.pid = ::fork();
+      ASSERT_GE(g.pid, 0);
+      if (g.pid == 0) {
         // the game: pay, run the frame it is shown in, then on until killed
         ::close(ready[0]);
+        eng::PlayerPrefs::Open(g.file);
         const std::string before = eng::PlayerPrefs::ToJson();
         path.pay();
         engine->Step();
@@ -126,20 +154,28 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
         got += size_t(r);
       }
       ::close(ready[0]);
-      // the first kill on the very next frame, the others at random moments
-      if (kill > 0) std::this_thread::sleep_for(std::chrono::microseconds(pick.Range(0, 20000)));
-      ::kill(child, SIGKILL);
+      g.paid = nlohmann::json::parse(changed);
+      if (k == 0) ::kill(g.pid, SIGKILL);
+    }
+    // the others die at their moments, counted from when the last reported
+    std::sort(games.begin() + 1, games.end(), [](const Game& a, const Game& b) { return a.killAfterUs < b.killAfterUs; });
+    const auto start = std::chrono::steady_clock::now();
+    for (Game& g : games) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(g.killAfterUs));
+      ::kill(g.pid, SIGKILL);
+    }
+    for (Game& g : games) {
+      SCOPED_TRACE("killed after " + std::to_string(g.killAfterUs) + " us");
       int status = 0;
-      ::waitpid(child, &status, 0);
-      const auto paid = nlohmann::json::parse(changed);
-      ASSERT_FALSE(paid.empty()) << "the reward changed nothing";
+      ::waitpid(g.pid, &status, 0);
+      ASSERT_FALSE(g.paid.empty()) << "the reward changed nothing";
       // the next start reads what the reward stored
-      const auto text = eng::ReadFile(prefsFile);
+      const auto text = eng::ReadFile(g.file);
       ASSERT_TRUE(text);
       const auto disk = nlohmann::json::parse(*text, nullptr, false);
-      for (auto it = paid.begin(); it != paid.end(); ++it)
+      for (auto it = g.paid.begin(); it != g.paid.end(); ++it)
         EXPECT_EQ(disk.value(it.key(), nlohmann::json()), it.value()) << "an entry of the reward is lost";
-      ASSERT_TRUE(eng::WriteFileAtomic(prefsFile, *original));  // back to before the reward
+      std::filesystem::remove(g.file);
     }
   }
 }
