@@ -1,6 +1,7 @@
 #include "services/ServiceOverlay.h"
 
 #include "core/BaseDialog.h"
+#include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/UIButton.h"
@@ -43,6 +44,8 @@ void ServiceOverlay::Build(const std::string& title) {
   b->setDepth(2);
   o->body_ = eng::Handle<eng::Label>(b);
 }
+
+std::string ServiceOverlay::Text(int index) { return Tables::Text(index, "ServiceOverlay"); }
 
 void ServiceOverlay::SetBody(const std::string& text) {
   if (eng::Label* b = body_.get()) b->setText(text);

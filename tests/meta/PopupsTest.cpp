@@ -11,6 +11,9 @@
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
 #include "meta/DailyGiftPop.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
+#include "meta/GardenPots.h"
 #include "core/ServiceRequests.h"
 #include "meta/InfoPops.h"
 #include "meta/MenuManager.h"
@@ -109,6 +112,23 @@ TEST_F(PopupsTest, ButtonTextsKeepInsideTheirBoxesInEveryLanguage) {
     fits(map()->FindDescendant("SideMenu"), {"GameCenterButton/Label"});
     TearDown();
   }
+}
+
+// The garden's plants are named in the player's language.
+TEST_F(PopupsTest, ThePlantsAreNamedInThePlayersLanguage) {
+  Prepare();
+  SecurityPlayerPrefs::SetInt("CurrenLanguage", int(Language::DE));
+  Start();
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  Settle(5);
+  GardenPop* g = GardenPop::instance.get();
+  TapNamed(g->rows().at(0)->plantSlots.at(0).get(), "PotButton");  // the catalogue
+  Settle(30);
+  ASSERT_TRUE(g->myGardenList()->IsOpen());
+  const auto& slots = g->myGardenList()->slots;
+  ASSERT_GE(slots.size(), 2u);
+  EXPECT_EQ(slots[0]->FindDescendant("NameLabel")->GetComponent<eng::Label>()->text(), "Petunie");
+  EXPECT_EQ(slots[1]->FindDescendant("NameLabel")->GetComponent<eng::Label>()->text(), "Grünlilie");
 }
 
 TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
