@@ -45,6 +45,7 @@ void DesktopVideoAdSdk::Load(const std::string&, std::function<void(std::optiona
         ad.headline = "Pralinor";
         ad.callToAction = ServiceOverlay::Text(kPlayText);
         ad.body = ServiceOverlay::Text(kAdBodyText);
+        ad.house = true;
         if (done) done(ad);
       },
       kLoadSeconds);
