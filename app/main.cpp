@@ -20,6 +20,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "meta/GardenPop.h"
+#include "meta/MetaScene.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   }
   static std::string shown;
   shown = which;
-  engine.RegisterScene("Level", [] { BuildPlayScene(shown); });
+  engine.RegisterScene("Level", [] {
+    MetaScene::AddToLevelScene();  // the coin shop a continue may open, and its store
+    BuildPlayScene(shown);
+  });
   engine.LoadSceneNow("Level");
   return true;
 }

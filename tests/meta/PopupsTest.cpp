@@ -13,6 +13,7 @@
 #include "meta/DailyGiftPop.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
+#include "ingame/InGameScene.h"
 #include "meta/GardenPots.h"
 #include "core/ServiceRequests.h"
 #include "meta/InfoPops.h"
@@ -416,6 +417,31 @@ TEST_F(PopupsTest, TheShareButtonOffersOneShareThenGoes) {
   EXPECT_FALSE(button->activeSelf()) << "shared once: the button goes";
   EXPECT_EQ(StoredInt("sharechk"), 1);
   ServiceRequests::Hand(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A level played on its own (--level): a continue without the coins opens the
+// coin shop as in the game.
+TEST(LevelOnItsOwn, TheCoinShopOpens) {
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::PlayerPrefs::OpenInMemory();
+  {
+    eng::Engine engine;
+    eng::Input input;
+    MetaScene::AddToLevelScene();
+    InGameScene scene = InGameScene::Build();
+    ASSERT_TRUE(scene.Load(engine));
+    eng::LogCapture log;
+    auto* shop = Current<DialogManager>()->Open<ShopPop>(DialogIds::ShopPopup);
+    EXPECT_NE(shop, nullptr);
+    EXPECT_FALSE(log.Contains("carries no dialog"));
+  }
+  FramePort::Hand(nullptr);
+  MetaServices::Install(nullptr);
+  eng::Audio::Shutdown();
 }
 
 }  // namespace
