@@ -445,3 +445,24 @@ TEST(LevelOnItsOwn, TheCoinShopOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where nothing can open an address (no opener installed), a notice shows it.
+TEST_F(PopupsTest, APolicyPageThatCannotBeOpenedIsShownInANotice) {
+  Start();
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  eng::Url::SetRecording(false);
+  dm()->Open(DialogIds::PrivacyPolicyPopup);
+  Settle(30);
+  TapNamed(dm()->GetDialog(DialogIds::PrivacyPolicyPopup), "OpenPageButton");
+  ::setenv("PATH", path.c_str(), 1);
+  eng::Url::SetRecording(true);
+  ASSERT_FALSE(eng::Settings::GetString("links.privacyPolicy").empty());
+  auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+  ASSERT_TRUE(notice && notice->activeSelf());
+  EXPECT_NE(notice->notice_txt->text().find(eng::Settings::GetString("links.privacyPolicy")), std::string::npos);
+}
+
+}  // namespace
