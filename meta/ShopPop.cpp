@@ -183,6 +183,7 @@ void ShopPop::freecoindisplay() {
   freeIdleStop = false;
   Show(freecoineffect, true);
   Show(freecointime, false);
+  MetaUi::SetUsable(freecoin.get(), true);
 }
 
 void ShopPop::DisableAdButton() {
@@ -190,6 +191,7 @@ void ShopPop::DisableAdButton() {
   freeIdleAni = false;
   Show(freecoineffect, false);
   Show(freecointime, true);
+  MetaUi::SetUsable(freecoin.get(), false);
 }
 
 void ShopPop::freecoinclick() {

@@ -251,6 +251,7 @@ void UIWorldMap::PlayAdButtonIdle() {
   adIdleStop = false;
   Show(adButtonEffect, true);
   Show(adCoolTimeLabel, false);
+  MetaUi::SetUsable(adButton.get(), true);
   if (eng::Node* b = adButton.get()) {
     eng::Tween::Kill(b);
     b->setLocalScale({1, 1, 1});
@@ -263,6 +264,7 @@ void UIWorldMap::DisableAdButton() {
   adIdleAni = false;
   Show(adButtonEffect, false);
   Show(adCoolTimeLabel, true);
+  MetaUi::SetUsable(adButton.get(), false);
   if (eng::Node* b = adButton.get()) {
     eng::Tween::Kill(b);
     b->setLocalScale({1, 1, 1});

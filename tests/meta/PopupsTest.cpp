@@ -466,3 +466,29 @@ TEST_F(PopupsTest, APolicyPageThatCannotBeOpenedIsShownInANotice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The top-right video button looks disabled while its reward cools down.
+TEST_F(PopupsTest, ARewardButtonCoolingDownLooksDisabled) {
+  Start();
+  data().FreeRewardnowindex = 0;  // row 0: 100 coins, 300 s
+  eng::UIButton* button = map()->adButton.get();
+  auto* look = dynamic_cast<eng::Sprite*>(button->FindDescendant("Video"));
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(look->color(), eng::Color::white());
+  Tap(button);
+  TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup), "OKButton");
+  Settle(5);
+  services.FinishVideo();
+  Settle(5);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(look->color().r, 0.6f);
+  now += 301 * ClockTicks::kPerSecond;
+  Settle(90);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(look->color(), eng::Color::white());
+}
+
+}  // namespace
