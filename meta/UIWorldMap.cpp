@@ -103,6 +103,9 @@ void UIWorldMap::Build() {
     auto* view = area->AddChild<eng::UIScrollView>("ScrollView");
     view->setDepth(1);
     view->Setup({720, 960}, LevelManager::kItemSize);
+    // Up to the top bar (its bottom edge 94 above the view): a drag just under
+    // the bar scrolls, and the marker over the top row is not cut off.
+    view->SetLead(94);
     auto* marker = view->AddChild<eng::Sprite>("Marker", "UI", "marker", eng::Vec2{84, 100});
     marker->setDepth(3);
     marker->SetActive(false);
