@@ -32,6 +32,7 @@
 #include "ingame/InGameScene.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/ItemBuyPop.h"
 #include "ingame/MissionManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/SpecialStageBonusPop.h"
@@ -41,6 +42,7 @@
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
 #include "match/EndOfLevel.h"
+#include "match/AbilityRoutines.h"
 #include "match/MatchManager.h"
 #include "match/MoveSearch.h"
 
@@ -179,27 +181,81 @@ struct BonusProgress {
   }
 };
 
-// The booster the bot may use now: unlocked, in stock; -1 for none.
-int UsableBooster(const UIInGame_CashItemManager* bar, eng::Random& rnd) {
-  GameManager* gm = Current<GameManager>();
-  if (!bar || !gm) return -1;
-  std::vector<int> usable;
-  for (int i = 0; i < bar->CashItemCount(); ++i) {
-    const UIInGame_CashItemSlot* s = bar->Slot(i);
-    if (s && !s->Locked() && i < int(gm->GameData().MyItemCnt.size()) && gm->GameData().MyItemCnt[size_t(i)] > 0)
-      usable.push_back(i);
-  }
-  return usable.empty() ? -1 : usable[size_t(rnd.Range(0, int(usable.size())))];
+// A player reaches for a booster when the level slips away: in its last few
+// moves with a goal still open, where the booster hits most of what the goals
+// ask for, and never where it hits none of it. One in stock comes first; with
+// none that helps, a pack is bought when the coins reach.
+struct BoosterPlan {
+  int slot = -1;
+  bool buy = false;  // its stock is empty: the slot's tap opens the pack's purchase
+  eng::Handle<Board> cell;
+};
+
+bool GoalOpen() {
+  for (const MissionData& g : AbilityRoutines::Goals())
+    if (g.count > 0) return true;
+  return false;
 }
 
-// A cell with a coloured piece to aim a booster at.
-Board* BoosterTarget(const MatchManager* mm, eng::Random& rnd) {
-  std::vector<Board*> cells;
+// The goal cells a booster on `cell` hits, as the bar's strikes do: the cell,
+// its row and column, or every piece of its colour.
+int GoalCellsHit(CashItemType t, const Board* cell, const std::vector<Board*>& cells, const std::vector<char>& goal) {
+  int n = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Board* b = cells[i];
+    bool hit = false;
+    switch (t) {
+      case CashItemType::One: hit = b == cell; break;
+      case CashItemType::CrossLine: hit = b->X == cell->X || b->Y == cell->Y; break;
+      case CashItemType::SameColor: hit = b->item && b->item->Color() == cell->item->Color(); break;
+      default: break;
+    }
+    n += hit && goal[i] ? 1 : 0;
+  }
+  return n;
+}
+
+BoosterPlan PlanBooster(const MatchManager* mm, const UIInGame_CashItemManager* bar, eng::Random& rnd) {
+  GameManager* gm = Current<GameManager>();
+  if (!bar || !gm || !GoalOpen()) return {};
+  const GameData& data = gm->GameData();
+  const std::vector<Board*>& cells = mm->Boards;
+  std::vector<char> goal(cells.size(), 0);
+  for (const MissionData& g : AbilityRoutines::Goals()) {
+    if (g.count <= 0) continue;
+    std::vector<Board*> found;
+    AbilityRoutines::GetMissionTargetBoards(g.kind, found);
+    for (Board* b : found)
+      if (auto it = std::find(cells.begin(), cells.end(), b); it != cells.end()) goal[size_t(it - cells.begin())] = 1;
+  }
   const eng::Input::HitSnapshot colliders;
-  for (Board* b : mm->Boards)
-    if (b->item && b->item->Color() != ColorType::None && b->activeInHierarchy() && Reachable(colliders, b))
-      cells.push_back(b);
-  return cells.empty() ? nullptr : cells[size_t(rnd.Range(0, int(cells.size())))];
+  for (const bool buy : {false, true}) {
+    int best = 0;
+    std::vector<std::pair<int, Board*>> ties;
+    for (int i = 0; i < bar->CashItemCount(); ++i) {
+      const UIInGame_CashItemSlot* s = bar->Slot(i);
+      if (!s || s->Locked() || i >= int(data.MyItemCnt.size())) continue;
+      const bool inStock = data.MyItemCnt[size_t(i)] > 0;
+      const std::optional<int> price = ItemBuyPop::PackPrice(i);
+      if (buy ? inStock || !price || *price > data.MyGold : !inStock) continue;
+      const CashItemType t = CashItemType(i);
+      for (Board* b : cells) {
+        // the colour blast needs a coloured piece under the finger; the others a piece or a layer
+        const bool coloured = b->item && b->item->Color() != ColorType::None;
+        const bool takes = t == CashItemType::SameColor ? coloured : b->item || b->Panels.size() > 1;
+        if (!takes || !b->activeInHierarchy() || !Reachable(colliders, b)) continue;
+        const int n = GoalCellsHit(t, b, cells, goal);
+        if (n < best || n == 0) continue;
+        if (n > best) ties.clear();
+        best = n;
+        ties.emplace_back(i, b);
+      }
+    }
+    if (ties.empty()) continue;
+    const auto& [slot, cell] = ties[size_t(rnd.Range(0, int(ties.size())))];
+    return {slot, buy, eng::Handle<Board>(cell)};
+  }
+  return {};
 }
 
 void Touch(const Swap& s) {
@@ -252,6 +308,12 @@ struct PopupPlayer {
       if (!p->resultskipchk) Tap(p, "background");
       else if (wantNext ? Tap(p, "nextlevel") : Tap(p, "exit")) tappedNext = wantNext;
       waited = 0;
+    } else if (auto* p = Shown<ItemBuyPop>(DialogIds::ItemBuyPopup)) {
+      // only opened by the bot's own tap on an empty booster it can pay for
+      if (Tap(p, "buyButton")) {
+        ++o.packsBought;
+        waited = 0;
+      }
     } else if (auto* p = Shown<GameContinuePop>(DialogIds::GameContinuePopup)) {
       ++o.continuesOffered;
       if (Tap(p, "endButton")) waited = 0;
@@ -282,7 +344,8 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   UIInGame_CashItemManager* bar = nullptr;
   if (UIInGame* ui = Current<UIInGame>()) bar = ui->cashItemManager.get();
   int tutorialWait = 0, unanswered = 0;
-  bool aiming = false;
+  BoosterPlan aiming;
+  bool boosterSinceSwap = false;  // one booster between two swaps
   while (!Ended(mm)) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
       o.holds = WhatHolds(mm);
@@ -315,30 +378,36 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
       continue;
     }
     if (++idle < opt.thinkFrames) continue;
-    if (aiming) {
-      // the slot took the tap: the press on a cell uses it
-      aiming = false;
-      Board* cell = bar && bar->selectedCashItem != CashItemType::None ? BoosterTarget(mm, boosterBot) : nullptr;
-      if (cell) {
+    if (aiming.slot >= 0) {
+      // the slot took the tap: the press on the cell uses it (the input block
+      // that covers the board while a booster is aimed passes it on)
+      Board* cell = aiming.cell.get();
+      const bool selected = bar && int(bar->selectedCashItem) == aiming.slot;
+      aiming = {};
+      if (selected && cell) {
         const eng::Vec3 p = cell->GetPosition();
         eng::Input::InjectPress({p.x, p.y}, eng::PointerSpace::World);
         eng::Input::InjectRelease({p.x, p.y}, eng::PointerSpace::World);
+        boosterSinceSwap = true;
         touched = true;
         unanswered = 0;
         idle = 0;
         continue;
       }
     }
-    if (opt.useBoosters && bar && boosterBot.Range(0, std::max(1, opt.boosterOdds)) == 0)
-      if (const int b = UsableBooster(bar, boosterBot); b >= 0)
-        if (UIInGame_CashItemSlot* slot = bar->Slot(b); slot && Tap(slot, "button")) {
-          aiming = true;
+    if (opt.useBoosters && bar && !boosterSinceSwap && mm->CurrentMatchState == MatchState::Playing &&
+        mm->CurrentLevelData.moveLimit <= opt.boosterMovesLeft)
+      if (BoosterPlan plan = PlanBooster(mm, bar, boosterBot); plan.slot >= 0)
+        if (UIInGame_CashItemSlot* slot = bar->Slot(plan.slot); slot && Tap(slot, "button")) {
+          // a purchase first: the next look plans again with the pack in stock
+          if (!plan.buy) aiming = plan;
           idle = 0;
           continue;
         }
     ChooseFrom(mm, found, swaps);
     if (swaps.empty()) continue;
     Touch(swaps[size_t(bot.Range(0, int(swaps.size())))]);
+    boosterSinceSwap = false;
     touched = true;
     unanswered = 0;
     idle = 0;
@@ -410,6 +479,11 @@ std::optional<std::vector<int>> ParseStageRange(const std::string& range) {
   return stages;
 }
 
+std::string PacksBought(int packs) {
+  if (packs <= 0) return {};
+  return " (" + std::to_string(packs) + (packs == 1 ? " pack" : " packs") + " bought)";
+}
+
 std::string FormatOutcome(const LevelOutcome& o) {
   std::ostringstream s;
   s << "level " << o.name << ": ";
@@ -423,7 +497,7 @@ std::string FormatOutcome(const LevelOutcome& o) {
   }
   s << (o.cleared ? "clear" : "fail") << " (" << o.cause << "), score " << o.score << ", stars " << o.stars
     << ", gold " << o.gold << ", moves " << o.movesUsed << "/" << o.moveLimit << ", shuffles " << o.shuffles << ", specials "
-    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", boosters " << o.boosters << ", frames "
+    << o.specialsMade << ", combinations " << o.combinations << ", bonus pieces " << o.bonusPieces << ", boosters " << o.boosters << PacksBought(o.packsBought) << ", frames "
     << o.frames;
   return s.str();
 }

@@ -28,10 +28,12 @@ struct AutoplayOptions {
   int thinkFrames = 2;
   // Tap bonus time's skip button as soon as it shows.
   bool skipBonusTime = true;
-  // Use an unlocked booster in stock now and then (1 chance in `boosterOdds`
-  // at a move), drawn from a stream of its own so the swaps stay the seed's.
+  // Use an unlocked booster in the last `boosterMovesLeft` moves of a level
+  // whose goals are still open, one between two swaps, where it hits the most
+  // goal cells (ties drawn from a stream of its own, so the swaps stay the
+  // seed's); one in stock first, else a pack bought when the coins reach.
   bool useBoosters = true;
-  int boosterOdds = 12;
+  int boosterMovesLeft = 3;
   uint64_t boosterSeed = 0;
 };
 
@@ -52,6 +54,7 @@ struct LevelOutcome {
   int specialBonus = 0;   // a special stage's first-clear coins
   int continuesOffered = 0;
   int boosters = 0;       // boosters used
+  int packsBought = 0;    // booster packs bought for coins
   int tutorialPages = 0;  // tutorial pages skipped
   bool tappedNext = false;  // left the result by "next"
   int goldTotal = -1;     // the coin balance after the last level (set on the last outcome)
@@ -79,6 +82,8 @@ LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::
 
 // The line printed for one level.
 std::string FormatOutcome(const LevelOutcome& o);
+// " (N packs bought)" after a booster count, or nothing for none.
+std::string PacksBought(int packs);
 
 // The scene of one level played by a person in the window (--level FILE or
 // stage number): the board, the goal keeper and the popups; the level starts

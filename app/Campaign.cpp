@@ -123,6 +123,15 @@ class Runner {
     const int progress = GM()->GameData().OpenedLevel;
     int first = 0;
     while (first < int(stages.size()) && stages[size_t(first)] <= progress) ++first;
+    // A stage opens when the one before it is cleared: the range must begin
+    // at or before the next stage to play.
+    if (first < int(stages.size()) && stages[size_t(first)] > progress + 1) {
+      std::fprintf(out_,
+                   "campaign: stage %d is not open yet: progress %d, the next stage to play is %d"
+                   " (try --campaign %d-%d)\n",
+                   stages[size_t(first)], progress, progress + 1, progress + 1, stages.back());
+      return 2;
+    }
     std::fprintf(out_, "campaign: progress %d, starting at stage %d\n", progress,
                  first < int(stages.size()) ? stages[size_t(first)] : progress + 1);
     int rc = 0, cleared = 0;
@@ -143,7 +152,7 @@ class Runner {
 
  private:
   int PlayStage(int stage, int next) {
-    int boosters = 0;  // boosters used over the attempts
+    int boosters = 0, packs = 0;  // boosters used and packs bought over the attempts
     for (int attempt = 1; attempt <= opt_.attempts; ++attempt) {
       // The first run of a fresh folder goes straight into stage 1.
       if (!LevelRunning(stage)) {
@@ -174,6 +183,7 @@ class Runner {
       }
       LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, play_, next > 0);
       boosters += o.boosters;
+      packs += o.packsBought;
       if (!o.ended) {
         std::fprintf(out_, "%s\n", FormatOutcome(o).c_str());
         return 1;
@@ -192,9 +202,9 @@ class Runner {
                      FramePort::Get().HighestLevel());
         return 1;
       }
-      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d, frames %lld; progress %d\n",
+      std::fprintf(out_, "stage %d: clear after %d attempt%s, score %d, stars %d, moves %d/%d, boosters %d%s, frames %lld; progress %d\n",
                    stage, attempt, attempt == 1 ? "" : "s", o.score, o.stars, o.movesUsed, o.moveLimit, boosters,
-                   (long long)o.frames, FramePort::Get().HighestLevel());
+                   PacksBought(packs).c_str(), (long long)o.frames, FramePort::Get().HighestLevel());
       std::fflush(out_);
       return 0;
     }

@@ -10,6 +10,7 @@
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
 #include "app/TestScene.h"
+#include "board/Board.h"
 #include "board/BoardPreview.h"
 #include "core/GameManager.h"
 #include "core/Scenes.h"
@@ -17,8 +18,11 @@
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
+#include "engine/QuitSignals.h"
+#include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "match/MatchManager.h"
 #include "meta/GardenPop.h"
 #include "meta/MetaScene.h"
 
@@ -31,6 +35,7 @@ struct LaunchOptions {
   std::vector<std::string> autoplay;  // a range of stages, or level files
   uint64_t seed = 0;
   bool seedGiven = false;
+  bool swapWhenIdle = false;
 };
 
 // One level played on its own in the window (or headless for a picture).
@@ -49,14 +54,56 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   return true;
 }
 
-// Developers: the game scene with the garden opened over the map once loaded.
+// Developers: the game scene with the garden opened over the map once the map
+// is shown (a fresh folder's first stage comes first, as at any launch).
 class OpenGardenWhenLoaded : public eng::Node {
  public:
   void Update() override {
     GameManager* gm = Current<GameManager>();
-    if (!gm || !gm->loadingDone() || !GardenPop::OpenGarden()) return;
+    if (!gm || !gm->loadingDone() || gm->GetGameState() != GAMESTATE::WorldMap || !GardenPop::OpenGarden()) return;
     eng::Node::Destroy(this);
   }
+};
+
+// Where the program keeps its files, for --help.
+std::string FoldersHelp() {
+  auto or_ = [](const std::string& s) { return s.empty() ? std::string("(no home folder)") : s; };
+  std::string log = eng::Paths::StateDir();
+  return "Folders:\n"
+         "  data       " + or_(eng::Paths::DefaultDataDir()) +
+         "\n             ($XDG_DATA_HOME/pralinor, default ~/.local/share/pralinor; --data-dir DIR instead)\n"
+         "  settings   " + or_(eng::Paths::ConfigDir().empty() ? "" : eng::Paths::ConfigDir() + "/settings.json") +
+         "\n             ($XDG_CONFIG_HOME/pralinor, default ~/.config/pralinor), over the resources' "
+         "Config/settings.json\n"
+         "  log        " + or_(log.empty() ? "" : log + "/pralinor.log") +
+         "\n             ($XDG_STATE_HOME/pralinor, default ~/.local/state/pralinor; in the --data-dir folder "
+         "when one is given)\n"
+         "  resources  " + eng::Resources::Root() + "\n             (installed with the program, else the "
+         "checkout it was built from; --res DIR instead)\n";
+}
+
+// Developers, benchmarks: the first legal swap whenever the level's board
+// waits, so that a window shows one cascade after another.
+class SwapWhenIdle : public eng::Node {
+ public:
+  void Update() override {
+    MatchManager* mm = Current<MatchManager>();
+    if (!mm || mm->CurrentMatchState != MatchState::Playing || mm->CurrentStepType != ProcessType::Wait ||
+        mm->IsSwitching || ++waited_ < 30)
+      return;
+    waited_ = 0;
+    for (Board* b : mm->Boards)
+      for (Board* n : mm->GetPossibleSwitchings(b)) {
+        const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
+        eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
+        eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
+        eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
+        return;
+      }
+  }
+
+ private:
+  int waited_ = 0;
 };
 
 }  // namespace
@@ -74,13 +121,29 @@ int main(int argc, char** argv) {
   cli.add_option("--level", opt.level, "Play one level (FILE or stage number)");
   cli.add_option("--autoplay", opt.autoplay, "Let the bot play a RANGE of stages, or level FILEs")->expected(1, -1);
   cli.add_option("--campaign", opt.campaign, "Play a RANGE of stages through the whole game, from the world map");
+  cli.add_flag("--swap-when-idle", opt.swapWhenIdle, "With --level: make a legal swap whenever the board waits (benchmarks)");
   cli.add_option("--scene", opt.scene, "Start in another scene (developers: \"Test\", \"Garden\", \"EditorMode\")");
+  cli.footer(FoldersHelp);
   CLI11_PARSE(cli, argc, argv);
   opt.seedGiven = seed->count() > 0;
 
   if (!opt.resDir.empty()) eng::Resources::SetRoot(std::filesystem::absolute(opt.resDir).string());
   if (!opt.dataDir.empty()) eng::Paths::SetDataDir(opt.dataDir);
-  eng::Debug::OpenLogFile(eng::Paths::DataDir() + "/pralinor.log");
+  if (eng::Paths::DataDir().empty()) {
+    std::fprintf(stderr,
+                 "pralinor: cannot tell where to keep your progress: HOME is not set and the user database "
+                 "has no home folder for this user. Set HOME or XDG_DATA_HOME, or pass --data-dir DIR.\n");
+    return 2;
+  }
+  if (!eng::Resources::Exists("Config/settings")) {
+    std::fprintf(stderr, "pralinor: the game's resources are not in %s; pass --res DIR\n",
+                 eng::Resources::Root().c_str());
+    return 2;
+  }
+  const std::string logFile = eng::Paths::LogFile();
+  std::error_code ec;
+  if (!logFile.empty()) std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ec);
+  eng::Debug::OpenLogFile(logFile);
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
   // The campaign is headless too.
@@ -89,7 +152,9 @@ int main(int argc, char** argv) {
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
   if (!opt.autoplay.empty() || !opt.campaign.empty()) {
-    // The bot alone, or the whole game with the bot's hands: headless, a line per level.
+    // The bot alone, or the whole game with the bot's hands: headless, a line
+    // per level on standard output; the game's own log lines go to the log only.
+    if (eng::Debug::LogFileOpen()) eng::Debug::SetConsole(false);
     eng::Audio::Init(eng::Audio::Backend::Recording);
     int code = !opt.campaign.empty() ? RunCampaign(opt.campaign, s)
                : opt.autoplay.size() == 1 && ParseStageRange(opt.autoplay[0]) ? RunAutoplay(opt.autoplay[0], s)
@@ -98,6 +163,7 @@ int main(int argc, char** argv) {
     eng::Debug::CloseLogFile();
     return code;
   }
+  eng::InstallQuitSignals();  // before the window and the sound, which then leave them be
   eng::Audio::Init(opt.headless ? eng::Audio::Backend::Recording : eng::Audio::Backend::Mixer);
 
   int rc = 1;
@@ -120,6 +186,7 @@ int main(int argc, char** argv) {
       bool started = true;
       if (!opt.level.empty()) {
         started = ShowLevel(engine, opt.level);
+        if (started && opt.swapWhenIdle) eng::Node::Create<SwapWhenIdle>("SwapWhenIdle", nullptr);
       } else {
         engine.LoadSceneNow(opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
         started = engine.activeScene() == (opt.scene.empty() ? Scenes::kLeadIn : opt.scene);

@@ -1,16 +1,58 @@
 #!/usr/bin/env bash
-# The game in a window on a virtual X display, started in the game scene:
-# seconds from launch to the end of the loading screen with a time server
-# that never answers, and the CPU the process uses on the screen it then
-# shows, still, for ten seconds.
-# usage: bench/window.sh BINARY [BINARY...]   (binaries compared side by side)
+# The game in a window on a private virtual X display, beside a peer when one
+# is given, the two run alternately: the CPU of a frame during a cascade (the
+# main thread and the whole process), the CPU of the world map and of a level
+# waiting for input, peak memory in a level, exec to the first frame, and the
+# headless memory over a 300-stage campaign. Each row gives min / median / max
+# over the runs and, with a peer, the game's median over the peer's.
+#
+# usage: bench/window.sh [options] [GAME]
+#   GAME                 the game's built program (default: build/test/app/pralinor)
+#   --peer BINARY        the peer's built program (an SDL2 match-three game that
+#                        opens on a menu whose second entry is an endless board)
+#   --peer-media DIR     the peer's media folder (it is run from the folder that
+#                        holds DIR, as it reads media/ from where it runs)
+#   --runs N             runs of each figure (default 5)
+#   --display :N         the virtual display (default: the first free of :136-:145)
+#   --no-campaign        leave the campaign row out
+# needs Xvfb and xdotool (apt-get install xvfb xdotool)
 set -euo pipefail
-command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)" >&2; exit 1; }
 src=$(cd "$(dirname "$0")/.." && pwd)
+game=$src/build/test/app/pralinor
+peer="" media="" runs=5 display="" campaign=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --peer) peer=$(realpath "$2"); shift 2 ;;
+    --peer-media) media=$(realpath "$2"); shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --display) display=$2; shift 2 ;;
+    --no-campaign) campaign=0; shift ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) game=$(realpath "$1"); shift ;;
+  esac
+done
+[ -n "$peer" ] && [ -z "$media" ] && { echo "--peer needs --peer-media" >&2; exit 2; }
+for tool in Xvfb xdotool; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-# a resource root like the checkout's whose time server is a documentation address
+if [ -z "$display" ]; then
+  for n in $(seq 136 145); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
+  [ -n "$display" ] || { echo "no free display in :136-:145" >&2; exit 1; }
+fi
+Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+
+# a resource root like the checkout's whose time server never answers (a
+# documentation address), so that no run waits on the network differently
 mkdir "$work/res" "$work/res/Config"
 for f in "$src"/*; do
   n=$(basename "$f")
@@ -18,43 +60,164 @@ for f in "$src"/*; do
 done
 sed 's/"time.server": *"[^"]*"/"time.server": "192.0.2.1"/' "$src/Config/settings.json" >"$work/res/Config/settings.json"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 540x960x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "$1"; }  # user + system CPU of a /proc stat file
 
-cpu_share() {  # percent of a core the process uses over ten seconds
-  local pid=$1 u0 s0 u1 s1
-  read -r u0 s0 < <(awk '{print $14, $15}' "/proc/$pid/stat")
-  sleep 10
-  read -r u1 s1 < <(awk '{print $14, $15}' "/proc/$pid/stat")
-  awk -v c=$(( (u1 - u0) + (s1 - s0) )) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * c / hz / 10 }'
+# measure PID SECONDS: "main% whole% peakKiB" over that many seconds
+measure() {
+  local pid=$1 secs=$2 m0 w0 m1 w1
+  m0=$(ticks /proc/$pid/task/$pid/stat) w0=$(ticks /proc/$pid/stat)
+  sleep "$secs"
+  m1=$(ticks /proc/$pid/task/$pid/stat) w1=$(ticks /proc/$pid/stat)
+  awk -v m=$((m1 - m0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$secs" -v p="$(awk '/VmHWM/ {print $2}' /proc/$pid/status)" \
+    'BEGIN { printf "%.2f %.2f %d\n", 100 * m / hz / s, 100 * w / hz / s, p }'
+}
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+# the game: one scene, warmed up, then measured
+game_run() {  # ARGS... -> "main whole peak"
+  "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 "$@" >"$work/game.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep 5
+  measure "$pid" 8
+  stop "$pid"
+}
+game_first_frame() {
+  local t0 pid shown data
+  data=$(mktemp -d -p "$work")
+  t0=$(date +%s.%N)
+  "$game" --res "$work/res" --data-dir "$data" --seed 1 --level 1 >"$work/game.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 200); do
+    shown=$(sed -n 's/.*first frame shown at \([0-9.]*\).*/\1/p' "$work/game.log" | head -1)
+    [ -n "$shown" ] && break
+    sleep 0.05
+  done
+  stop "$pid"
+  awk -v a="$t0" -v b="${shown:-0}" 'BEGIN { printf "%.3f\n", (b > 0 ? b - a : -1) }'
 }
 
-for bin in "$@"; do
-  # the game scene: launch to the loading screen's end
-  rm -rf "$work/data"
-  log="$work/log"
-  start=$(date +%s.%N)
-  DISPLAY=$display SDL_AUDIODRIVER=dummy "$bin" --res "$work/res" --data-dir "$work/data" --scene 2.Game >"$log" 2>&1 &
-  pid=$!
-  until grep -q "LoadingEnd" "$log" 2>/dev/null; do
-    kill -0 "$pid" 2>/dev/null || { echo "$bin ended early" >&2; break; }
-    sleep 0.02
+# the peer: its endless board, waiting or swapped at every pair in turn
+peer_start() {
+  (cd "$(dirname "$media")" && exec "$peer") >/dev/null 2>&1 &
+  ppid_=$!
+  pids+=("$ppid_")
+  local win
+  win=$(xdotool search --sync --onlyvisible --pid "$ppid_" 2>/dev/null | head -1)
+  sleep 2
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  xdotool key --window "$win" Down Return
+  sleep 3
+  pwin=$win
+}
+peer_swaps() {  # clicks one cell and a neighbour, pair after pair, until killed
+  local x y geo ox oy
+  eval "$(xdotool getwindowgeometry --shell "$pwin")"
+  ox=$X oy=$Y
+  while :; do
+    for y in 0 1 2 3 4 5 6 7; do
+      for x in 0 1 2 3 4 5 6; do
+        xdotool mousemove $((ox + 241 + 65 * x + 32)) $((oy + 41 + 65 * y + 32)) click 1 \
+          mousemove $((ox + 241 + 65 * (x + 1) + 32)) $((oy + 41 + 65 * y + 32)) click 1
+        sleep 0.4
+      done
+    done
   done
-  loaded=$(date +%s.%N)
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  # a first run from the start: the consent screen waits, still, for the player
-  rm -rf "$work/data"
-  DISPLAY=$display SDL_AUDIODRIVER=dummy "$bin" --res "$work/res" --data-dir "$work/data" >/dev/null 2>&1 &
+}
+peer_run() {  # waiting|cascade -> "main whole peak"
+  peer_start
+  local clicker=""
+  if [ "$1" = cascade ]; then
+    peer_swaps &
+    clicker=$!
+    sleep 2
+  fi
+  measure "$ppid_" 8
+  [ -n "$clicker" ] && stop "$clicker"
+  stop "$ppid_"
+}
+peer_first_frame() {
+  local t0 t1 pid
+  t0=$(date +%s.%N)
+  (cd "$(dirname "$media")" && exec "$peer") >/dev/null 2>&1 &
   pid=$!
-  sleep 4
-  share=$(cpu_share "$pid")
-  peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  awk -v b="$bin" -v a="$start" -v l="$loaded" -v s="$share" -v p="$peak" 'BEGIN {
-    printf "%s: loading screen ended %.2f s after launch; still consent screen %s%% of a core; peak memory %.0f MiB\n",
-           b, l - a, s, p / 1024 }'
+  pids+=("$pid")
+  xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1
+  t1=$(date +%s.%N)
+  stop "$pid"
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+# figures: one line of values per run in $work/<row>.<who>
+add() { echo "$3" >>"$work/$1.$2"; }
+for r in $(seq "$runs"); do
+  echo "run $r of $runs" >&2
+  read -r m w p < <(game_run --level 1 --swap-when-idle)
+  add cascade_main game "$(awk -v m="$m" 'BEGIN { print m / 100 / 60 * 1000 }')"
+  add cascade_whole game "$(awk -v w="$w" 'BEGIN { print w / 100 / 60 * 1000 }')"
+  add peak game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+  if [ -n "$peer" ]; then
+    read -r m w p < <(peer_run cascade)
+    add cascade_main peer "$(awk -v m="$m" 'BEGIN { print m / 100 / 60 * 1000 }')"
+    add cascade_whole peer "$(awk -v w="$w" 'BEGIN { print w / 100 / 60 * 1000 }')"
+    add peak peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+  fi
+  read -r m w p < <(game_run --scene 2.Game)
+  add map_main game "$m"
+  add map_whole game "$w"
+  read -r m w p < <(game_run --level 1)
+  add level_main game "$m"
+  add level_whole game "$w"
+  if [ -n "$peer" ]; then
+    read -r m w p < <(peer_run waiting)
+    add level_main peer "$m"
+    add level_whole peer "$w"
+  fi
+  add first game "$(game_first_frame)"
+  [ -n "$peer" ] && add first peer "$(peer_first_frame)"
 done
+
+if [ "$campaign" = 1 ]; then
+  echo "the campaign, headless" >&2
+  "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --campaign 1-300 --seed 1 >"$work/campaign.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  sleep 2
+  while kill -0 "$pid" 2>/dev/null; do
+    awk '/VmRSS/ {print $2 / 1024}' /proc/$pid/status 2>/dev/null >>"$work/rss" || true
+    sleep 0.5
+  done
+  wait "$pid" 2>/dev/null || true
+fi
+
+stats() {  # FILE -> "min median max"
+  sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'
+}
+row() {  # NAME UNIT LABEL
+  local g p ratio="" pm
+  g=$(stats "$work/$1.game")
+  if [ -f "$work/$1.peer" ]; then
+    p=$(stats "$work/$1.peer")
+    ratio=$(awk -v a="$(echo "$g" | cut -d' ' -f2)" -v b="$(echo "$p" | cut -d' ' -f2)" 'BEGIN { if (b > 0) printf "%.2f×", a / b }')
+    pm="$p"
+  else
+    pm="—"
+  fi
+  printf "| %s | %s %s | %s | %s |\n" "$3" "$g" "$2" "$pm" "$ratio"
+}
+echo "| figure (min median max) | game | peer | game / peer |"
+echo "|---|---|---|---|"
+row cascade_main ms "main-thread CPU a frame during a cascade (at 60 a second)"
+row cascade_whole ms "whole process a frame during a cascade"
+row map_whole "% of a core" "the world map waiting, whole process"
+row map_main "% of a core" "the world map waiting, main thread"
+row level_whole "% of a core" "a level waiting for input, whole process"
+row level_main "% of a core" "a level waiting for input, main thread"
+row peak MiB "peak memory in a window, in a level"
+row first s "exec to first frame (the peer: its window shown)"
+if [ -s "$work/rss" ]; then
+  awk 'NR == 1 { f = $1 } { if ($1 > m) m = $1; l = $1 } END {
+    printf "| headless memory over a 300-stage campaign | %.1f → %.1f MiB, at most %.1f | — | |\n", f, l, m }' "$work/rss"
+fi

@@ -1,17 +1,16 @@
-// One move of a conveyor belt cell: the piece and the layers it carries go one
-// cell along the chain; what leaves the end comes back on at the start as a copy.
-#include <algorithm>
+// One move of a conveyor belt cell: the piece on it goes one cell along the
+// chain; what leaves the end comes back on at the start as a copy. The cells'
+// layers stay where they are: the pieces pass under ice, jam or a cage.
 #include <cmath>
-#include <memory>
 
 #include "board/Board.h"
 #include "board/BoardArt.h"
 #include "board/Item.h"
+#include "board/ItemKinds.h"
 #include "board/LevelState.h"
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
 #include "board/UIMask.h"
-#include "core/ObjectPool.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
 
@@ -23,35 +22,11 @@ float OpenEndDepth(ConveyerBeltDir d) {
   return d == ConveyerBeltDir::Left || d == ConveyerBeltDir::Top ? 0.06f : 0.11f;
 }
 
-void ReturnToPool(eng::Node* n) {
-  if (!n) return;
-  if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
-  else n->SetActive(false);
-}
-
-// Flags the cell keeps for some of its layers follow the layers.
-void RefreshLayerFlags(Board* cell) {
-  cell->IsJamBoard = cell->GetPanel(PanelType::Jam) != nullptr;
-  cell->IsMagicPotionBoard = cell->GetPanel(PanelType::MagicPotion) != nullptr;
-}
-
-// Calls `done` when every one of `n` parts has reported, once.
-std::function<void()> AfterAll(int n, std::function<void()> done) {
-  if (n <= 0) {
-    done();
-    return [] {};
-  }
-  auto left = std::make_shared<int>(n);
-  return [left, done] {
-    if (--*left == 0) done();
-  };
-}
-
 void Land(Board* cell) {
   if (cell) cell->CanMatch = true;
 }
 
-// One slide along the belt; the piece or layer stands exactly at `rest` when it ends.
+// One slide along the belt; the piece stands exactly at `rest` when it ends.
 void SlidePiece(Item* piece, eng::Vec3 to, eng::Vec3 rest, std::function<void()> done) {
   eng::Handle<Item> hp(piece);
   eng::Tween::Move(piece, to, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hp, rest, done] {
@@ -59,26 +34,8 @@ void SlidePiece(Item* piece, eng::Vec3 to, eng::Vec3 rest, std::function<void()>
     done();
   });
 }
-void SlideLayer(Panel* layer, eng::Vec3 at, std::function<void()> done) {
-  eng::Handle<Panel> hl(layer);
-  eng::Tween::LocalMove(layer, at, kMoveSeconds).SetEase(eng::Ease::InOutQuad).OnKill([hl, at, done] {
-    if (Panel* q = hl.get()) q->setLocalPosition(at);
-    done();
-  });
-}
 
 }  // namespace
-
-bool Panel_ConveyerBelt::IsCarried(const Panel* p) {
-  const PanelType k = p->panelType;
-  if (k == PanelType::Fixed || k == PanelType::ColorChanger || k == PanelType::Chocolate_Generator ||
-      k == PanelType::Generator_Empty || k == PanelType::Default_Empty || IsGeneratorKind(k) || IsArtifactKind(k))
-    return false;
-  const int v = ToInt(k);
-  const bool pastry = v >= ToInt(PanelType::GiantPastry_A) && v <= ToInt(PanelType::GiantPastry_D);
-  const bool tree = v >= ToInt(PanelType::CandyTree_A) && v <= ToInt(PanelType::CandyTree_D);
-  return !pastry && !tree;
-}
 
 Board* Panel_ConveyerBelt::Neighbour(const Board* cell, ConveyerBeltDir d) {
   if (!cell) return nullptr;
@@ -138,11 +95,7 @@ void Panel_ConveyerBelt::LinkChains(const std::vector<eng::Handle<Panel_Conveyer
   }
 }
 
-void Panel_ConveyerBelt::OnDisable() {
-  // the carried layers belong to whichever cell took them; a pooled belt forgets them
-  ConveyerPanels.clear();
-  arrowsShown = false;
-}
+void Panel_ConveyerBelt::OnDisable() { arrowsShown = false; }
 
 void Panel_ConveyerBelt::SetArrow(bool on) {
   arrowsShown = on;
@@ -193,19 +146,9 @@ void Panel_ConveyerBelt::PlaceOpenEnd() {
 }
 
 void Panel_ConveyerBelt::ConveyerBeltInItSetting() {
-  ConveyerPanels.clear();
   if (!board || !onChain) return;
   board->ConveyerItem = board->item;
   board->item = nullptr;
-  for (auto it = board->Panels.begin(); it != board->Panels.end();) {
-    if (IsCarried(*it)) {
-      ConveyerPanels.push_back(*it);
-      it = board->Panels.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  RefreshLayerFlags(board);
   SetArrow(true);
 }
 
@@ -214,63 +157,36 @@ Panel_ConveyerBelt* Panel_ConveyerBelt::Previous() const {
   return prev ? prev->GetConveyerBeltPanel() : nullptr;
 }
 
-// Takes over the cargo of `from` and moves it onto this cell.
+// Takes over the piece of `from` and moves it onto this cell.
 void Panel_ConveyerBelt::Receive(Panel_ConveyerBelt* from, float z, std::function<void()> landed) {
   Board* cell = board;
   Item* piece = from && from->board ? from->board->ConveyerItem : nullptr;
-  std::vector<Panel*> layers = from ? from->ConveyerPanels : std::vector<Panel*>{};
-  if (from) from->ConveyerPanels.clear();
-  auto done = AfterAll(int(layers.size()) + (piece ? 1 : 0), [h = eng::Handle<Board>(cell), landed] {
+  if (!piece) return landed();
+  cell->item = piece;
+  piece->board = cell;
+  piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
+  const eng::Vec3 p = cell->GetPosition();
+  SlidePiece(piece, p + eng::Vec3{0, 0, z}, p, [h = eng::Handle<Board>(cell), landed] {
     Land(h.get());
     landed();
   });
-  const eng::Vec3 p = cell->GetPosition();
-  if (piece) {
-    cell->item = piece;
-    piece->board = cell;
-    piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
-    SlidePiece(piece, p + eng::Vec3{0, 0, z}, p, done);
-  }
-  for (Panel* l : layers) {
-    l->board = cell;
-    l->SetParent(cell, true);
-    cell->Panels.push_back(l);
-    SlideLayer(l, {0, 0, Board::PanelDepth(l->panelType)}, done);
-  }
-  RefreshLayerFlags(cell);
 }
 
-// The end cell's own cargo leaves the board on the open side.
+// The end cell's own piece leaves the board on the open side.
 void Panel_ConveyerBelt::SendOut(std::function<void()> onEnd) {
-  // the list stays until the next take-up: the start copies from it
+  // ConveyerItem stays until the next take-up: the start copies from it
   Item* piece = board->ConveyerItem;
-  std::vector<Panel*> layers = ConveyerPanels;
-  auto done = AfterAll(int(layers.size()) + (piece ? 1 : 0), onEnd);
+  if (!piece) return onEnd();
   const float z = OpenEndDepth(BeltData.Dir_Out);
-  const eng::Vec3 out = SideOffset(BeltData.Dir_Out);
-  if (piece) {
-    piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
-    eng::Handle<Item> hp(piece);
-    eng::Tween::Move(piece, board->GetPosition() + out + eng::Vec3{0, 0, z}, kMoveSeconds)
-        .SetEase(eng::Ease::InOutQuad)
-        .OnKill([hp, done] {
-          // a piece that left the board is no longer any cell's
-          if (Item* it = hp.get(); it && it->board && it->board->item != it) it->Destroy();
-          done();
-        });
-  }
-  for (Panel* l : layers) {
-    eng::Handle<Panel> hl(l);
-    eng::Tween::LocalMove(l, out + eng::Vec3{0, 0, Board::PanelDepth(l->panelType)}, kMoveSeconds)
-        .SetEase(eng::Ease::InOutQuad)
-        .OnKill([hl, done] {
-          // gone from every stack: it left the board
-          if (Panel* q = hl.get(); q && q->board && std::find(q->board->Panels.begin(), q->board->Panels.end(), q) ==
-                                                         q->board->Panels.end())
-            ReturnToPool(q);
-          done();
-        });
-  }
+  piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
+  eng::Handle<Item> hp(piece);
+  eng::Tween::Move(piece, board->GetPosition() + SideOffset(BeltData.Dir_Out) + eng::Vec3{0, 0, z}, kMoveSeconds)
+      .SetEase(eng::Ease::InOutQuad)
+      .OnKill([hp, onEnd] {
+        // a piece that left the board is no longer any cell's
+        if (Item* it = hp.get(); it && it->board && it->board->item != it) it->Destroy();
+        onEnd();
+      });
 }
 
 void Panel_ConveyerBelt::MoveBelt(std::function<void()> onEnd) {
@@ -278,44 +194,27 @@ void Panel_ConveyerBelt::MoveBelt(std::function<void()> onEnd) {
   if (!board || !onChain) return onEnd();
   switch (BeltData.Type) {
     case ConveyerBeltType::Start: {
-      Panel_ConveyerBelt* end = EndBoard ? EndBoard->GetConveyerBeltPanel() : nullptr;
       Item* src = EndBoard ? EndBoard->ConveyerItem : nullptr;
-      if (!end || (!src && end->ConveyerPanels.empty())) return onEnd();
+      if (!src) return onEnd();
       const float z = OpenEndDepth(BeltData.Dir_In);
-      const eng::Vec3 from = SideOffset(BeltData.Dir_In);
       const eng::Vec3 p = board->GetPosition();
-      Item* copy = src ? board->GenItem(src->itemType, src->color, src->AdditionalValue, false, false, true) : nullptr;
-      std::vector<Panel*> copies;
-      for (Panel* l : end->ConveyerPanels)
-        if (Panel* c = board->GenPanel(l->panelType, l->Grade, l->AdditionalValue, std::nullopt)) copies.push_back(c);
-      auto done = AfterAll(int(copies.size()) + (copy ? 1 : 0), [h = eng::Handle<Board>(board), onEnd] {
+      Item* copy = board->GenItem(src->itemType, src->color, src->AdditionalValue, false, false, true);
+      if (!copy) return onEnd();
+      // a candy mon comes back with what it has eaten
+      if (auto* mon = dynamic_cast<Item_CandyMon*>(copy))
+        if (auto* was = dynamic_cast<const Item_CandyMon*>(src)) mon->CopyJellyMon(was->AteCount);
+      copy->setPosition(p + SideOffset(BeltData.Dir_In) + eng::Vec3{0, 0, z});
+      SlidePiece(copy, p + eng::Vec3{0, 0, z}, p, [h = eng::Handle<Board>(board), onEnd] {
         Land(h.get());
         onEnd();
       });
-      if (copy) {
-        copy->setPosition(p + from + eng::Vec3{0, 0, z});
-        SlidePiece(copy, p + eng::Vec3{0, 0, z}, p, done);
-      }
-      for (Panel* c : copies) {
-        const eng::Vec3 at{0, 0, Board::PanelDepth(c->panelType)};
-        c->setLocalPosition(at + from);
-        SlideLayer(c, at, done);
-      }
       return;
     }
-    case ConveyerBeltType::Mid: {
-      Panel_ConveyerBelt* prev = Previous();
-      if (!prev || (!prev->board->ConveyerItem && prev->ConveyerPanels.empty())) return onEnd();
-      Receive(prev, 0, onEnd);
-      return;
-    }
-    case ConveyerBeltType::End: {
-      Panel_ConveyerBelt* prev = Previous();
-      if (prev && (prev->board->ConveyerItem || !prev->ConveyerPanels.empty()))
-        Receive(prev, OpenEndDepth(BeltData.Dir_Out), [] {});
+    case ConveyerBeltType::Mid: Receive(Previous(), 0, onEnd); return;
+    case ConveyerBeltType::End:
+      Receive(Previous(), OpenEndDepth(BeltData.Dir_Out), [] {});
       SendOut(onEnd);
       return;
-    }
   }
   onEnd();
 }

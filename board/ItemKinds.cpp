@@ -7,6 +7,7 @@
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Math.h"
+#include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
 
@@ -286,6 +287,28 @@ void Item_CandyMine::StopAnimation() {
 
 // ---- candy mon ----
 
+CandyMonHint::CandyMonHint() {
+  setLocalPosition({0, 0, -0.6f});  // over the pieces around it
+  auto* ring = AddChild<eng::Sprite>("Ring", "Effects", "fx_ring", eng::Vec2{0.9f, 0.9f});
+  ring->setColor({1, 0.95f, 0.55f, 0.9f});
+  ring_ = ring;
+  finger_ = AddChild<eng::Sprite>("Finger", "InGame", "tutorial_finger", eng::Vec2{0.42f, 0.51f});
+}
+
+void CandyMonHint::Update() {
+  time_ += eng::Time::deltaTime();
+  Pose();
+}
+
+void CandyMonHint::Pose() {
+  // the finger presses in on the first half of a tap and lifts on the second
+  const double t = std::fmod(time_, kTapSeconds) / kTapSeconds;
+  const float press = float(t < 0.5 ? t * 2 : (1 - t) * 2);
+  finger_->setLocalPosition({0.22f - 0.06f * press, -0.3f + 0.08f * press, -0.01f});
+  const float grow = 1 + 0.15f * press;
+  ring_->setLocalScale({grow, grow, 1});
+}
+
 void Item_CandyMon::AfterTemplate() {
   const auto& sprites = Template().sprites;
   allSpriteLists.clear();
@@ -295,7 +318,7 @@ void Item_CandyMon::AfterTemplate() {
   }
   if (!spriteAnimation) spriteAnimation = FramesOn(this);
   if (!touchEffect) touchEffect = SparkleOn(this, "TouchEffect", 4, 8, 16);
-  if (!TutorialEffect) TutorialEffect = AddChild<eng::Node>("TutorialEffect");
+  if (!TutorialEffect) TutorialEffect = AddChild<CandyMonHint>("TutorialEffect");
   touchEffect->SetActive(false);
   TutorialEffect->SetActive(false);
   isPlayingEatAnimation = true;
@@ -311,8 +334,13 @@ void Item_CandyMon::Init(Board* cell, ItemType type, ColorType c, int val, bool 
 
 void Item_CandyMon::SetSprite(int index) {
   Item::SetSprite(IsFullCount() ? index + 6 : index);
-  if (spriteAnimation && index >= 0 && index < int(allSpriteLists.size()))
-    spriteAnimation->SetFrames(allSpriteLists[size_t(index)], spriteAnimation->fps(), false);
+  if (spriteAnimation && index >= 0 && index < int(allSpriteLists.size())) {
+    // the frame clock puts its frame on the picture: it rests on the look just set
+    std::vector<std::string> frames = allSpriteLists[size_t(index)];
+    frames.back() = spriteName();
+    spriteAnimation->SetFrames(std::move(frames), spriteAnimation->fps(), false);
+    spriteAnimation->SetFrameIndex(int(allSpriteLists[size_t(index)].size()) - 1);
+  }
 }
 
 void Item_CandyMon::PlayEatAnimation() {

@@ -170,6 +170,22 @@ class Item_CandyMine : public Item {
   void StopAnimation();
 };
 
+// The stage-96 hint on a full candy mon: a ring that pulses around it and a
+// finger that taps it, on the stepped clock.
+class CandyMonHint : public eng::Node {
+ public:
+  static constexpr double kTapSeconds = 0.8;  // one tap of the finger
+  CandyMonHint();
+  void OnEnable() override { time_ = 0; Pose(); }
+  void Update() override;
+
+ private:
+  void Pose();
+  eng::Node* ring_ = nullptr;
+  eng::Node* finger_ = nullptr;
+  double time_ = 0;
+};
+
 // Eats the candies matched with it; full at MAX_EAT_COUNT it may be picked up
 // and jump to a tapped cell (the jump is the turn engine's).
 class Item_CandyMon : public Item {

@@ -156,21 +156,16 @@ class Panel_ConveyerBelt : public Panel {
   bool onChain = false;
   ConveyerBeltData BeltData;
   Board* EndBoard = nullptr;
-  // The layers taken up with the piece for the move (the cell's stack but its fixtures).
-  std::vector<Panel*> ConveyerPanels;
   void Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& text) override;
   void Explode(Board*, ExplodeEnd onEnd) override { onEnd(false, this); }
   void OnDisable() override;
 
-  // Lifts the cell's piece and its carried layers off the cell; arrows on.
+  // Lifts the cell's piece off the cell for the move; arrows on.
   void ConveyerBeltInItSetting();
   void SetArrow(bool on);
   void ConveyerBeltStop() { SetArrow(false); }
   // One move of this cell; `onEnd` is called exactly once, when it has finished.
   void MoveBelt(std::function<void()> onEnd);
-  // Whether a layer travels with the piece on a belt (walls, generators and
-  // colour changers belong to the cell; multi-cell blocks stay whole).
-  static bool IsCarried(const Panel* p);
   // The cell next to `cell` on side `d`, and the offset one cell out on that side.
   static Board* Neighbour(const Board* cell, ConveyerBeltDir d);
   static eng::Vec3 SideOffset(ConveyerBeltDir d);
@@ -178,7 +173,7 @@ class Panel_ConveyerBelt : public Panel {
   static void LinkChains(const std::vector<eng::Handle<Panel_ConveyerBelt>>& belts);
 
  private:
-  // The previous belt cell of the chain and its taken-up cargo.
+  // The previous belt cell of the chain.
   Panel_ConveyerBelt* Previous() const;
   // Places the mask and the effect at the open end of a start or an end.
   void PlaceOpenEnd();

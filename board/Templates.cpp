@@ -54,7 +54,7 @@ struct ItemRule {
 bool IsCandyMon(ItemType t) { return t == ItemType::CandyMon; }
 bool IsColourless(ItemType t) {
   return t == ItemType::Rainbow || t == ItemType::CandyBall || t == ItemType::Spiral || t == ItemType::CandyMine ||
-         IsMissionCandyKind(t);
+         t == ItemType::BonusBreaker || t == ItemType::BonusBomb || IsMissionCandyKind(t);
 }
 const ItemRule kItemRules[] = {
     {IsCandyMon, &ItemTemplate::IsExplodable, false, "the candy mon is not explodable"},

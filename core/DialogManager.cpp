@@ -129,9 +129,13 @@ BaseDialog* DialogManager::Load(DialogIds id) {
   return dialog;
 }
 
-BaseDialog* DialogManager::Open(DialogIds id) {
+BaseDialog* DialogManager::Prepare(DialogIds id) {
   BaseDialog* dialog = GetDialog(id);
-  if (!dialog) dialog = Load(id);
+  return dialog ? dialog : Load(id);
+}
+
+BaseDialog* DialogManager::Open(DialogIds id) {
+  BaseDialog* dialog = Prepare(id);
   if (!dialog) return nullptr;
   if (!dialog->activeSelf()) dialog->SetActive(true);
   PlayPopupSound();

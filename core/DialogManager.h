@@ -57,6 +57,8 @@ class DialogManager : public eng::Node {
 
   BaseDialog* Open(DialogIds id);
   template <class T> T* Open(DialogIds id) { return dynamic_cast<T*>(Open(id)); }
+  // The dialog of an id, made from its template when there is none yet; not opened.
+  BaseDialog* Prepare(DialogIds id);
   BaseDialog* GetDialog(DialogIds id) const;
   template <class T> T* GetDialog(DialogIds id) const { return dynamic_cast<T*>(GetDialog(id)); }
   bool IsActive(DialogIds id) const;

@@ -27,6 +27,13 @@ bool JFileMgr::File_Create_String(const std::string& path, const std::string& te
   return eng::WriteFileAtomic(NormalisePath(path), kBom + text);  // logs its own failure
 }
 
+bool JFileMgr::File_Replace_String(const std::string& path, const std::string& text) {
+  const std::string file = NormalisePath(path);
+  const auto old = eng::ReadFile(file);
+  const bool bom = old && old->compare(0, kBom.size(), kBom) == 0;
+  return eng::WriteFileAtomic(file, bom ? kBom + text : text, nullptr, 0644);
+}
+
 std::optional<std::string> JFileMgr::File_Read_String(const std::string& path) {
   auto text = eng::ReadFile(NormalisePath(path));
   if (text && text->compare(0, kBom.size(), kBom) == 0) text->erase(0, kBom.size());

@@ -23,6 +23,10 @@ class JFileMgr {
   // "\" in the path counts as "/". False (and a log line) when it cannot be
   // written. Written atomically, so a crash never leaves half a file.
   static bool File_Create_String(const std::string& path, const std::string& text);
+  // Replaces a resource file in its own form: a byte-order mark only when the
+  // file had one, its mode kept; a new file as the shipped ones are (no mark,
+  // readable by all). Otherwise as File_Create_String.
+  static bool File_Replace_String(const std::string& path, const std::string& text);
   // The whole file without its byte-order mark; nullopt when it cannot be read.
   static std::optional<std::string> File_Read_String(const std::string& path);
   static std::string NormalisePath(std::string path);
@@ -67,8 +71,16 @@ class BoundedBinaryInputArchive
 };
 
 template <class T>
-std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, T& t) {
+std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, T& t) {
   ar.LoadBinary(std::addressof(t), sizeof t, sizeof t);
+}
+// A flag is one byte on disk; only 0 and 1 are flags (any other byte read
+// straight into a bool is undefined), so another is a damaged record.
+inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, bool& flag) {
+  uint8_t byte = 0;
+  ar.LoadBinary(&byte, 1, 1);
+  if (byte > 1) throw cereal::Exception("a flag byte of " + std::to_string(byte) + " is neither 0 nor 1");
+  flag = byte == 1;
 }
 template <class T> void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, cereal::BinaryData<T>& bd) {
   ar.LoadBinary(bd.data, size_t(bd.size), sizeof(std::remove_pointer_t<T>));

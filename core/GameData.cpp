@@ -1,5 +1,7 @@
 #include "core/GameData.h"
 
+#include "core/RecordKeys.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -170,8 +172,8 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   }
 
   // 2. The plain fields.
-  MyGold = SPP::GetInt("MyGold", 0);
-  MyStar = SPP::GetInt("MyStar", 0);
+  MyGold = SPP::GetInt(RecordKeys::kGold, 0);
+  MyStar = SPP::GetInt(RecordKeys::kStar, 0);
   GamePlayFirst = SPP::GetInt("GamePalyFirst", 1) == 1;
   LoginChk = FramePort::Get().IsSignedIn();
   HotTimeDay = SPP::GetInt("HotTimeDay", 0);
@@ -196,9 +198,9 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
 
   // 3. Boosters; a first run starts with two of each.
   if (GamePlayFirst)
-    for (int i = 0; i < kBoosterCount; ++i) SPP::SetInt("MyItem" + std::to_string(i), 2);
+    for (int i = 0; i < kBoosterCount; ++i) SPP::SetInt(RecordKeys::Booster(i), 2);
   MyItemCnt.clear();
-  for (int i = 0; i < kBoosterCount; ++i) MyItemCnt.push_back(SPP::GetInt("MyItem" + std::to_string(i), 0));
+  for (int i = 0; i < kBoosterCount; ++i) MyItemCnt.push_back(SPP::GetInt(RecordKeys::Booster(i), 0));
 
   // 4. Booster slot locks.
   CashItemCover.fill(false);
@@ -225,8 +227,8 @@ void GameData::SaveData_PlayerPrefs() {
   // 2. The plain fields, bools as 0 and 1.
   auto b = [](bool v) { return v ? 1 : 0; };
   SPP::SetString("BestStartData", BestStartData);
-  SPP::SetInt("MyGold", MyGold);
-  SPP::SetInt("MyStar", MyStar);
+  SPP::SetInt(RecordKeys::kGold, MyGold);
+  SPP::SetInt(RecordKeys::kStar, MyStar);
   SPP::SetInt("GamePalyFirst", b(GamePlayFirst));
   SPP::SetInt("Login", b(LoginChk));
   SPP::SetInt("HotTimeDay", HotTimeDay);
@@ -251,7 +253,7 @@ void GameData::SaveData_PlayerPrefs() {
 
   // 3. and 4. Boosters and their slot locks.
   for (int i = 0; i < kBoosterCount; ++i)
-    SPP::SetInt("MyItem" + std::to_string(i), size_t(i) < MyItemCnt.size() ? MyItemCnt[size_t(i)] : 0);
+    SPP::SetInt(RecordKeys::Booster(i), size_t(i) < MyItemCnt.size() ? MyItemCnt[size_t(i)] : 0);
   int n = BoosterSlotsToRead();
   for (int i = 0; i < n; ++i) SPP::SetBool("ItemCovers" + std::to_string(i), CashItemCover[size_t(i)]);
 
@@ -375,8 +377,8 @@ int GameData::SSD_TotalFailCnt_Plus(int stage) {
 void to_json(nlohmann::ordered_json& o, const GameData& g) {
   o = nlohmann::ordered_json::object();
   o["BestStartData"] = g.BestStartData;
-  o["MyGold"] = g.MyGold;
-  o["MyStar"] = g.MyStar;
+  o[RecordKeys::kGold] = g.MyGold;
+  o[RecordKeys::kStar] = g.MyStar;
   o["GamePlayFirst"] = g.GamePlayFirst;
   o["MyItemCnt"] = g.MyItemCnt;
   o["LoginChk"] = g.LoginChk;
@@ -410,8 +412,8 @@ void from_json(const nlohmann::json& j, GameData& g) {
   if (!j.is_object()) throw std::invalid_argument("the save record is not an object");
   GameData out;
   ReadField(j, "BestStartData", out.BestStartData);
-  ReadField(j, "MyGold", out.MyGold);
-  ReadField(j, "MyStar", out.MyStar);
+  ReadField(j, RecordKeys::kGold, out.MyGold);
+  ReadField(j, RecordKeys::kStar, out.MyStar);
   ReadField(j, "GamePlayFirst", out.GamePlayFirst);
   ReadField(j, "MyItemCnt", out.MyItemCnt);
   ReadField(j, "LoginChk", out.LoginChk);

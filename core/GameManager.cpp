@@ -4,13 +4,17 @@
 #include <thread>
 
 #include "core/DataManager.h"
+#include "core/DialogManager.h"
+#include "core/NoticePop.h"
 #include "core/NetworkTime.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
 #include "core/UILoading.h"
 #include "engine/Debug.h"
 #include "engine/Device.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "engine/Tween.h"
 
@@ -29,6 +33,20 @@ void GameManager::Awake() {
 void GameManager::Start() {
   ChangeGameState(GAMESTATE::Main);
   StartRoutine(PrepareGameRoutine());
+}
+
+// A store that cannot be written loses the session at the next start: the
+// player is told once, with the folder and why; the store tries again at
+// every change.
+void GameManager::Update() {
+  if (toldCannotSave_ || !loadingDone() || !SecurityPlayerPrefs::WriteFailed()) return;
+  DialogManager* dm = Current<DialogManager>();
+  NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
+  if (!pop) return;
+  toldCannotSave_ = true;
+  pop->notice_setting(Tables::Text(kCannotSaveText, "GameManager") + "\n" + eng::PlayerPrefs::WriteFailure(), nullptr);
+  eng::Debug::LogError("GameManager: the player is told that progress cannot be saved: " +
+                       eng::PlayerPrefs::WriteFailure());
 }
 
 void GameManager::OnApplicationQuit() { SetAndSaveAlreadyReachedWorldMap(); }
@@ -119,8 +137,8 @@ void GameManager::CheckAndSetCheatData() {
     gameData_.SetBestStarCount(stage, 3, false);
   }
   SecurityPlayerPrefs::SetInt("CurrentStage", top);
-  SecurityPlayerPrefs::SetInt("MyStar", 3 * top);
-  SecurityPlayerPrefs::SetInt("MyGold", 9999999);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kStar, 3 * top);
+  SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 9999999);
   static constexpr int kSlotUnlockStage[] = {8, 18, 30};
   for (int slot = 0; slot < 3; ++slot)
     if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(slot), false);

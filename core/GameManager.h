@@ -61,7 +61,10 @@ class GameManager : public eng::Node {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnApplicationQuit() override;
+  // The notice's text row: progress cannot be saved (the folder follows).
+  static constexpr int kCannotSaveText = 535;
 
   void ChangeGameState(GAMESTATE state);
   GAMESTATE GetGameState() const;
@@ -99,4 +102,5 @@ class GameManager : public eng::Node {
   eng::Handle<UIBase> crruntUI_;
   ScreenStack screens_;
   int loadingStep_ = 0;
+  bool toldCannotSave_ = false;  // once a run; the store keeps trying
 };

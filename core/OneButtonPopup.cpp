@@ -3,19 +3,20 @@
 #include "engine/Debug.h"
 
 #include <cmath>
+#include <utility>
 
+#include "core/DialogManager.h"
 #include "core/FramePort.h"
 #include "core/TableDataManager.h"
 #include "engine/Atlas.h"
 
-void OneButtonPopup::ResetSettings() {
-  TitleIndex = 0;
-  NoticeIndex = 0;
-  Count = 0;
-  ImageName.clear();
-  OKButtonAction = nullptr;
-  OKButtonTextIdx = 0;
-  isBackButtonWithoutCallback = false;
+OneButtonPopup* OneButtonPopup::Open(OneButtonRequest request, DialogIds id) {
+  DialogManager* dm = Current<DialogManager>();
+  auto* p = dm ? dynamic_cast<OneButtonPopup*>(dm->Prepare(id)) : nullptr;
+  if (!p) return nullptr;
+  p->SetRequest(std::move(request));
+  dm->Open(id);
+  return p;
 }
 
 std::string OneButtonPopup::Text(int index) { return Tables::Text(index, "OneButtonPopup"); }
@@ -38,20 +39,20 @@ void OneButtonPopup::BindLayout() {
 }
 
 void OneButtonPopup::OnInit() {
-  if (eng::Label* t = TitleText.get()) t->setText(Text(TitleIndex));
-  if (eng::Label* n = NoticeText.get()) n->setText(NoticeIndex < 0 ? std::string() : Text(NoticeIndex));
-  if (eng::Label* c = CountText.get()) c->setText(Count < 0 ? std::string() : eng::Debug::Str("+", Count));
+  shown_ = std::exchange(pending_, OneButtonRequest{});
+  const OneButtonRequest& r = shown_;
+  if (eng::Label* t = TitleText.get()) t->setText(Text(r.TitleIndex));
+  if (eng::Label* n = NoticeText.get()) n->setText(r.NoticeIndex < 0 ? std::string() : Text(r.NoticeIndex));
+  if (eng::Label* c = CountText.get()) c->setText(r.Count < 0 ? std::string() : eng::Debug::Str("+", r.Count));
   SetImage();
-  if (eng::Label* ok = OKButtonLabel.get()) {
-    ok->setText(Text(oriOKButtonTextIdx));
-    if (OKButtonTextIdx > 0) ok->setText(Text(OKButtonTextIdx));
-  }
-  OKButtonTextIdx = 0;
+  if (eng::Label* ok = OKButtonLabel.get())
+    ok->setText(Text(r.OKButtonTextIdx > 0 ? r.OKButtonTextIdx : oriOKButtonTextIdx));
 }
 
 void OneButtonPopup::SetImage() {
   eng::Sprite* img = ImageSprite.get();
   if (!img) return;
+  const std::string& ImageName = shown_.ImageName;
   img->setSpriteName(ImageName);
   if (!eng::Atlas::Has(img->atlas(), ImageName)) {
     // Look in the world map's other atlases, wrapping from the last to the first.
@@ -77,17 +78,16 @@ void OneButtonPopup::SetImage() {
 }
 
 void OneButtonPopup::OnOKClickButton() {
-  auto action = std::move(OKButtonAction);
-  OKButtonAction = nullptr;
+  auto action = std::exchange(shown_.OKButtonAction, nullptr);
   if (action) action();
   Close();
 }
 
 void OneButtonPopup::BackButtonClick() {
-  if (!isBackButtonWithoutCallback) {
+  if (!shown_.isBackButtonWithoutCallback) {
     OnOKClickButton();
     return;
   }
-  OKButtonAction = nullptr;
+  shown_.OKButtonAction = nullptr;
   Close();
 }

@@ -4,6 +4,7 @@
 #include "core/FontManager.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
+#include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
@@ -12,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Font.h"
 #include "engine/Input.h"
+#include "engine/MovieScreen.h"
 #include "engine/Prefs.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
@@ -166,15 +168,33 @@ void Register(eng::Engine& engine) {
 
 // ---- lead-in ----
 
-bool GoogleLogo::CanPlayMovie() {
-  if (!eng::Resources::FindFile(kMovie)) return false;
-  eng::Debug::Log(std::string(kMovie) + ": this build has no movie decoder; showing the title card");
-  return false;
+std::optional<std::string> GoogleLogo::MovieFile() {
+  if (auto f = eng::Resources::FindFile(std::string(kMovieFolder) + kMovie)) return f;
+  eng::Debug::Log(std::string(kMovie) + ": no such file; showing the title card");
+  return std::nullopt;
 }
 
 void GoogleLogo::Start() {
   Starttime = eng::Time::realtimeSinceStartup();
-  if (!CanPlayMovie()) ShowTitleCard();
+  if (!PlayMovie()) ShowTitleCard();
+}
+
+bool GoogleLogo::PlayMovie() {
+  const std::optional<std::string> file = MovieFile();
+  if (!file) return false;
+  DialogLayout::AddBox(this, "White", Scenes::kFullScreen, Color::white());
+  auto* movie = AddChild<eng::MovieScreen>("Movie");
+  movie->setDepth(1);
+  eng::MovieScreen::Options o;
+  o.sound = SecurityPlayerPrefs::GetInt("isEffect", 1) == 1;
+  // a headless run shows the first picture only: as fast and as repeatable as a still
+  const eng::Renderer* r = eng::Renderer::Get();
+  o.firstFrameOnly = !r || r->headless();
+  std::string why;
+  if (movie->Open(*file, o, why)) return true;
+  eng::Debug::Log(std::string(kMovie) + ": " + why + "; showing the title card");
+  Node::Destroy(movie);
+  return false;
 }
 
 void GoogleLogo::ShowTitleCard() {

@@ -3,6 +3,7 @@
 // scene "1.Main" and the game scene "2.Game". A scene load replaces every
 // object; only class-wide values survive it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,22 +56,25 @@ void Register(eng::Engine& engine);
 
 }  // namespace Scenes
 
-// The lead-in: the movie "play.mp4" when it can be played, otherwise a short
-// title card on white; "1.Main" follows after 2 s of real time.
+// The lead-in: the movie "play.mp4" on white when it can be played, otherwise
+// a short title card; "1.Main" follows after 2 s of real time.
 class GoogleLogo : public eng::Node {
  public:
   static constexpr double kSeconds = 2.0;
   static constexpr const char* kMovie = "play.mp4";
+  static constexpr const char* kMovieFolder = "Data/";  // under the resource root
 
   double Starttime = 0;  // real seconds since start-up, at the lead-in's start
 
-  // Whether the movie file exists and this build can decode it.
-  static bool CanPlayMovie();
+  // The movie's file, or nullopt (logged) when there is none.
+  static std::optional<std::string> MovieFile();
 
   void Start() override;
   void Update() override;
 
  private:
+  // Shows the movie; false (logged, nothing left shown) when it cannot play.
+  bool PlayMovie();
   void ShowTitleCard();
   bool loading_ = false;
 };

@@ -17,11 +17,13 @@
 namespace {
 
 SecurityPlayerPrefs::Listener* gListener = nullptr;
+int gDerivations = 0;
 
 using Bytes = std::vector<unsigned char>;
 
 struct Derived {
   bool ready = false;
+  bool memoryOnly = false;  // not derived: the store is kept in memory
   std::string saltForKey;  // Base64 text of 16 derived bytes
   unsigned char key[SecurityPlayerPrefs::keySize / 8] = {};
   unsigned char iv[SecurityPlayerPrefs::blockSize / 8] = {};
@@ -90,12 +92,14 @@ void SecurityPlayerPrefs::InitWith(const std::string& keySaltPassword, const std
   Bytes salt(salt8.begin(), salt8.end());
   unsigned char saltKey[blockSize / 8];
   unsigned char stream[keySize / 8 + blockSize / 8];
+  ++gDerivations;
   bool ok = Pbkdf2(keySaltPassword, salt, saltKey, sizeof saltKey) && Pbkdf2(cipherPassword, salt, stream, sizeof stream);
   if (!ok) eng::Debug::LogError("SecurityPlayerPrefs: key derivation failed");
   d.saltForKey = base64::Encode(std::string(reinterpret_cast<const char*>(saltKey), sizeof saltKey));
   std::copy(stream, stream + sizeof d.key, d.key);
   std::copy(stream + sizeof d.key, stream + sizeof stream, d.iv);
   d.ready = true;
+  d.memoryOnly = false;
 }
 
 void SecurityPlayerPrefs::Init() {
@@ -120,7 +124,20 @@ void SecurityPlayerPrefs::Init() {
 }
 
 void SecurityPlayerPrefs::EnsureInit() {
-  if (!D().ready) Init();
+  // A store kept in memory outlives no run: nothing will look for its entries
+  // again, so its key is not derived (a key of zeros stands in) until a store
+  // on disk is opened.
+  Derived& d = D();
+  const bool inMemory = eng::PlayerPrefs::FilePath().empty();
+  if (d.ready && (!d.memoryOnly || inMemory)) return;
+  if (!inMemory) {
+    Init();
+    return;
+  }
+  d = Derived{};
+  d.saltForKey = "in memory";
+  d.ready = true;
+  d.memoryOnly = true;
 }
 
 std::string SecurityPlayerPrefs::MakeHash(const std::string& text) {
@@ -220,4 +237,8 @@ bool SecurityPlayerPrefs::Save() {
   return eng::PlayerPrefs::Save();
 }
 
+bool SecurityPlayerPrefs::WriteFailed() { return !eng::PlayerPrefs::WriteFailure().empty(); }
+
 void SecurityPlayerPrefs::SetListener(Listener* l) { gListener = l; }
+
+int SecurityPlayerPrefs::Derivations() { return gDerivations; }

@@ -2,6 +2,12 @@
 // The protected preference store: every key is hidden behind a digest and
 // every value is enciphered together with its own digest, so that an edited
 // or damaged entry reads as absent. Sits on eng::PlayerPrefs.
+//
+// The store writes itself: a Set is on disk by the end of the frame that made
+// it (one write at most per frame, none when nothing changed), and at quit,
+// window close, SIGTERM and SIGINT. A caller never needs a save for a value to
+// survive; Save() is only for an order of writes that matters (a clear's
+// record reaches the disk before the gold it pays).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +31,15 @@ class SecurityPlayerPrefs {
   // True when a readable entry is stored under the key.
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
-  // Writes the underlying store to storage now; false when that failed.
+  // Writes the underlying store to storage now (nothing when unchanged);
+  // false when that failed.
   static bool Save();
+  // True when the store could not be written ("<folder>: <reason>" in
+  // eng::PlayerPrefs::WriteFailure()); the next change tries again.
+  static bool WriteFailed();
 
-  // Told of every stored key and every flush, in order (tests record the
-  // writes of a flow with it); nullptr: nobody listens.
+  // Told of every stored key and every explicit Save(), in order (tests
+  // record the writes of a flow with it); nullptr: nobody listens.
   struct Listener {
     virtual ~Listener() = default;
     virtual void OnSet(const std::string& key) = 0;
@@ -51,6 +61,8 @@ class SecurityPlayerPrefs {
   // Derives from explicit secrets instead of the settings (tests, tools).
   static void InitWith(const std::string& keySaltPassword, const std::string& cipherPassword,
                        const std::string& salt8);
+  // Key derivations so far in this run (tests).
+  static int Derivations();
 
  private:
   static void EnsureInit();

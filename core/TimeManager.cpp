@@ -1,5 +1,7 @@
 #include "core/TimeManager.h"
 
+#include "core/RewardedVideoPort.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -26,15 +28,7 @@ constexpr const char* kMissionDayKey = "MissionDay";
 constexpr int kSuperSaleEveryDays = 5;
 constexpr int kMissionEveryDays = 3;
 
-std::function<bool(RewardVideoPlace)>& adReadySource() {
-  static std::function<bool(RewardVideoPlace)> s;
-  return s;
-}
-
-bool AdRewardedReady(RewardVideoPlace place) {
-  auto& s = adReadySource();
-  return s && s(place);
-}
+bool AdRewardedReady(RewardVideoPlace place) { return RewardedVideoPort::Get().IsAdRewardedReady(place); }
 
 void Call(const std::function<void(const std::string&)>& f, const std::string& text) {
   if (f) f(text);
@@ -60,10 +54,6 @@ TimeManager::ShopView TimeManager::ShopView::Labels(eng::Label* saletime, eng::L
   };
   return {write(eng::Handle<eng::Label>(saletime)), write(eng::Handle<eng::Label>(freecointime)),
           std::move(freecoindisplay)};
-}
-
-void TimeManager::SetAdReadySource(std::function<bool(RewardVideoPlace)> source) {
-  adReadySource() = std::move(source);
 }
 
 void TimeManager::Init() {

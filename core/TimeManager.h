@@ -68,9 +68,6 @@ class TimeManager : public eng::Node {
   };
   void SetWorldMapView(eng::Node* worldMap, WorldMapView view);
   void SetShopView(eng::Node* shopPop, ShopView view);
-  // Whether the ad mediation has a video ready for a place; with none set, no
-  // video is ever ready.
-  static void SetAdReadySource(std::function<bool(RewardVideoPlace)> source);
 
   // Loads the four deadlines and the notification setting and starts the
   // count-down; the world map runs it when it first opens.

@@ -1,9 +1,22 @@
 #include "core/TwoButtonPopup.h"
 
-void TwoButtonPopup::ResetSettings() {
-  OneButtonPopup::ResetSettings();
-  CloseButtonAction = nullptr;
-  CloseButtonTextIdx = 0;
+#include <utility>
+
+#include "core/DialogManager.h"
+
+TwoButtonPopup* TwoButtonPopup::Open(TwoButtonRequest request, DialogIds id) {
+  DialogManager* dm = Current<DialogManager>();
+  auto* p = dm ? dynamic_cast<TwoButtonPopup*>(dm->Prepare(id)) : nullptr;
+  if (!p) return nullptr;
+  p->SetRequest(std::move(request));
+  dm->Open(id);
+  return p;
+}
+
+void TwoButtonPopup::SetRequest(TwoButtonRequest request) {
+  pendingClose_ = std::move(request.CloseButtonAction);
+  pendingCloseText_ = request.CloseButtonTextIdx;
+  OneButtonPopup::SetRequest(std::move(request));
 }
 
 void TwoButtonPopup::BindLayout() {
@@ -15,32 +28,30 @@ void TwoButtonPopup::BindLayout() {
 
 void TwoButtonPopup::OnOKClickButton() {
   // The close action belonged to this question only.
-  CloseButtonAction = nullptr;
+  closeAction_ = nullptr;
   OneButtonPopup::OnOKClickButton();
 }
 
 void TwoButtonPopup::OnInit() {
   OneButtonPopup::OnInit();
-  if (eng::Label* l = closeButtonLabel.get())
-    l->setText(Text(CloseButtonTextIdx > 0 ? CloseButtonTextIdx : kDefaultCloseTextIdx));
-  CloseButtonTextIdx = 0;
+  closeAction_ = std::exchange(pendingClose_, nullptr);
+  const int closeText = std::exchange(pendingCloseText_, 0);
+  if (eng::Label* l = closeButtonLabel.get()) l->setText(Text(closeText > 0 ? closeText : kDefaultCloseTextIdx));
 }
 
 void TwoButtonPopup::OnCloseClickButton() {
-  // A dismissed question never leaves its OK action for the next opener.
-  OKButtonAction = nullptr;
+  shown_.OKButtonAction = nullptr;
   Close();
-  auto action = std::move(CloseButtonAction);
-  CloseButtonAction = nullptr;
+  auto action = std::exchange(closeAction_, nullptr);
   if (action) action();
 }
 
 void TwoButtonPopup::BackButtonClick() {
-  if (!isBackButtonWithoutCallback) {
+  if (!shown_.isBackButtonWithoutCallback) {
     OnCloseClickButton();
     return;
   }
-  OKButtonAction = nullptr;
-  CloseButtonAction = nullptr;
+  shown_.OKButtonAction = nullptr;
+  closeAction_ = nullptr;
   Close();
 }

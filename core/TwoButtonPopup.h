@@ -4,19 +4,32 @@
 
 #include "core/OneButtonPopup.h"
 
+struct TwoButtonRequest : OneButtonRequest {
+  std::function<void()> CloseButtonAction;  // run once by the close button
+  int CloseButtonTextIdx = 0;               // 0 or below: 359
+};
+
 class TwoButtonPopup : public OneButtonPopup {
  public:
-  static inline std::function<void()> CloseButtonAction;
-  static inline int CloseButtonTextIdx = 0;  // next opening only; 0 or below: 359
   static constexpr int kDefaultCloseTextIdx = 359;
-  static void ResetSettings();
+
+  // Opens the popup of `id` (made the first time) with the request.
+  static TwoButtonPopup* Open(TwoButtonRequest request, DialogIds id = DialogIds::TwoButtonPopup);
 
   eng::Handle<eng::Label> closeButtonLabel;
   eng::Handle<eng::UIButton> CloseButton;
+
+  void SetRequest(TwoButtonRequest request);
+  // The close action of the opening on show; gone once used.
+  const std::function<void()>& shownCloseAction() const { return closeAction_; }
 
   void BindLayout() override;
   void OnInit() override;
   void OnOKClickButton() override;
   void OnCloseClickButton();
   void BackButtonClick() override;
+
+ private:
+  std::function<void()> pendingClose_, closeAction_;
+  int pendingCloseText_ = 0;
 };

@@ -5,8 +5,11 @@
 
 #include "core/GameData.h"
 #include "core/GameManager.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
+#include "meta/LevelManager.h"
+#include "meta/UIWorldMap.h"
 #include "engine/Settings.h"
 
 std::string CheatStage::HashAccessCode(const std::string& salt, const std::string& code) {
@@ -63,15 +66,15 @@ void CheatStage::OnClickReSet(GameManager* gm) {
   using SPP = SecurityPlayerPrefs;
   SPP::SetInt("GamePalyFirst", 1);
   SPP::SetInt("CurrentStage", 0);
-  SPP::SetInt("MyGold", 0);
-  SPP::SetInt("MyStar", 0);
+  SPP::SetInt(RecordKeys::kGold, 0);
+  SPP::SetInt(RecordKeys::kStar, 0);
   for (const char* k : {"GPGSclearstageindex", "GPGSmystarindex", "GPGScomboindex", "GPGSclearpoint"}) SPP::SetInt(k, 0);
   SPP::SetInt("raterecodechk", 0);
   SPP::SetInt("ratestageindex", 24);
   SPP::SetInt("FreeRewardnowindex", 0);
   SPP::SetInt("SpecialPopchk", 0);
   for (int i = 0; i < GameData::kBoosterCount; ++i) {
-    SPP::SetInt("MyItem" + std::to_string(i), 0);
+    SPP::SetInt(RecordKeys::Booster(i), 0);
     SPP::SetBool("ItemCovers" + std::to_string(i), true);
   }
   SPP::SetInt("sharechk", 0);
@@ -82,6 +85,12 @@ void CheatStage::OnClickReSet(GameManager* gm) {
     GameData fresh;
     fresh.LoadData_PlayerPrefs(false);
     gm->SetGameData(std::move(fresh));
+  }
+  // the map on screen shows the reset progress at once
+  if (LevelManager* lm = Current<LevelManager>()) lm->Init();
+  if (UIWorldMap* map = Current<UIWorldMap>()) {
+    map->UpdateGoldLabel();
+    map->UpdateStarLabel();
   }
   eng::Debug::Log("CheatStage: progress reset");
 }

@@ -150,7 +150,7 @@ EditorManager::Written EditorManager::SaveStage() {
   const std::string file = StageFile(m_Stage);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  if (!JFileMgr::File_Create_String(file, CSD.ToJson())) {
+  if (!JFileMgr::File_Replace_String(file, CSD.ToJson())) {
     message = eng::Debug::Str("Stage ", m_Stage, " not saved: ", file, " cannot be written");
     return Written::Refused;
   }
@@ -181,7 +181,7 @@ EditorManager::Written EditorManager::NewStage(bool overwrite) {
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   LevelData fresh = NewLevel();
   fresh.NormaliseForSave();
-  if (!JFileMgr::File_Create_String(file, fresh.ToJson())) {
+  if (!JFileMgr::File_Replace_String(file, fresh.ToJson())) {
     message = eng::Debug::Str("Stage ", m_Stage, ": ", file, " cannot be written");
     return Written::Refused;
   }

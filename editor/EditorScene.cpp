@@ -11,6 +11,7 @@
 #include "editor/CheatStage.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 
 using eng::Color;
@@ -59,7 +60,12 @@ void SetPicture(eng::Sprite* s, const std::string& full) {
   else s->Set(full.substr(0, slash), full.substr(slash + 1));
 }
 
+// Kinds the board draws nothing for, shown in the editor by a picture of their own.
+constexpr std::pair<PanelType, const char*> kEditorOnlyPictures[] = {{PanelType::Default_Empty, "Board/hole"}};
+
 std::string PanelPicture(PanelType t) {
+  for (const auto& [kind, picture] : kEditorOnlyPictures)
+    if (kind == t) return picture;
   const PanelTemplate* tp = TemplateTable::Get().FindPanel(t);
   return tp && !tp->sprites.empty() ? tp->sprites[0] : "Common/placeholder";
 }
@@ -122,7 +128,22 @@ void ShowComp(const Comp* c, eng::Sprite* s, eng::Label* glyph) {
 
 namespace EditorScene {
 
+std::string CompPicture(const Comp& c) {
+  switch (c.m_CompType) {
+    case CompType::Panel: return PanelPicture(static_cast<const PanelComp&>(c).m_PanelType);
+    case CompType::Item: {
+      const auto& i = static_cast<const ItemComp&>(c);
+      return ItemPicture(i.m_ItemType, i.m_ColorType);
+    }
+    case CompType::Drop:
+    case CompType::Etc: break;
+  }
+  return "";
+}
+
 void GoToEditor() {
+  // what the test play changed is dropped: the player's progress is as it was
+  if (eng::PlayerPrefs::WritesHeld()) eng::PlayerPrefs::Open(eng::PlayerPrefs::FilePath());
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(kName);
 }
 
@@ -409,6 +430,9 @@ void EditorScreen::PlayGame() {
   }
   playStage = model.m_Stage;
   lastStage = model.m_Stage;
+  // The game loads as at launch, but a designer's play pays nothing into
+  // the player's progress: the store is written no more until the editor.
+  eng::PlayerPrefs::HoldWrites();
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(Scenes::kGame);
 }
 

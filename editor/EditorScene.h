@@ -6,6 +6,7 @@
 // edited stage with a way back.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/EditorManager.h"
@@ -22,6 +23,8 @@ inline constexpr const char* kName = "EditorMode";
 void Register(eng::Engine& engine);
 // Loads the editor scene (the cheat panel's button).
 void GoToEditor();
+// "Atlas/sprite" of the picture a palette component shows; "" for one drawn as a glyph.
+std::string CompPicture(const Comp& c);
 
 }  // namespace EditorScene
 

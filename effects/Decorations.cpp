@@ -122,3 +122,96 @@ void TitleTextAnim::OnEnable() {
         .SetLoops(2, eng::LoopType::Yoyo);
   }
 }
+
+namespace Decorate {
+
+Rotate* Turning(eng::Node* target, float speed) {
+  if (!target || !target->parent()) return nullptr;
+  eng::Node* parent = target->parent();
+  std::vector<eng::Node*> after;  // drawn over the target: they stay over its holder
+  for (int i = target->siblingIndex() + 1; i < parent->childCount(); ++i) after.push_back(parent->child(i));
+  auto* r = parent->AddChild<Rotate>(target->name() + "Rotate");
+  r->setLocalPosition(target->localPosition());
+  r->speed = speed;
+  target->SetParent(r, false);
+  target->setLocalPosition({0, 0, 0});
+  for (eng::Node* n : after) n->SetAsLastSibling();
+  return r;
+}
+
+spriteAlpha* FadingIn(eng::Sprite* target) {
+  if (!target) return nullptr;
+  auto* a = target->AddChild<spriteAlpha>("spriteAlpha");
+  a->target = target;
+  return a;
+}
+
+SeagullAnimation* Gull(eng::Node* parent, const std::string& name, eng::Vec3 at, float size) {
+  auto* g = parent->AddChild<SeagullAnimation>(name);
+  g->Set("UI", "seagull_0");
+  g->setSize({size, size});
+  g->strPrefix = "seagull_";
+  g->framerate = 10;
+  g->minAnimationTime = 1.5f;
+  g->maxAnimationTime = 3.5f;
+  g->minPauseTime = 1;
+  g->maxPauseTime = 2.5f;
+  g->setLocalPosition(at);
+  return g;
+}
+
+TitleTextAnim* CandyTitle(eng::Node* parent, eng::Vec3 at, float pieceSize, float gap) {
+  static const char* kCandies[] = {"candy_red", "candy_yellow", "candy_green", "candy_blue", "candy_purple",
+                                   "candy_orange"};
+  auto* t = parent->AddChild<TitleTextAnim>("CandyTitle");
+  t->setLocalPosition(at);
+  t->SetActive(false);  // its letters are in place before it first shows
+  const float step = pieceSize + gap, left = -step * 2.5f;
+  for (int i = 0; i < 6; ++i) {
+    auto* s = t->AddChild<eng::Sprite>(std::string("letter") + std::to_string(i), "Board", kCandies[i],
+                                       eng::Vec2{pieceSize, pieceSize});
+    s->setLocalPosition({left + step * float(i), 0, 0});
+    TitleTextAnim::Letter l;
+    l.sprite = s;
+    l.moveBy = {0, pieceSize * 0.3f, 0};
+    t->sprites.push_back(l);
+  }
+  t->tweenDelay = 0.2f;
+  t->tweenRandomMinDuration = 0.6f;
+  t->tweenRandomMaxDuration = 1.2f;
+  t->Setup();
+  t->SetActive(true);
+  return t;
+}
+
+PlayAni* Heroine(eng::Node* parent, eng::Vec3 at, float size, bool win) {
+  auto* holder = parent->AddChild<eng::Node>("Heroine");
+  holder->setLocalPosition(at);
+  holder->SetActive(false);  // PlayAni acts when shown: once its animator is set
+  auto* look = holder->AddChild<eng::Sprite>("Look", "InGame", "heroine_0", eng::Vec2{size, size});
+  auto* anim = holder->AddChild<eng::Animator>("Animator");
+  anim->AddState("Idle", 2.0, true).AddState("Win", 0.8, true).AddBool("Win");
+  anim->AddTransition("Idle", "Win", true, "Win").AddTransition("Win", "Win", false, "Idle");
+  anim->SetDefaultState("Idle");
+  eng::Handle<eng::Sprite> h(look);
+  anim->SetSampler([h, size](const std::string& state, float t) {
+    eng::Sprite* s = h.get();
+    if (!s) return;
+    const float phase = t - std::floor(t);
+    if (state == "Win") {
+      // a cheer: arms up and a hop, twice a loop
+      s->setSpriteName(phase < 0.5f ? "heroine_2" : "heroine_1");
+      s->setLocalPosition({0, size * 0.06f * std::fabs(std::sin(phase * 2 * eng::kPi)), 0});
+    } else {
+      s->setSpriteName(phase < 0.9f ? "heroine_0" : "heroine_1");  // a blink
+      s->setLocalPosition({0, 0, 0});
+    }
+  });
+  auto* p = holder->AddChild<PlayAni>("PlayAni");
+  p->animator = anim;
+  p->WinPlay = win;
+  holder->SetActive(true);
+  return p;
+}
+
+}  // namespace Decorate

@@ -81,6 +81,29 @@ class TitleTextAnim : public eng::Node {
   bool setUp_ = false;
 };
 
-// Kept for the scenes that carry them; they do nothing.
-class Background : public eng::Node {};
+// Kept for the scenes that carry them: the background takes the sprite it sits
+// on when made and does nothing else; VibAni does nothing.
+class Background : public eng::Node {
+ public:
+  std::vector<std::string> m_ListBG;  // not used
+  eng::Sprite* m_Renderer = nullptr;
+  void Awake() override { m_Renderer = dynamic_cast<eng::Sprite*>(parent()); }
+};
 class VibAni : public eng::Node {};
+
+// Where the screens put these: small helpers that attach one to a node built
+// from a layout, so each screen names only its places and numbers.
+namespace Decorate {
+// `target` turns at `speed` degrees a second: a Rotate takes its place in the
+// tree and holds it. Null when `target` is null.
+Rotate* Turning(eng::Node* target, float speed);
+// `target` fades in whenever its screen is built: a spriteAlpha on it.
+spriteAlpha* FadingIn(eng::Sprite* target);
+// A gull of the "UI" atlas's "seagull_" pictures flapping at 10 a second with rests.
+SeagullAnimation* Gull(eng::Node* parent, const std::string& name, eng::Vec3 at, float size);
+// A row of the six candies of the board over `parent`, bouncing in a shuffled order.
+TitleTextAnim* CandyTitle(eng::Node* parent, eng::Vec3 at, float pieceSize, float gap);
+// The heroine cheering while "Win" is set and standing still otherwise, set
+// each time she is shown (a PlayAni with `win`).
+PlayAni* Heroine(eng::Node* parent, eng::Vec3 at, float size, bool win);
+}  // namespace Decorate

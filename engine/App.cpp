@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/Debug.h"
+#include "engine/Settings.h"
 
 namespace eng {
 
@@ -16,6 +17,7 @@ App::App(AppOptions o) : opts_(std::move(o)) {
   ro.height = opts_.height;
   ro.title = opts_.title;
   ro.drawEveryFrame = !opts_.headless || opts_.drawHeadlessFrames;
+  if (!opts_.headless) ro.windowDrawing = ParseWindowDrawing(Settings::GetString("window.renderer"));
   renderer_ = std::make_unique<Renderer>(ro);
   input_ = std::make_unique<Input>();
   if (!opts_.headless && renderer_->ok()) {

@@ -1,5 +1,7 @@
 #include "engine/Debug.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -8,10 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Resources.h"
+
 namespace eng {
 namespace {
 struct Sink {
   std::FILE* file = nullptr;
+  std::string path;
+  long long size = 0;  // bytes in the file so far
+  long long limit = kRollOverBytes;
   bool console = true;
   int nextId = 1;
   std::map<int, Debug::Listener> listeners;
@@ -64,8 +71,16 @@ void Debug::Write(LogLevel level, std::string_view message) {
   Sink& s = sink();
   if (s.console) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
   if (s.file) {
-    std::fprintf(s.file, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
+    int n = std::fprintf(s.file, "%s%.*s\n", Prefix(level), int(message.size()), message.data());
     std::fflush(s.file);
+    if (n > 0) s.size += n;
+    // Past the limit the file becomes the previous one and a new one starts.
+    if (s.size >= s.limit) {
+      std::fclose(s.file);
+      RollOver(s.path);
+      s.file = std::fopen(s.path.c_str(), "a");
+      s.size = 0;
+    }
   }
   if (!s.listeners.empty()) {
     std::string text(message);
@@ -103,15 +118,22 @@ void Debug::Assert(bool condition) {
   if (!condition) throw AssertionError{};
 }
 
-void Debug::OpenLogFile(const std::string& path) {
+void Debug::OpenLogFile(const std::string& path, long long maxBytes) {
   CloseLogFile();
-  sink().file = std::fopen(path.c_str(), "a");
-  if (!sink().file) Write(LogLevel::Warning, Str("cannot open log file ", path));
+  Sink& s = sink();
+  s.path = path;
+  s.limit = maxBytes > 0 ? maxBytes : kRollOverBytes;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && st.st_size >= s.limit) RollOver(path);
+  s.file = std::fopen(path.c_str(), "a");
+  s.size = s.file && ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+  if (!s.file) Write(LogLevel::Warning, Str("cannot open log file ", path));
 }
 void Debug::CloseLogFile() {
   if (sink().file) std::fclose(sink().file);
   sink().file = nullptr;
 }
+bool Debug::LogFileOpen() { return sink().file != nullptr; }
 void Debug::SetConsole(bool on) { sink().console = on; }
 
 int Debug::AddListener(Listener l) {

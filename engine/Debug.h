@@ -36,8 +36,11 @@ class Debug {
   static void Assert(bool condition);
 
   // Opens (appending) the log file; lines before this go to stderr only.
-  static void OpenLogFile(const std::string& path);
+  // Once it holds maxBytes it becomes path + ".1" (the one before is
+  // dropped) and a new file starts.
+  static void OpenLogFile(const std::string& path, long long maxBytes = 0);
   static void CloseLogFile();
+  static bool LogFileOpen();
   static void SetConsole(bool on);
 
   using Listener = std::function<void(LogLevel, const std::string&)>;

@@ -4,6 +4,8 @@
 
 #include "engine/Debug.h"
 #include "engine/KeptBlocks.h"
+#include "engine/Prefs.h"
+#include "engine/QuitSignals.h"
 
 namespace eng {
 
@@ -41,6 +43,7 @@ Engine::~Engine() {
   world_.invokes.clear();
   world_.graveyard.clear();
   world_.registry.clear();
+  PlayerPrefs::Flush();  // what the nodes stored as they went
   world_.Detach();
   systems_.clear();
   if (current_ == this) current_ = nullptr;
@@ -117,6 +120,8 @@ void Engine::Quit() {
     if (n->activeInHierarchy()) Guard("OnApplicationQuit", [n] { n->OnApplicationQuit(); });
     return true;
   });
+  // what the quit handlers stored, too
+  PlayerPrefs::Flush();
 }
 
 size_t Engine::liveNodeCount() const {
@@ -148,6 +153,10 @@ void Engine::Step(Ticks realTicks) {
   RunRoutines(true);
   RunPhase(Phase::Draw);
   world_.graveyard.clear();
+  // A quit signal ends the run the way a closed window does.
+  if (QuitSignalled()) Quit();
+  // The store writes itself: what this frame changed is on disk when it ends.
+  PlayerPrefs::Flush();
 }
 
 bool Engine::StepUntil(const std::function<bool()>& pred, int maxFrames) {

@@ -106,22 +106,26 @@ void Fonts::Register(const std::string& name, const std::string& filePath) {
   S().resolved.erase(name);
 }
 
+namespace {
+// The file of a name registered or found under the resource root; "" for none.
+std::string FindFile(const std::string& name, const std::map<std::string, std::string>& registered) {
+  if (auto it = registered.find(name); it != registered.end()) return it->second;
+  if (name.empty() || name.find("..") != std::string::npos || name[0] == '/') return {};
+  std::error_code ec;
+  for (const char* ext : {".ttf", ".otf", ""}) {
+    fs::path p = fs::path(Resources::Root()) / (name + ext);
+    if (fs::is_regular_file(p, ec)) return p.string();
+  }
+  return {};
+}
+}  // namespace
+
+bool Fonts::Known(const std::string& name) { return !FindFile(name, S().registered).empty(); }
+
 std::string Fonts::Resolve(const std::string& name) {
   State& s = S();
   if (auto it = s.resolved.find(name); it != s.resolved.end()) return it->second;
-  std::string file;
-  if (auto it = s.registered.find(name); it != s.registered.end()) {
-    file = it->second;
-  } else if (!name.empty() && name.find("..") == std::string::npos && name[0] != '/') {
-    std::error_code ec;
-    for (const char* ext : {".ttf", ".otf", ""}) {
-      fs::path p = fs::path(Resources::Root()) / (name + ext);
-      if (fs::is_regular_file(p, ec)) {
-        file = p.string();
-        break;
-      }
-    }
-  }
+  std::string file = FindFile(name, s.registered);
   if (file.empty()) {
     Debug::LogWarning(Debug::Str("Font '", name, "' is unknown: using DejaVu Sans"));
     file = kFallbackFile;

@@ -16,6 +16,9 @@ class Fonts {
   // The file for a name: the registered one, else <resource root>/<name> with
   // .ttf, .otf or no extension, else DejaVu Sans (a warning, once per name).
   static std::string Resolve(const std::string& name);
+  // Whether a name is registered or found under the resource root (not left
+  // to the fallback).
+  static bool Known(const std::string& name);
   // An open font at a pixel size (and outline width), cached; nullptr if no
   // font could be opened (logged once). When the name fell back to DejaVu
   // Sans, a system font that covers `script` (an ISO 15924 code such as

@@ -153,6 +153,7 @@ void Label::SetRaw(std::string t) {
 }
 
 SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
+  ++rasterisations_;
   const std::string& text = shownText();
   bool rtl = false;
   const char* script = Fonts::DetectScript(text, &rtl);
@@ -235,6 +236,12 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   return out;
 }
 
+// Lines wrap short of the width by the outline drawn on both sides.
+int Label::WrapPixels(float pxPerUnit) const {
+  if (maxWidth_ <= 0 || overflow_ != Overflow::Wrap) return 0;
+  return std::max(1, int(std::lround(maxWidth_ * pxPerUnit)) - 2 * int(std::ceil(outline_ * pxPerUnit)));
+}
+
 int Label::FitPixels(int px, float pxPerUnit) const {
   if (maxWidth_ <= 0 && maxHeight_ <= 0) return px;
   Fit& m = fit_;
@@ -265,7 +272,7 @@ int Label::FitBox(int px, float pxPerUnit) const {
       next = scaled(next, width, WidestLine(f, widest) + pad);
     }
     if (height > 0 && next == px) {
-      const int wrapPx = overflow_ == Overflow::Wrap && width > 0 ? int(std::lround(width)) : 0;
+      const int wrapPx = WrapPixels(pxPerUnit);
       const int lines = int(LayOut(f, text, wrapPx).size());
       const int h = (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
       next = scaled(next, height, h);
@@ -281,13 +288,22 @@ Vec2 Label::printedSize() const {
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1) return {};
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+  // measured once for each look and scale: it takes a whole rasterisation
+  if (measured_.looks == looks_ && measured_.ppl == ppl) return measured_.size;
+  int wrapPx = WrapPixels(ppl);
   px = FitPixels(px, ppl);
   SDL_Surface* s = Rasterise(px, wrapPx);
-  if (!s) return {};
-  Vec2 size{float(s->w) / ppl, float(s->h) / ppl};
+  Vec2 size;
+  if (s) size = {float(s->w) / ppl, float(s->h) / ppl};
   SDL_FreeSurface(s);
+  measured_ = {looks_, ppl, size};
   return size;
+}
+
+Rect Label::printedRect() const {
+  const Vec2 size = printedSize();
+  const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -size.x : -size.x / 2;
+  return {x0, -size.y / 2, size.x, size.y};
 }
 
 int Label::CharacterAt(Vec2 local) const {
@@ -296,7 +312,7 @@ int Label::CharacterAt(Vec2 local) const {
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return -1;
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+  int wrapPx = WrapPixels(ppl);
   px = FitPixels(px, ppl);
   // The drawn surface gives the block's exact size (outline included).
   SDL_Surface* s = Rasterise(px, wrapPx);
@@ -341,13 +357,21 @@ void Label::Draw(DrawContext& ctx) {
   float ppl = ctx.PixelsPerLocalUnit(this);
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return;
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
-  px = FitPixels(px, ppl);
-  std::string key = Debug::Str("text|", font_, "|", px, "|", wrapPx, "|", int(align_), "|", std::hex, Pack(color()) | 0xFF,
-                               "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
-                               outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|", outline_ > 0 ? outline_ / fontSize_ : 0.f,
-                               "|", Pack(linkColor_), "|", text_);
-  const Texture& t = ctx.renderer.textures().Get(key, [&] { return Rasterise(px, wrapPx); });
+  const uint32_t colour = Pack(color()) | 0xFF;
+  if (drawn_.looks != looks_ || drawn_.px != px || drawn_.ppl != ppl || drawn_.colour != colour) {
+    drawn_.looks = looks_;
+    drawn_.px = px;
+    drawn_.ppl = ppl;
+    drawn_.colour = colour;
+    drawn_.wrapPx = WrapPixels(ppl);
+    drawn_.fitted = FitPixels(px, ppl);
+    drawn_.key = Debug::Str("text|", font_, "|", drawn_.fitted, "|", drawn_.wrapPx, "|", int(align_), "|", std::hex,
+                            colour, "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
+                            outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|",
+                            outline_ > 0 ? outline_ / fontSize_ : 0.f, "|", Pack(linkColor_), "|", text_);
+  }
+  const Texture& t =
+      ctx.renderer.textures().Get(drawn_.key, [&] { return Rasterise(drawn_.fitted, drawn_.wrapPx); });
   if (!t.tex) return;
   float w = float(t.w) / ppl, h = float(t.h) / ppl;
   float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;

@@ -44,28 +44,28 @@ class Label : public Drawable {
   const std::string& text() const { return text_; }
   void setText(std::string t) {
     if (t == text_) return;
-    Redraw::Mark();
+    Changed();
     SetRaw(std::move(t));
   }
   // The text as drawn, and its links.
   const std::string& shownText() const { return links_.empty() && !marked_ ? text_ : shown_; }
   const std::vector<TextLink>& links() const { return links_; }
   Color linkColor() const { return linkColor_; }
-  void setLinkColor(Color c) { Redraw::Mark(); linkColor_ = c; }
+  void setLinkColor(Color c) { Changed(); linkColor_ = c; }
   // The byte offset in shownText() of the character drawn at a point in the
   // label's local space, or -1 where there is none.
   int CharacterAt(Vec2 local) const;
   // The address of the link at that character; empty when there is none.
   std::string LinkAt(Vec2 local) const;
   const std::string& font() const { return font_; }
-  void setFont(std::string f) { Redraw::Mark(); font_ = std::move(f); }
+  void setFont(std::string f) { Changed(); font_ = std::move(f); }
   float fontSize() const { return fontSize_; }
-  void setFontSize(float s) { Redraw::Mark(); fontSize_ = s; }
+  void setFontSize(float s) { Changed(); fontSize_ = s; }
   Align alignment() const { return align_; }
-  void setAlignment(Align a) { Redraw::Mark(); align_ = a; }
+  void setAlignment(Align a) { Changed(); align_ = a; }
   float maxWidth() const { return maxWidth_; }
   void setMaxWidth(float w, Overflow o = Overflow::Wrap) {
-    Redraw::Mark();
+    Changed();
     maxWidth_ = w;
     overflow_ = o;
   }
@@ -81,25 +81,31 @@ class Label : public Drawable {
 
   // Top-to-bottom colours, multiplied with the label colour.
   void SetGradient(Color top, Color bottom) {
-    Redraw::Mark();
+    Changed();
     gradient_ = true;
     top_ = top;
     bottom_ = bottom;
   }
-  void ClearGradient() { Redraw::Mark(); gradient_ = false; }
+  void ClearGradient() { Changed(); gradient_ = false; }
   bool hasGradient() const { return gradient_; }
   // An outline `width` local units wide.
   void SetOutline(Color c, float width) {
-    Redraw::Mark();
+    Changed();
     outlineColor_ = c;
     outline_ = width;
   }
-  void ClearOutline() { Redraw::Mark(); outline_ = 0; }
+  void ClearOutline() { Changed(); outline_ = 0; }
 
   // The text block's size in local units, measured with the font.
   Vec2 printedSize() const;
+  // Where the text block lies in local units, as drawn (alignment and
+  // outline included; x, y = bottom-left).
+  Rect printedRect() const;
 
   void Draw(DrawContext& ctx) override;
+
+  // Texts rasterised so far in this run (tests).
+  static int64_t rasterisations() { return rasterisations_; }
 
  private:
   // Rasterises at `px` pixels a font unit; null when there is nothing to show.
@@ -107,7 +113,33 @@ class Label : public Drawable {
   // The pixel size that keeps the text inside its box (`px` when it fits).
   int FitPixels(int px, float pxPerUnit) const;
   int FitBox(int px, float pxPerUnit) const;
+  int WrapPixels(float pxPerUnit) const;
   void SetRaw(std::string t);
+  // What the picture depends on changed (the tint's colour is compared at
+  // each draw; its alpha is applied when drawing).
+  void Changed() {
+    Redraw::Mark();
+    ++looks_;
+  }
+  uint64_t looks_ = 0;
+  static inline int64_t rasterisations_ = 0;
+  // The last draw's picture key and fitted size, kept while the looks, the
+  // pixel scale and the colour stay: a label that did not change is drawn
+  // without measuring or rasterising anything.
+  struct Drawn {
+    uint64_t looks = ~uint64_t(0);
+    int px = 0;
+    float ppl = 0;
+    uint32_t colour = 0;
+    int fitted = 0, wrapPx = 0;
+    std::string key;
+  };
+  Drawn drawn_;
+  mutable struct {
+    uint64_t looks = ~uint64_t(0);
+    float ppl = 0;
+    Vec2 size;
+  } measured_;
 
   std::string text_, font_;
   std::string shown_;  // only when the text holds markup

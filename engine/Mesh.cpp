@@ -28,7 +28,7 @@ void Mesh::Draw(DrawContext& ctx) {
     if (const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, pixels_)) {
       tex = t->tex;
     } else {
-      ctx.renderer.NoteMissing(atlas_ + "/" + sprite_);
+      ctx.renderer.NoteMissing(atlas_ + "/" + sprite_, this);
       tex = ctx.renderer.Placeholder();
     }
   }

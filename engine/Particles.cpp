@@ -73,7 +73,7 @@ void ParticleBundle::Draw(DrawContext& ctx) {
     if (const Texture* t = Atlas::GetTexture(ctx.renderer, s.atlas, s.sprite, std::max(1, int(px)))) {
       tex = t->tex;
     } else {
-      ctx.renderer.NoteMissing(s.atlas + "/" + s.sprite);
+      ctx.renderer.NoteMissing(s.atlas + "/" + s.sprite, this);
       tex = ctx.renderer.Placeholder();
     }
   }

@@ -23,7 +23,11 @@ using Value = std::variant<std::string, int, float>;
 struct Store {
   bool opened = false;
   bool inMemory = false;
+  bool held = false;  // in memory over a bound file's entries
   bool dirty = false;
+  bool changedSinceFailure = false;
+  int writes = 0;
+  std::string failure;
   std::string path;
   std::map<std::string, Value> entries;
 };
@@ -88,7 +92,8 @@ bool Parse(const std::string& text, std::map<std::string, Value>& out, std::stri
 
 }  // namespace
 
-void PlayerPrefs::Open(const std::string& path) {
+void PlayerPrefs::Open(const std::string& pathGiven) {
+  const std::string path = pathGiven;  // may be FilePath() itself, cleared below
   Store& s = S();
   s = Store{};
   s.opened = true;
@@ -140,28 +145,36 @@ void PlayerPrefs::OpenInMemory() {
   s.inMemory = true;
 }
 
+void PlayerPrefs::HoldWrites() {
+  Store& s = Ready();
+  s.held = s.inMemory = true;
+}
+
+bool PlayerPrefs::WritesHeld() { return S().held; }
+
 const std::string& PlayerPrefs::FilePath() { return Ready().path; }
 
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+namespace {
+// A value set again unchanged is no change: nothing to write.
+void Put(const std::string& key, Value value) {
   Store& s = Ready();
-  s.entries[key] = value;
-  s.dirty = true;
+  auto it = s.entries.find(key);
+  if (it != s.entries.end() && it->second == value) return;
+  s.entries[key] = std::move(value);
+  s.dirty = s.changedSinceFailure = true;
 }
+}  // namespace
 
-void PlayerPrefs::SetInt(const std::string& key, int value) {
-  Store& s = Ready();
-  s.entries[key] = value;
-  s.dirty = true;
-}
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Put(key, value); }
 
 void PlayerPrefs::SetFloat(const std::string& key, float value) {
   if (!std::isfinite(value)) {  // JSON has no form for it
     Debug::LogWarning(Debug::Str("PlayerPrefs: ", key, " not stored, the value is not a finite number"));
     return;
   }
-  Store& s = Ready();
-  s.entries[key] = value;
-  s.dirty = true;
+  Put(key, value);
 }
 
 namespace {
@@ -182,23 +195,51 @@ bool PlayerPrefs::HasKey(const std::string& key) { return Ready().entries.count(
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
   Store& s = Ready();
-  if (s.entries.erase(key)) s.dirty = true;
+  if (s.entries.erase(key)) s.dirty = s.changedSinceFailure = true;
 }
 
 void PlayerPrefs::DeleteAll() {
   Store& s = Ready();
-  if (!s.entries.empty()) s.dirty = true;
+  if (!s.entries.empty()) s.dirty = s.changedSinceFailure = true;
   s.entries.clear();
 }
+
+namespace {
+std::string Dump(const Store& s) {
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
+  return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
+std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
 
 bool PlayerPrefs::Save() {
   Store& s = Ready();
   if (s.inMemory || !s.dirty) return true;
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
-  if (!WriteFileAtomic(s.path, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace))) return false;
+  std::string why;
+  s.changedSinceFailure = false;
+  if (!WriteFileAtomic(s.path, Dump(s), &why)) {
+    const fs::path dir = fs::path(s.path).parent_path();
+    s.failure = (dir.empty() ? std::string(".") : dir.string()) + ": " + why;
+    return false;
+  }
   s.dirty = false;
+  s.failure.clear();
+  ++s.writes;
   return true;
 }
+
+bool PlayerPrefs::Flush() {
+  Store& s = S();  // an unopened store has nothing to write
+  if (!s.opened || !s.dirty || (!s.failure.empty() && !s.changedSinceFailure)) return s.failure.empty();
+  return Save();
+}
+
+bool PlayerPrefs::Unsaved() { return S().dirty && !S().inMemory; }
+
+const std::string& PlayerPrefs::WriteFailure() { return S().failure; }
+
+int PlayerPrefs::Writes() { return S().writes; }
 
 }  // namespace eng

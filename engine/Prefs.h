@@ -1,8 +1,10 @@
 #pragma once
 // The platform key-value preference store: strings, ints and floats under text
-// keys, kept in memory and written to one JSON file on an explicit Save().
-// A write goes through a temporary file and a rename, so the file on disk is
-// always either the old or the new contents.
+// keys, kept in memory and written to one JSON file. The store writes itself:
+// the engine calls Flush() at the end of every frame and at quit, so a change
+// is on disk by the end of the frame that made it; Save() writes at once, for
+// callers whose order of writes matters. A write goes through a temporary file
+// and a rename, so the file on disk is always either the old or the new one.
 #include <string>
 
 namespace eng {
@@ -18,7 +20,12 @@ class PlayerPrefs {
   static void OpenDefault();
   // An empty store that never touches the disk (tests).
   static void OpenInMemory();
-  // The bound file; empty in memory mode.
+  // Keeps the entries but writes nothing more until the next Open (a test
+  // play from the level editor runs over the player's store and leaves it as
+  // it was).
+  static void HoldWrites();
+  static bool WritesHeld();
+  // The bound file; empty in memory mode (but kept while writes are held).
   static const std::string& FilePath();
 
   static void SetString(const std::string& key, const std::string& value);
@@ -36,6 +43,18 @@ class PlayerPrefs {
   // Writes the entries to the file now (nothing to do when unchanged or in
   // memory mode); false when the write failed, the entries stay in memory.
   static bool Save();
+  // The store's own write, at the end of a frame and at quit: Save() when
+  // something changed since the last write. After a failed write it waits
+  // for the next change (or an explicit Save) before it tries again.
+  static bool Flush();
+  // True while a change is not on disk yet.
+  static bool Unsaved();
+  // Why the last write failed ("<folder>: <reason>"); empty once one succeeds.
+  static const std::string& WriteFailure();
+  // Files written since the store was opened (tests count them).
+  static int Writes();
+  // The entries as the file holds them (tests compare them with the disk).
+  static std::string ToJson();
 };
 
 }  // namespace eng

@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -109,6 +111,13 @@ void TextureCache::Trim(int64_t frame) {
   }
 }
 
+void TextureCache::Drop(const std::string& key) {
+  auto it = map_.find(key);
+  if (it == map_.end()) return;
+  Destroy(it->second.t.tex);
+  map_.erase(it);
+}
+
 void TextureCache::Clear() {
   for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
@@ -189,25 +198,19 @@ Renderer::Renderer(RenderOptions o)
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   int w = std::max(1, opts_.width), h = std::max(1, opts_.height);
   if (opts_.headless) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    MakeSoftware(w, h);
   } else {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       videoInit_ = true;
       Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (opts_.resizable ? SDL_WINDOW_RESIZABLE : 0);
       window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-      if (window_) {
-        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      }
+      if (window_) OpenWindowRenderer();
     }
   }
   if (!sdl_) {
     Debug::LogError(Debug::Str("cannot make the renderer: ", SDL_GetError()));
     return;
   }
-  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  MakeCache();
   current_ = this;
   Redraw::Mark();
   SyncOutputSize();
@@ -235,8 +238,70 @@ Renderer::~Renderer() {
   if (current_ == this) current_ = nullptr;
 }
 
+bool Renderer::MakeSoftware(int w, int h) {
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface_) return false;
+  SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);  // shown as it is
+  sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!sdl_) return false;
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  MakeCache();
+  return true;
+}
+
+void Renderer::OpenWindowRenderer() {
+  std::string why;
+  WindowDrawing how = opts_.windowDrawing;
+  if (how == WindowDrawing::Auto) how = WindowHasGpu(window_, why) ? WindowDrawing::Gpu : WindowDrawing::Software;
+  else why = "window.renderer says so";
+  if (how == WindowDrawing::Gpu) {
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    std::string gl;
+    if (sdl_ && opts_.windowDrawing == WindowDrawing::Auto && IsSoftwareGl(sdl_, gl)) {
+      why = Debug::Str("the GL is ", gl, ", on the CPU");
+      SDL_DestroyRenderer(sdl_);
+      sdl_ = nullptr;
+    } else if (sdl_) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(sdl_, &info);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+      MakeCache();
+      Debug::Log(Debug::Str("window drawing: GPU (", info.name ? info.name : "?", gl.empty() ? "" : ", ", gl, "): ", why));
+      return;
+    } else {
+      why = Debug::Str("no accelerated renderer (", SDL_GetError(), ")");
+    }
+  }
+  // SDL's own frame buffer of the window, not one it would make through GL
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  softwareWindow_ = MakeSoftware(std::max(1, w), std::max(1, h));
+  if (softwareWindow_) Debug::Log(Debug::Str("window drawing: software, only what changed: ", why));
+}
+
+void Renderer::NoteShown(const SDL_Rect& r) {
+  if (!softwareWindow_ || showWhole_) return;
+  shown_.push_back(r);
+  // past a handful, one rectangle round them all
+  constexpr size_t kMaxShown = 16;
+  if (shown_.size() > kMaxShown) {
+    SDL_Rect all = shown_[0];
+    for (const SDL_Rect& s : shown_) SDL_UnionRect(&all, &s, &all);
+    shown_.assign(1, all);
+  }
+}
+
 void Renderer::SyncOutputSize() {
   if (!sdl_) return;
+  if (softwareWindow_) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSizeInPixels(window_, &ww, &wh);
+    if (ww > 0 && wh > 0 && surface_ && (ww != surface_->w || wh != surface_->h)) {
+      RemakeSoftware(ww, wh);
+      if (!sdl_) return;
+    }
+  }
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(sdl_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   if (w != outW_ || h != outH_) {
@@ -256,10 +321,15 @@ void Renderer::SetOutputSize(int w, int h) {
     SyncOutputSize();
     return;
   }
-  if (!surface_) return;
+  if (surface_) RemakeSoftware(w, h);
+}
+
+void Renderer::RemakeSoftware(int w, int h) {
   // A software renderer is bound to its surface: make both anew.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return;
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+  showWhole_ = true;
   batch_->verts.clear();
   batchIdx_.clear();
   batchTex_ = nullptr;
@@ -676,6 +746,7 @@ void Renderer::Flush() {
 void Renderer::Render() {
   if (!sdl_) return;
   ++frame_;
+  placeholderDraws_.clear();
   Flush();
   clipOn_ = true;  // unknown: set it for certain
   SetClip(nullptr);
@@ -806,6 +877,7 @@ void Renderer::Execute() {
   dirty_.clear();
   if (full) dirty_.push_back(output);
   else FindChanges();
+  if (full) showWhole_ = true;
   // A call that does not draw the same under a clip is drawn whole.
   for (bool grown = true; grown;) {
     grown = false;
@@ -821,6 +893,7 @@ void Renderer::Execute() {
   for (SDL_Rect& area : dirty_) {
     if (!SDL_IntersectRect(&area, &output, &area)) continue;
     redrawn_ += int64_t(area.w) * area.h;
+    NoteShown(area);
     SDL_RenderSetClipRect(sdl_, &area);
     // opaque fills: copied, not blended; the bars only where the viewport leaves some
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -853,7 +926,33 @@ void Renderer::Execute() {
 
 void Renderer::Present() {
   Flush();
-  if (sdl_ && window_) SDL_RenderPresent(sdl_);
+  if (!sdl_ || !window_) return;
+  if (!shownOnce_) {
+    // the wall clock, so that a benchmark can tell the time from its launch
+    shownOnce_ = true;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", std::chrono::duration<double>(now).count());
+    Debug::Log(Debug::Str("first frame shown at ", at));
+  }
+  if (!softwareWindow_) {
+    SDL_RenderPresent(sdl_);
+    return;
+  }
+  // SDL makes the window's surface anew after a resize: all of it is shown then
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (!ws) return;
+  if (ws != windowShown_ || ws->w != surface_->w || ws->h != surface_->h) showWhole_ = true;
+  windowShown_ = ws;
+  if (showWhole_) shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
+  if (shown_.empty()) return;
+  for (SDL_Rect r : shown_) {
+    SDL_Rect to = r;
+    SDL_BlitSurface(surface_, &r, ws, &to);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
+  shown_.clear();
+  showWhole_ = false;
 }
 
 void Renderer::DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) {
@@ -884,7 +983,8 @@ SDL_Texture* Renderer::Placeholder() {
   return placeholder_;
 }
 
-bool Renderer::NoteMissing(const std::string& name) {
+bool Renderer::NoteMissing(const std::string& name, const Node* by) {
+  placeholderDraws_.push_back({name, Handle<Node>(const_cast<Node*>(by))});
   if (std::find(missingSeen_.begin(), missingSeen_.end(), name) != missingSeen_.end()) return false;
   missingSeen_.push_back(name);
   Debug::LogWarning(Debug::Str("Sprite '", name, "' is missing: drawing the placeholder"));

@@ -9,7 +9,9 @@
 // changed since the last frame is drawn again (screenshots draw it whole).
 //
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
-// draws into a plain surface. The draw system runs in Phase::Draw of the Engine
+// draws into a plain surface. A window without a GPU behind it is drawn the
+// same way, and only the changed rectangles of that surface are shown in the
+// window (engine/WindowDrawing.h). The draw system runs in Phase::Draw of the Engine
 // that exists when the renderer is made.
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "engine/Colored.h"
 #include "engine/Node.h"
 #include "engine/UIPanel.h"
+#include "engine/WindowDrawing.h"
 
 #include <SDL2/SDL_rect.h>
 struct SDL_Renderer;
@@ -52,6 +55,8 @@ class TextureCache {
   // `make` returns a surface (freed here) or nullptr; a failure is remembered.
   const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
+  // Destroys the texture of `key` now (a picture that will not be drawn again).
+  void Drop(const std::string& key);
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
@@ -123,6 +128,8 @@ struct RenderOptions {
   // Off: the draw system skips frames and only SaveScreenshot/Render draw
   // (fast headless runs that only want the last picture).
   bool drawEveryFrame = true;
+  // A window's drawing: chosen by what stands behind it, or forced.
+  WindowDrawing windowDrawing = WindowDrawing::Auto;
 };
 
 class Renderer {
@@ -135,6 +142,8 @@ class Renderer {
   static Renderer* Get() { return current_; }
   bool ok() const { return sdl_ != nullptr; }
   bool headless() const { return opts_.headless; }
+  // A window drawn by the software renderer, shown a rectangle at a time.
+  bool softwareWindow() const { return softwareWindow_; }
 
   // Draws the scene into the target; Present() shows it in the window.
   void Render();
@@ -158,7 +167,14 @@ class Renderer {
   // The missing-picture texture (magenta and black checks with a border).
   SDL_Texture* Placeholder();
   // Logs a missing picture the first time its name is seen; true if it did.
-  bool NoteMissing(const std::string& name);
+  // Every call is one draw of the placeholder by `by` in this frame.
+  bool NoteMissing(const std::string& name, const Node* by = nullptr);
+  // The placeholder's draws in the last Render(): the picture, and who drew it.
+  struct PlaceholderDraw {
+    std::string picture;
+    Handle<Node> by;
+  };
+  const std::vector<PlaceholderDraw>& placeholdersLastFrame() const { return placeholderDraws_; }
 
   // Screen-space triangles; the tint is already in the vertices. Triangles
   // of one texture in a row are sent to SDL together (at the next change of
@@ -219,6 +235,13 @@ class Renderer {
   void ClearScaled();
   void TrimScaled();
   void MakeCache();
+  // The software renderer on a new plain surface of that size.
+  bool MakeSoftware(int w, int h);
+  void RemakeSoftware(int w, int h);
+  void OpenWindowRenderer();
+  // The areas drawn again since the window was last shown them.
+  void NoteShown(const SDL_Rect& r);
+  std::vector<SDL_Rect> shown_;
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   int64_t scaledPixels_ = 0;
   bool software_ = false;
@@ -262,10 +285,17 @@ class Renderer {
   RenderOptions opts_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
+  // The window's own surface that surface_ is copied to (software window);
+  // SDL's, remade by SDL after a resize.
+  bool softwareWindow_ = false;
+  SDL_Surface* windowShown_ = nullptr;
+  bool showWhole_ = true;
+  bool shownOnce_ = false;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<TextureCache> cache_;
   SDL_Texture* placeholder_ = nullptr;
   std::vector<std::string> missingSeen_;
+  std::vector<PlaceholderDraw> placeholderDraws_;
   int outW_ = 0, outH_ = 0;
   int systemId_ = 0;
   void* engine_ = nullptr;  // the Engine the draw system was added to

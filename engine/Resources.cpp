@@ -1,6 +1,7 @@
 #include "engine/Resources.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +27,17 @@ std::string& DataRef() {
   static std::string dir;
   return dir;
 }
-std::string Home() {
-  const char* h = std::getenv("HOME");
-  return h && *h ? h : "/tmp";
+bool& DataGiven() {
+  static bool given = false;
+  return given;
+}
+// $NAME when set, else HOME/fallback under the home folder; "" when neither
+// is known.
+std::string XdgDir(const char* name, const char* fallback) {
+  const char* x = std::getenv(name);
+  if (x && *x == '/') return x;  // the XDG rules ignore a relative value
+  std::string home = Paths::HomeDir();
+  return home.empty() ? home : home + "/" + fallback;
 }
 }  // namespace
 
@@ -39,9 +48,12 @@ const std::string& Resources::Root() {
   if (r.empty()) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    // Installed layout: <prefix>/bin/pralinor with <prefix>/share/pralinor.
-    if (!ec && fs::exists(exe.parent_path().parent_path() / "share/pralinor/Table", ec))
-      r = (exe.parent_path().parent_path() / "share/pralinor").string();
+    // Installed: the resources lie at a fixed place relative to the program
+    // (<prefix>/bin/pralinor and <prefix>/share/pralinor). One look at one
+    // folder; a build tree has none there and reads its checkout's.
+    fs::path installed = (exe.parent_path() / PRALINOR_INSTALLED_RES).lexically_normal();
+    if (!ec && fs::is_directory(installed / "Table", ec))
+      r = installed.string();
     else
       r = PRALINOR_RES_DIR;
   }
@@ -64,22 +76,59 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
   return ReadFile(*f);
 }
 
-void Paths::SetDataDir(std::string dir) { DataRef() = std::move(dir); }
+std::string Paths::HomeDir() {
+  const char* h = std::getenv("HOME");
+  if (h && *h) return h;
+  // No HOME (a service, a cron job, env -i): the user database knows.
+  long n = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buf(n > 0 ? size_t(n) : 16384, '\0');
+  struct passwd pw{};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
+}
+
+void Paths::SetDataDir(std::string dir) {
+  DataGiven() = !dir.empty();
+  DataRef() = std::move(dir);
+}
+
+bool Paths::DataDirGiven() { return DataGiven(); }
+
+std::string Paths::DefaultDataDir() {
+  std::string d = XdgDir("XDG_DATA_HOME", ".local/share");
+  return d.empty() ? d : d + "/pralinor";
+}
 
 const std::string& Paths::DataDir() {
   std::string& d = DataRef();
-  if (d.empty()) {
-    const char* x = std::getenv("XDG_DATA_HOME");
-    d = (x && *x ? std::string(x) : Home() + "/.local/share") + "/pralinor";
-  }
+  if (d.empty()) d = DefaultDataDir();
+  if (d.empty()) return d;
   std::error_code ec;
   fs::create_directories(d, ec);
   return d;
 }
 
 std::string Paths::ConfigDir() {
-  const char* x = std::getenv("XDG_CONFIG_HOME");
-  return (x && *x ? std::string(x) : Home() + "/.config") + "/pralinor";
+  std::string d = XdgDir("XDG_CONFIG_HOME", ".config");
+  return d.empty() ? d : d + "/pralinor";
+}
+
+std::string Paths::StateDir() {
+  std::string d = XdgDir("XDG_STATE_HOME", ".local/state");
+  return d.empty() ? d : d + "/pralinor";
+}
+
+std::string Paths::LogFile() {
+  if (DataDirGiven()) return DataRef() + "/pralinor.log";
+  std::string d = StateDir();
+  return d.empty() ? d : d + "/pralinor.log";
+}
+
+bool RollOver(const std::string& path) {
+  return ::rename(path.c_str(), (path + ".1").c_str()) == 0;
 }
 
 size_t MaxFileBytes() {
@@ -136,9 +185,15 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
   return out;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& contents) {
+bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
   fs::path target(path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  auto fail = [&](int err) {
+    const std::string reason = std::strerror(err);
+    Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
+    if (why) *why = reason;
+    return false;
+  };
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::string name = ".";
@@ -146,26 +201,28 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents) {
   name += ".XXXXXX";
   std::string tmpl = (dir / name).string();
   int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    Debug::LogError(Debug::Str("cannot write ", path));
-    return false;
-  }
+  if (fd < 0) return fail(errno);
+  // mkstemp makes 0600: a replaced file keeps its own mode (a shipped level
+  // stays readable by all), a new one gets what the caller asked.
+  struct stat old{};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : newFileMode;
+  bool ok = mode == 0600 || ::fchmod(fd, mode) == 0;
+  int err = ok ? 0 : errno;
   const char* p = contents.data();
   size_t left = contents.size();
-  bool ok = true;
-  while (left > 0) {
+  while (ok && left > 0) {
     ssize_t n = ::write(fd, p, left);
-    if (n < 0) { ok = false; break; }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { ok = false; err = errno; break; }
     p += n;
     left -= size_t(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+  if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
+  if (::close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
   if (!ok) {
     ::unlink(tmpl.c_str());
-    Debug::LogError(Debug::Str("cannot write ", path));
-    return false;
+    return fail(err);
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {

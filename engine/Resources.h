@@ -20,13 +20,28 @@ class Resources {
 
 class Paths {
  public:
+  // $HOME, else the home folder the user database gives this user; "" when
+  // neither knows (the caller refuses to guess a shared folder).
+  static std::string HomeDir();
   // The player's data folder: --data-dir, else $XDG_DATA_HOME/pralinor, else
-  // ~/.local/share/pralinor. Made on first use.
+  // ~/.local/share/pralinor. Made on first use; "" when there is no home.
   static void SetDataDir(std::string dir);
   static const std::string& DataDir();
+  static bool DataDirGiven();
+  static std::string DefaultDataDir();  // not made
   // $XDG_CONFIG_HOME/pralinor (or ~/.config/pralinor); not made.
   static std::string ConfigDir();
+  // $XDG_STATE_HOME/pralinor (or ~/.local/state/pralinor); not made.
+  static std::string StateDir();
+  // The log: in the --data-dir folder when one was given (a test or a tool
+  // run keeps everything together), else in StateDir().
+  static std::string LogFile();
 };
+
+// Keeps one previous copy of a growing file: moves path to path + ".1",
+// replacing the one before.
+inline constexpr long long kRollOverBytes = 4ll << 20;
+bool RollOver(const std::string& path);
 
 // Whole-file helpers. ReadFile answers nullopt when the file is missing, and
 // also (with a log line naming the file) when it is not a regular file (a
@@ -39,7 +54,10 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why = 
 inline constexpr long long kDefaultMaxFileBytes = 64ll << 20;
 size_t MaxFileBytes();
 // Writes through a unique temporary file in the same folder, fsync, rename and
-// an fsync of the folder, so the file is either the old or the new one.
-bool WriteFileAtomic(const std::string& path, const std::string& contents);
+// an fsync of the folder, so the file is either the old or the new one. The
+// replaced file's mode is kept; a new file gets `newFileMode`. On failure
+// `why` (when given) tells what went wrong.
+bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
+                     unsigned newFileMode = 0600);
 
 }  // namespace eng

@@ -51,7 +51,9 @@ void Settings::Reload() {
   v = Values{};
   v.loaded = true;
   Merge(Resources::LoadText("Config/settings.json"), "Config/settings.json", v);
-  std::string user = Paths::ConfigDir() + "/settings.json";
+  const std::string dir = Paths::ConfigDir();
+  if (dir.empty()) return;
+  const std::string user = dir + "/settings.json";
   Merge(ReadFile(user), user, v);
 }
 

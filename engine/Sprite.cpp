@@ -114,7 +114,7 @@ void Sprite::Draw(DrawContext& ctx) {
   if (px <= 0) return;
   const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px);
   if (!t) {
-    ctx.renderer.NoteMissing(atlas_ + "/" + sprite_);
+    ctx.renderer.NoteMissing(atlas_ + "/" + sprite_, this);
     BuildGeometry(v, idx, false);
     DrawLocal(ctx, ctx.renderer.Placeholder(), v, idx);
     return;

@@ -1,5 +1,6 @@
 #include "ingame/GameContinuePop.h"
 
+#include "core/PlayerRecord.h"
 #include "core/ServiceRequests.h"
 #include "core/DialogManager.h"
 #include "core/NoticePop.h"
@@ -124,15 +125,13 @@ void GameContinuePop::Click_Continue() {
 void GameContinuePop::continugoldchk() {
   GameData* d = popup::Data();
   if (!d) return;
-  if (d->MyGold < continueGold) {
+  if (!PlayerRecord::Spend(*d, Holding::Coins(), continueGold)) {
     // the coin shop takes over; this offer stays open behind it
     DialogManager* dm = Current<DialogManager>();
     if (dm && !dm->Open(DialogIds::ShopPopup))
       if (auto* n = dm->Open<NoticePop>(DialogIds::NoticePopup)) n->notice_setting(popup::Text(372), nullptr);
     return;
   }
-  d->MyGold -= continueGold;
-  SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
   SecurityPlayerPrefs::Save();
   Continue();
   ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), "Continu", continueGold);

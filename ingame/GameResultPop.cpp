@@ -5,8 +5,10 @@
 #include "board/LevelData.h"
 #include "core/DialogManager.h"
 #include "core/FramePort.h"
+#include "core/PlayerRecord.h"
 #include "core/ServiceRequests.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "effects/Decorations.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
 #include "ingame/LevelPopups.h"
@@ -43,17 +45,19 @@ void GameResultPop::BindLayout() {
   exitButton = popup::Bind(this, "exit", &GameResultPop::PlayExit);
   AdObj = eng::Handle<eng::Node>(popup::Bind(this, "AdObj", &GameResultPop::OnAdditionalCoinButtonClick).get());
   popup::Bind(this, "background", &GameResultPop::BgClickEvent);
-  if (eng::Node* light = rotatingLight.get())
-    eng::Tween::Rotate(light, -360.f, 12).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1);
-}
-
-void GameResultPop::OnShown() {
-  BaseDialog::OnShown();
-  if (!preparingNativeAd) StartRoutine(StarRoutine());
+  if (eng::Node* light = rotatingLight.get()) {
+    Decorate::Turning(light, -30);  // a turn in 12 s
+    Decorate::FadingIn(dynamic_cast<eng::Sprite*>(light));
+  }
+  if (eng::Node* card = FindDescendant("card")) {
+    // on the card's top left corner, beside the ribbon
+    Decorate::Heroine(this, card->localPosition() + eng::Vec3{-262, 372, 0}, 150, true);
+  }
 }
 
 void GameResultPop::OnInit() {
-  if (preparingNativeAd) return;
+  // a popup opened again while its stars still run keeps them
+  if (!stars_) stars_ = StartRoutine(StarRoutine());
   const int stage = popup::StageInPlay();
   nowgold = addgold = nowcnt = StartCount = 0;
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;
@@ -117,14 +121,12 @@ void GameResultPop::Bookkeeping(int stage) {
   rewardstarlist = StarGold(beforestarcnt);
   totalrewardgold = 0;
   for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
-  data->MyGold += totalrewardgold;
-  SecurityPlayerPrefs::SetInt("MyGold", data->MyGold);
+  PlayerRecord::Grant(*data, Holding::Coins(), totalrewardgold);
   // the map shows them on the stage's button when it opens
   FramePort::Get().SetRewardStar(bestStarCnt);
   GameManager* gm = Current<GameManager>();
   if (starcnt > beforestarcnt && beforestarcnt >= 0) {
-    data->MyStar += starcnt - std::max(beforestarcnt, 0);
-    SecurityPlayerPrefs::SetInt("MyStar", data->MyStar);
+    PlayerRecord::Grant(*data, Holding::Stars(), starcnt - std::max(beforestarcnt, 0));
     if (gm) gm->CompareAchivenment(2, data->MyStar);
     service.UpdateLeaderBoard(3, data->MyStar);
   }
@@ -330,8 +332,7 @@ void GameResultPop::OnAdditionalCoinButtonClick() {
         p->addgold = 0;
         p->countUp_ = p->StartRoutine(p->CountUpStep());
         if (GameData* d = popup::Data()) {
-          d->MyGold += (kVideoMultiplier - 1) * paid;
-          SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
+          PlayerRecord::Grant(*d, Holding::Coins(), (kVideoMultiplier - 1) * paid);
           SecurityPlayerPrefs::Save();
         }
       });

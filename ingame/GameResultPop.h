@@ -18,9 +18,6 @@ class LevelData;
 class GameResultPop : public BackBaseDialog {
  public:
   static constexpr int kVideoMultiplier = 5;
-  // Set while the native-ad layout is opened only to lend its panel: no
-  // level is in play, so the popup shows and books nothing.
-  static inline bool preparingNativeAd = false;
 
   // The star gold of stars 1 to 3 when the stage's stored best is `before`.
   static std::array<int, 3> StarGold(int before);
@@ -40,8 +37,9 @@ class GameResultPop : public BackBaseDialog {
   bool leaving = false;  // retry, next or exit pressed: later taps do nothing
 
   void BindLayout();
+  // Every opening starts the stars; made but not opened (the native-ad layout
+  // lending its panel), the popup shows and books nothing.
   void OnInit() override;
-  void OnShown() override;
   void BackButtonClick() override { PlayExit(); }
   eng::Node* NativeUI() const { return nativeUI.get(); }
 
@@ -64,7 +62,7 @@ class GameResultPop : public BackBaseDialog {
   eng::Routine ButtonRoutine();
   eng::Routine BestScoreRoutine();
   eng::Routine FlushAfterDriver();
-  eng::RoutineHandle countUp_, bestScore_;
+  eng::RoutineHandle stars_, countUp_, bestScore_;
   int bookedSerial_ = -1;
   bool videoPaid_ = false;
 };

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
+#include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -154,24 +155,22 @@ void InGameRandomFlyingBox::OnBoxClicked() {
   // the offer answers this tap and no other
   const int serial = ++serial_;
   const FlyingBoxData reward = *currentReward;
-  OneButtonPopup::ResetSettings();
-  TwoButtonPopup::ResetSettings();
-  OneButtonPopup::TitleIndex = 288;
-  OneButtonPopup::NoticeIndex = 289;
-  OneButtonPopup::Count = reward.reward;
-  OneButtonPopup::ImageName = reward.kind;
   eng::Handle<InGameRandomFlyingBox> self(this);
-  OneButtonPopup::OKButtonAction = [self, reward, serial] {
+  TwoButtonRequest offer;
+  offer.TitleIndex = 288;
+  offer.NoticeIndex = 289;
+  offer.Count = reward.reward;
+  offer.ImageName = reward.kind;
+  offer.OKButtonAction = [self, reward, serial] {
     if (InGameRandomFlyingBox* b = self.get()) b->ShowAd(reward, serial);
   };
-  TwoButtonPopup::CloseButtonAction = [self] {
+  offer.CloseButtonAction = [self] {
     if (InGameRandomFlyingBox* b = self.get()) b->Close();
   };
   flying_ = false;
   Hide();
   currentTime = 0;
-  DialogManager* dm = Current<DialogManager>();
-  if (!dm || !dm->Open(DialogIds::TwoButtonPopup)) Close();
+  if (!TwoButtonPopup::Open(std::move(offer))) Close();
 }
 
 void InGameRandomFlyingBox::ShowAd(FlyingBoxData reward, int serial) {
@@ -205,20 +204,19 @@ void InGameRandomFlyingBox::DisableUIEffects() {
 void InGameRandomFlyingBox::AddGold(int amount) {
   GameData* d = Data();
   if (!d) return;
-  d->MyGold += amount;
-  SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
+  PlayerRecord::Grant(*d, Holding::Coins(), amount);
   SecurityPlayerPrefs::Save();
 }
 
 void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
   switch (reward.type) {
     case 0: {
-      OneButtonPopup::ResetSettings();
-      OneButtonPopup::TitleIndex = 18;
-      OneButtonPopup::NoticeIndex = -1;
-      OneButtonPopup::Count = reward.reward;
-      OneButtonPopup::ImageName = reward.kind;
-      if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
+      OneButtonRequest paid;
+      paid.TitleIndex = 18;
+      paid.NoticeIndex = -1;
+      paid.Count = reward.reward;
+      paid.ImageName = reward.kind;
+      OneButtonPopup::Open(std::move(paid));
       AddGold(reward.reward);
       break;
     }
@@ -229,8 +227,7 @@ void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
         eng::Debug::LogError("InGameRandomFlyingBox : \"" + reward.kind + "\" names no booster; nothing granted");
         break;
       }
-      d->MyItemCnt[size_t(b)] += reward.reward;
-      SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(b), d->MyItemCnt[size_t(b)]);
+      PlayerRecord::Grant(*d, Holding::Booster(b), reward.reward);
       SecurityPlayerPrefs::Save();
       if (eng::Node* fx = uiIngame_ChshItemEffects[size_t(b)].get()) fx->SetActive(true);
       if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(b);

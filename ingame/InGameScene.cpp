@@ -14,6 +14,7 @@
 #include "core/TimeManager.h"
 #include "engine/Engine.h"
 #include "engine/UIPanel.h"
+#include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
@@ -80,6 +81,7 @@ InGameScene InGameScene::Build() {
   s.hud = uiRoot->AddChild<UIInGame>("UIInGame");
   s.hud->SetActive(false);
   s.game->uiRoot.emplace_back(s.hud);
+  LevelPopups::Install();
   s.goals = eng::Node::Create<MissionManager>("MissionManager", s.root);
   s.match = eng::Node::Create<MatchManager>("MatchManager", s.root);
   s.match->SetPorts(s.goals->Ports());

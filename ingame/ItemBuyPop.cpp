@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "engine/Debug.h"
@@ -28,6 +29,13 @@ void ItemBuyPop::BindLayout() {
   popup::Bind(this, "closeButton", &ItemBuyPop::BackButtonClick);
 }
 
+std::optional<int> ItemBuyPop::PackPrice(int booster) {
+  const TableDataManager* t = Current<TableDataManager>();
+  const size_t row = size_t(booster + 4);
+  if (!t || booster < 0 || row >= t->inGamePriceDatas.size()) return std::nullopt;
+  return t->inGamePriceDatas[row].buyprice;
+}
+
 void ItemBuyPop::SetItem(int i) {
   itemkind = i;
   acted_ = false;
@@ -36,11 +44,10 @@ void ItemBuyPop::SetItem(int i) {
   popup::SetText(buylabel, popup::Text(kBuyText));
   popup::SetText(itemname, popup::Text(kNameText + i));
   popup::SetText(iteminfo, popup::Text(kInfoText + i));
-  const auto* rows = Current<TableDataManager>() ? &Current<TableDataManager>()->inGamePriceDatas : nullptr;
-  const size_t row = size_t(i + 4);
-  hasPrice = rows && i >= 0 && row < rows->size();
-  itemprice = hasPrice ? (*rows)[row].buyprice : 0;
-  if (!hasPrice) eng::Debug::LogError("ItemBuyPop : no price row " + std::to_string(row) + " for booster " + std::to_string(i));
+  const std::optional<int> price = PackPrice(i);
+  hasPrice = price.has_value();
+  itemprice = price.value_or(0);
+  if (!hasPrice) eng::Debug::LogError("ItemBuyPop : no price row " + std::to_string(i + 4) + " for booster " + std::to_string(i));
   popup::SetText(itempricelabel, hasPrice ? std::to_string(itemprice) : std::string("-"));
 }
 
@@ -53,16 +60,12 @@ void ItemBuyPop::itembuy() {
     return;
   }
   acted_ = true;
-  const int rest = d->MyGold - itemprice;
-  if (rest < 0) {
+  if (!PlayerRecord::Spend(*d, Holding::Coins(), itemprice)) {
     Close();
     if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   } else {
     popup::Play("buy");
-    d->MyGold = rest;
-    d->MyItemCnt[size_t(itemkind)] += kPackSize;
-    SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
-    SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(itemkind), d->MyItemCnt[size_t(itemkind)]);
+    PlayerRecord::Grant(*d, Holding::Booster(itemkind), kPackSize);
     SecurityPlayerPrefs::Save();
     const eng::Label* name = itemname.get();
     ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), name ? name->text() : std::string(), itemprice);

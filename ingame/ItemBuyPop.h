@@ -2,6 +2,7 @@
 // The booster purchase: one pack of four of a booster for coins (price rows 4
 // to 6 of the in-game price table), or the coin shop when the coins do not
 // reach. While it is shown during a level the board takes no touches.
+#include <optional>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -18,6 +19,9 @@ class ItemBuyPop : public BackBaseDialog {
   int itemprice = 0;
   int itemkind = 0;
   bool hasPrice = false;
+
+  // The coins a pack of the booster costs; none without its price row.
+  static std::optional<int> PackPrice(int booster);
 
   void BindLayout();
   void OnInit() override {}

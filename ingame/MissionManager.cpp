@@ -21,6 +21,7 @@
 using eng::Debug;
 
 void MissionManager::AddToGameScene(Scenes::GameScene& scene) {
+  LevelPopups::Install();
   eng::Node::Create<MissionManager>("MissionManager", scene.root);
 }
 
@@ -33,7 +34,6 @@ GamePorts MissionManager::Ports() {
 
 void MissionManager::Awake() {
   SetCurrent<MissionManager>(this);
-  LevelPopups::Install();
 }
 
 void MissionManager::Start() {

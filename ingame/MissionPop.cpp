@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/LevelData.h"
+#include "effects/Decorations.h"
 #include "engine/Debug.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
@@ -25,6 +26,9 @@ void MissionPop::BindLayout() {
   }
   MovePulsAdObj = popup::Bind(this, "MovePulsAdObj", &MissionPop::ADtoMovePlus);
   popup::Bind(this, "banner", &MissionPop::Click_MissionPop);
+  // the six candies bounce over the ribbon
+  if (eng::Node* ribbon = FindDescendant("ribbon"))
+    Decorate::CandyTitle(this, ribbon->localPosition() + eng::Vec3{0, 92, 0}, 52, 10);
 }
 
 void MissionPop::OnInit() {

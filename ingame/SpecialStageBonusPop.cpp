@@ -1,6 +1,7 @@
 #include "ingame/SpecialStageBonusPop.h"
 
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Tween.h"
 #include "ingame/LevelPopups.h"
@@ -138,10 +139,7 @@ void SpecialStageBonusPop::ShowAdButtonClicked() {
       RewardVideoPlace::InGame_SpecialStageBonusMultiply, [h = eng::Handle<SpecialStageBonusPop>(this)] {
         SpecialStageBonusPop* p = h.get();
         if (!p || p->leaving) return;
-        if (GameData* d = popup::Data()) {
-          d->MyGold += p->bonusGold * (adMultiply - 1);
-          SecurityPlayerPrefs::SetInt("MyGold", d->MyGold);
-        }
+        if (GameData* d = popup::Data()) PlayerRecord::Grant(*d, Holding::Coins(), p->bonusGold * (adMultiply - 1));
         ReportsPort::Get().AddMyAir(p->bonusWater * Decimal(adMultiply) - p->bonusWater);
         ReportsPort::Get().SaveMyAir();
         SecurityPlayerPrefs::Save();

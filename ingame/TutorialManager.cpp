@@ -240,18 +240,51 @@ void TutorialManager::SetTutorial() {
 
 void TutorialManager::ShowPage(const TutorialData& page) {
   eng::UIPanel* root = tutorialRootTrans.get();
-  MatchManager* mm = Current<MatchManager>();
   if (!root) return;
   root->SetActive(true);
   Play("popup");
+  ShowTalkBox(page);
+  std::vector<eng::Vec3> points;
+  UncoverCells(page, points);
+  LiftTargets(page, *root, points);
+  ShowPageEnd(points);
+  if (MatchManager* mm = Current<MatchManager>(); mm && !page.List_Seed.empty()) {
+    mm->level().isTutorialSeed = true;
+    mm->level().tutorialSeeds = page.List_Seed;
+  }
+  isDirty = true;
+}
+
+void TutorialManager::ShowTalkBox(const TutorialData& page) {
   if (eng::Node* box = textBoxTransform.get()) {
     box->setLocalPosition({-700, page.m_TalkBox_Hight, 0});
     eng::Tween::LocalMoveX(box, 0, 0.15).SetEase(eng::Ease::OutSine);
   }
   if (eng::Label* l = textLabel.get()) l->setText(Text(page.m_TextTableIndex));
+}
 
-  // board cells: the uncovered squares and the points to touch
-  std::vector<eng::Vec3> holes, points;
+std::vector<BoardInfo> TutorialManager::TaughtMoveCells(const TutorialData& page, MatchManager& mm) {
+  movesearch::Snapshot snap;
+  std::vector<movesearch::Swap> swaps;
+  movesearch::Take(mm, snap);
+  movesearch::FindSwaps(snap, swaps);
+  if (swaps.empty()) {
+    eng::Debug::LogError("TutorialManager: no move to teach on stage " + std::to_string(page.m_Stage));
+    return {};
+  }
+  // the move nearest the middle of the board
+  auto dist = [](int c) { return std::abs(c % 9 - 4) + std::abs(c / 9 - 4); };
+  const auto best = std::min_element(swaps.begin(), swaps.end(), [&](const auto& x, const auto& y) {
+    return dist(x.from) + dist(x.to) < dist(y.from) + dist(y.to);
+  });
+  std::vector<BoardInfo> cells;
+  for (int c : {int(best->from), int(best->to)}) cells.push_back({true, {float(c % 9), float(c / 9)}, {}});
+  return cells;
+}
+
+void TutorialManager::UncoverCells(const TutorialData& page, std::vector<eng::Vec3>& points) {
+  MatchManager* mm = Current<MatchManager>();
+  std::vector<eng::Vec3> holes;
   eng::Vec2 cell{kCellHud, kCellHud};
   taughtMove.clear();
   if (mm && mm->Boards.size() >= 2) {
@@ -260,23 +293,8 @@ void TutorialManager::ShowPage(const TutorialData& page) {
     if (w > 1) cell = {w, w};
   }
   std::vector<BoardInfo> cells = page.List_MaskBoard;
-  if (page.m_HintMove && mm) {
-    static movesearch::Snapshot snap;
-    std::vector<movesearch::Swap> swaps;
-    movesearch::Take(*mm, snap);
-    movesearch::FindSwaps(snap, swaps);
-    if (swaps.empty()) {
-      eng::Debug::LogError("TutorialManager: no move to teach on stage " + std::to_string(page.m_Stage));
-    } else {
-      // the move nearest the middle of the board
-      auto dist = [](int c) { return std::abs(c % 9 - 4) + std::abs(c / 9 - 4); };
-      const auto best = std::min_element(swaps.begin(), swaps.end(), [&](const auto& x, const auto& y) {
-        return dist(x.from) + dist(x.to) < dist(y.from) + dist(y.to);
-      });
-      for (int c : {int(best->from), int(best->to)})
-        cells.push_back({true, {float(c % 9), float(c / 9)}, {}});
-    }
-  }
+  if (page.m_HintMove && mm)
+    for (const BoardInfo& c : TaughtMoveCells(page, *mm)) cells.push_back(c);
   for (const BoardInfo& info : cells) {
     const int cx = int(info.coordinate.x), cy = int(info.coordinate.y);
     Board* b = mm ? mm->GetBoard(cx, cy) : nullptr;
@@ -293,8 +311,10 @@ void TutorialManager::ShowPage(const TutorialData& page) {
     }
   }
   Cover(holes, cell);
+}
 
-  // HUD objects: brought above the overlay while the page shows
+// HUD objects are brought above the overlay while the page shows.
+void TutorialManager::LiftTargets(const TutorialData& page, eng::UIPanel& root, std::vector<eng::Vec3>& points) {
   UIInGame* ui = Current<UIInGame>();
   for (const TargetInfo& t : page.List_MaskTarget) {
     eng::Node* obj = nullptr;
@@ -308,21 +328,27 @@ void TutorialManager::ShowPage(const TutorialData& page) {
     }
     const eng::Vec3 at = obj->position();
     moved_.push_back({eng::Handle<eng::Node>(obj), eng::Handle<eng::Node>(obj->parent()), obj->localPosition()});
-    obj->SetParent(root, true);
+    obj->SetParent(&root, true);
     if (t.touch) points.push_back(at);
-    if (t.arrow)
-      if (eng::Node* a = arrow.get()) {
-        a->SetActive(true);
-        const float off = 0.5f * t.bound.y + 50;
-        a->setLocalRotation(page.m_ArrowBottom ? 180.f : 0.f);  // the art points down
-        a->setPosition({at.x, at.y + (page.m_ArrowBottom ? -off : off), 0});
-        arrowTween = eng::Tween::LocalMoveY(a, a->localPosition().y + (page.m_ArrowBottom ? -20.f : 20.f), 0.4)
-                         .SetEase(eng::Ease::InOutQuad)
-                         .SetLoops(-1, eng::LoopType::Yoyo);
-      }
+    if (t.arrow) PointArrow(page, t, at);
   }
+}
 
-  // the finger and how the page ends
+void TutorialManager::PointArrow(const TutorialData& page, const TargetInfo& t, eng::Vec3 at) {
+  eng::Node* a = arrow.get();
+  if (!a) return;
+  a->SetActive(true);
+  const float off = 0.5f * t.bound.y + 50;
+  a->setLocalRotation(page.m_ArrowBottom ? 180.f : 0.f);  // the art points down
+  a->setPosition({at.x, at.y + (page.m_ArrowBottom ? -off : off), 0});
+  arrowTween = eng::Tween::LocalMoveY(a, a->localPosition().y + (page.m_ArrowBottom ? -20.f : 20.f), 0.4)
+                   .SetEase(eng::Ease::InOutQuad)
+                   .SetLoops(-1, eng::LoopType::Yoyo);
+}
+
+// Nothing to touch: Next ends the page; else the finger shows the touch (two
+// points: the move, which ends the page when made). Skip is always there.
+void TutorialManager::ShowPageEnd(const std::vector<eng::Vec3>& points) {
   eng::UIButton* next = nextButton.get();
   if (points.empty()) {
     if (next) {
@@ -333,40 +359,38 @@ void TutorialManager::ShowPage(const TutorialData& page) {
     }
   } else {
     if (next) next->SetActive(false);
-    if (eng::Node* f = finger.get()) {
-      f->SetActive(true);
-      f->setPosition({points[0].x + 20, points[0].y - 30, 0});
-      if (points.size() >= 2) {
-        auto* s = dynamic_cast<eng::Sprite*>(f);
-        const eng::Vec3 from = f->localPosition();
-        const eng::Vec3 to = from + (points[1] - points[0]);
-        eng::Handle<eng::Node> hf(f);
-        sqFinger = eng::Tween::Sequence()
-                       .SetTarget(f)
-                       .AppendCallback([hf, from, s] {
-                         if (eng::Node* n = hf.get()) n->setLocalPosition(from);
-                         if (hf && s) s->setColor(eng::Color::white());
-                       })
-                       .Append(eng::Tween::LocalMove(f, {to.x, to.y, 0}, 1.0).SetEase(eng::Ease::Linear))
-                       .Append(eng::Tween::Fade(s, 0.f, 0.2))
-                       .SetLoops(-1);
-        if (mm && !switchListener_)
-          switchListener_ = MatchManager::OnSwitchCompleted.Add([h = eng::Handle<TutorialManager>(this)] {
-            if (TutorialManager* t = h.get()) t->OnTutorialEnd();
-          });
-      }
-    }
+    ShowFinger(points);
   }
   if (eng::UIButton* skip = skipButton.get()) {
     skip->SetActive(true);
     if (auto* l = DialogLayout::Find<eng::Label>(skip, "skipButtonLabel")) l->setText(Text(kSkipText));
     SetButtonPostion(skip, next && next->activeSelf() ? 1 : -1);
   }
-  if (!page.List_Seed.empty() && mm) {
-    mm->level().isTutorialSeed = true;
-    mm->level().tutorialSeeds = page.List_Seed;
-  }
-  isDirty = true;
+}
+
+void TutorialManager::ShowFinger(const std::vector<eng::Vec3>& points) {
+  eng::Node* f = finger.get();
+  if (!f) return;
+  f->SetActive(true);
+  f->setPosition({points[0].x + 20, points[0].y - 30, 0});
+  if (points.size() < 2) return;
+  auto* s = dynamic_cast<eng::Sprite*>(f);
+  const eng::Vec3 from = f->localPosition();
+  const eng::Vec3 to = from + (points[1] - points[0]);
+  eng::Handle<eng::Node> hf(f);
+  sqFinger = eng::Tween::Sequence()
+                 .SetTarget(f)
+                 .AppendCallback([hf, from, s] {
+                   if (eng::Node* n = hf.get()) n->setLocalPosition(from);
+                   if (hf && s) s->setColor(eng::Color::white());
+                 })
+                 .Append(eng::Tween::LocalMove(f, {to.x, to.y, 0}, 1.0).SetEase(eng::Ease::Linear))
+                 .Append(eng::Tween::Fade(s, 0.f, 0.2))
+                 .SetLoops(-1);
+  if (Current<MatchManager>() && !switchListener_)
+    switchListener_ = MatchManager::OnSwitchCompleted.Add([h = eng::Handle<TutorialManager>(this)] {
+      if (TutorialManager* t = h.get()) t->OnTutorialEnd();
+    });
 }
 
 // Dark squares over every board cell but the holes and over the rest of the

@@ -101,7 +101,16 @@ class TutorialManager : public eng::Node {
 
  private:
   void Build();
+  // A page, by its parts: the talk box, the uncovered cells, the lifted HUD
+  // objects, and how it ends (Next or the finger) with Skip.
   void ShowPage(const TutorialData& page);
+  void ShowTalkBox(const TutorialData& page);
+  void UncoverCells(const TutorialData& page, std::vector<eng::Vec3>& points);
+  static std::vector<BoardInfo> TaughtMoveCells(const TutorialData& page, MatchManager& mm);
+  void LiftTargets(const TutorialData& page, eng::UIPanel& root, std::vector<eng::Vec3>& points);
+  void PointArrow(const TutorialData& page, const TargetInfo& t, eng::Vec3 at);
+  void ShowPageEnd(const std::vector<eng::Vec3>& points);
+  void ShowFinger(const std::vector<eng::Vec3>& points);
   void Cover(const std::vector<eng::Vec3>& holes, eng::Vec2 cellSize);
   void PutTargetsBack();
   eng::Routine EndPageRoutine();

@@ -14,6 +14,7 @@
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
+#include "effects/Decorations.h"
 #include "effects/TextAni_Combo.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -185,6 +186,10 @@ void UIInGame::BuildLayout() {
   candyMobText = node("candyMobText");
   adButtonEffect = node("adButtonEffect");
   adNotReady = node("adNotReady");
+  // the rays behind the video button turn; the bars carry their background marks
+  Decorate::Turning(adButtonEffect.get(), -45);
+  if (eng::Node* bar = root->FindDescendant("topBar")) bar->AddChild<Background>("Background");
+  if (eng::Node* pause = root->FindDescendant("pauseButton")) pause->AddChild<VibAni>("VibAni");
   auto button = [&](const char* name, void (UIInGame::*fn)()) {
     auto* b = DialogLayout::Find<eng::UIButton>(root, name);
     if (b)
@@ -446,6 +451,7 @@ void UIInGame::ShowSkipButton(std::function<void()> onSkip) {
   eng::UIButton* b = skipButton.get();
   if (!b) return;
   skipAction = std::move(onSkip);
+  SetBoostersUsable(false);  // bonus time: the skip button stands over the bar
   b->SetActive(true);
   b->setLocalScale({0.2f, 0.2f, 1});
   eng::Tween::Scale(b, 1.f, 0.3).SetEase(eng::Ease::OutBack);
@@ -454,6 +460,14 @@ void UIInGame::ShowSkipButton(std::function<void()> onSkip) {
 void UIInGame::HideSkipButton() {
   skipAction = nullptr;
   if (eng::UIButton* b = skipButton.get()) b->SetActive(false);
+  SetBoostersUsable(true);
+}
+
+void UIInGame::SetBoostersUsable(bool on) {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get())
+    for (auto& h : bar->cashItemSlots)
+      if (UIInGame_CashItemSlot* s = h.get())
+        if (eng::UIButton* b = s->button.get()) b->setEnabled(on);
 }
 
 void UIInGame::SkipButtonClick() {
@@ -503,10 +517,11 @@ void UIInGame::GiveRandomSpecial() {
                  ? ColorType::RED
                  : mm->AppearColors[size_t(eng::Random::Rules().Range(0, int(mm->AppearColors.size())))];
   EnableAdButton(false);
-  OneButtonPopup::TitleIndex = 18;
-  OneButtonPopup::NoticeIndex = -1;
-  OneButtonPopup::Count = 1;
-  OneButtonPopup::ImageName = GetItemTypeToSpritName(kind, int(colour));
+  OneButtonRequest gift;
+  gift.TitleIndex = 18;
+  gift.NoticeIndex = -1;
+  gift.Count = 1;
+  gift.ImageName = GetItemTypeToSpritName(kind, int(colour));
   eng::Handle<Board> cell(cells[0]);
   // the piece waits at the board's centre and flies to its cell on OK
   Item* piece = nullptr;
@@ -516,7 +531,7 @@ void UIInGame::GiveRandomSpecial() {
     piece->setPosition({0, 0, 0});
     piece->SetActive(false);
   }
-  OneButtonPopup::OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
+  gift.OKButtonAction = [cell, kind, colour, hp = eng::Handle<Item>(piece)] {
     Board* b = cell.get();
     Item* p = hp.get();
     auto land = [cell, kind, colour, hp] {
@@ -545,7 +560,7 @@ void UIInGame::GiveRandomSpecial() {
         .Insert(0, eng::Tween::Move(p, b->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear))
         .OnComplete(land);
   };
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::OneButtonPopup);
+  OneButtonPopup::Open(std::move(gift));
 }
 
 bool UIInGame::GetHudBand(float& topY, float& bottomY) const {

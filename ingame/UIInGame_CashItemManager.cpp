@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -263,8 +264,8 @@ bool UIInGame_CashItemManager::UseCashItem(Board* cell) {
 void UIInGame_CashItemManager::SaveUsedCashItemCount(CashItemType t) {
   const int index = int(t);
   if (GameData* d = Data(); d && index < int(d->MyItemCnt.size())) {
-    d->MyItemCnt[size_t(index)] -= 1;
-    SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(index), d->MyItemCnt[size_t(index)]);
+    if (!PlayerRecord::Spend(*d, Holding::Booster(index), 1))
+      eng::Debug::LogError("UIInGame_CashItemManager: booster " + std::to_string(index) + " used with none in stock");
     SecurityPlayerPrefs::Save();
   }
   UpdateCashItemSlot(index);

@@ -7,6 +7,7 @@
 #include "board/Item.h"
 #include "core/DialogIds.h"
 #include "core/GameData.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "match/BonusTime.h"
@@ -65,9 +66,8 @@ void EndOfLevel::CheckAndOpenResultPopup(GameData& data, bool isSpecialStage,
   ReportsPort& out = ReportsPort::Get();
   auto& paid = data.ClearedSpecialStages;
   if (isSpecialStage && special && std::find(paid.begin(), paid.end(), special->levelNum) == paid.end()) {
-    data.MyGold += special->bonusGold;
+    PlayerRecord::Grant(data, Holding::Coins(), special->bonusGold);
     out.AddMyAir(special->bonusWater);
-    SecurityPlayerPrefs::SetInt("MyGold", data.MyGold);
     out.SaveMyAir();
     paid.push_back(special->levelNum);
     data.SaveClearedSpecialStages();

@@ -132,6 +132,7 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
     case T::SurpriseBalloon:
     case T::SwirlyCandy:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);
+      if (piece->IsPlayExplosionSound) PlayClip("combo1");
       break;
     case T::JuiceBottle:
       if (piece->IsPlayExplosionEffect) fx.DefaultBrustEffect(At(piece), c);

@@ -113,6 +113,10 @@ class MatchManager : public MatchManagerBase {
   void AnalyseGameEnd(bool cleared);
   void SetCrazyLevel();
 
+ protected:
+  // One re-colouring pass over the plain pieces (virtual: a test scripts its passes).
+  virtual void RecolourPass();
+
  private:
   void EndLevelWork();
   void InitSteps();
@@ -122,7 +126,5 @@ class MatchManager : public MatchManagerBase {
   eng::Routine ShuffleRoutine();
   eng::Routine HintWatcher();
   eng::Routine FocusWatcher();
-  // One re-colouring pass over the plain pieces.
-  void RecolourPass();
   int touchBound_ = 0;  // cells given a touch collider
 };

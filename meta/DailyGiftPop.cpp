@@ -3,6 +3,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
@@ -222,31 +223,25 @@ void DailyGiftPop::OnClaim() {
 eng::Routine DailyGiftPop::ConfirmRoutine() {
   co_await eng::Seconds(DailyGift::kConfirmDelay);
   eng::Handle<DailyGiftPop> self(this);
-  TwoButtonPopup::TitleIndex = MetaTextIds::DoubleGiftTitle;
-  TwoButtonPopup::NoticeIndex = MetaTextIds::DoubleGiftNotice;
-  TwoButtonPopup::Count = -1;
-  TwoButtonPopup::ImageName.clear();
-  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::WatchVideo;
-  TwoButtonPopup::CloseButtonTextIdx = MetaTextIds::JustClaim;
-  const bool backWithout = TwoButtonPopup::isBackButtonWithoutCallback;
-  TwoButtonPopup::isBackButtonWithoutCallback = true;
-  TwoButtonPopup::OKButtonAction = [self] {
-    if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::DailyRewardMultiply)) return;
-    MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::DailyRewardMultiply, [self] {
+  TwoButtonRequest ask;
+  ask.TitleIndex = MetaTextIds::DoubleGiftTitle;
+  ask.NoticeIndex = MetaTextIds::DoubleGiftNotice;
+  ask.Count = -1;
+  ask.OKButtonTextIdx = MetaTextIds::WatchVideo;
+  ask.CloseButtonTextIdx = MetaTextIds::JustClaim;
+  ask.isBackButtonWithoutCallback = true;
+  ask.OKButtonAction = [self] {
+    if (!RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::DailyRewardMultiply)) return;
+    RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::DailyRewardMultiply, [self] {
       if (DailyGiftPop* p = self.get()) p->ShowRewardAnim(true);
     });
   };
-  TwoButtonPopup::CloseButtonAction = [self] {
+  ask.CloseButtonAction = [self] {
     if (DailyGiftPop* p = self.get()) p->ShowRewardAnim(false);
   };
-  DialogManager* dm = Current<DialogManager>();
-  BaseDialog* confirm = dm ? dm->Open(DialogIds::TwoButtonPopup_OnlyText) : nullptr;
-  if (!confirm) {
-    TwoButtonPopup::isBackButtonWithoutCallback = backWithout;
-    co_return;
-  }
-  confirm->CloseCall = [self, backWithout] {
-    TwoButtonPopup::isBackButtonWithoutCallback = backWithout;
+  BaseDialog* confirm = TwoButtonPopup::Open(std::move(ask), DialogIds::TwoButtonPopup_OnlyText);
+  if (!confirm) co_return;
+  confirm->CloseCall = [self] {
     if (DailyGiftPop* p = self.get()) p->SetSlots();
   };
 }

@@ -53,13 +53,13 @@ bool GameFrame::LevelInPlay() {
 
 // While a garden tutorial step shows, the back key skips it.
 bool GameFrame::IsTutorial() {
-  GardenTutorial* t = GardenTutorial::instance.get();
+  GardenTutorial* t = Current<GardenTutorial>();
   return (t && t->IsTutorial) || UIInGame::TutorialShowing();
 }
 
 void GameFrame::TutorialSkip() {
   if (TutorialManager* level = Current<TutorialManager>(); level && level->IsTutorial) level->OnSkipButtonClicked();
-  else if (GardenTutorial* t = GardenTutorial::instance.get(); t && t->IsTutorial) t->OnSkip();
+  else if (GardenTutorial* t = Current<GardenTutorial>(); t && t->IsTutorial) t->OnSkip();
 }
 
 bool GameFrame::IsGardenOpen() { return GardenPop::IsGardenOpen(); }

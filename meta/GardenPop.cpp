@@ -6,6 +6,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -59,7 +60,7 @@ void GardenPop::AddToGameScene(Scenes::GameScene& scene) {
 GardenPop* GardenPop::Create(eng::Node* uiParent) { return eng::Node::Create<GardenPop>("GardenPop", uiParent); }
 
 bool GardenPop::OpenGarden() {
-  GardenPop* g = instance.get();
+  GardenPop* g = Current<GardenPop>();
   if (!g) {
     eng::Debug::LogWarning("GardenPop: there is no garden in this scene");
     return false;
@@ -69,12 +70,12 @@ bool GardenPop::OpenGarden() {
 }
 
 bool GardenPop::IsGardenOpen() {
-  GardenPop* g = instance.get();
+  GardenPop* g = Current<GardenPop>();
   return g && g->IsOpen();
 }
 
 void GardenPop::CloseGarden() {
-  if (GardenPop* g = instance.get(); g && g->IsOpen()) g->Close();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->Close();
 }
 
 const std::vector<MyGardenPlantData>& GardenPop::Plants() {
@@ -88,7 +89,7 @@ std::string GardenPop::PlantName(const MyGardenPlantData& plant) { return Text(k
 void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 
 void GardenPop::Awake() {
-  if (!instance) instance = eng::Handle<GardenPop>(this);
+  if (!Current<GardenPop>()) SetCurrent<GardenPop>(this);
   // Air granted before the first opening adds to the saved balance, not to 0.
   wallet_.LoadStored(GardenStore::LoadMyAir());
   shownAir_ = wallet_.Air();
@@ -99,7 +100,7 @@ void GardenPop::Awake() {
 }
 
 void GardenPop::OnDestroy() {
-  if (instance.get() == this) instance = {};
+  if (Current<GardenPop>() == this) SetCurrent<GardenPop>(nullptr);
 }
 
 GardenPop::~GardenPop() = default;
@@ -298,7 +299,7 @@ void GardenPop::SaveDatas() {
 }
 
 void GardenPop::AddBonusAir(const Decimal& air) {
-  if (GardenPop* g = instance.get()) {
+  if (GardenPop* g = Current<GardenPop>()) {
     g->AddMyAir(air);
     return;
   }
@@ -307,7 +308,7 @@ void GardenPop::AddBonusAir(const Decimal& air) {
 }
 
 void GardenPop::SaveBonusAir() {
-  if (GardenPop* g = instance.get())
+  if (GardenPop* g = Current<GardenPop>())
     g->SaveMyAir();
   else
     GardenStore::Flush();
@@ -461,9 +462,9 @@ int GardenPop::MyGold() const {
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
   GameManager* gm = Current<GameManager>();
+  // the last coin is never spent on air
   if (!gm || price >= gm->GameData().MyGold) return false;
-  gm->GameData().MyGold -= price;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+  if (!PlayerRecord::Spend(gm->GameData(), Holding::Coins(), price)) return false;
   PromiseAir(air);  // one flush carries the coins and the air
   UpdateGoldLabel();
   if (onGoldChanged) onGoldChanged();
@@ -557,19 +558,22 @@ void GardenPop::OpenAirShop() {
   PlaySound("popup");
 }
 
-TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth) {
+TwoButtonPopup* GardenPop::ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request) {
   if (!p) return nullptr;
   p->setDepth(depth);
   p->SetActive(true);
-  p->OnInit();  // reads the one-shot settings
+  p->SetRequest(std::move(request));
+  p->OnInit();
   PlaySound("popup");
   return p;
 }
 
-TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth) { return ShowTwoButtonPopup(shortagePopup_.get(), depth); }
+TwoButtonPopup* GardenPop::OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(shortagePopup_.get(), depth, std::move(request));
+}
 
-TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth) {
-  return ShowTwoButtonPopup(removePopup_.get(), depth);
+TwoButtonPopup* GardenPop::OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request) {
+  return ShowTwoButtonPopup(removePopup_.get(), depth, std::move(request));
 }
 
 void GardenPop::OpenGoldShopPopup() {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Current.h"
 #include "core/Decimal.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
@@ -31,7 +32,6 @@ class GardenScroll;
 
 class GardenPop : public eng::Node {
  public:
-  static inline eng::Handle<GardenPop> instance;
   static constexpr const char* kLayout = "UI/Garden";
   static constexpr double kCountUpSeconds = 0.5;
   static constexpr float containerHeight = 150;
@@ -98,8 +98,8 @@ class GardenPop : public eng::Node {
   void OpenMyGardenList(PlantSlot* pot);
   void CloseMyGardenList();
   void OpenAirShop();
-  TwoButtonPopup* OpenGardenTwoButtonPopup(int depth);
-  TwoButtonPopup* OpenGardenRemovePlantTwoButtonPopup(int depth);
+  TwoButtonPopup* OpenGardenTwoButtonPopup(int depth, TwoButtonRequest request);
+  TwoButtonPopup* OpenGardenRemovePlantTwoButtonPopup(int depth, TwoButtonRequest request);
   void OpenGoldShopPopup();
   // The coin shop over the garden closed: the dim goes back under the air shop.
   void OnGoldShopClosed();
@@ -165,7 +165,7 @@ class GardenPop : public eng::Node {
   eng::Routine AddAirRoutine(Decimal amount);
   eng::Routine RainRoutine();
   TwoButtonPopup* MakeTwoButtonPopup(const char* name);
-  TwoButtonPopup* ShowTwoButtonPopup(TwoButtonPopup* p, int depth);
+  TwoButtonPopup* ShowTwoButtonPopup(TwoButtonPopup* p, int depth, TwoButtonRequest request);
 
   nlohmann::json layout_;
   bool isOpen_ = false;

@@ -5,6 +5,7 @@
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
@@ -27,16 +28,16 @@ std::string Format1(int textIndex, const std::string& arg) {
   return t;
 }
 
-// The two-button popup's one-shot settings for a garden question.
-void AskSettings(int title, int notice, int okText, std::function<void()> ok, std::function<void()> close) {
-  OneButtonPopup::Count = -1;
-  OneButtonPopup::ImageName.clear();
-  OneButtonPopup::TitleIndex = title;
-  OneButtonPopup::NoticeIndex = notice;
-  OneButtonPopup::OKButtonTextIdx = okText;
-  OneButtonPopup::isBackButtonWithoutCallback = false;
-  OneButtonPopup::OKButtonAction = std::move(ok);
-  TwoButtonPopup::CloseButtonAction = std::move(close);
+// A garden question for one of its two-button popups.
+TwoButtonRequest Ask(int title, int notice, int okText, std::function<void()> ok, std::function<void()> close) {
+  TwoButtonRequest r;
+  r.Count = -1;
+  r.TitleIndex = title;
+  r.NoticeIndex = notice;
+  r.OKButtonTextIdx = okText;
+  r.OKButtonAction = std::move(ok);
+  r.CloseButtonAction = std::move(close);
+  return r;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ void MyGardenSlot::SetSlotUI() {
 
 void MyGardenSlot::UpdateSlotUI() {
   if (!plant) return;
-  GardenPop* g = GardenPop::instance.get();
+  GardenPop* g = Current<GardenPop>();
   const bool affordable = g && g->MyAir() >= plant->requiredAir;
   SetButtonLook(buttonImage_.get(), button_.get(), affordable);
   if (eng::Label* l = buttonLabel_.get()) l->setText(Garden::GetAirCurrencyText(plant->requiredAir));
@@ -257,7 +258,7 @@ void PlantInfoPopup::SetUI() {
       l->setText(Garden::GetAirCurrencyText(plant->upgradeAirs[size_t(d.growth - 1)]));
   }
   if (eng::Sprite* a = aura_.get()) a->SetActive(atMax);
-  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Plant_Remove);
+  const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Plant_Remove);
   if (eng::UIButton* b = removeButton_.get()) b->setEnabled(ready);
   if (eng::UIPanel* look = removeLook_.get()) look->setAlpha(ready ? 1.f : 0.1f);
   if (eng::Sprite* p = plantImage_.get()) {
@@ -298,12 +299,12 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
   if (eng::Sprite* a = aura_.get()) a->SetActive(false);
   eng::Handle<PlantInfoPopup> self(this);
   GardenPop* g = garden_;
-  AskSettings(
+  garden_->OpenGardenRemovePlantTwoButtonPopup(depth() + 2, Ask(
       366, 367, 368,
       [self, g] {
         // The dim goes back under the info popup whether or not a video plays.
         if (PlantInfoPopup* p = self.get()) g->ShowPopupBG(p->depth() - 1);
-        MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Plant_Remove, [self] {
+        RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Plant_Remove, [self] {
           PlantInfoPopup* p = self.get();
           if (!p) return;
           if (PlantSlot* pot = p->pot_.get()) pot->Remove();
@@ -315,8 +316,7 @@ void PlantInfoPopup::OnRemoveButtonClicked() {
         if (!p) return;
         if (eng::Sprite* a = p->aura_.get()) a->SetActive(p->AtMaxLevel());
         g->ShowPopupBG(p->depth() - 1);
-      });
-  garden_->OpenGardenRemovePlantTwoButtonPopup(depth() + 2);
+      }));
   garden_->ShowPopupBG(depth() + 1);
 }
 
@@ -380,11 +380,10 @@ void Garden_AirShopPopup::OnBuyButtonClicked(int index) {
   auto dimBack = [self, g] {
     if (Garden_AirShopPopup* s = self.get()) g->ShowPopupBG(s->depth() - 1);
   };
-  AskSettings(371, 372, 0, [g, dimBack] {
+  garden_->OpenGardenTwoButtonPopup(depth() + 4, Ask(371, 372, 0, [g, dimBack] {
     dimBack();
     g->OpenGoldShopPopup();
-  }, dimBack);
-  garden_->OpenGardenTwoButtonPopup(depth() + 4);
+  }, dimBack));
   garden_->ShowPopupBG(depth() + 3);
 }
 
@@ -431,7 +430,7 @@ void Garden_CollectPopup::Open(CollectPopupType kind, double gapSecond, double l
     c->setSize({});
     c->MakePixelPerfect();
   }
-  const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Collecting);
+  const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Collecting);
   SetButtonLook(x3Image_.get(), x3Button_.get(), ready, "button_orange");
   SetActive(true);
   GardenPop::PlaySound("popup");
@@ -448,7 +447,7 @@ void Garden_CollectPopup::OnShowAdButtonClicked() {
   eng::Handle<Garden_CollectPopup> self(this);
   GardenPop* g = garden_;
   const Decimal held = air_;
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Collecting, [self, g, held] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_Collecting, [self, g, held] {
     const Decimal total = Decimal::MultiplySaturating(held, adMultiply);
     const Decimal extra = total - held;
     g->PromiseAir(extra);
@@ -481,7 +480,7 @@ void Garden_WateringButton::Build(GardenPop* garden, eng::Node* button) {
 void Garden_WateringButton::Init() {
   const int64_t now = ClockTicks::Now();
   state = GardenStore::LoadWatering(now);
-  if (!garden_ || !MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
+  if (!garden_ || !RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_TopRight)) {
     SetLook(false);
   } else if (!state.IsCoolTime(now)) {
     SetLook(true);
@@ -506,7 +505,7 @@ void Garden_WateringButton::SetLook(bool enabled) {
 void Garden_WateringButton::Update() {
   if (!garden_ || !garden_->IsOpen()) return;
   const int64_t now = ClockTicks::Now();
-  if (MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_TopRight)) {
+  if (RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_TopRight)) {
     if (state.IsCoolTime(now)) {
       if (eng::Label* l = label_.get()) l->setText(TimeManager::GetStringTimeFromSecond(state.RemainingSeconds(now)));
       if (enabledLook) SetLook(false);
@@ -526,14 +525,15 @@ void Garden_WateringButton::OnWateringButtonClicked() {
   }
   GardenPop* g = garden_;
   eng::Handle<Garden_WateringButton> self(this);
-  AskSettings(
+  TwoButtonRequest ask = Ask(
       396, 394, 395,
       [g, self] {
         g->HidePopupBG();
         if (Garden_WateringButton* w = self.get()) w->RequestVideo();
       },
       [g] { g->HidePopupBG(); });
-  if (TwoButtonPopup* p = g->OpenGardenRemovePlantTwoButtonPopup(g->popupDepth)) g->ShowPopupBG(p->depth() - 1);
+  if (TwoButtonPopup* p = g->OpenGardenRemovePlantTwoButtonPopup(g->popupDepth, std::move(ask)))
+    g->ShowPopupBG(p->depth() - 1);
 }
 
 namespace {
@@ -541,7 +541,7 @@ eng::Routine AfterTwoFrames(eng::Handle<Garden_WateringButton> self) {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
   if (!self.get()) co_return;
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::Garden_TopRight, [self] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::Garden_TopRight, [self] {
     if (Garden_WateringButton* w = self.get()) w->OnWateringReward();
   });
 }

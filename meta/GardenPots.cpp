@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "core/FramePort.h"
+#include "core/RewardedVideoPort.h"
 #include "meta/MetaServices.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
@@ -140,7 +141,7 @@ void PlantSlot::StartProgress() {
   if (eng::Label* l = growthLabel_.get()) l->setText("");
   if (eng::UIButton* b = skipButton_.get()) {
     b->SetActive(true);
-    const bool ready = garden_ && MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::Garden_Upgrade_Skip);
+    const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Upgrade_Skip);
     KeepSpriteColours(b);
     b->setEnabled(ready);
     if (eng::Sprite* s = skipImage_.get()) s->setSpriteName(ready ? "skip" : "skip_grey");
@@ -282,7 +283,7 @@ void PlantSlot::OnReduceButtonClicked() {
   const RewardVideoPlace place =
       isFirstPlanting_ ? RewardVideoPlace::Garden_Plant_Skip : RewardVideoPlace::Garden_Upgrade_Skip;
   eng::Handle<PlantSlot> self(this);
-  MetaServices::Get().ShowRewardedVideo(place, [self] {
+  RewardedVideoPort::Get().ShowRewardedVideo(place, [self] {
     PlantSlot* p = self.get();
     if (!p || !p->data_ || !p->data_->isPlanting) return;
     p->data_->reduceButtonClickCount += 1;

@@ -19,12 +19,11 @@ GardenTutorial* GardenTutorial::Create(eng::Node* uiParent, const json& layout) 
 }
 
 void GardenTutorial::Awake() {
-  if (!instance) instance = eng::Handle<GardenTutorial>(this);
+  if (!Current<GardenTutorial>()) SetCurrent<GardenTutorial>(this);
 }
 
 void GardenTutorial::OnDestroy() {
-  if (instance.get() != this) return;
-  instance = {};
+  if (Current<GardenTutorial>() == this) SetCurrent<GardenTutorial>(nullptr);
 }
 
 void GardenTutorial::Build(const json& layout) {
@@ -65,7 +64,7 @@ void GardenTutorial::Build(const json& layout) {
   root->SetActive(false);
 }
 
-GardenPop* GardenTutorial::Garden() const { return GardenPop::instance.get(); }
+GardenPop* GardenTutorial::Garden() const { return Current<GardenPop>(); }
 
 void GardenTutorial::ShowGardenTutorial() {
   LoadIsGardenTutorialDone();

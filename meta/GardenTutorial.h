@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/Current.h"
 #include "engine/Label.h"
 #include "engine/Tween.h"
 #include "engine/UIButton.h"
@@ -20,7 +21,6 @@ class GardenPop;
 
 class GardenTutorial : public eng::Node {
  public:
-  static inline eng::Handle<GardenTutorial> instance;
   static constexpr const char* kDoneKey = "IsGardenTutorialDone";
   static constexpr int kNextTextIdx = 23;
   static constexpr int kSkipTextIdx = 403;

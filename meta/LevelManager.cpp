@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameData.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -89,8 +90,8 @@ void LevelSlot::MoveToNextLevel(int /*startStar*/) {
   if (LevelManager* lm = Current<LevelManager>()) lm->MoveToNextLevel();
   ShowStars(LevelData ? LevelData->StarCount : 0);
   if (GameManager* gm = GM(); gm && LevelData && LevelData->Gold != 0) {
-    gm->GameData().MyGold += LevelData->Gold;
-    SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+    if (LevelData->Gold > 0) PlayerRecord::Grant(gm->GameData(), Holding::Coins(), LevelData->Gold);
+    else PlayerRecord::Spend(gm->GameData(), Holding::Coins(), -LevelData->Gold);
     SecurityPlayerPrefs::Save();
   }
 }

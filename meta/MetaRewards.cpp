@@ -2,6 +2,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "engine/Debug.h"
@@ -28,8 +29,7 @@ bool AddBoosters(int index, int amount) {
     return false;
   }
   if (int(stock.size()) <= index) stock.resize(size_t(index) + 1, 0);
-  stock[size_t(index)] += amount;
-  SecurityPlayerPrefs::SetInt("MyItem" + std::to_string(index), stock[size_t(index)]);
+  if (!PlayerRecord::Grant(gm->GameData(), Holding::Booster(index), amount)) return false;
   SecurityPlayerPrefs::Save();
   return true;
 }

@@ -68,7 +68,6 @@ void AddToLevelScene() {
 
 void AddToGameScene(Scenes::GameScene& scene) {
   AddToLevelScene();
-  TimeManager::SetAdReadySource([](RewardVideoPlace p) { return MetaServices::Get().IsRewardedVideoReady(p); });
   if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
   LevelManager::AddToGameScene(scene);
   UIWorldMap::AddToGameScene(scene);

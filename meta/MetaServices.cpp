@@ -50,26 +50,21 @@ bool MetaServices::IsGardenOpen() const { return GardenPop::IsGardenOpen(); }
 MetaServices& MetaServices::Get() { return g_installed ? *g_installed : g_default; }
 void MetaServices::Install(MetaServices* services) { g_installed = services; }
 
-bool MetaServices::IsRewardedVideoReady(RewardVideoPlace place) { return RewardedVideoPort::Get().IsAdRewardedReady(place); }
-void MetaServices::ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) {
-  RewardedVideoPort::Get().ShowRewardedVideo(place, std::move(onReward));
-}
-bool MetaServices::IsShowingVideo() const { return RewardedVideoPort::Get().IsVideoShowing(); }
 
 void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std::function<void()> onGranted) {
   // There is no store here: the player confirms a sandbox purchase, which
   // says that no money moves, and only then are the coins granted.
-  TwoButtonPopup::TitleIndex = MetaTextIds::SandboxPurchaseTitle;
-  TwoButtonPopup::NoticeIndex = MetaTextIds::SandboxPurchaseNotice;
-  TwoButtonPopup::Count = coins;
-  TwoButtonPopup::ImageName = "gold_03";
-  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::Buy;
-  TwoButtonPopup::OKButtonAction = [onGranted = std::move(onGranted)] {
+  TwoButtonRequest ask;
+  ask.TitleIndex = MetaTextIds::SandboxPurchaseTitle;
+  ask.NoticeIndex = MetaTextIds::SandboxPurchaseNotice;
+  ask.Count = coins;
+  ask.ImageName = "gold_03";
+  ask.OKButtonTextIdx = MetaTextIds::Buy;
+  ask.OKButtonAction = [onGranted = std::move(onGranted)] {
     if (onGranted) onGranted();
   };
-  TwoButtonPopup::CloseButtonAction = nullptr;
   eng::Debug::Log("Sandbox purchase offered: pack " + std::to_string(pack.index) + " (" + pack.price + ")");
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
+  TwoButtonPopup::Open(std::move(ask));
 }
 
 void DesktopMetaServices::OpenSavedGame(bool save) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the meta game asks of the outside: rewarded videos, the store, the
-// cloud save and the data-privacy page. The scene installs one implementation;
-// tests install recording ones. Videos go to the one video port by default.
+// What the meta game asks of the outside: the store, the cloud save and the
+// data-privacy page (videos are the core's video port). The scene installs one
+// implementation; tests install recording ones.
 // The desktop one really works on this machine: a coin pack is a sandbox
 // purchase the player confirms on screen (no money moves), the cloud save is
 // a file in the data folder.
@@ -14,12 +14,6 @@
 class MetaServices {
  public:
   virtual ~MetaServices() = default;
-
-  // Rewarded videos: `onReward` runs on the main loop once the video was
-  // watched to its end, never inside the call.
-  virtual bool IsRewardedVideoReady(RewardVideoPlace place);
-  virtual void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward);
-  virtual bool IsShowingVideo() const;
 
   // One purchase of a coin pack; `onGranted` runs once the store has charged.
   virtual void BuyCoinPack(const ShopPriceData&, int /*coins*/, std::function<void()> /*onGranted*/) {}

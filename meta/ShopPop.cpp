@@ -2,6 +2,8 @@
 
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
@@ -102,8 +104,7 @@ void ShopItem::BuyCoinClick() {
     }
     // The shop went away while the store answered: the coins still count.
     if (GameManager* gm = Current<GameManager>()) {
-      gm->GameData().MyGold += coins;
-      SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
+      PlayerRecord::Grant(gm->GameData(), Holding::Coins(), coins);
       SecurityPlayerPrefs::Save();
     }
   });
@@ -197,7 +198,7 @@ void ShopPop::DisableAdButton() {
 void ShopPop::freecoinclick() {
   if (!Current<TimeManager>() || !Current<TimeManager>()->IsReadyAds(RewardVideoPlace::GameShop)) return;
   PlayEffect("button_click");
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::GameShop, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) {
       s->DisableAdButton();
       s->ZephrinAdsRewardResult();
@@ -224,13 +225,12 @@ void ShopPop::GoldSetting(int rewardmoney) {
   GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
-  gm->GameData().MyGold += rewardmoney;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), rewardmoney);
   addmoney = rewardmoney;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
   if (map && map->IsShown()) map->UpdateGoldLabel();
-  if (GardenPop* g = GardenPop::instance.get(); g && g->IsOpen()) g->UpdateGoldLabel();
+  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->UpdateGoldLabel();
   isAnimating = true;
   // The coins fly to the map's counter only where the map is seen.
   if (map && map->IsShown()) map->EnableGoldAnim(true);

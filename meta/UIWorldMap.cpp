@@ -2,12 +2,15 @@
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/PlayerRecord.h"
+#include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
+#include "effects/Decorations.h"
 #include "engine/Debug.h"
 #include "engine/UIScrollView.h"
 #include "meta/DailyGiftPop.h"
@@ -136,7 +139,13 @@ void UIWorldMap::Build() {
     balloon->motionPath = eng::Handle<MotionPath>(path);
     balloon->speed = 18;
     balloon->AddChild<eng::Sprite>("Look", "UI", "balloon", eng::Vec2{70, 96})->setAlpha(0.9f);
+    // two gulls over the first row of stages
+    Decorate::Gull(sky, "Gull0", {-130, 468, 0}, 84);
+    Decorate::Gull(sky, "Gull1", {120, 492, 0}, 60);
   }
+  if (eng::Node* bg = FindDescendant("Background")) bg->AddChild<Background>("BackgroundDecor");
+  // the glow behind the video button turns
+  Decorate::Turning(adButtonEffect.get(), 40);
 }
 
 bool UIWorldMap::IsShown() const {
@@ -179,7 +188,7 @@ eng::Routine UIWorldMap::ShowGardenTutorialOnceSettled() {
 // The garden tutorial's first step points at the side menu's garden button;
 // it waits until the player has once come back to the map (or quit the app).
 void UIWorldMap::ShowGardenTutorial() {
-  GardenTutorial* t = GardenTutorial::instance.get();
+  GardenTutorial* t = Current<GardenTutorial>();
   GameManager* gm = GM();
   if (!t || !gm || !gm->IsAlreadyReachedWorldMap) return;
   eng::Handle<MenuManager> menu = menuManager;
@@ -278,25 +287,25 @@ void UIWorldMap::ClickedAdButton() {
   GameManager* gm = GM();
   if (!gm || !gm->IsTouch) return;
   if (!Current<TimeManager>()->IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) return;
-  if (!MetaServices::Get().IsRewardedVideoReady(RewardVideoPlace::WorldMap_TopRight)) return;
+  if (!RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::WorldMap_TopRight)) return;
   const WorldMapAdRewardData* row = MetaRewards::CurrentFreeReward();
   if (!row) return;
-  TwoButtonPopup::TitleIndex = MetaTextIds::FreeRewardTitle;
-  TwoButtonPopup::NoticeIndex = MetaTextIds::FreeRewardNotice;
-  TwoButtonPopup::Count = row->reward;
-  TwoButtonPopup::ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
-  TwoButtonPopup::OKButtonTextIdx = MetaTextIds::WatchVideo;
-  TwoButtonPopup::OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
+  TwoButtonRequest offer;
+  offer.TitleIndex = MetaTextIds::FreeRewardTitle;
+  offer.NoticeIndex = MetaTextIds::FreeRewardNotice;
+  offer.Count = row->reward;
+  offer.ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
+  offer.OKButtonTextIdx = MetaTextIds::WatchVideo;
+  offer.OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());
   };
-  TwoButtonPopup::CloseButtonAction = nullptr;
-  if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::TwoButtonPopup);
+  TwoButtonPopup::Open(std::move(offer));
 }
 
 eng::Routine UIWorldMap::ShowAd() {
   co_await eng::NextFrame();
   co_await eng::NextFrame();
-  MetaServices::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
+  RewardedVideoPort::Get().ShowRewardedVideo(RewardVideoPlace::WorldMap_TopRight, [] {
     if (UIWorldMap* m = Current<UIWorldMap>()) {
       m->DisableAdButton();
       m->UpdateZephrinAdsRewardResult();
@@ -321,9 +330,8 @@ void UIWorldMap::SetGoldAndShowAnimation(int gold) {
   GameManager* gm = GM();
   if (!gm) return;
   currentGold = gm->GameData().MyGold;
-  gm->GameData().MyGold += gold;
+  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), gold);
   addedGold = gold;
-  SecurityPlayerPrefs::SetInt("MyGold", gm->GameData().MyGold);
   SecurityPlayerPrefs::Save();
   if (!IsShown()) return;
   gm->IsTouch = false;

@@ -10,11 +10,6 @@ using eng::Debug;
 
 void AdManager::Awake() {
   SetCurrent<AdManager>(this);
-  RewardedVideoPort::Hand(this);
-  TimeManager::SetAdReadySource([](RewardVideoPlace p) {
-    AdManager* m = Current<AdManager>();
-    return m && m->IsAdRewardedReady(p);
-  });
 }
 
 void AdManager::OnDestroy() {

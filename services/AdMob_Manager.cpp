@@ -139,11 +139,10 @@ eng::Routine AdMob_Manager::BorrowNativePanel() {
   });
   DialogManager* dm = Current<DialogManager>();
   if (nativeAdUI || !dm || !Current<GameManager>()) co_return;
-  GameResultPop::preparingNativeAd = true;
-  auto* pop = dynamic_cast<GameResultPop*>(dm->Open(DialogIds::GameResultPopup_NativeAds));
-  GameResultPop::preparingNativeAd = false;
+  // made, never opened: no level is in play, so the result shows and books nothing
+  BaseDialog* pop = dm->Prepare(DialogIds::GameResultPopup_NativeAds);
   if (!pop) co_return;
-  if (eng::Node* holder = pop->NativeUI()) InitNativeAd(Admob_NativeAdUI::Build(holder));
+  if (eng::Node* holder = pop->FindDescendant("nativeAd")) InitNativeAd(Admob_NativeAdUI::Build(holder));
   dm->Close(pop);
 }
 

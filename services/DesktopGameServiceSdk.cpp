@@ -7,6 +7,7 @@
 
 #include "core/ClockTicks.h"
 #include "engine/Debug.h"
+#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "services/ServiceLoop.h"
@@ -21,6 +22,23 @@ bool SafeName(const std::string& s) {
   for (char c : s)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
   return true;
+}
+
+// A request's work on the service loop; when it fails before it answered, it
+// still ends, with an error, so that the caller is never left waiting.
+template <class Done, class Body, class... Fail>
+void RunRequest(const char* what, const Done& done, const Body& body, Fail... failed) {
+  bool answered = false;
+  auto answer = [&](auto&&... a) {
+    answered = true;
+    if (done) done(std::forward<decltype(a)>(a)...);
+  };
+  try {
+    body(answer);
+  } catch (const std::exception& e) {
+    eng::Debug::LogError(eng::Debug::Str("game service: ", what, " failed: ", e.what()));
+    if (!answered && done) done(failed...);
+  }
 }
 
 nlohmann::json ReadJson(const std::string& path) {
@@ -98,7 +116,7 @@ void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string
   std::string text;
   const nlohmann::json list = ReadJson(dir_ + "/" + file);
   for (auto it = list.begin(); it != list.end(); ++it) text += it.key() + ": " + it.value().dump() + "\n";
-  o->SetBody(text.empty() ? ServiceOverlay::Text(538) : text);
+  o->SetBody(text.empty() ? ServiceOverlay::Text(548) : text);
   o->AddButton("Close", ServiceOverlay::Text(359), {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
     if (ServiceOverlay* s = h.get()) s->Close();
   });
@@ -107,6 +125,31 @@ void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string
 void DesktopGameServiceSdk::ShowAchievementsUI() { ShowList(ServiceOverlay::Text(1), "achievements.json"); }
 void DesktopGameServiceSdk::ShowLeaderboardUI() { ShowList(ServiceOverlay::Text(0), "leaderboards.json"); }
 
+std::optional<SavedGameMeta> DesktopGameServiceSdk::ParseSaveMeta(const std::string& text, const std::string& name,
+                                                                  const std::string& device, const std::string& file) {
+  auto refuse = [&](const char* why) -> std::optional<SavedGameMeta> {
+    eng::Debug::LogWarning(eng::Debug::Str("game service: ", file, " ", why, "; that copy is skipped"));
+    return std::nullopt;
+  };
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) return refuse("is not a JSON object");
+  SavedGameMeta meta{name, "", 0, 0, device};
+  const auto at = j.find("savedAtUtc");
+  const auto savedAt = at != j.end() ? eng::JsonWhole<int64_t>(*at) : std::nullopt;
+  if (!savedAt) return refuse("has no whole-number \"savedAtUtc\"");
+  meta.savedAtUtc = *savedAt;
+  if (const auto d = j.find("description"); d != j.end()) {
+    if (!d->is_string()) return refuse("has a \"description\" that is not a text");
+    meta.description = d->get<std::string>();
+  }
+  if (const auto p = j.find("playedTimeMs"); p != j.end()) {
+    const auto ms = eng::JsonWhole<int64_t>(*p);
+    if (!ms) return refuse("has a \"playedTimeMs\" that is not a whole number in range");
+    meta.playedTimeMs = *ms;
+  }
+  return meta;
+}
+
 std::string DesktopGameServiceSdk::SavePath(const std::string& device, const std::string& name, const char* ext) const {
   return dir_ + "/saves/" + device + "/" + name + ext;
 }
@@ -114,25 +157,26 @@ std::string DesktopGameServiceSdk::SavePath(const std::string& device, const std
 void DesktopGameServiceSdk::OpenSavedGame(const std::string& name, std::function<void(bool, SavedGameMeta)> done) {
   ServiceLoop::Get().Post(
       [this, name, done = std::move(done)] {
-        SavedGameMeta meta{name, "", 0, 0, device_};
-        if (!signedIn_ || !SafeName(name)) {
-          if (done) done(false, meta);
-          return;
-        }
-        std::vector<SavedGameMeta> copies;
-        std::error_code ec;
-        for (const auto& d : fs::directory_iterator(dir_ + "/saves", ec)) {
-          const std::string device = d.path().filename().string();
-          if (!SafeName(device)) continue;
-          nlohmann::json j = ReadJson(SavePath(device, name, ".json"));
-          if (!j.contains("savedAtUtc") || !j["savedAtUtc"].is_number_integer()) continue;
-          copies.push_back({name, j.value("description", ""), j.value("playedTimeMs", int64_t(0)),
-                            j["savedAtUtc"].get<int64_t>(), device});
-        }
-        std::vector<const SavedGameMeta*> ptrs;
-        for (const auto& c : copies) ptrs.push_back(&c);
-        if (const SavedGameMeta* newest = NewestSavedGame(ptrs)) meta = *newest;
-        if (done) done(true, meta);
+        RunRequest("opening a saved game", done, [&](auto answer) {
+          SavedGameMeta meta{name, "", 0, 0, device_};
+          if (!signedIn_ || !SafeName(name)) {
+            answer(false, meta);
+            return;
+          }
+          std::vector<SavedGameMeta> copies;
+          std::error_code ec;
+          for (const auto& d : fs::directory_iterator(dir_ + "/saves", ec)) {
+            const std::string device = d.path().filename().string();
+            if (!SafeName(device)) continue;
+            const std::string file = SavePath(device, name, ".json");
+            if (auto text = eng::ReadFile(file))
+              if (auto copy = ParseSaveMeta(*text, name, device, file)) copies.push_back(std::move(*copy));
+          }
+          std::vector<const SavedGameMeta*> ptrs;
+          for (const auto& c : copies) ptrs.push_back(&c);
+          if (const SavedGameMeta* newest = NewestSavedGame(ptrs)) meta = *newest;
+          answer(true, meta);
+        }, false, SavedGameMeta{name, "", 0, 0, device_});
       },
       kLatency);
 }
@@ -140,13 +184,15 @@ void DesktopGameServiceSdk::OpenSavedGame(const std::string& name, std::function
 void DesktopGameServiceSdk::ReadSavedGame(const SavedGameMeta& meta, std::function<void(bool, std::string)> done) {
   ServiceLoop::Get().Post(
       [this, meta, done = std::move(done)] {
-        if (!signedIn_ || !SafeName(meta.name) || !SafeName(meta.device)) {
-          if (done) done(false, "");
-          return;
-        }
-        // A saved game never written reads as no bytes.
-        auto bytes = eng::ReadFile(SavePath(meta.device, meta.name, ".bin"));
-        if (done) done(true, bytes.value_or(""));
+        RunRequest("reading a saved game", done, [&](auto answer) {
+          if (!signedIn_ || !SafeName(meta.name) || !SafeName(meta.device)) {
+            answer(false, std::string());
+            return;
+          }
+          // A saved game never written reads as no bytes.
+          auto bytes = eng::ReadFile(SavePath(meta.device, meta.name, ".bin"));
+          answer(true, bytes.value_or(""));
+        }, false, std::string());
       },
       kLatency);
 }
@@ -156,19 +202,21 @@ void DesktopGameServiceSdk::CommitSavedGame(const SavedGameMeta& meta, int64_t p
                                             std::function<void(bool, SavedGameMeta)> done) {
   ServiceLoop::Get().Post(
       [this, meta, playedTimeMs, description, bytes, done = std::move(done)] {
-        SavedGameMeta written{meta.name, description, playedTimeMs, ClockTicks::SystemUtcNow(), device_};
-        bool ok = signedIn_ && SafeName(meta.name);
-        if (ok) {
-          std::error_code ec;
-          fs::create_directories(dir_ + "/saves/" + device_, ec);
-          nlohmann::json j = {{"description", description},
-                              {"playedTimeMs", playedTimeMs},
-                              {"savedAtUtc", written.savedAtUtc}};
-          // Bytes first: metadata names a copy only once the copy is whole.
-          ok = eng::WriteFileAtomic(SavePath(device_, meta.name, ".bin"), bytes) &&
-               eng::WriteFileAtomic(SavePath(device_, meta.name, ".json"), j.dump(2));
-        }
-        if (done) done(ok, written);
+        RunRequest("writing a saved game", done, [&](auto answer) {
+          SavedGameMeta written{meta.name, description, playedTimeMs, ClockTicks::SystemUtcNow(), device_};
+          bool ok = signedIn_ && SafeName(meta.name);
+          if (ok) {
+            std::error_code ec;
+            fs::create_directories(dir_ + "/saves/" + device_, ec);
+            nlohmann::json j = {{"description", description},
+                                {"playedTimeMs", playedTimeMs},
+                                {"savedAtUtc", written.savedAtUtc}};
+            // Bytes first: metadata names a copy only once the copy is whole.
+            ok = eng::WriteFileAtomic(SavePath(device_, meta.name, ".bin"), bytes) &&
+                 eng::WriteFileAtomic(SavePath(device_, meta.name, ".json"), j.dump(2));
+          }
+          answer(ok, written);
+        }, false, SavedGameMeta{meta.name, description, playedTimeMs, 0, device_});
       },
       kLatency);
 }

@@ -5,6 +5,7 @@
 // share one account: each device writes its own copy of a saved game and the
 // one saved last wins a conflict. Sign-in is local and always succeeds; it
 // lasts for the run.
+#include <optional>
 #include <string>
 
 #include "services/GameServiceSdk.h"
@@ -17,6 +18,12 @@ class DesktopGameServiceSdk : public GameServiceSdk {
   // The cloud folder of a data folder: the setting "gameService.cloudDir", else
   // "pralinor-cloud" beside the data folder.
   static std::string DefaultCloudDir();
+  // A copy's metadata file ("<name>.json" of a device): the save time a whole
+  // number, the description a text and the played time a whole number of
+  // milliseconds (both may be left out); nullopt, with a log line naming the
+  // file, when it is anything else.
+  static std::optional<SavedGameMeta> ParseSaveMeta(const std::string& text, const std::string& name,
+                                                    const std::string& device, const std::string& file);
 
   bool IsAuthenticated() const override { return signedIn_; }
   std::string UserId() const override;

@@ -5,7 +5,7 @@
 #include "services/ServiceOverlay.h"
 
 namespace {
-constexpr int kShareText = 440, kCancelText = 539;  // rows of the text table
+constexpr int kShareText = 440, kCancelText = 549;  // rows of the text table
 }  // namespace
 
 void DesktopSocialSdk::Init(std::function<void()> initComplete, std::function<void(bool)> gameShown) {

@@ -8,7 +8,7 @@
 
 namespace {
 // Rows of the text table.
-constexpr int kVideoText = 535, kRewardInText = 536, kWatchedText = 537, kPlayText = 540, kAdBodyText = 541;
+constexpr int kVideoText = 545, kRewardInText = 546, kWatchedText = 547, kPlayText = 550, kAdBodyText = 551;
 constexpr int kSkipText = 409, kCollectText = 399;
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "services/FaceBook_Manager.h"
 
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
@@ -81,8 +82,7 @@ void FaceBook_Manager::ShareCallback(const ShareResult& result) {
     Debug::LogWarning("a share reward with no save record to pay");
     return;
   }
-  record->MyGold += kShareReward;
-  SecurityPlayerPrefs::SetInt("MyGold", record->MyGold);
+  PlayerRecord::Grant(*record, Holding::Coins(), kShareReward);
   ServiceScreens::Get().UpdateGoldLabel();
 }
 

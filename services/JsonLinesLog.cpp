@@ -5,6 +5,7 @@
 
 #include "core/ClockTicks.h"
 #include "engine/Debug.h"
+#include "engine/Resources.h"
 
 namespace {
 std::string UtcNow() {
@@ -15,7 +16,8 @@ std::string UtcNow() {
 }
 }  // namespace
 
-JsonLinesLog::JsonLinesLog(std::string path) : path_(std::move(path)) {
+JsonLinesLog::JsonLinesLog(std::string path, long long maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes > 0 ? maxBytes : eng::kRollOverBytes) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
   worker_ = std::thread([this] { Run(); });
@@ -59,6 +61,11 @@ void JsonLinesLog::Run() {
     batch.swap(queue_);
     writing_ = true;
     lock.unlock();
+    long long adding = 0;
+    for (const auto& l : batch) adding += (long long)l.size() + 1;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_, ec);
+    if (!ec && size > 0 && (long long)size + adding > maxBytes_) eng::RollOver(path_);
     std::ofstream f(path_, std::ios::app);
     for (const auto& l : batch) f << l << '\n';
     f.flush();

@@ -1,6 +1,8 @@
 #pragma once
 // An append-only file of JSON lines, written by a thread of its own so that
 // a frame never waits on the disk. Lines are written in the order posted.
+// A file that would grow past maxBytes becomes path + ".1" (the one before
+// is dropped) and a new one starts.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,7 +14,7 @@
 
 class JsonLinesLog {
  public:
-  explicit JsonLinesLog(std::string path);
+  explicit JsonLinesLog(std::string path, long long maxBytes = 0);
   ~JsonLinesLog();  // writes what is left
   JsonLinesLog(const JsonLinesLog&) = delete;
   JsonLinesLog& operator=(const JsonLinesLog&) = delete;
@@ -26,6 +28,7 @@ class JsonLinesLog {
  private:
   void Run();
   std::string path_;
+  long long maxBytes_;
   std::mutex mutex_;
   std::condition_variable wake_, drained_;
   std::deque<std::string> queue_;

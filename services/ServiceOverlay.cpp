@@ -1,6 +1,7 @@
 #include "services/ServiceOverlay.h"
 
 #include "core/BaseDialog.h"
+#include "core/FontManager.h"
 #include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
@@ -39,9 +40,11 @@ void ServiceOverlay::Build(const std::string& title) {
   auto* t = o->AddChild<eng::Label>("Title", title, "", 44.f);
   t->setLocalPosition({0, 140, 0});
   t->setDepth(2);
+  t->AddChild<FontManager>("FontManager");  // the game's face for the language
   auto* b = o->AddChild<eng::Label>("Body", "", "", 34.f);
   b->setMaxWidth(520);
   b->setDepth(2);
+  b->AddChild<FontManager>("FontManager");
   o->body_ = eng::Handle<eng::Label>(b);
 }
 
@@ -61,6 +64,7 @@ eng::Node* ServiceOverlay::AddButton(const std::string& name, const std::string&
   face->setDepth(3);
   auto* label = button->AddChild<eng::Label>("Text", text, "", 34.f);
   label->setDepth(4);
+  label->AddChild<FontManager>("FontManager");
   button->SetTarget(face);
   button->onClick = std::move(onClick);
   return button;

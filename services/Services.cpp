@@ -204,6 +204,7 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   social->pageLink = eng::Settings::GetString("social.pageLink");
 
   auto* ads = root->AddChild<AdManager>("AdManager");
+  RewardedVideoPort::Hand(ads);
   auto* admob = ads->AddChild<AdMob_Manager>("AdMob_Manager");
   admob->sdk = b.network1;
   admob->nativeSdk = b.nativeAds;

@@ -47,6 +47,13 @@ const Fault kFaults[] = {
     {"a plain piece without colour", [](LevelData& d) { d.colors[5] = ColorType::None; },
      "cell (5, 0): a Normal piece needs a colour"},
     {"a rock candy of no colour", [](LevelData& d) { Add(d, 2, 2, PanelType::RockCandy, 9); }, "grade 9 is no colour"},
+    // grades run 1 to 7 (7: one of the level's colours): the first past the last
+    {"a rock candy one grade past its last", [](LevelData& d) { Add(d, 2, 2, PanelType::RockCandy, 8); },
+     "RockCandy grade 8 is no colour"},
+    {"a magic potion one grade past its last", [](LevelData& d) { Add(d, 2, 2, PanelType::MagicPotion, 8); },
+     "MagicPotion grade 8 is no colour"},
+    {"a magic potion below its first grade", [](LevelData& d) { Add(d, 2, 2, PanelType::MagicPotion, 0); },
+     "MagicPotion grade 0 is no colour"},
     {"a graded artifact", [](LevelData& d) { Add(d, 0, 0, PanelType::Artifact1X2_A, 1); Add(d, 1, 0, PanelType::Artifact1X2_B, 1); },
      "artifact grade 1"},
     {"a four-cell ring",
@@ -128,6 +135,13 @@ const Playable kPlayable[] = {
      [](LevelData& d) {
        Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 1));
        Add(d, 2, 4, PanelType::ConveyerBelt, -1, 0, Belt("End", "Left", "Right", 1));
+     }},
+    {"a rock candy and a magic potion at their first and last grades",
+     [](LevelData& d) {
+       Add(d, 2, 2, PanelType::RockCandy, 1);
+       Add(d, 3, 2, PanelType::RockCandy, 7);
+       Add(d, 4, 2, PanelType::MagicPotion, 1);
+       Add(d, 5, 2, PanelType::MagicPotion, 7);
      }},
     {"an exit without an entrance", [](LevelData& d) { Add(d, 2, 2, PanelType::PinkPortal, 0, 5); }},
     {"an entrance without an exit", [](LevelData& d) { Add(d, 2, 2, PanelType::BluePortal, 0, 5); }},

@@ -290,6 +290,66 @@ TEST_F(CloudPayload, GiftTimesTravelAsUtcAndTheRecordRoundTrips) {
   EXPECT_EQ(back->ToCloudJson(), text);
 }
 
+namespace {
+using SameField = bool (*)(const GameData&, const GameData&);
+template <auto M> std::pair<const char*, SameField> Field(const char* name) {
+  return {name, [](const GameData& a, const GameData& b) { return a.*M == b.*M; }};
+}
+}  // namespace
+
+// Every field of the payload set away from its default comes back as it went,
+// field by field: one the reader forgot would come back at its default.
+TEST_F(CloudPayload, EveryFieldAwayFromItsDefaultComesBackEqual) {
+  GameData g;
+  g.BestStartData = "3120";
+  g.MyGold = 123456;
+  g.MyStar = 11;
+  g.GamePlayFirst = true;
+  g.MyItemCnt = {4, 1, 9};
+  g.LoginChk = true;
+  g.HotTimeDay = 17;
+  g.HotTimeHour1 = g.HotTimeHour2 = g.HotTimeHour3 = true;
+  g.RateRecodeChk = true;
+  g.RateStageIndex = -1;
+  g.BeforeSuperSale = true;
+  g.NowMissionLevel = 2;
+  g.NowClearStageIndex = 3;
+  g.NowMyStarIndex = 4;
+  g.NowComboIndex = 5;
+  g.NowClearPointIndex = 6;
+  g.MyBestScore = 999;
+  g.Bg_Snd = g.Effect_Snd = true;
+  g.Notification = 1;
+  g.OpenedLevel = 3;
+  g.FreeRewardnowindex = 2;
+  g.sharechk = true;
+  g.CashItemCover = {false, true, false};
+  g.DailyGiftTimes = {At("2024/02/29 23:59:59")};
+  g.ClearedSpecialStages = {5, 40};
+  const auto back = GameData::FromCloudJson(g.ToCloudJson());
+  ASSERT_TRUE(back);
+  const GameData fresh;
+  for (const auto& [name, same] :
+       {Field<&GameData::BestStartData>("BestStartData"), Field<&GameData::MyGold>("MyGold"),
+        Field<&GameData::MyStar>("MyStar"), Field<&GameData::GamePlayFirst>("GamePlayFirst"),
+        Field<&GameData::MyItemCnt>("MyItemCnt"), Field<&GameData::LoginChk>("LoginChk"),
+        Field<&GameData::HotTimeDay>("HotTimeDay"), Field<&GameData::HotTimeHour1>("HotTimeHour1"),
+        Field<&GameData::HotTimeHour2>("HotTimeHour2"), Field<&GameData::HotTimeHour3>("HotTimeHour3"),
+        Field<&GameData::RateRecodeChk>("RateRecodeChk"), Field<&GameData::RateStageIndex>("RateStageIndex"),
+        Field<&GameData::BeforeSuperSale>("BeforeSuperSale"), Field<&GameData::NowMissionLevel>("NowMissionLevel"),
+        Field<&GameData::NowClearStageIndex>("NowClearStageIndex"), Field<&GameData::NowMyStarIndex>("NowMyStarIndex"),
+        Field<&GameData::NowComboIndex>("NowComboIndex"), Field<&GameData::NowClearPointIndex>("NowClearPointIndex"),
+        Field<&GameData::MyBestScore>("MyBestScore"), Field<&GameData::Bg_Snd>("Bg_Snd"),
+        Field<&GameData::Effect_Snd>("Effect_Snd"), Field<&GameData::Notification>("Notification"),
+        Field<&GameData::OpenedLevel>("OpenedLevel"), Field<&GameData::FreeRewardnowindex>("FreeRewardnowindex"),
+        Field<&GameData::sharechk>("sharechk"), Field<&GameData::CashItemCover>("CashItemCover"),
+        Field<&GameData::DailyGiftTimes>("DailyGiftTimes"),
+        Field<&GameData::ClearedSpecialStages>("ClearedSpecialStages")}) {
+    EXPECT_FALSE(same(g, fresh)) << name << " is at its default: the round trip cannot tell";
+    EXPECT_TRUE(same(*back, g)) << name;
+  }
+}
+
 // Dates go out with four-digit years and read back, over the whole calendar;
 // a moment whose UTC would leave the calendar is written as its first second.
 TEST_F(CloudPayload, GiftDatesKeepFourDigitYearsAcrossTheCalendar) {

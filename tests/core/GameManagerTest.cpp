@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/MovieScreen.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -292,6 +294,48 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
     EXPECT_FALSE(consentShown());
   }
+}
+
+TEST_F(GameManagerTest, TheLeadInPlaysItsMovieOrSaysWhyItShowsTheTitleCard) {
+  const std::string oldRoot = eng::Resources::Root();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pralinor-leadin-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Data");
+  struct Case {
+    const char* what;
+    const char* file;  // written as Data/play.mp4; null: none
+    const char* log;   // "": the movie plays
+  };
+  for (const Case& c : {Case{"the game's movie", nullptr, ""},
+                        Case{"no movie", nullptr, "play.mp4: no such file; showing the title card"},
+                        Case{"a broken movie", "not a movie", "play.mp4: cannot open it"}}) {
+    SCOPED_TRACE(c.what);
+    if (*c.log) eng::Resources::SetRoot(dir.string());
+    std::filesystem::remove(dir / "Data" / "play.mp4");
+    if (c.file) std::ofstream(dir / "Data" / "play.mp4") << c.file;
+    eng::LogCapture log;
+    eng::Engine e;
+    Scenes::Register(e);
+    e.LoadSceneNow(Scenes::kLeadIn);
+    e.StepFrames(3);
+    auto* movie = Node::FindObjectOfType<eng::MovieScreen>();
+    if (!*c.log) {
+      ASSERT_NE(movie, nullptr);
+      EXPECT_EQ(movie->framesShown(), 1) << "no renderer: the first picture only";
+      EXPECT_FALSE(movie->decoding());
+      EXPECT_EQ(Node::Find("Title"), nullptr);
+    } else {
+      EXPECT_EQ(movie, nullptr);
+      EXPECT_NE(Node::Find("Title"), nullptr);
+      EXPECT_TRUE(log.Contains(c.log));
+    }
+    // the same 2 s either way
+    e.StepFrames(int(1.9 * eng::kFramesPerSecond));
+    EXPECT_EQ(e.activeScene(), Scenes::kLeadIn);
+    ASSERT_TRUE(e.StepUntil([&e] { return e.activeScene() == Scenes::kMain; }, 10));
+    eng::Resources::SetRoot(oldRoot);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(GameManagerTest, AHeadlessRunThatEndsOnItsFrameCountStoresWhatTheQuitStores) {

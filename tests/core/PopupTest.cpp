@@ -24,12 +24,13 @@ using eng::Node;
 
 namespace {
 
+std::string OneButtonPopupText(int index) { return Tables::Text(index, "OneButtonPopup"); }
+
 class PopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::PlayerPrefs::OpenInMemory();
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    TwoButtonPopup::ResetSettings();
     engine_ = std::make_unique<eng::Engine>();
     input_ = std::make_unique<eng::Input>();
     TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
@@ -42,7 +43,6 @@ class PopupTest : public ::testing::Test {
   void TearDown() override {
     input_.reset();
     engine_.reset();
-    TwoButtonPopup::ResetSettings();
     Frame().Reset();
     eng::Audio::Shutdown();
   }
@@ -65,12 +65,15 @@ class PopupTest : public ::testing::Test {
   DialogManager* dm_ = nullptr;
 };
 
-TEST_F(PopupTest, OneButtonSettingsCarryOverAndTheButtonTextIsUsedOnce) {
-  OneButtonPopup::TitleIndex = 35;
-  OneButtonPopup::NoticeIndex = 36;
-  OneButtonPopup::Count = 0;
-  OneButtonPopup::OKButtonTextIdx = 358;
-  auto* p = Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+TEST_F(PopupTest, NothingOfOneOpeningReachesTheNext) {
+  OneButtonRequest first;
+  first.TitleIndex = 35;
+  first.NoticeIndex = 36;
+  first.Count = 0;
+  first.OKButtonTextIdx = 358;
+  first.isBackButtonWithoutCallback = true;
+  auto* p = OneButtonPopup::Open(first);
+  ASSERT_NE(p, nullptr);
   EXPECT_EQ(Text(p->TitleText), "Quit Game");
   EXPECT_EQ(Text(p->NoticeText), "Do you really want to quit the game?");
   EXPECT_EQ(Text(p->CountText), "+0");
@@ -79,26 +82,34 @@ TEST_F(PopupTest, OneButtonSettingsCarryOverAndTheButtonTextIsUsedOnce) {
   p->Close();
   Settle();
 
-  OneButtonPopup::TitleIndex = 190;  // an opener that sets only the title and the action
+  OneButtonRequest second;  // an opener that sets only the title and the action
+  second.TitleIndex = 190;
   int ok = 0;
-  OneButtonPopup::OKButtonAction = [&ok] { ++ok; };
-  EXPECT_EQ(Open<OneButtonPopup>(DialogIds::OneButtonPopup), p);
+  second.OKButtonAction = [&ok] { ++ok; };
+  EXPECT_EQ(OneButtonPopup::Open(second), p);
   EXPECT_EQ(Text(p->TitleText), "Notice");
-  EXPECT_EQ(Text(p->NoticeText), "Do you really want to quit the game?");
+  EXPECT_EQ(Text(p->NoticeText), OneButtonPopupText(0));  // the first one's notice is gone
   EXPECT_EQ(Text(p->CountText), "+0");
   EXPECT_EQ(Text(p->OKButtonLabel), "OK");
+  EXPECT_FALSE(p->shown().isBackButtonWithoutCallback);
   Tap(p->OKButton.get());
   EXPECT_EQ(ok, 1);
-  EXPECT_FALSE(OneButtonPopup::OKButtonAction);
+  EXPECT_FALSE(p->shown().OKButtonAction);
   EXPECT_TRUE(p->closePending());
   Settle();
   EXPECT_FALSE(p->activeSelf());
 
-  OneButtonPopup::NoticeIndex = -1;
-  OneButtonPopup::Count = -1;
-  Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  OneButtonRequest bare;
+  bare.NoticeIndex = -1;
+  bare.Count = -1;
+  OneButtonPopup::Open(bare);
   EXPECT_EQ(Text(p->NoticeText), "");
   EXPECT_EQ(Text(p->CountText), "");
+  p->Close();
+  Settle();
+  // an opening without a request shows the first use's values, not the last request's
+  Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  EXPECT_EQ(Text(p->CountText), "+0");
 }
 
 TEST_F(PopupTest, TheBackKeyFollowsTheCallbackRule) {
@@ -114,13 +125,14 @@ TEST_F(PopupTest, TheBackKeyFollowsTheCallbackRule) {
     SCOPED_TRACE(std::string(DialogIdName(c.id)) + (c.withoutCallback ? " without callback" : ""));
     int okRuns = 0, closeRuns = 0;
     bool shownWhenClosing = true;
-    OneButtonPopup::isBackButtonWithoutCallback = c.withoutCallback;
-    OneButtonPopup::OKButtonAction = [&okRuns] { ++okRuns; };
-    TwoButtonPopup::CloseButtonAction = [&] {
+    TwoButtonRequest r;
+    r.isBackButtonWithoutCallback = c.withoutCallback;
+    r.OKButtonAction = [&okRuns] { ++okRuns; };
+    r.CloseButtonAction = [&] {
       ++closeRuns;
       shownWhenClosing = dm_->GetDialog(c.id)->closePending();
     };
-    BaseDialog* d = dm_->Open(c.id);
+    OneButtonPopup* d = c.id == DialogIds::OneButtonPopup ? OneButtonPopup::Open(r, c.id) : TwoButtonPopup::Open(r, c.id);
     ASSERT_NE(d, nullptr);
     dm_->OnBackKey();
     Settle();
@@ -129,20 +141,21 @@ TEST_F(PopupTest, TheBackKeyFollowsTheCallbackRule) {
     EXPECT_EQ(closeRuns, c.closeRuns);
     EXPECT_TRUE(shownWhenClosing);  // the close action runs once the close has begun
     // No action of this question is left behind for the next opener.
-    EXPECT_FALSE(OneButtonPopup::OKButtonAction);
-    if (c.id != DialogIds::OneButtonPopup) {
-      EXPECT_FALSE(TwoButtonPopup::CloseButtonAction);
+    EXPECT_FALSE(d->shown().OKButtonAction);
+    if (auto* two = dynamic_cast<TwoButtonPopup*>(d)) {
+      EXPECT_FALSE(two->shownCloseAction());
     }
-    TwoButtonPopup::CloseButtonAction = nullptr;
   }
 }
 
 TEST_F(PopupTest, TwoButtonCloseLabelDefaultsAndTheButtonsAreWired) {
-  TwoButtonPopup::CloseButtonTextIdx = 45;
-  auto* p = Open<TwoButtonPopup>(DialogIds::TwoButtonPopup);
-  EXPECT_EQ(Text(p->closeButtonLabel), "Give Up");
+  TwoButtonRequest r;
+  r.CloseButtonTextIdx = 45;
   int closes = 0;
-  TwoButtonPopup::CloseButtonAction = [&closes] { ++closes; };
+  r.CloseButtonAction = [&closes] { ++closes; };
+  auto* p = TwoButtonPopup::Open(r);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Text(p->closeButtonLabel), "Give Up");
   Tap(p->CloseButton.get());
   EXPECT_EQ(closes, 1);
   Settle();
@@ -217,16 +230,17 @@ TEST_F(PopupTest, TheImageIsLookedUpInTheWorldMapAtlases) {
   eng::Atlas::ClearCache();
   Frame().GetAtlas_ = [](AtlasNames n) { return std::string(n == AtlasNames::UI ? "UI" : "Game"); };
 
-  OneButtonPopup::ImageName = "icon";
-  auto* p = Open<OneButtonPopup>(DialogIds::OneButtonPopup);
-  ASSERT_TRUE(p->ImageSprite);
+  OneButtonRequest r;
+  r.ImageName = "icon";
+  auto* p = OneButtonPopup::Open(r);
+  ASSERT_TRUE(p && p->ImageSprite);
   EXPECT_EQ(p->ImageSprite->atlas(), "Game");
   EXPECT_EQ(p->currentAtlasName, AtlasNames::Game);
   EXPECT_EQ(p->ImageSprite->size(), (eng::Vec2{115, 57}));
   EXPECT_EQ(p->ImageSprite->localPosition().x, 0);
 
-  OneButtonPopup::ImageName = "nowhere";
-  Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+  r.ImageName = "nowhere";
+  OneButtonPopup::Open(r);
   EXPECT_EQ(p->ImageSprite->spriteName(), "nowhere");
   EXPECT_EQ(p->ImageSprite->atlas(), "Game");  // two tries: UI, then Game again
   EXPECT_EQ(p->ImageSprite->size(), (eng::Vec2{115, 115}));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/SecurityPlayerPrefs.h"
@@ -192,4 +195,29 @@ TEST(SecurityPlayerPrefsFreshProcess, FirstUseIsAWrite) {
         std::exit(SecurityPlayerPrefs::GetInt("MyGold", -1) == 1234 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A fresh process: a store kept in memory derives no key; the first store on
+// disk derives it once, and it is not derived again for the rest of the run.
+TEST(SecurityPlayerPrefsFreshProcess, TheKeyIsDerivedOncePerRunAndNeverForAStoreInMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("pralinor-key-" + std::to_string(::getpid()) + ".json")).string();
+  EXPECT_EXIT(
+      {
+        PlayerPrefs::OpenInMemory();
+        SecurityPlayerPrefs::SetInt("MyGold", 12);
+        bool ok = SecurityPlayerPrefs::GetInt("MyGold", -1) == 12 && SecurityPlayerPrefs::Derivations() == 0;
+        PlayerPrefs::Open(file);
+        SecurityPlayerPrefs::SetInt("MyGold", 34);
+        ok = ok && SecurityPlayerPrefs::GetInt("MyGold", -1) == 34 && SecurityPlayerPrefs::Derivations() == 1;
+        ok = ok && SecurityPlayerPrefs::Save();
+        PlayerPrefs::OpenInMemory();
+        SecurityPlayerPrefs::SetInt("MyGold", 56);
+        PlayerPrefs::Open(file);
+        ok = ok && SecurityPlayerPrefs::GetInt("MyGold", -1) == 34 && SecurityPlayerPrefs::Derivations() == 1;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove(file);
 }

@@ -8,6 +8,7 @@
 #include "core/ClockTicks.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/RewardedVideoPort.h"
 #include "core/TimeManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -149,20 +150,25 @@ struct TimeManagerFixture : ::testing::Test {
   Labels labels;
   bool adReady = false;
   std::vector<RewardVideoPlace> asked;
+  struct Videos : RewardedVideoPort {
+    TimeManagerFixture* f;
+    explicit Videos(TimeManagerFixture* fixture) : f(fixture) {}
+    bool IsAdRewardedReady(RewardVideoPlace p) override {
+      f->asked.push_back(p);
+      return f->adReady;
+    }
+  } videos{this};
 
   TimeManagerFixture() {
     eng::PlayerPrefs::OpenInMemory();
     SecurityPlayerPrefs::Init();
     ClockTicks::SetNowSource([this] { return now; });
-    TimeManager::SetAdReadySource([this](RewardVideoPlace p) {
-      asked.push_back(p);
-      return adReady;
-    });
+    RewardedVideoPort::Hand(&videos);
     eng::Node::Create<TimeManager>("TimeManager", nullptr);
   }
   ~TimeManagerFixture() override {
     ClockTicks::ResetNowSource();
-    TimeManager::SetAdReadySource(nullptr);
+    RewardedVideoPort::Hand(nullptr);
   }
   TimeManager* tm() { return Current<TimeManager>(); }
 
@@ -241,7 +247,7 @@ TEST_F(TimeManagerFixture, VideoPlacesAskTheMediationAndTheirOwnCoolDown) {
   now += S;
   adReady = true;
   EXPECT_TRUE(tm()->IsReadyAds(RewardVideoPlace::GameShop));
-  TimeManager::SetAdReadySource(nullptr);
+  RewardedVideoPort::Hand(nullptr);
   EXPECT_FALSE(tm()->IsReadyAds(RewardVideoPlace::InGame_Continue));
 }
 

@@ -14,6 +14,11 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "editor/CheatStage.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "match/EndOfLevel.h"
+#include "core/GameManager.h"
+#include "ingame/UIInGame.h"
+#include "meta/MetaScene.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -102,6 +107,65 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   EXPECT_EQ(screen->model.CSD, *level);
 
   EditorScreen::playStage = 0;
+  Resources::SetRoot(source);
+}
+
+// A designer's play, even of a stage past the last one and of a level with
+// no goal (which clears at once), pays nothing into the player's progress.
+TEST(EditorSceneTest, PlayingAnEditedStageLeavesThePlayersProgressAsItWas) {
+  const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
+  Resources::SetRoot(source);
+  TemplateTable::Get();
+  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "editor-play-root";
+  fs::remove_all(root);
+  fs::create_directories(root / "Data" / "LevelDatas");
+  for (const char* keep : {"Config", "Table", "UI", "Font", "Art", "Sound", "Data/Tutorial"})
+    fs::create_directory_symlink(fs::path(source) / keep, root / keep);
+  fs::create_directory_symlink(fs::path(source) / "Data" / "LevelDatas" / "World", root / "Data" / "LevelDatas" / "World");
+  Resources::SetRoot(root.string());
+  const std::string file = (root / "prefs.json").string();
+  PlayerPrefs::Open(file);
+  SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+  SecurityPlayerPrefs::SetInt("MyGold", 100);
+  SecurityPlayerPrefs::SetInt("CurrentStage", 4);
+  ASSERT_TRUE(SecurityPlayerPrefs::Save());
+  const auto before = ReadFile(file);
+
+  Scenery scenery;
+  Scenes::AddGamePart(&::MetaScene::AddToGameScene);  // the whole game, map and level screens
+  Scenes::AddGamePart(&UIInGame::AddToGameScene);
+  Engine& engine = scenery.engine;
+  EditorScreen::lastStage = 301;
+  engine.LoadSceneNow(EditorScene::kName);
+  engine.StepFrames(2);
+  auto* screen = Node::FindObjectOfType<EditorScreen>();
+  ASSERT_NE(screen, nullptr);
+  screen->PlayGame();
+  engine.StepFrames(2);
+  ASSERT_EQ(engine.activeScene(), Scenes::kGame);
+  ASSERT_TRUE(engine.StepUntil([] { return Current<GameManager>()->GetGameState() == GAMESTATE::InGame; }, 600));
+  engine.StepFrames(60);
+  // the level's end books its play as the game does
+  EndOfLevel::AnalyseGameEnd(Current<GameManager>()->GameData(), 301, true, 0, 5000, LevelData{});
+  ASSERT_TRUE(SecurityPlayerPrefs::HasKey("SSD_301")) << "booked in the play's own copy";
+  engine.StepFrames(60);
+  EXPECT_EQ(ReadFile(file), before) << "nothing of the play is on disk";
+  auto* back = dynamic_cast<UIButton*>(Node::Find("Editor"));
+  ASSERT_NE(back, nullptr);
+  back->onClick();
+  engine.StepFrames(2);
+  EXPECT_EQ(engine.activeScene(), EditorScene::kName);
+  EXPECT_FALSE(SecurityPlayerPrefs::HasKey("SSD_301"));
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold"), 100);
+  SecurityPlayerPrefs::SetInt("MyGold", 150);  // the player's own store again
+  engine.Step();
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold"), 150);
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage"), 4);
+
+  EditorScreen::playStage = 0;
+  Scenes::ClearGameParts();
+  PlayerPrefs::OpenInMemory();
   Resources::SetRoot(source);
 }
 

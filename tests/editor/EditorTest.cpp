@@ -337,4 +337,31 @@ TEST_F(EditorTest, AWrittenLevelPassesTheCheckerAndReadsBackIdentical) {
   EXPECT_EQ(*LoadStage(12), *back);
 }
 
+// A saved level keeps the form of the file it replaces: no byte-order mark
+// added and its mode kept; a new one is as the shipped files are.
+TEST_F(EditorTest, ASaveWritesTheShippedFilesOwnForm) {
+  const fs::path dir = root_ / "Data" / "LevelDatas";
+  auto mode = [](const fs::path& p) { return unsigned(fs::status(p).permissions() & fs::perms::mask); };
+  auto starts = [](const fs::path& p) { return eng::ReadFile(p.string()).value_or("").substr(0, 3); };
+  fs::copy_file(fs::path(kSource) / "Data" / "LevelDatas" / "1.txt", dir / "1.txt");
+  fs::permissions(dir / "1.txt", fs::perms(0644));
+  ed.m_Stage = 1;
+  ed.LoadStage();
+  ASSERT_EQ(ed.SaveStage(), EditorManager::Written::Yes) << ed.message;
+  EXPECT_EQ(starts(dir / "1.txt"), "{\"m") << "no mark in front";
+  EXPECT_EQ(mode(dir / "1.txt"), 0644u);
+  // a file that had a mark keeps it, and a file of its own mode keeps that
+  ASSERT_TRUE(eng::WriteFileAtomic((dir / "2.txt").string(), "\xEF\xBB\xBF" + *eng::ReadFile((dir / "1.txt").string())));
+  fs::permissions(dir / "2.txt", fs::perms(0664));
+  ed.m_Stage = 2;
+  ed.LoadStage();
+  ASSERT_EQ(ed.SaveStage(), EditorManager::Written::Yes) << ed.message;
+  EXPECT_EQ(starts(dir / "2.txt"), "\xEF\xBB\xBF");
+  EXPECT_EQ(mode(dir / "2.txt"), 0664u);
+  ed.m_Stage = 40;  // no file yet
+  ASSERT_EQ(ed.NewStage(false), EditorManager::Written::Yes) << ed.message;
+  EXPECT_EQ(starts(dir / "40.txt"), "{\"m");
+  EXPECT_EQ(mode(dir / "40.txt"), 0644u);
+}
+
 }  // namespace

@@ -75,3 +75,45 @@ TEST_F(Decorations, SpriteAlphaFadesInOverTheSecondTenth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Decorations, PlacedPiecesKeepTheirPlaceAndAct) {
+  auto* screen = eng::Node::Create<eng::Node>("screen", nullptr);
+  // a turning light stays where the layout put it
+  screen->AddChild<eng::Node>("below");
+  auto* light = screen->AddChild<eng::Sprite>("light", "InGame", "light_rays", eng::Vec2{100, 100});
+  light->setLocalPosition({30, 40, 0});
+  screen->AddChild<eng::Node>("over");
+  Rotate* r = Decorate::Turning(light, 90);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(light->position(), (eng::Vec3{30, 40, 0}));
+  EXPECT_EQ(r->siblingIndex(), 1) << "it keeps the light's place in the drawing order";
+  EXPECT_EQ(screen->child(2)->name(), "over");
+  Run(1);
+  EXPECT_NEAR(r->localRotation(), 90, 0.5f);
+  EXPECT_EQ(Decorate::Turning(nullptr, 10), nullptr);
+  // the gull finds its frames, the candy title its six letters
+  SeagullAnimation* g = Decorate::Gull(screen, "gull", {}, 60);
+  engine->Step();
+  EXPECT_EQ(g->frames().size(), 4u);
+  TitleTextAnim* t = Decorate::CandyTitle(screen, {}, 50, 10);
+  std::multiset<std::string> shown;
+  for (const auto& l : t->sprites) shown.insert(l.sprite->spriteName());
+  EXPECT_EQ(shown.size(), 6u);
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 6u) << "the images are permuted, not copied";
+  // the heroine cheers on a win popup and stands still on another
+  for (bool win : {true, false}) {
+    PlayAni* p = Decorate::Heroine(screen, {}, 150, win);
+    Run(0.3f);
+    auto* look = dynamic_cast<eng::Sprite*>(p->parent()->FindDescendant("Look"));
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(p->animator->GetBool("Win"), win);
+    EXPECT_EQ(look->spriteName(), win ? "heroine_2" : "heroine_0");
+    p->parent()->SetActive(false);
+    p->parent()->SetActive(true);
+    EXPECT_EQ(p->animator->GetBool("Win"), win) << "set again each time it shows";
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/QuitSignals.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -288,6 +292,134 @@ TEST_F(PrefsTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
     EXPECT_EQ(FilesIn(dir.path), std::vector<std::string>{"prefs.json"}) << "round " << round;
   }
   EXPECT_GT(lastSeen, 0);  // the children did get some saves through
+}
+
+TEST_F(PrefsTest, AnAtomicWriteKeepsTheReplacedFilesMode) {
+  auto mode = [](const std::string& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+  };
+  ASSERT_TRUE(WriteFileAtomic(dir / "new", "a"));
+  EXPECT_EQ(mode(dir / "new"), 0600u) << "a new file is private unless asked";
+  ASSERT_TRUE(WriteFileAtomic(dir / "shared", "a", nullptr, 0644));
+  EXPECT_EQ(mode(dir / "shared"), 0644u);
+  for (unsigned m : {0644u, 0664u, 0640u}) {
+    ASSERT_TRUE(WriteFileAtomic(dir / "kept", "x"));
+    ASSERT_EQ(::chmod((dir / "kept").c_str(), m), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir / "kept", "y"));
+    EXPECT_EQ(mode(dir / "kept"), m);
+  }
+}
+
+// ---- the store writes itself ------------------------------------------------
+
+// Sets what it is told in its frame's Update, and a key at quit.
+struct Setter : Node {
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
+  void OnApplicationQuit() override { PlayerPrefs::SetInt("quitSeen", 1); }
+};
+
+// What the file on disk holds for a key (-1: absent).
+int OnDisk(const std::string& path, const std::string& key) {
+  auto text = ReadFile(path);
+  if (!text) return -1;
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : -1;
+}
+
+TEST_F(PrefsTest, AFramesChangesAreOnDiskByItsEndInOneWriteAndAnIdleFrameWritesNothing) {
+  PlayerPrefs::Open(file);
+  Engine engine;
+  Setter* setter = Node::Create<Setter>("Setter", nullptr);
+  engine.Step();
+  EXPECT_EQ(PlayerPrefs::Writes(), 0) << "nothing changed, nothing written";
+  setter->onUpdate = [] {
+    PlayerPrefs::SetInt("gold", 10);
+    PlayerPrefs::SetInt("stars", 3);
+    PlayerPrefs::SetString("name", "a");
+  };
+  engine.Step();
+  EXPECT_EQ(PlayerPrefs::Writes(), 1) << "three changes, one write";
+  EXPECT_EQ(OnDisk(file, "gold"), 10);
+  EXPECT_EQ(OnDisk(file, "stars"), 3);
+  engine.StepFrames(5);
+  EXPECT_EQ(PlayerPrefs::Writes(), 1) << "the same values again are no change";
+  setter->onUpdate = nullptr;
+  PlayerPrefs::DeleteKey("stars");  // between frames: written at the next frame's end
+  EXPECT_TRUE(PlayerPrefs::Unsaved());
+  engine.Step();
+  EXPECT_EQ(OnDisk(file, "stars"), -1);
+  EXPECT_EQ(PlayerPrefs::Writes(), 2);
+  EXPECT_FALSE(PlayerPrefs::Unsaved());
+  // what a quit handler stores reaches the disk as well
+  engine.Quit();
+  EXPECT_EQ(OnDisk(file, "quitSeen"), 1);
+}
+
+// A write that fails is told (its folder and why), is not retried every
+// frame, and is tried again at the next change.
+TEST_F(PrefsTest, AFailedWriteIsToldOnceAndTriedAgainAtTheNextChange) {
+  const std::string sub = dir / "sub";
+  fs::create_directories(sub);
+  PlayerPrefs::Open(sub + "/prefs.json");
+  fs::create_directories(sub + "/prefs.json");  // a folder where the file goes
+  Engine engine;
+  LogCapture log;
+  PlayerPrefs::SetInt("gold", 1);
+  engine.Step();
+  EXPECT_NE(PlayerPrefs::WriteFailure().find(sub), std::string::npos) << PlayerPrefs::WriteFailure();
+  const int errors = log.Count(LogLevel::Error);
+  EXPECT_GE(errors, 1);
+  engine.StepFrames(10);
+  EXPECT_EQ(log.Count(LogLevel::Error), errors) << "no retry without a change";
+  fs::remove(sub + "/prefs.json");
+  PlayerPrefs::SetInt("gold", 2);
+  engine.Step();
+  EXPECT_EQ(PlayerPrefs::WriteFailure(), "");
+  EXPECT_EQ(OnDisk(sub + "/prefs.json", "gold"), 2);
+}
+
+// SIGTERM and SIGINT end the run as a closed window does: the quit handlers
+// run and what they stored is on disk.
+TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    fs::remove(file);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      InstallQuitSignals();
+      PlayerPrefs::Open(file);
+      {
+        Engine engine;
+        Node::Create<Setter>("Setter", nullptr)->onUpdate = [] { PlayerPrefs::SetInt("frames", PlayerPrefs::GetInt("frames") + 1); };
+        engine.Step();
+        if (write(ready[1], "s", 1) != 1) _exit(1);
+        for (int f = 0; f < 1000000 && !engine.quitRequested(); ++f) {
+          engine.Step();
+          usleep(200);
+        }
+        _exit(engine.quitRequested() ? 0 : 3);
+      }
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    EXPECT_EQ(OnDisk(file, "quitSeen"), 1) << "signal " << sig;
+    EXPECT_GE(OnDisk(file, "frames"), 1) << "signal " << sig;
+  }
 }
 
 // ---- settings ---------------------------------------------------------------

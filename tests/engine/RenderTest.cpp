@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -304,6 +305,45 @@ TEST_F(RenderTest, ALabelWithABoxShrinksUntilItFits) {
     EXPECT_EQ(size.y < free->printedSize().y - 0.5f || size.x < free->printedSize().x - 0.5f, c.shrinks) << c.text;
     Node::Destroy(l);
     Node::Destroy(free);
+  }
+}
+
+// A label is rasterised again only when what its picture depends on changes:
+// frames, moves and fades alone rasterise and measure nothing.
+TEST_F(RenderTest, ALabelIsRasterisedOnlyWhenItsLooksChange) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* l = root->AddChild<Label>("L", "120", "No/SuchFont", 40.f);
+  renderer_->Render();
+  const Vec2 size = l->printedSize();
+  int64_t before = Label::rasterisations();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int rasterised;  // by the next draw and measure
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, 0},
+      {"a move", [&] { l->setLocalPosition({30, 10, 0}); }, 0},
+      {"a fade", [&] { l->setColor({1, 1, 1, 0.5f}); }, 0},
+      {"the same text", [&] { l->setText("120"); }, 0},
+      {"another text", [&] { l->setText("121"); }, 2},  // drawn, measured
+      {"a colour", [&] { l->setColor({1, 0, 0, 0.5f}); }, 1},  // drawn; the size stays
+      {"a size", [&] { l->setFontSize(48); }, 2},
+      {"an outline", [&] { l->SetOutline(Color::black(), 2); }, 2},
+      {"a width", [&] { l->setMaxWidth(30, Label::Overflow::Shrink); }, 2},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    for (int frame = 0; frame < 3; ++frame) {
+      renderer_->Invalidate();
+      renderer_->Render();
+    }
+    const Vec2 now = l->printedSize();
+    EXPECT_EQ(Label::rasterisations() - before, s.rasterised) << s.what;
+    before = Label::rasterisations();
+    if (s.rasterised == 0) {
+      EXPECT_EQ(now.x, size.x) << s.what;
+    }
   }
 }
 

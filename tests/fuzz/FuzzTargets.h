@@ -27,6 +27,10 @@ int BinaryRecord(const uint8_t* data, size_t size);
 int CloudPayload(const uint8_t* data, size_t size);
 // A network time reply.
 int TimeReply(const uint8_t* data, size_t size);
+// A cloud folder's metadata file of one device's copy.
+int CloudMeta(const uint8_t* data, size_t size);
+// The garden's pot records, as stored (Base64) and as raw archive bytes.
+int GardenRecords(const uint8_t* data, size_t size);
 
 // Quiet logs, a private data folder, a fixed time zone with daylight saving;
 // once per process before the first input.

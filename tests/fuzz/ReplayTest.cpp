@@ -24,7 +24,7 @@ struct Target {
 const Target kTargets[] = {
     {"level_setup", fuzz::LevelSetup}, {"level_play", fuzz::LevelPlay}, {"table", fuzz::Table},
     {"store", fuzz::StoreValues},      {"binary", fuzz::BinaryRecord},  {"cloud", fuzz::CloudPayload},
-    {"time", fuzz::TimeReply},
+    {"time", fuzz::TimeReply},         {"cloud_meta", fuzz::CloudMeta}, {"garden", fuzz::GardenRecords},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {

@@ -178,3 +178,55 @@ TEST(Autoplay, ATouchTheInterfaceTookIsMadeAgain) {
   EXPECT_TRUE(o.ended) << FormatOutcome(o);
   EXPECT_GT(o.movesUsed, 0) << FormatOutcome(o);
 }
+
+// The bot reaches for a booster as a player does: in the last moves of a
+// level with its goals open, and only one it may use: in stock, or a pack it
+// buys when its coins reach.
+TEST(Autoplay, BoostersInTheLastMovesWhenUnlockedAndInStockOrPaidFor) {
+  struct Case {
+    const char* name;
+    bool unlocked;
+    int stock, gold;
+    bool used, bought;
+  };
+  for (const Case& c : {Case{"unlocked, in stock", true, 2, 0, true, false}, Case{"locked", false, 2, 100000, false, false},
+                        Case{"none left, no coins", true, 0, 0, false, false},
+                        Case{"none left, coins for a pack", true, 0, 100000, true, true}}) {
+    SCOPED_TRACE(c.name);
+    eng::Random::SeedAll(1);
+    FirstFixtureLevel run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.engine.StepUntil([&] { return run.mm->CanTouchBoard(); }, 600));
+    UIInGame* ui = Current<UIInGame>();
+    GameManager* gm = Current<GameManager>();
+    ASSERT_TRUE(ui && ui->cashItemManager && gm);
+    UIInGame_CashItemManager* bar = ui->cashItemManager.get();
+    std::vector<int>& stock = gm->GameData().MyItemCnt;
+    stock.assign(size_t(bar->CashItemCount()), c.stock);
+    gm->GameData().MyGold = c.gold;
+    for (int i = 0; i < bar->CashItemCount(); ++i) {
+      bar->Slot(i)->lockIcon->SetActive(!c.unlocked);
+      bar->UpdateCashItemSlot(i);
+    }
+    run.mm->CurrentLevelData.moveLimit = 3;  // the goals are far off
+    eng::Random bot(1);
+    const LevelOutcome o = PlayOne(run.engine, run.mm, "", bot, {}, /*start=*/false);
+    ASSERT_TRUE(o.ended) << FormatOutcome(o);
+    int left = 0;
+    for (int n : stock) left += n;
+    EXPECT_EQ(o.boosters > 0, c.used) << FormatOutcome(o);
+    EXPECT_EQ(o.packsBought > 0, c.bought) << FormatOutcome(o);
+    EXPECT_EQ(left, c.stock * bar->CashItemCount() + o.packsBought * ItemBuyPop::kPackSize - o.boosters)
+        << "each use spends one of the stock";
+    if (!c.bought) {
+      EXPECT_EQ(gm->GameData().MyGold, c.gold);
+    }
+    EXPECT_LE(o.boosters, o.movesUsed) << "one booster between two swaps";
+    EXPECT_NE(FormatOutcome(o).find(", boosters " + std::to_string(o.boosters) + PacksBought(o.packsBought) + ","),
+              std::string::npos);
+    DialogManager* dm = Current<DialogManager>();
+    EXPECT_FALSE(dm && dm->GetDialog<BaseDialog>(DialogIds::ShopPopup) &&
+                 dm->GetDialog<BaseDialog>(DialogIds::ShopPopup)->activeSelf())
+        << "the coin shop never opened";
+  }
+}

@@ -7,7 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
-#include "core/OneButtonPopup.h"
+#include "core/TwoButtonPopup.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -310,8 +310,9 @@ TEST_F(BoosterScene, TheBoxPaysOnlyForAVideoWatchedForItsOwnTap) {
   box->ShowBox(false);
   box->currentReward = reward(1, "item_02", 2);
   box->OnBoxClicked();
-  ASSERT_TRUE(OneButtonPopup::OKButtonAction);
-  OneButtonPopup::OKButtonAction();
+  auto* offer = Current<DialogManager>()->GetDialog<TwoButtonPopup>(DialogIds::TwoButtonPopup);
+  ASSERT_TRUE(offer && offer->shown().OKButtonAction);
+  offer->shown().OKButtonAction();
   box->Init();  // the next level
   if (video.pending) video.pending();
   EXPECT_EQ(Data().MyItemCnt[1], 0);
@@ -322,7 +323,8 @@ TEST_F(BoosterScene, TheBoxPaysOnlyForAVideoWatchedForItsOwnTap) {
   box->ShowBox(false);
   box->currentReward = reward(1, "item_02", 2);
   box->OnBoxClicked();
-  OneButtonPopup::OKButtonAction();
+  ASSERT_TRUE(offer->shown().OKButtonAction);
+  offer->shown().OKButtonAction();
   EXPECT_EQ(Data().MyItemCnt[1], 2);
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyItem1", -1), 2);
   EXPECT_TRUE(box->uiIngame_ChshItemEffects[1]->activeSelf());

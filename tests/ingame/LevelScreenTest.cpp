@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "core/FontManager.h"
+#include "effects/Decorations.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
@@ -449,6 +450,23 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
   EXPECT_EQ(GameResultPop::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
 }
 
+TEST_F(LevelScreen, ALowerScoreKeepsTheBestScoreAndShowsNoNewBest) {
+  struct Case {
+    int score, best;
+    bool newBest;
+  };
+  for (const Case& c : {Case{3500, 3500, true}, Case{2500, 3500, false}, Case{3000, 3500, false}, Case{3600, 3600, true}}) {
+    SCOPED_TRACE(c.score);
+    Start(3, StarLevel());
+    Clear(c.score);
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result);
+    result->BgClickEvent();  // the tap that skips to the end of the presentation
+    EXPECT_EQ(Data().SSD_GetData(3).BestScore, c.best);
+    EXPECT_EQ(result->newscore->activeSelf(), c.newBest);
+  }
+}
+
 TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   Start(1, StarLevel());
   Clear(3000);
@@ -637,6 +655,36 @@ TEST_F(LevelScreen, RetryCountsAFailureOnlyWithFiveMovesOrFewer) {
   EXPECT_FALSE(mm->GameField->activeSelf());
 }
 
+// ---- decorations ----
+
+TEST_F(LevelScreen, TheGoalBannerAndTheResultCarryTheirDecorations) {
+  eng::RenderOptions o;
+  o.drawEveryFrame = false;
+  eng::Renderer renderer(o);
+  const std::string dir = std::string(PRALINOR_BUILD_DIR) + "/screens";
+  std::filesystem::create_directories(dir);
+  Start(1, StarLevel());
+  auto* mission = Current<DialogManager>()->GetDialog<MissionPop>(DialogIds::MissionPopup);
+  ASSERT_TRUE(mission);
+  auto* candies = mission->GetComponentInChildren<TitleTextAnim>(true);
+  ASSERT_TRUE(candies);
+  EXPECT_EQ(candies->rList.size(), 6u);
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  engine->StepFrames(150);  // the stars have come in
+  eng::Node* light = result->FindDescendant("rotatingLight");
+  ASSERT_TRUE(light && light->parent());
+  auto* turning = dynamic_cast<Rotate*>(light->parent());
+  ASSERT_TRUE(turning);
+  EXPECT_NE(turning->localRotation(), 0.f);
+  auto* cheer = result->GetComponentInChildren<PlayAni>(true);
+  ASSERT_TRUE(cheer && cheer->animator);
+  EXPECT_TRUE(cheer->animator->GetBool("Win"));
+  EXPECT_TRUE(cheer->animator->IsInState("Win"));
+  EXPECT_TRUE(renderer.SaveScreenshot(dir + "/result_popup.png"));
+}
+
 // ---- special stage ----
 
 TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
@@ -743,8 +791,8 @@ TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecia
   EXPECT_FALSE(hud->adButtonObj->activeSelf()) << "hidden for the rest of the level";
   auto* gift = Shown<OneButtonPopup>(DialogIds::OneButtonPopup);
   ASSERT_TRUE(gift);
-  EXPECT_EQ(OneButtonPopup::ImageName.rfind("item_", 0), 0u) << OneButtonPopup::ImageName;
-  EXPECT_EQ(OneButtonPopup::TitleIndex, 18);
+  EXPECT_EQ(gift->shown().ImageName.rfind("item_", 0), 0u) << gift->shown().ImageName;
+  EXPECT_EQ(gift->shown().TitleIndex, 18);
   gift->OnOKClickButton();
   auto specials = [&] {
     int n = 0;

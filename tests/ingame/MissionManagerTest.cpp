@@ -36,6 +36,7 @@ class GoalScene : public ::testing::Test {
     eng::Node::Create<DialogManager>("DialogManager", root);
     eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     hud = eng::Node::Create<UIInGame>("UIInGame", root);
+    LevelPopups::Install();  // as the game scene does
     keeper = eng::Node::Create<MissionManager>("MissionManager", root);
     mm = eng::Node::Create<MatchManager>("MatchManager", root);
     mm->SetPorts(keeper->Ports());

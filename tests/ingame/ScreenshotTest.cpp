@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "board/BoardPreview.h"
+#include "board/BoardArt.h"
 #include "board/Border.h"
+#include "board/ItemKinds.h"
 #include "core/TableDataManager.h"
 #include "effects/Decorations.h"
 #include "effects/EffectManager.h"
@@ -123,6 +125,53 @@ TEST_F(Screens, ArtSheets) {
       eng::Node::Destroy(sheet);
     }
   }
+}
+
+// The candy mons' looks on their fixture level: one mid-meal, one full with the
+// stage-96 hint; the mines' and swirly candies' looks on theirs.
+TEST_F(Screens, CandyMonSwirlyAndMineLooks) {
+  const std::filesystem::path dir = std::filesystem::path(PRALINOR_TEST_DIR) / "levels" / "obstacles";
+  std::optional<LevelData> level = LoadLevelFile((dir / "candymon.json").string());
+  ASSERT_TRUE(level);
+  mm->StartGame(*level);
+  engine->StepFrames(90);
+  std::vector<Item_CandyMon*> mons;
+  for (Board* b : mm->Boards)
+    if (auto* m = b->item ? dynamic_cast<Item_CandyMon*>(b->item) : nullptr) mons.push_back(m);
+  ASSERT_FALSE(mons.empty());
+  Board* other = mons[0]->board == At(2, 2) ? At(6, 2) : At(2, 2);
+  mons.push_back(dynamic_cast<Item_CandyMon*>(other->GenItem(ItemType::CandyMon, ColorType::BLUE, 0, false, false, false)));
+  ASSERT_NE(mons[1], nullptr);
+  mons[0]->AteCount = Item_CandyMon::MAX_EAT_COUNT;
+  mons[0]->SetFullSprite();
+  mons[0]->TutorialEffect->SetActive(true);
+  mons[1]->PlayEatAnimation();
+  engine->StepFrames(7);  // the third frame of the meal
+  EXPECT_NE(mons[0]->SpriteRender->picture().find("_full"), std::string::npos);
+  EXPECT_NE(mons[1]->SpriteRender->picture().find("_eat"), std::string::npos);
+  Shot("candymon_looks");
+
+  level = LoadLevelFile((dir / "balloon_swirly.json").string());
+  ASSERT_TRUE(level);
+  mm->StartGame(*level);
+  engine->StepFrames(90);
+  int changing = 0;
+  for (Board* b : mm->Boards)
+    if (b->item && b->item->itemType == ItemType::SwirlyCandy && changing++ % 2 == 0)
+      b->item->SetSprite(ToInt(b->item->color) - 1 + 6);  // the look about to change
+  EXPECT_GT(changing, 0);
+  Shot("swirly_looks");
+
+  level = LoadLevelFile((dir / "candymine.json").string());
+  ASSERT_TRUE(level);
+  mm->StartGame(*level);
+  engine->StepFrames(92);  // mid-way through an idle turn of the legs
+  int mines = 0;
+  for (Board* b : mm->Boards)
+    if (auto* m = b->item ? dynamic_cast<Item_CandyMine*>(b->item) : nullptr; m && mines++ % 2 == 1) m->SetExplosionSprite();
+  EXPECT_GT(mines, 0);
+  engine->StepFrames(3);
+  Shot("mine_looks");
 }
 
 TEST_F(Screens, ComboBannerAndCovers) {

@@ -213,3 +213,62 @@ TEST_F(IdleTest, AHopelessBoardGetsItsLastPassThenFails) {
     EXPECT_EQ(ColourAt(0, 8), ColorType::YELLOW);
   }
 }
+
+namespace {
+
+// Re-colouring changes nothing (a stuck board stays stuck) until the pass
+// named, which frees one move: R R Y R along the top row.
+struct ScriptedRecolouring : MatchManager {
+  int passes = 0, freeOn = 0;
+  void RecolourPass() override {
+    if (++passes != freeOn) return;
+    for (int x = 0; x < 4; ++x) GetBoard(x, 0)->item->SetColor(ColourOf("RRYR"[x]));
+  }
+};
+
+class ShuffleLimit : public MatchScene {
+ protected:
+  MatchManager* MakeMatchManager(eng::Node* parent) override {
+    return eng::Node::Create<ScriptedRecolouring>("MatchManager", parent);
+  }
+  ScriptedRecolouring& Script() { return *static_cast<ScriptedRecolouring*>(mm); }
+  static LevelData StuckLevel() {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 9; ++y) rows.push_back(kStuckRow(y));
+    return GridLevel(rows);
+  }
+};
+
+}  // namespace
+
+// Only passes 1 to 999 can free a stuck board: one that takes its 1000th fails
+// the level, whether that pass left a move or not (then a 1001st comes first).
+TEST_F(ShuffleLimit, TheThousandthPassFailsTheLevelEvenWhenItFreesAMove) {
+  struct Case {
+    int freeOn;
+    bool fails;
+    int passes;
+  };
+  for (bool inPlay : {false, true})
+    for (const Case& c : {Case{999, false, 999}, Case{1000, true, 1000}, Case{0, true, 1001}}) {
+      SCOPED_TRACE(std::string(inPlay ? "in play" : "at the start") + ", freed on pass " + std::to_string(c.freeOn));
+      goals.SetFailType(FailType::None);
+      Script().passes = 0;
+      Script().freeOn = inPlay ? 1 : c.freeOn;
+      mm->StartGame(StuckLevel());
+      engine->StepFrames(2);
+      if (inPlay) {
+        ASSERT_EQ(Script().passes, 1);
+        mm->ChangeMatchState(MatchState::Playing);
+        ASSERT_TRUE(Settle());
+        for (int x = 0; x < 4; ++x) ItemAt(x, 0)->SetColor(ColourOf(kStuckRow(0)[size_t(x)]));
+        Script().passes = 0;
+        Script().freeOn = c.freeOn;
+        mm->ChangeStep(ProcessType::Wait);
+        ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState != MatchState::Shuffle; }, 240));
+      }
+      EXPECT_EQ(Script().passes, c.passes);
+      EXPECT_EQ(goals.GetFailType(), c.fails ? FailType::ShufflingOver : FailType::None);
+      EXPECT_EQ(mm->CurrentMatchState == MatchState::GameFail, c.fails);
+    }
+}

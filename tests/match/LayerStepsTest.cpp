@@ -1,5 +1,5 @@
 // The layer steps of a spent move: chocolate grows only after a move in which
-// none was hit, belts carry what stands on them one cell on and wrap, and the
+// none was hit, belts carry their pieces one cell on and wrap (the layers stay), and the
 // layers' live counts belong to the level.
 #include "board/ItemKinds.h"
 #include "board/PanelKinds.h"
@@ -88,13 +88,14 @@ TEST_F(LayerSteps, ChocolateWaitsForItsIntervalAndNeverGrowsOntoABelt) {
   EXPECT_EQ(At(0, 1)->GetPanel(PanelType::Chocolate)->Grade, 1) << "a generator grows grade 1";
 }
 
-TEST_F(LayerSteps, BeltsCarryPiecesLayersAndCountsAndWrap) {
+TEST_F(LayerSteps, BeltsCarryPiecesAndTheirCountsAndWrapUnderLayersThatStay) {
   LevelData level = GridLevel({});  // the bottom row starts R Y G
   AddLayer(level, 0, 8, PanelType::ConveyerBelt, -1, Belt("Start"));
   AddLayer(level, 1, 8, PanelType::ConveyerBelt, -1, Belt("Mid"));
   AddLayer(level, 2, 8, PanelType::ConveyerBelt, -1, Belt("End"));
   AddLayer(level, 1, 8, PanelType::IceBlock, 2);
   AddLayer(level, 2, 8, PanelType::LicoriceCage, 1);
+  AddLayer(level, 0, 8, PanelType::Jam, -1);
   level.items[size_t(Idx(2, 8))] = ItemType::TimeBomb;
   Play(level);
   Item* a = ItemAt(0, 8);
@@ -111,15 +112,35 @@ TEST_F(LayerSteps, BeltsCarryPiecesLayersAndCountsAndWrap) {
   EXPECT_EQ(ItemAt(0, 8)->AdditionalValue, 3) << "and keeps its count";
   EXPECT_EQ(ItemAt(0, 8)->position().x, At(0, 8)->GetPosition().x);
 
-  ASSERT_TRUE(At(2, 8)->GetPanel(PanelType::IceBlock)) << "the ice went on with its piece";
-  EXPECT_EQ(At(2, 8)->GetPanel(PanelType::IceBlock)->Grade, 2);
-  EXPECT_FALSE(At(1, 8)->GetPanel(PanelType::IceBlock));
-  ASSERT_TRUE(At(0, 8)->GetPanel(PanelType::LicoriceCage)) << "the cage came back on at the start";
-  EXPECT_FALSE(At(2, 8)->GetPanel(PanelType::LicoriceCage));
-  int cages = 0;
-  for (Board* c : mm->Boards) cages += c->GetPanel(PanelType::LicoriceCage) ? 1 : 0;
+  // the pieces passed under the jam, the ice and the cage, which kept their cells and grades
+  EXPECT_TRUE(At(0, 8)->IsJamBoard);
+  EXPECT_FALSE(At(1, 8)->IsJamBoard);
+  ASSERT_TRUE(At(1, 8)->GetPanel(PanelType::IceBlock));
+  EXPECT_EQ(At(1, 8)->GetPanel(PanelType::IceBlock)->Grade, 2);
+  ASSERT_TRUE(At(2, 8)->GetPanel(PanelType::LicoriceCage));
+  int ice = 0, cages = 0;
+  for (Board* c : mm->Boards) {
+    ice += c->GetPanel(PanelType::IceBlock) ? 1 : 0;
+    cages += c->GetPanel(PanelType::LicoriceCage) ? 1 : 0;
+  }
+  EXPECT_EQ(ice, 1);
   EXPECT_EQ(cages, 1);
   for (const auto& h : mm->level().conveyerBeltPanels) EXPECT_FALSE(h->arrowsShown);
+}
+
+TEST_F(LayerSteps, ACandyMonComesBackOnAtTheStartWithItsMeal) {
+  LevelData level = GridLevel({});
+  AddLayer(level, 0, 8, PanelType::ConveyerBelt, -1, Belt("Start"));
+  AddLayer(level, 1, 8, PanelType::ConveyerBelt, -1, Belt("End"));
+  level.items[size_t(Idx(1, 8))] = ItemType::CandyMon;
+  Play(level);
+  auto* mon = dynamic_cast<Item_CandyMon*>(ItemAt(1, 8));
+  ASSERT_TRUE(mon);
+  mon->AteCount = 7;
+  SpentMove();
+  auto* back = dynamic_cast<Item_CandyMon*>(ItemAt(0, 8));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->AteCount, 7);
 }
 
 TEST_F(LayerSteps, AnEmptyBeltAndABeltWithoutItsEndPassInTheSameFrame) {

@@ -110,11 +110,15 @@ class MatchScene : public ::testing::Test {
     eng::Node::Create<PanelManager>("PanelManager", root);
     eng::Node::Create<ItemManager>("ItemManager", root);
     eng::Node::Create<SoundManager>("SoundManager", root);
-    mm = eng::Node::Create<MatchManager>("MatchManager", root);
+    mm = MakeMatchManager(root);
     GamePorts ports;
     ports.goals = &goals;
     mm->SetPorts(ports);
     mm->onStepChanged = [this](ProcessType t) { stepLog.push_back(t); };
+  }
+  // The level driver; a test may script parts of it.
+  virtual MatchManager* MakeMatchManager(eng::Node* parent) {
+    return eng::Node::Create<MatchManager>("MatchManager", parent);
   }
   void TearDown() override {
     input.reset();

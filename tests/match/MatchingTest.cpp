@@ -63,6 +63,40 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"ThreeMakeNothing", {{2, 8}, {3, 8}, {4, 8}}, {{3, 8}}, ItemType::Normal, 3, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bonus time turns moves into colourless pieces that often land side by side:
+// they never make a group, so no piece is made in their (missing) colour.
+struct ColourlessCase {
+  const char* name;
+  std::vector<std::pair<int, int>> cells;
+  std::vector<ItemType> kinds;  // one per cell
+};
+
+class ColourlessTest : public MatchScene, public ::testing::WithParamInterface<ColourlessCase> {};
+
+TEST_P(ColourlessTest, BonusPiecesSideBySideNeverMatch) {
+  const ColourlessCase& c = GetParam();
+  Play(GridLevel({}));
+  for (size_t i = 0; i < c.cells.size(); ++i) {
+    At(c.cells[i].first, c.cells[i].second)->GenItem(c.kinds[i], ColorType::None, 0, false, false, false);
+    At(c.cells[i].first, c.cells[i].second)->CanMatch = true;
+  }
+  mm->ChangeStep(ProcessType::Match);
+  ASSERT_TRUE(Settle());
+  for (size_t i = 0; i < c.cells.size(); ++i)
+    EXPECT_EQ(std::string(ToName(KindAt(c.cells[i].first, c.cells[i].second))), ToName(c.kinds[i]));
+  for (Board* b : mm->Boards) EXPECT_FALSE(b->item && b->item->color == ColorType::None && b->item->itemType == ItemType::Butterfly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bonus, ColourlessTest,
+    ::testing::Values(
+        ColourlessCase{"SquareOfBreakers", {{3, 7}, {4, 7}, {3, 8}, {4, 8}}, std::vector<ItemType>(4, ItemType::BonusBreaker)},
+        ColourlessCase{"MixedSquare",
+                       {{3, 7}, {4, 7}, {3, 8}, {4, 8}},
+                       {ItemType::BonusBomb, ItemType::BonusBreaker, ItemType::BonusBreaker, ItemType::BonusBomb}},
+        ColourlessCase{"RowOfBombs", {{2, 8}, {3, 8}, {4, 8}}, std::vector<ItemType>(3, ItemType::BonusBomb)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class CascadeTest : public MatchScene {};
 
 TEST_F(CascadeTest, EachMatchFrameScoresOneStepHigher) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "board/BoardArt.h"
 #include "board/ItemKinds.h"
 #include "engine/Audio.h"
 #include "engine/Time.h"
@@ -170,6 +171,45 @@ TEST_F(Obstacles, JellyBearsClimbOneCellPerMoveAndLeaveAtTheTopUncounted) {
   EXPECT_EQ(KindAt(6, 1), ItemType::JellyBear);
 }
 
+TEST_F(Obstacles, ABearUnderAStuckBearStaysUnderIt) {
+  LevelData d = GridLevel({});
+  Place(d, 6, 2, ItemType::JellyBear, Pattern(6, 2));
+  Place(d, 6, 3, ItemType::JellyBear, Pattern(6, 3));
+  d.panels[size_t(Idx(6, 1))].panelDatas.push_back({PanelType::LicoriceCage, 1, 0, std::nullopt});  // keeps its piece
+  Play(d);
+  Item* upper = ItemAt(6, 2);
+  Item* lower = ItemAt(6, 3);
+  Item* caged = ItemAt(6, 1);
+  ObstacleTurn();
+  EXPECT_EQ(ItemAt(6, 1), caged);
+  EXPECT_EQ(ItemAt(6, 2), upper) << "the upper bear cannot climb";
+  EXPECT_EQ(ItemAt(6, 3), lower) << "nor does the lower climb past it, pushing it down";
+  EXPECT_EQ(Played("bear_jump"), 0);
+}
+
+TEST_F(Obstacles, ANewBearAppearsEveryIntervalOfSpentMoves) {
+  struct Case {
+    int interval;
+    std::vector<int> bears;  // on the board after each spent move
+  };
+  for (const Case& c : {Case{1, {1, 2, 3, 4, 5, 6}}, Case{2, {0, 1, 1, 2, 2, 3}}, Case{3, {0, 0, 1, 1, 1, 2}}}) {
+    SCOPED_TRACE(c.interval);
+    LevelData d = GridLevel({});
+    d.panels[size_t(Idx(4, 8))].panelDatas.push_back({PanelType::JellyBearStart, -1, 0, std::nullopt});
+    d.jellyBearDropData.interval = c.interval;
+    d.jellyBearDropData.maxExist = 9;
+    Play(d);
+    std::vector<int> bears;
+    for (size_t move = 0; move < c.bears.size(); ++move) {
+      ObstacleTurn();
+      int n = 0;
+      for (Board* b : mm->Boards) n += b->item && b->item->itemType == ItemType::JellyBear ? 1 : 0;
+      bears.push_back(n);
+    }
+    EXPECT_EQ(bears, c.bears);
+  }
+}
+
 TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   LevelData d = GridLevel({});
   Place(d, 0, 0, ItemType::CandyMon, ColorType::RED);
@@ -177,6 +217,8 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   auto* mon = dynamic_cast<Item_CandyMon*>(ItemAt(0, 0));
   ASSERT_TRUE(mon);
   mon->AteCount = 9;
+  engine->StepFrames(2);
+  EXPECT_EQ(mon->SpriteRender->picture(), "Board/candymon_red") << "a hungry candy mon rests on its own look";
   Tap(0, 0);
   EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching) << "a hungry candy mon is not picked";
   TheMove();
@@ -185,6 +227,8 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   EXPECT_TRUE(mon->IsFullCount());
   EXPECT_EQ(Played("jellymon_eat"), 1);
   EXPECT_TRUE(mon->touchEffect->activeSelf()) << "full once its meal has been eaten";
+  engine->StepFrames(2);
+  EXPECT_EQ(mon->SpriteRender->picture(), "Board/candymon_red_full");
   Tap(0, 0);
   EXPECT_EQ(mm->CurrentTouchState, TouchState::UseCandyMon);
   EXPECT_EQ(mm->level().PickedCandyMon.get(), mon);
@@ -301,6 +345,22 @@ TEST_F(Obstacles, SwirlyCandiesAndColourChangersRecolourOncePerMove) {
   mm->ChangeStep(ProcessType::TimeBomb);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(ColourAt(2, 6), now);
+}
+
+TEST_F(Obstacles, BalloonsSwirliesAndBottlesBurstWithTheirSoundUnlessItIsOff) {
+  for (ItemType kind : {ItemType::SurpriseBalloon, ItemType::SwirlyCandy, ItemType::JuiceBottle})
+    for (bool sound : {true, false}) {
+      SCOPED_TRACE(testing::Message() << int(kind) << (sound ? " with sound" : " silent"));
+      LevelData d = GridLevel({});
+      Place(d, 2, 6, kind, Pattern(2, 6));
+      Play(d);
+      const int before = Played("combo1");
+      Item* piece = ItemAt(2, 6);
+      ASSERT_NE(piece, nullptr);
+      piece->SetExplosionSound(sound);
+      ItemActions::Explode(piece, {});
+      EXPECT_EQ(Played("combo1") - before, sound ? 1 : 0);
+    }
 }
 
 TEST_F(Obstacles, StepsWithNothingToDoPassInTheSameFrame) {

@@ -95,6 +95,7 @@ TEST(GardenAwayIncome, CappedPlantingAndClockBack) {
       {"planting not done yet", planting, 60, 60, 0, true},
       {"clock set back an hour", Grown(0, 1), -3600, 0, 0, true},
       {"empty pot", std::nullopt, 3600, 0, 0, false},
+      {"at its last level, an hour", Grown(0, 3), 3600, 0, 4 * 3600, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +114,7 @@ TEST(GardenAwayIncome, IncomePerTimeCountsEveryPotWithALevel) {
   GardenRecords rows{{{Grown(0, 2), Grown(1, 1)}}, {{std::nullopt, Grown(7, 1)}}};
   EXPECT_EQ(AirAmountPerTime(rows, Plants(), 60), Decimal(3 * 60 + 30));  // plant 7 is unknown
   EXPECT_EQ(AirAmountPerTime({}, Plants(), 60), Decimal::Zero);
+  EXPECT_EQ(AirAmountPerTime({{{Grown(0, 3)}}}, Plants(), 60), Decimal(4 * 60)) << "the last level earns its own rate";
 }
 
 TEST(GardenRecordsText, RoundTripKeepsEveryFieldAndEmptyPots) {
@@ -147,6 +149,22 @@ TEST(GardenRecordsText, DamagedTextIsRefusedWithoutACrash) {
                                  base64::Encode(std::string(1, '\x01') + std::string(8, '\x7f'))})
     EXPECT_FALSE(DecodeRecords(bad).has_value()) << bad;
   EXPECT_TRUE(log.Contains("Serializer.Deserialize"));
+}
+
+// A flag byte other than 0 or 1 is a damaged record, not a bool.
+TEST(GardenRecordsText, AFlagByteOtherThanZeroOrOneIsRefused) {
+  GardenRecords rows(1);
+  rows[0].slotDatas = {std::nullopt};
+  std::string bytes = *base64::Decode(EncodeRecords(rows));
+  ASSERT_EQ(bytes.back(), '\0') << "the empty pot's presence flag ends the record";
+  for (char flag : {'\x02', '\x7f', '\xff'}) {
+    bytes.back() = flag;
+    eng::LogCapture log;
+    EXPECT_FALSE(DecodeRecords(base64::Encode(bytes)).has_value()) << int(flag);
+    EXPECT_TRUE(log.Contains("neither 0 nor 1"));
+  }
+  bytes.back() = '\0';
+  EXPECT_EQ(DecodeRecords(base64::Encode(bytes)), rows);
 }
 
 TEST(GardenRecordsText, UnlockFlags) {

@@ -5,6 +5,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
@@ -28,16 +29,17 @@ using SPP = SecurityPlayerPrefs;
 namespace {
 
 // Videos that are ready and pay when the test says they were watched.
-class ScriptedVideo : public MetaServices {
+class ScriptedVideo : public MetaServices, public RewardedVideoPort {
  public:
   bool ready = true;
   std::vector<RewardVideoPlace> shown;
   std::vector<std::function<void()>> pending;
-  bool IsRewardedVideoReady(RewardVideoPlace) override { return ready; }
-  void ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
-    if (!ready) return;
+  bool IsAdRewardedReady(RewardVideoPlace) override { return ready; }
+  bool ShowRewardedVideo(RewardVideoPlace place, std::function<void()> onReward) override {
+    if (!ready) return false;
     shown.push_back(place);
     pending.push_back(std::move(onReward));
+    return true;
   }
   void Watch() {
     auto rewards = std::move(pending);
@@ -64,11 +66,11 @@ class GardenTest : public ::testing::Test {
     std::filesystem::remove(prefsPath_);
     eng::PlayerPrefs::Open(prefsPath_);
     eng::Audio::Init(eng::Audio::Backend::Recording);
-    TwoButtonPopup::ResetSettings();
     now_ = *ClockTicks::FromDate({2026, 5, 4, 10, 0, 0});
     ClockTicks::SetNowSource([this] { return now_; });
     FramePort::Hand(&frame_);
     MetaServices::Install(video_.get());
+    RewardedVideoPort::Hand(video_.get());
     TableDataManager* t = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
     t->currentLanguage = Language::EN;
     t->localizingDatas.clear();
@@ -82,7 +84,7 @@ class GardenTest : public ::testing::Test {
     ClockTicks::ResetNowSource();
     FramePort::Hand(nullptr);
     MetaServices::Install(nullptr);
-    TwoButtonPopup::ResetSettings();
+    RewardedVideoPort::Hand(nullptr);
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
     std::filesystem::remove(prefsPath_);
@@ -323,6 +325,33 @@ TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {
   EXPECT_EQ(garden_->plantInfoPopup()->upgradeLabel()->text(), "MAX");
   EXPECT_TRUE(garden_->plantInfoPopup()->auraShown());
   EXPECT_FALSE(garden_->plantInfoPopup()->upgradeButton()->isEnabled());
+}
+
+// An upgrade from level L grows for level L + 1's planting time, shown on the pot.
+TEST_F(GardenTest, AnUpgradeGrowsForTheNewLevelsTime) {
+  garden_->Open();
+  const MyGardenPlantData* plant = Garden::PlantOf(GardenPop::Plants(), 0);
+  ASSERT_TRUE(plant);
+  for (int from : {1, 3}) {
+    SCOPED_TRACE(from);
+    const double time = plant->plantingTimes.at(size_t(from));
+    ASSERT_NE(time, plant->plantingTimes.at(size_t(from - 1))) << "the levels' times must differ to tell them apart";
+    PlantedSlotData grown;
+    grown.basicDataIdx = 0;
+    grown.growth = from;
+    Pot(0, 0)->Init(0, grown);
+    garden_->AddMyAir(Decimal(1000000));
+    Seconds(0.1);
+    ASSERT_TRUE(Pot(0, 0)->Upgrade());
+    Seconds(0.1);
+    EXPECT_EQ(Pot(0, 0)->FindDescendant("PlantingLabel")->GetComponent<eng::Label>()->text(),
+              std::to_string(int(time) - 1) + "s");
+    Seconds(time - 0.4);
+    EXPECT_TRUE(Pot(0, 0)->IsPlanting());
+    Seconds(0.5);
+    EXPECT_FALSE(Pot(0, 0)->IsPlanting());
+    EXPECT_EQ(Pot(0, 0)->PlantedSlotData()->growth, from + 1);
+  }
 }
 
 TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {

@@ -13,6 +13,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -39,17 +40,18 @@ struct RecordingFrame : GameFrame {
   void StartLevel(int stage) override { started.push_back(stage); }
 };
 
-struct ScriptedServices : MetaServices {
+struct ScriptedServices : MetaServices, RewardedVideoPort {
   bool videoReady = true;
   std::vector<RewardVideoPlace> shown;
   std::function<void()> pendingReward;
   int purchases = 0;
   std::function<void()> pendingPurchase;
 
-  bool IsRewardedVideoReady(RewardVideoPlace) override { return videoReady; }
-  void ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
+  bool IsAdRewardedReady(RewardVideoPlace) override { return videoReady; }
+  bool ShowRewardedVideo(RewardVideoPlace p, std::function<void()> onReward) override {
     shown.push_back(p);
     pendingReward = std::move(onReward);
+    return true;
   }
   void BuyCoinPack(const ShopPriceData&, int, std::function<void()> onGranted) override {
     ++purchases;
@@ -90,6 +92,7 @@ class MetaScene : public ::testing::Test {
     eng::Url::ClearOpened();
     ClockTicks::SetNowSource([this] { return now; });
     MetaServices::Install(&services);
+    RewardedVideoPort::Hand(&services);
     FramePort::Hand(&frame);
     Scenes::ClearGameParts();
     Scenes::AddGamePart(&::MetaScene::AddToGameScene);
@@ -108,6 +111,7 @@ class MetaScene : public ::testing::Test {
     Scenes::ClearGameParts();
     FramePort::Hand(nullptr);
     MetaServices::Install(nullptr);
+    RewardedVideoPort::Hand(nullptr);
     ClockTicks::ResetNowSource();
     eng::Device::ClearTestAnswers();
     eng::Audio::Shutdown();

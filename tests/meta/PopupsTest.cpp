@@ -70,9 +70,9 @@ TEST_F(PopupsTest, ThePopupImageIsFoundForEveryPictureALevelNames) {
   for (const FlyingBoxData& row : Current<TableDataManager>()->flyingBoxDatas) names.push_back(row.kind);
   ASSERT_GT(names.size(), 24u);
   for (const std::string& name : names) {
-    OneButtonPopup::ResetSettings();
-    OneButtonPopup::ImageName = name;
-    auto* p = dm()->Open<OneButtonPopup>(DialogIds::OneButtonPopup);
+    OneButtonRequest request;
+    request.ImageName = name;
+    auto* p = OneButtonPopup::Open(request);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->ImageSprite);
     EXPECT_TRUE(eng::Atlas::Has(p->ImageSprite->atlas(), name)) << name << " in " << p->ImageSprite->atlas();
@@ -122,7 +122,7 @@ TEST_F(PopupsTest, ThePlantsAreNamedInThePlayersLanguage) {
   Start();
   ASSERT_TRUE(GardenPop::OpenGarden());
   Settle(5);
-  GardenPop* g = GardenPop::instance.get();
+  GardenPop* g = Current<GardenPop>();
   TapNamed(g->rows().at(0)->plantSlots.at(0).get(), "PotButton");  // the catalogue
   Settle(30);
   ASSERT_TRUE(g->myGardenList()->IsOpen());

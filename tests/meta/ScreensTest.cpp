@@ -38,7 +38,7 @@ TEST_F(ScreensTest, TheGardenHidesTheMapFromSightAndTapsUntilItCloses) {
   Start();
   ASSERT_TRUE(GardenPop::OpenGarden());
   Settle(5);
-  GardenPop* garden = GardenPop::instance.get();
+  GardenPop* garden = Current<GardenPop>();
   eng::Node* topBar = map()->FindDescendant("TopBar");
   eng::Node* shopButton = map()->FindDescendant("ShopButton");
   ASSERT_NE(topBar, nullptr);
@@ -69,7 +69,7 @@ TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStarts
   Prepare();
   SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, true);
   Start();
-  GardenTutorial* t = GardenTutorial::instance.get();
+  GardenTutorial* t = Current<GardenTutorial>();
   eng::Node* button = map()->menuManager->gardenButton.get();
   ASSERT_TRUE(t->IsTutorial);
   ASSERT_EQ(t->target(), button);
@@ -107,7 +107,7 @@ TEST_F(ScreensTest, TheGardenTutorialEndsWithItsScreenAndAMapPassedThroughStarts
 TEST_F(ScreensTest, ACoinPackBoughtOverTheGardenCountsUpInTheShopAndLeavesNoCoinBehind) {
   Start();
   ASSERT_TRUE(GardenPop::OpenGarden());
-  GardenPop* garden = GardenPop::instance.get();
+  GardenPop* garden = Current<GardenPop>();
   garden->OpenGoldShopPopup();
   auto* shop = dm()->GetDialog<ShopPop>(DialogIds::ShopPopup);
   ASSERT_TRUE(shop && shop->activeSelf());

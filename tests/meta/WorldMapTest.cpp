@@ -265,14 +265,14 @@ TEST_F(WorldMapTest, QuitWritesTheStoreAndEndsTheLoop) {
 
 TEST_F(WorldMapTest, TheGardenButtonOpensTheGardenAndItsTutorialWaitsForAReturnToTheMap) {
   Start();
-  GardenTutorial* tutorial = GardenTutorial::instance.get();
+  GardenTutorial* tutorial = Current<GardenTutorial>();
   ASSERT_NE(tutorial, nullptr);
   EXPECT_FALSE(tutorial->IsTutorial);  // a first visit of the map
   TearDown();
   Prepare();
   SecurityPlayerPrefs::SetBool(GameManager::IS_ALREADY_REACHED_WORLDMAP, true);
   Start();
-  tutorial = GardenTutorial::instance.get();
+  tutorial = Current<GardenTutorial>();
   ASSERT_NE(tutorial, nullptr);
   ASSERT_NE(map()->menuManager.get(), nullptr);
   eng::Node* button = map()->menuManager->gardenButton.get();

@@ -7,6 +7,7 @@
 #include "ServicesTestSupport.h"
 #include "core/ClockTicks.h"
 #include "core/Pralinor_DateTimeManager.h"
+#include "core/RewardedVideoPort.h"
 #include "engine/Debug.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
@@ -27,6 +28,7 @@ class AdManagerTest : public ::testing::Test, public ServicesFrame {
     firebase->sdk = analytics;
     firebase->customEvents = analytics;
     ads = eng::Node::Create<AdManager>("AdManager", nullptr);
+    RewardedVideoPort::Hand(ads);  // as the services' composition does
     admob = ads->AddChild<AdMob_Manager>("AdMob_Manager");
     admob->sdk = net1;
     admob->nativeSdk = net1;

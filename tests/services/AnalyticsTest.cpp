@@ -48,10 +48,17 @@ class AnalyticsTest : public ::testing::Test, public ServicesFrame {
 };
 
 TEST_F(AnalyticsTest, StageCategoriesHaveAtLeastFiveDigits) {
-  const std::pair<int, const char*> cases[] = {{0, "Stage_00000"},    {7, "Stage_00007"},   {12, "Stage_00012"},
-                                               {123, "Stage_00123"},  {1234, "Stage_01234"}, {9999, "Stage_09999"},
-                                               {10000, "Stage_10000"}, {123456, "Stage_123456"}};
+  const std::pair<int, const char*> cases[] = {
+      {0, "Stage_00000"},     {7, "Stage_00007"},   {9, "Stage_00009"},   {10, "Stage_00010"},
+      {12, "Stage_00012"},    {99, "Stage_00099"},  {100, "Stage_00100"}, {123, "Stage_00123"},
+      {999, "Stage_00999"},   {1000, "Stage_01000"}, {1234, "Stage_01234"}, {9999, "Stage_09999"},
+      {10000, "Stage_10000"}, {123456, "Stage_123456"}};
   for (auto [stage, text] : cases) EXPECT_EQ(FirebaseManager::GetCategoryStage(stage), text);
+}
+
+TEST_F(AnalyticsTest, BoostersAreLabelledItemOneToThreeWithTheirUses) {
+  for (int type = 0; type <= 3; ++type) ReportsPort::Get().LogEvent_CashItem(type, 3, type + 2);  // 3 is no booster
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"Stage_00003 item1=2", "Stage_00003 item2=3", "Stage_00003 item3=4"}));
 }
 
 TEST_F(AnalyticsTest, AClearSendsPlayClearContinueScoreAndStars) {
@@ -100,9 +107,13 @@ TEST_F(AnalyticsTest, RewardAndPlaceEventsOutsideALevelUseStageZero) {
 }
 
 TEST_F(AnalyticsTest, MapScreensAreNamedOnlyUntilTheAppHasQuitOnce) {
+  const std::string file = eng::Paths::DataDir() + "/logscreen-prefs.json";
+  fs::remove(file);
+  eng::PlayerPrefs::Open(file);
   firebase->LogScreen("WorldMap Screen", -1);
   firebase->LogScreen("ThreeMatch Screen ", 8);
   engine->Quit();
+  eng::PlayerPrefs::Open(file);  // the next launch reads the disk
   EXPECT_EQ(SecurityPlayerPrefs::GetInt(FirebaseManager::kLogScreenKey), 1);
   auto* next = eng::Node::Create<FirebaseManager>("Next", nullptr);
   next->sdk = rec;
@@ -110,6 +121,8 @@ TEST_F(AnalyticsTest, MapScreensAreNamedOnlyUntilTheAppHasQuitOnce) {
   next->LogScreen("ThreeMatch Screen ", 9);
   EXPECT_EQ(rec->screens, (std::vector<std::string>{"WorldMap Screen|", "ThreeMatch Screen |Stage_00008",
                                                     "ThreeMatch Screen |Stage_00009"}));
+  eng::PlayerPrefs::OpenInMemory();
+  fs::remove(file);
 }
 
 TEST(DesktopAnalytics, EachSdkWritesItsOwnJsonLinesAndNoIdentifier) {
@@ -148,6 +161,35 @@ TEST(DesktopAnalytics, EachSdkWritesItsOwnJsonLinesAndNoIdentifier) {
   auto c = lines("custom_events.jsonl");
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0]["values"]["type"], "GameShop");
+}
+
+TEST(DesktopAnalytics, AnEventLogKeepsUnderItsLimitWithOnePreviousFile) {
+  const std::string dir = eng::Paths::DataDir() + "/events-roll";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = dir + "/analytics.jsonl";
+  {
+    JsonLinesLog log(file, 2000);
+    for (int i = 0; i < 100; ++i) {
+      log.Write({{"n", i}, {"pad", std::string(40, 'p')}});
+      log.Flush();  // a batch each, as a game writes them over time
+    }
+  }
+  auto lines = [](const std::string& path) {
+    std::vector<int> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(nlohmann::json::parse(l)["n"].get<int>());
+    return out;
+  };
+  EXPECT_LE(fs::file_size(file), 2000u);
+  EXPECT_LE(fs::file_size(file + ".1"), 2000u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+  // The two files hold the newest lines, in order, none lost between them.
+  std::vector<int> all = lines(file + ".1");
+  for (int n : lines(file)) all.push_back(n);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), 99);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i], all[i - 1] + 1);
 }
 
 }  // namespace

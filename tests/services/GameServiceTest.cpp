@@ -301,4 +301,64 @@ TEST_F(GameServiceTest, DesktopCloudSurvivesAWipedDeviceAndTakesTheNewestCopy) {
   EXPECT_TRUE(fs::exists(cloud + "/saves/deviceB/rf_sd.bin"));
 }
 
+// One badly typed metadata file of another device is skipped with a line;
+// the request ends, and every later save and load still works.
+TEST_F(GameServiceTest, ABadlyTypedCloudMetadataFileIsSkippedAndTheServiceStaysUsable) {
+  const std::string cloud = eng::Paths::DataDir() + "/cloud-bad-meta";
+  const char* bad[] = {R"({"savedAtUtc":1,"description":5})", R"({"savedAtUtc":1,"playedTimeMs":"x"})",
+                       R"({"savedAtUtc":1,"playedTimeMs":1e20})", R"({"savedAtUtc":1.5})", R"([1,2])"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    fs::remove_all(cloud);
+    ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/saves/deviceB/rf_sd.json", text));
+    ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/saves/deviceB/rf_sd.bin", "junk"));
+    auto desktop = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceA");
+    gpgs->sdk = desktop;
+    SignIn();
+    SPP::SetInt("MyGold", 77);
+    eng::LogCapture log;
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+    Seconds(2);
+    EXPECT_EQ(TakeNotice(), Text(192));
+    EXPECT_TRUE(log.Contains("rf_sd.json")) << "the skipped file is named";
+    SPP::SetInt("MyGold", 1);
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+    Seconds(2);
+    EXPECT_EQ(TakeNotice(), Text(195));
+    EXPECT_EQ(SPP::GetInt("MyGold"), 77) << "this device's own copy loads";
+    EXPECT_FALSE(log.Contains("already under way"));
+  }
+}
+
+TEST(SavedGameMeta, OnlyWholeNumbersAndTextsAreTaken) {
+  struct Case {
+    const char* text;
+    bool taken;
+    int64_t saved, played;
+    const char* description;
+  } cases[] = {
+      {R"({"savedAtUtc":5,"playedTimeMs":9,"description":"d"})", true, 5, 9, "d"},
+      {R"({"savedAtUtc":5})", true, 5, 0, ""},
+      {R"({"savedAtUtc":-3,"playedTimeMs":-1})", true, -3, -1, ""},
+      {R"({"savedAtUtc":18446744073709551615})", false, 0, 0, ""},
+      {R"({"savedAtUtc":5,"playedTimeMs":1e20})", false, 0, 0, ""},
+      {R"({"savedAtUtc":5,"description":null})", false, 0, 0, ""},
+      {R"({"savedAtUtc":"5"})", false, 0, 0, ""},
+      {R"({})", false, 0, 0, ""},
+      {R"(not json)", false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    eng::LogCapture log;
+    auto m = DesktopGameServiceSdk::ParseSaveMeta(c.text, "rf_sd", "dev", "dev/rf_sd.json");
+    ASSERT_EQ(m.has_value(), c.taken);
+    EXPECT_EQ(log.Contains("dev/rf_sd.json"), !c.taken);
+    if (!m) continue;
+    EXPECT_EQ(m->savedAtUtc, c.saved);
+    EXPECT_EQ(m->playedTimeMs, c.played);
+    EXPECT_EQ(m->description, c.description);
+    EXPECT_EQ(m->device, "dev");
+  }
+}
+
 }  // namespace

@@ -63,10 +63,10 @@ TEST(ServicesAssembly, TheScreensReachEveryServiceUntilTheSceneEnds) {
 
   // The meta game's videos go through the mediation too.
   frame.Seconds(2);  // the first network has reloaded
-  MetaServices& meta = MetaServices::Get();
-  EXPECT_TRUE(meta.IsRewardedVideoReady(RewardVideoPlace::GameShop));
-  meta.ShowRewardedVideo(RewardVideoPlace::GameShop, [&] { paid += 10; });
-  EXPECT_TRUE(meta.IsShowingVideo());
+  RewardedVideoPort& videos = RewardedVideoPort::Get();
+  EXPECT_TRUE(videos.IsAdRewardedReady(RewardVideoPlace::GameShop));
+  videos.ShowRewardedVideo(RewardVideoPlace::GameShop, [&] { paid += 10; });
+  EXPECT_TRUE(videos.IsVideoShowing());
   frame.Frames(10);
   EXPECT_EQ(paid, 11);
   EXPECT_EQ(video->Count("show:rewarded"), 2);

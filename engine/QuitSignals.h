@@ -1,0 +1,14 @@
+#pragma once
+// SIGTERM and SIGINT end the game the way a closed window does: the handler
+// only raises a flag, and the next frame's end quits (the quit handlers run
+// and the store is written) instead of the process dying mid-frame.
+namespace eng {
+
+// Installs the handlers (before the window opens, so that it keeps them).
+void InstallQuitSignals();
+// True once SIGTERM or SIGINT arrived.
+bool QuitSignalled();
+// Forgets an arrived signal (tests).
+void ClearQuitSignal();
+
+}  // namespace eng

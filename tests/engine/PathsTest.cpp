@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/Debug.h"
+#include "engine/Resources.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or, with nullopt, unsets) variables for one test and puts them back.
+class Env {
+ public:
+  void Set(const char* name, std::optional<std::string> value) {
+    if (!saved_.count(name)) {
+      const char* old = getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~Env() {
+    for (auto& [name, v] : saved_) {
+      if (v) setenv(name.c_str(), v->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class PathsTest : public ::testing::Test {
+ protected:
+  Env env;
+  std::string keptData;
+  void SetUp() override {
+    keptData = Paths::DataDirGiven() ? Paths::DataDir() : "";
+    Paths::SetDataDir("");
+  }
+  void TearDown() override { Paths::SetDataDir(keptData); }
+};
+
+TEST_F(PathsTest, FoldersFollowTheXdgVariablesAndTheHomeFolder) {
+  const std::string userHome = getpwuid(getuid())->pw_dir;
+  struct Case {
+    std::optional<std::string> home, data, config, state;
+    std::string wantData, wantConfig, wantLog;
+  } cases[] = {
+      {"/h", std::nullopt, std::nullopt, std::nullopt, "/h/.local/share/pralinor", "/h/.config/pralinor",
+       "/h/.local/state/pralinor/pralinor.log"},
+      {"/h", "/d", "/c", "/s", "/d/pralinor", "/c/pralinor", "/s/pralinor/pralinor.log"},
+      // empty and relative values are ignored, as the XDG rules say
+      {"/h", "", "rel", "", "/h/.local/share/pralinor", "/h/.config/pralinor",
+       "/h/.local/state/pralinor/pralinor.log"},
+      // no HOME: the user database's home, never a shared folder
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, userHome + "/.local/share/pralinor",
+       userHome + "/.config/pralinor", userHome + "/.local/state/pralinor/pralinor.log"},
+      {"", std::nullopt, "/c", std::nullopt, userHome + "/.local/share/pralinor", "/c/pralinor",
+       userHome + "/.local/state/pralinor/pralinor.log"},
+  };
+  for (const Case& c : cases) {
+    env.Set("HOME", c.home);
+    env.Set("XDG_DATA_HOME", c.data);
+    env.Set("XDG_CONFIG_HOME", c.config);
+    env.Set("XDG_STATE_HOME", c.state);
+    SCOPED_TRACE(c.wantData);
+    EXPECT_EQ(Paths::DefaultDataDir(), c.wantData);
+    EXPECT_EQ(Paths::ConfigDir(), c.wantConfig);
+    EXPECT_EQ(Paths::LogFile(), c.wantLog);
+  }
+}
+
+TEST_F(PathsTest, AGivenDataFolderKeepsTheLogToo) {
+  env.Set("XDG_STATE_HOME", "/s");
+  const std::string dir = (fs::temp_directory_path() / "pralinor-paths-given").string();
+  env.Set("XDG_DATA_HOME", dir);
+  EXPECT_EQ(Paths::DataDir(), dir + "/pralinor");  // the default, in use
+  EXPECT_FALSE(Paths::DataDirGiven());
+  EXPECT_EQ(Paths::LogFile(), "/s/pralinor/pralinor.log");
+  Paths::SetDataDir(dir);
+  EXPECT_TRUE(Paths::DataDirGiven());
+  EXPECT_EQ(Paths::LogFile(), dir + "/pralinor.log");
+  fs::remove_all(dir);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(LogFile, RollsOverToOnePreviousFileAtItsLimit) {
+  const fs::path dir = fs::temp_directory_path() / ("pralinor-log-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string log = (dir / "pralinor.log").string();
+  // A file already past the limit is rolled over when it is opened.
+  std::ofstream(log) << std::string(2000, 'x') << '\n';
+  Debug::SetConsole(false);
+  Debug::OpenLogFile(log, 1000);
+  EXPECT_EQ(fs::file_size(log + ".1"), 2001u);
+  for (int i = 0; i < 40; ++i) Debug::Log("line " + std::to_string(i) + std::string(90, '.'));
+  Debug::CloseLogFile();
+  Debug::SetConsole(true);
+  EXPECT_LT(fs::file_size(log), 1000u);
+  EXPECT_LE(fs::file_size(log + ".1"), 1100u);  // the old oversized one is gone
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+  // The newest lines are in the file, the ones just before in the previous.
+  EXPECT_NE(Slurp(log).find("line 39."), std::string::npos);
+  EXPECT_NE(Slurp(log + ".1").find("line 3"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A store that cannot be written is shown to the player, once, with its
+// folder; the store keeps trying and writes again once it can.
+#include "tests/meta/MetaTestSupport.h"
+
+#include "core/NoticePop.h"
+#include "engine/Label.h"
+
+namespace {
+
+class CannotSave : public metatest::MetaScene {};
+
+TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFolderAndTheNextChangeTriesAgain) {
+  Start();
+  ASSERT_FALSE(dm()->IsActive(DialogIds::NoticePopup));
+  // prefs.json turns into a folder: no write can replace it
+  std::filesystem::remove(prefsFile);
+  std::filesystem::create_directories(prefsFile);
+  SecurityPlayerPrefs::SetInt("MyGold", 321);
+  Settle(5);
+  auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+  ASSERT_TRUE(notice && dm()->IsActive(DialogIds::NoticePopup));
+  const std::string folder = std::filesystem::path(prefsFile).parent_path().string();
+  EXPECT_NE(notice->notice_txt->text().find(folder), std::string::npos) << notice->notice_txt->text();
+  EXPECT_NE(notice->notice_txt->text().find("cannot be saved"), std::string::npos);
+  dm()->Close(notice);
+  Settle(30);
+  SecurityPlayerPrefs::SetInt("MyGold", 322);
+  Settle(5);
+  EXPECT_FALSE(dm()->IsActive(DialogIds::NoticePopup)) << "told once";
+  // the folder goes: the next change is written
+  std::filesystem::remove(prefsFile);
+  SecurityPlayerPrefs::SetInt("MyGold", 323);
+  Settle(1);
+  EXPECT_FALSE(SecurityPlayerPrefs::WriteFailed());
+  EXPECT_EQ(StoredInt("MyGold"), 323);
+}
+
+}  // namespace

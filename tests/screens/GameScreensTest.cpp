@@ -1,0 +1,477 @@
+// The screen check over the whole game in every language the game offers:
+// the world map, every popup, the garden, a level with its HUD, its tutorial,
+// bonus time and the result, the editor, and the flows that lead a fresh
+// player from one screen to the next. Each screen is looked at as a player
+// would (tests/screens/ScreenCheck.h) and photographed; the pictures of a
+// language make one contact sheet under the build folder (screens/check/).
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "app/Autoplay.h"
+#include "app/Campaign.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/Language.h"
+#include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "editor/EditorScene.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Input.h"
+#include "engine/Label.h"
+#include "engine/UIPanel.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Resources.h"
+#include "engine/Url.h"
+#include "ingame/GameResultPop.h"
+#include "ingame/TutorialManager.h"
+#include "ingame/UIInGame.h"
+#include "match/MatchManager.h"
+#include "meta/GardenPop.h"
+#include "meta/LevelManager.h"
+#include "meta/GardenTutorial.h"
+#include "services/ServiceOverlay.h"
+#include "tests/screens/ScreenCheck.h"
+
+namespace {
+
+// What the check finds today and is mended elsewhere in its issue: each entry
+// names the fault, and matches findings by screen, kind and node (regular
+// expressions). A finding that matches is expected; an entry that matches
+// nothing any more is reported so it can go. The goal is an empty list.
+struct Known {
+  const char* fault;  // the fault, and the item of its issue
+  const char* screen;
+  const char* kind;
+  const char* node;
+};
+const std::vector<Known> kKnown = {
+    {"issue 31 item 3: the one- and two-button popups look for their picture in the map's atlases only", ".",
+     "placeholder", "/(One|Two)ButtonPopup/ImageSprite$"},
+    {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
+     "/GameResultPopup_NativeAds/nativeAd/"},
+    {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},
+    {"issue 31 item 8: the desktop video's overlay is in English", ".", "english", "^UI Root/VideoOverlay/"},
+    {"issue 31 item 9: a stage opened on its own (--level) has not loaded the game's fonts", "^level-41$", "font", "."},
+    {"issue 31 item 7: text wider than its button or the screen", ".", "label",
+     "SideMenu/[A-Za-z]+Button/Label$|PrivacyButton/Label$|PrivacyPolicyPopup/title$|MovePulsAdObj/adText$|"
+     "skipButton/skipLabel$|skipButtonLabel$|SkipButton/SkipLabel$|KeepButton/keepgame$|endButton/endgame$|"
+     "inGameObj/HudBanner$"},
+};
+
+struct Shot {
+  std::string screen, file;
+};
+
+std::string Code(Language l) { return std::string(DeviceCode(l)); }
+
+// The scene of one level played on its own (--level).
+constexpr const char* kLevelScene = "Level";
+
+class GameScreens : public ::testing::TestWithParam<Language> {
+ protected:
+  void SetUp() override {
+    lang = GetParam();
+    dir = std::string(PRALINOR_BUILD_DIR) + "/screens/check/" + Code(lang);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    eng::Device::SetForTest({.online = false, .language = Code(lang), .country = std::nullopt});
+    eng::Url::SetRecording(true);
+    RegisterGameParts();
+  }
+  void TearDown() override {
+    Stop();
+    eng::Device::ClearTestAnswers();
+    eng::Audio::Shutdown();
+    eng::PlayerPrefs::OpenInMemory();
+    WriteSheet();
+    ReportFindings();
+  }
+
+  // A player's store: fresh, or one who reached the map with `opened`
+  // stages cleared; then the game scene, loaded.
+  void Boot(int opened, const std::string& scene = Scenes::kGame) {
+    Stop();
+    eng::Fonts::Reset();  // each way in loads the fonts as a fresh start does
+    const std::string prefs = eng::Paths::DataDir() + "/screens-" + Code(lang) + ".json";
+    std::filesystem::remove(prefs);
+    eng::PlayerPrefs::Open(prefs);
+    SecurityPlayerPrefs::SetInt("CurrenLanguage", int(lang));
+    if (opened >= 0) {
+      SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+      SecurityPlayerPrefs::SetInt("CurrentStage", opened);
+      SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
+    }
+    eng::Random::SeedAll(7);
+    engine = std::make_unique<eng::Engine>();
+    input = std::make_unique<eng::Input>();
+    eng::RenderOptions o;
+    o.drawEveryFrame = false;  // only the screens looked at are drawn
+    renderer = std::make_unique<eng::Renderer>(o);
+    RegisterGameParts();
+    Scenes::Register(*engine);
+    EditorScene::Register(*engine);
+    engine->RegisterScene(kLevelScene, [] { BuildPlayScene("41"); });
+    engine->LoadSceneNow(scene);
+    if (scene == Scenes::kGame) {
+      ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() != GAMESTATE::Main; }, 900))
+          << "the game did not load";
+    }
+  }
+  void Stop() {
+    renderer.reset();
+    input.reset();
+    engine.reset();
+  }
+
+  bool Until(const std::function<bool()>& pred, int frames) { return engine->StepUntil(pred, frames); }
+  void Frames(int n) { engine->StepFrames(n); }
+  void TapNamed(eng::Node* root, const char* name) {
+    eng::Node* n = root->FindDescendant(name);
+    ASSERT_NE(n, nullptr) << name;
+    Tap(n);
+  }
+  void Tap(eng::Node* n) {
+    ASSERT_NE(n, nullptr);
+    const eng::Vec3 p = n->position();
+    eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+    engine->Step();
+  }
+
+  static GameManager* gm() { return Current<GameManager>(); }
+  static DialogManager* dm() { return Current<DialogManager>(); }
+  static MatchManager* mm() { return Current<MatchManager>(); }
+  static TutorialManager* Tutorial() {
+    UIInGame* ui = Current<UIInGame>();
+    return ui ? ui->tutorial.get() : nullptr;
+  }
+  // The stage's button on the map tapped, the list scrolled to it first.
+  void TapStage(int stage) {
+    LevelManager* lm = Current<LevelManager>();
+    ASSERT_NE(lm, nullptr);
+    LevelSlot* slot = lm->FindLevel(stage);
+    if (!slot || !slot->activeInHierarchy()) {
+      if (eng::UIScrollView* v = lm->list.get()) v->ScrollToIndex((stage - 1) / LevelManager::kSlotsPerRow);
+      engine->Step();
+      slot = lm->FindLevel(stage);
+    }
+    ASSERT_TRUE(slot && slot->button) << "no button for stage " << stage;
+    Tap(slot->button.get());
+  }
+  static eng::Node* GardenTutorialOverlay() {
+    GardenTutorial* t = Current<GardenTutorial>();
+    eng::Node* o = t ? t->overlay() : nullptr;
+    return o && o->activeInHierarchy() ? o : nullptr;
+  }
+  template <class T> static T* TopPopup() {
+    DialogManager* d = dm();
+    return d && !d->m_backDialogList.empty() ? dynamic_cast<T*>(d->m_backDialogList.back().get()) : nullptr;
+  }
+  static bool LevelIn(int stage) {
+    return gm() && gm()->GetGameState() == GAMESTATE::InGame && mm() && mm()->CurrentLevel == stage;
+  }
+
+  // The screens up now, bottom first, as a player sees them.
+  screencheck::Layers Layers() {
+    screencheck::Layers l;
+    GameManager* g = gm();
+    if (!g) return l;
+    if (UIBase* base = g->CrruntUI()) l.screens.push_back(base);
+    if (g->GetGameState() == GAMESTATE::InGame) l.boardOwner = g->CrruntUI();
+    if (TutorialManager* t = Tutorial(); t && t->IsTutorial && g->GetGameState() == GAMESTATE::InGame) {
+      l.screens.push_back(t);
+      l.boardOwner = t;  // the board shows through its holes
+    }
+    if (GardenPop::IsGardenOpen() && Current<GardenPop>()) l.screens.push_back(Current<GardenPop>());
+    if (DialogManager* d = dm()) {
+      std::vector<const eng::Node*> popups;
+      for (auto& h : d->m_backDialogList)
+        if (h && h->activeInHierarchy()) popups.push_back(h.get());
+      for (auto& [id, h] : d->m_dialogList)
+        if (h && h->activeInHierarchy() && std::find(popups.begin(), popups.end(), h.get()) == popups.end())
+          popups.insert(popups.begin(), h.get());
+      for (const eng::Node* p : popups) l.screens.push_back(p);
+      if (!popups.empty() && d->m_background) l.ownedByTop.push_back(d->m_background.get());
+    }
+    // the garden tutorial over its screen, the map (or the garden it leads into)
+    if (eng::Node* o = GardenTutorialOverlay()) l.screens.push_back(o);
+    // a desktop service's panel (a video, a share) holds the whole screen
+    for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
+    return l;
+  }
+
+  // Looks at the screen shown and photographs it.
+  void Look(const std::string& screen) {
+    engine->Step();
+    std::vector<screencheck::Finding> found = screencheck::Inspect(*renderer, Layers());
+    // a tutorial belongs to the state that started it
+    if (GameManager* g = gm()) {
+      const GAMESTATE s = g->GetGameState();
+      if (eng::Node* o = GardenTutorialOverlay(); o && s != GAMESTATE::WorldMap)
+        found.push_back({"tutorial", screencheck::PathOf(o), "the garden tutorial is up outside the world map"});
+      if (UIInGame* ui = Current<UIInGame>(); ui && ui->tutorial && ui->tutorial->IsTutorial && s != GAMESTATE::InGame)
+        found.push_back({"tutorial", screencheck::PathOf(ui->tutorial.get()), "a stage tutorial is up outside a level"});
+    }
+    // a label whose font the scene never loaded (drawn in the fallback face)
+    eng::WalkScene([&](eng::Node* n, const eng::LayerInfo& layer) {
+      auto* l = dynamic_cast<eng::Label*>(n);
+      if (!l || !layer.ui || l->shownText().empty() || l->font() == eng::Fonts::kFallbackFile) return;
+      if (!eng::Fonts::Known(l->font()))
+        found.push_back({"font", screencheck::PathOf(l), "its font \"" + l->font() + "\" is not loaded"});
+    });
+    // the editor is a developer's tool, in English
+    if (lang != Language::EN && lang != Language::DE && lang != Language::FR && screen.rfind("editor", 0) != 0)
+      EnglishLeftovers(found);
+    for (auto& f : found) findings.push_back({screen, f});
+    const std::string file = dir + "/" + std::to_string(shots.size()) + "_" + screen + ".png";
+    EXPECT_TRUE(renderer->SaveScreenshot(file)) << file;
+    shots.push_back({screen, file});
+  }
+
+  // In a language of another script, a text of English words is one the
+  // table did not give (or gave from the wrong column).
+  void EnglishLeftovers(std::vector<screencheck::Finding>& found) {
+    static const std::regex word("[A-Za-z]{3,}");
+    eng::WalkScene([&](eng::Node* n, const eng::LayerInfo& layer) {
+      auto* l = dynamic_cast<eng::Label*>(n);
+      if (!l || !layer.ui || layer.alpha <= 0.01f || l->color().a <= 0.01f) return;
+      const std::string& t = l->shownText();
+      if (std::any_of(t.begin(), t.end(), [](char c) { return (unsigned char)c >= 0x80; })) return;
+      if (!std::regex_search(t, word) || AllowedInEveryLanguage(t)) return;
+      found.push_back({"english", screencheck::PathOf(l), "\"" + t + "\" is not in " + Code(lang)});
+    });
+  }
+  // Names and marks that stay as they are in every language.
+  static bool AllowedInEveryLanguage(const std::string& t) {
+    // the language popup names each language in its own; the continue's
+    // free price is a fixed word
+    static const std::regex allowed("^(Pralinor|level \\d+|Level \\d+|[0-9:/,.+x ]*|OK|X|English|Deutsch|Fran.ais|FREE)$");
+    return std::regex_match(t, allowed);
+  }
+
+  // Every popup template the game has, opened over the screen shown, one at a time.
+  void EveryPopup(const std::string& over) {
+    for (int i = 1; i < int(DialogIds::End); ++i) {
+      const DialogIds id = DialogIds(i);
+      if (id == DialogIds::Reserved3 || id == DialogIds::GardenPopup || id == DialogIds::CheatStagePopup) continue;
+      BaseDialog* d = dm()->Open(id);
+      if (!d) continue;
+      Frames(60);
+      Look(over + "+" + std::string(DialogIdName(id)));
+      dm()->CloseAll();
+      Frames(30);
+    }
+  }
+
+  // The contact sheet of the language, six screens a row, and each screen at
+  // half size (half/) for the documentation.
+  void WriteSheet() {
+    if (shots.empty()) return;
+    constexpr int kCols = 6, kW = 180, kH = 320;
+    const int rows = (int(shots.size()) + kCols - 1) / kCols;
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, kCols * kW, rows * kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, eng::Screen::kDefaultWidth / 2,
+                                                       eng::Screen::kDefaultHeight / 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::filesystem::create_directories(dir + "/half");
+    if (sheet && half) {
+      SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, 40, 32, 56));
+      for (size_t i = 0; i < shots.size(); ++i) {
+        SDL_Surface* loaded = IMG_Load(shots[i].file.c_str());
+        SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (loaded) SDL_FreeSurface(loaded);
+        if (!s) continue;
+        SDL_Rect at{int(i % kCols) * kW, int(i / kCols) * kH, kW, kH};
+        SDL_SoftStretchLinear(s, nullptr, sheet, &at);
+        SDL_SoftStretchLinear(s, nullptr, half, nullptr);
+        IMG_SavePNG(half, (dir + "/half/" + shots[i].screen + ".png").c_str());
+        SDL_FreeSurface(s);
+      }
+      IMG_SavePNG(sheet, (dir + "/../sheet_" + Code(lang) + ".png").c_str());
+    }
+    if (half) SDL_FreeSurface(half);
+    if (sheet) SDL_FreeSurface(sheet);
+  }
+
+  // Each finding once, with the screens it was seen on.
+  void ReportFindings() {
+    std::vector<bool> used(kKnown.size(), false);
+    std::map<std::string, std::vector<std::string>> unexpected;
+    std::vector<std::string> order;
+    for (const auto& [screen, f] : findings) {
+      bool known = false;
+      for (size_t k = 0; k < kKnown.size() && !known; ++k)
+        if (std::regex_search(screen, std::regex(kKnown[k].screen)) && f.kind == kKnown[k].kind &&
+            std::regex_search(f.node, std::regex(kKnown[k].node)))
+          known = used[k] = true;
+      if (known) continue;
+      const std::string what = screencheck::Describe(f);
+      if (!unexpected.count(what)) order.push_back(what);
+      unexpected[what].push_back(screen);
+    }
+    for (const std::string& what : order) {
+      std::string on;
+      for (const std::string& s : unexpected[what]) on += (on.empty() ? "" : ", ") + s;
+      ADD_FAILURE() << "[" << Code(lang) << "] " << what << "\n    on " << on;
+    }
+    for (size_t k = 0; k < kKnown.size(); ++k)
+      if (!used[k]) std::printf("[%s] known fault no longer found: %s\n", Code(lang).c_str(), kKnown[k].fault);
+    std::printf("[%s] %zu screens, %zu findings, %zu unexpected; contact sheet %s/../sheet_%s.png\n", Code(lang).c_str(),
+                shots.size(), findings.size(), order.size(), dir.c_str(), Code(lang).c_str());
+  }
+
+  Language lang = Language::EN;
+  std::string dir;
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<eng::Input> input;
+  std::unique_ptr<eng::Renderer> renderer;
+  std::vector<Shot> shots;
+  std::vector<std::pair<std::string, screencheck::Finding>> findings;
+};
+
+TEST_P(GameScreens, EveryScreen) {
+  // One stage on its own, as --level opens it.
+  Boot(-1, kLevelScene);
+  ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
+  Frames(120);
+  Look("level-41");
+
+  // A fresh player goes straight into stage 1 and its tutorial.
+  Boot(-1);
+  ASSERT_TRUE(Until([] { return LevelIn(1); }, 900));
+  Frames(200);
+  Look("fresh-stage1");
+
+  // The world map of a player who cleared 40 stages, every popup over it.
+  Boot(40);
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
+  Frames(240);
+  Look("map");
+  EveryPopup("map");
+
+  // The garden over the map, and the coin shop over the garden.
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  Frames(120);
+  Look("garden");
+  dm()->Open(DialogIds::ShopPopup);
+  Frames(60);
+  Look("garden+ShopPopup");
+  dm()->CloseAll();
+  GardenPop::CloseGarden();
+  Frames(60);
+
+  // Stage 41: its goal banner, its tutorial, the HUD, every popup over it,
+  // bonus time and the result.
+  TapStage(41);
+  ASSERT_TRUE(Until([] { return LevelIn(41) && dm()->IsActive(DialogIds::MissionPopup); }, 600));
+  Frames(60);
+  Look("stage41-goals");
+  ASSERT_TRUE(Until([] { return !dm()->IsActive(DialogIds::MissionPopup); }, 600));
+  Frames(90);
+  Look("stage41-tutorial");
+  for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+    if (Tutorial()->SkipShown()) Tap(Tutorial()->SkipButton());
+    else if (Tutorial()->NextShown()) Tap(Tutorial()->NextButton());
+    Frames(60);
+  }
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+  Frames(30);
+  Look("stage41");
+  // the video reward: the desktop's video, then the reward's popup
+  if (UIInGame* hud = Current<UIInGame>(); hud && hud->adButtonObj && hud->adButtonObj->activeInHierarchy()) {
+    Tap(hud->adButtonObj.get());
+    Frames(60);
+    Look("stage41-video");
+    Frames(60 * 6);
+    Look("stage41-video-watched");
+    if (auto* o = eng::Node::FindObjectOfType<ServiceOverlay>()) TapNamed(o, "Close");
+    Frames(60);
+    Look("stage41-video-reward");
+    dm()->CloseAll();
+    ASSERT_TRUE(Until([] { return FramePort::Get().LevelIdle(); }, 900));
+  }
+  mm()->ChangeMatchState(MatchState::BonusTime);
+  Frames(100);
+  Look("stage41-bonustime");
+  if (UIInGame* hud = Current<UIInGame>(); hud && hud->skipButton && hud->skipButton->activeInHierarchy())
+    Tap(hud->skipButton.get());
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::GameClear; }, 60 * 60))
+      << "bonus time did not end";
+  ASSERT_TRUE(Until([] { return !dm()->m_backDialogList.empty(); }, 900)) << "no popup after the clear";
+  Frames(240);
+  Look("stage41-end");
+
+  // every popup over a level in play
+  Boot(40);
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
+  Frames(120);
+  TapStage(41);
+  ASSERT_TRUE(Until([] { return LevelIn(41) && dm()->IsActive(DialogIds::MissionPopup); }, 900));
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+  Frames(30);
+  EveryPopup("stage41");
+
+  // A fresh player clears stage 1 and leaves it for the map, clears stage 2
+  // and presses Next: stage 3 starts, with nothing of the map's tutorial in it.
+  Boot(-1);
+  ASSERT_TRUE(Until([] { return LevelIn(1); }, 900));
+  for (int stage = 1; stage <= 2; ++stage) {
+    for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+      FramePort::Get().TutorialSkip();
+      Frames(30);
+    }
+    ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+    mm()->GameScore = 100000;
+    mm()->ChangeMatchState(MatchState::GameClear);
+    ASSERT_TRUE(Until([] { return TopPopup<GameResultPop>(); }, 900));
+    Frames(300);
+    auto* result = TopPopup<GameResultPop>();
+    ASSERT_TRUE(result && result->nextlevel && result->exitButton);
+    if (stage == 1) {
+      Tap(result->exitButton.get());
+      ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 900));
+      Frames(300);
+      Look("stage1-exit-map");
+      // the garden tutorial may wait over the map: skipped, as a player may
+      for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
+        Tap(Current<GardenTutorial>()->skipButton());
+        Frames(60);
+      }
+      TapStage(2);
+      ASSERT_TRUE(Until([] { return LevelIn(2); }, 900));
+    } else {
+      Look("stage2-result");
+      Tap(result->nextlevel.get());
+      ASSERT_TRUE(Until([] { return LevelIn(3); }, 900));
+    }
+  }
+  Frames(240);
+  Look("stage2-next-stage3");
+
+  // The editor, and its Play on a fresh player.
+  Boot(-1, EditorScene::kName);
+  Frames(30);
+  Look("editor");
+  EditorScreen::playStage = 3;
+  engine->LoadScene(Scenes::kGame);
+  ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() == GAMESTATE::InGame; }, 900));
+  Frames(240);
+  Look("editor-play-stage3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GameScreens, ::testing::ValuesIn(kOfferedLanguages),
+                         [](const ::testing::TestParamInfo<Language>& p) { return Code(p.param); });
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The screen check on small layouts made to break it: each breakage is found,
+// named by its node, and the sound layout passes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Render.h"
+#include "engine/Widgets.h"
+#include "tests/screens/ScreenCheck.h"
+
+using namespace eng;
+
+namespace {
+
+class ScreenCheckCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::Reset();
+    Camera::ResetAll();
+    engine = std::make_unique<Engine>();
+    input = std::make_unique<Input>();
+    renderer = std::make_unique<Renderer>();
+    ui = Node::Create<UIRoot>("UI", nullptr);
+    // a popup: its face, a title and an OK button with its caption
+    popup = ui->AddChild<UIPanel>("Popup");
+    popup->setDepth(5);
+    popup->AddChild<Sprite>("Face", "Common", "panel", Vec2{560, 400})->SetSliced(64);
+    title = popup->AddChild<Label>("Title", "Notice", Fonts::kFallbackFile, 40.f);
+    title->setLocalPosition({0, 120, 0});
+    title->setMaxWidth(480, Label::Overflow::Shrink);
+    ok = popup->AddChild<UIButton>("OK");
+    ok->SetBox({240, 90});
+    ok->setLocalPosition({0, -100, 0});
+    ok->AddChild<Sprite>("Face", "Common", "button", Vec2{240, 90})->setDepth(1);
+    caption = ok->AddChild<Label>("Caption", "OK", Fonts::kFallbackFile, 40.f);
+    caption->setDepth(2);
+  }
+  void TearDown() override {
+    renderer.reset();
+    input.reset();
+    engine.reset();
+  }
+  std::vector<screencheck::Finding> Check(const screencheck::Layers& layers = {}) {
+    engine->Step();
+    return screencheck::Inspect(*renderer, layers);
+  }
+  static std::string All(const std::vector<screencheck::Finding>& f) {
+    std::string s;
+    for (const auto& x : f) s += screencheck::Describe(x) + "\n";
+    return s;
+  }
+
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Input> input;
+  std::unique_ptr<Renderer> renderer;
+  UIRoot* ui = nullptr;
+  UIPanel* popup = nullptr;
+  Label *title = nullptr, *caption = nullptr;
+  UIButton* ok = nullptr;
+};
+
+TEST_F(ScreenCheckCase, TheSoundLayoutPasses) {
+  auto found = Check();
+  EXPECT_TRUE(found.empty()) << All(found);
+}
+
+TEST_F(ScreenCheckCase, AMissingPictureIsNamedWithItsNode) {
+  popup->AddChild<Sprite>("Icon", "Common", "no_such_picture", Vec2{80, 80})->setDepth(1);
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "placeholder");
+  EXPECT_EQ(found[0].node, "UI/Popup/Icon");
+  EXPECT_NE(found[0].detail.find("Common/no_such_picture"), std::string::npos);
+  // drawn again in the next frame, found again
+  EXPECT_EQ(Check().size(), 1u);
+}
+
+TEST_F(ScreenCheckCase, ALongTextIsFoundInItsButtonItsBoxAndOffTheScreen) {
+  caption->setText("Politique de confidentialité");
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "label");
+  EXPECT_EQ(found[0].node, "UI/Popup/OK/Caption");
+  EXPECT_NE(found[0].detail.find("runs out of its button UI/Popup/OK"), std::string::npos) << found[0].detail;
+
+  // the same text in a box that shrinks it fits
+  caption->setText("OK");
+  title->setText("Politique de confidentialité et conditions d'utilisation");
+  EXPECT_TRUE(Check().empty());
+  title->setMaxWidth(0);
+  title->setText("Politique de confidentialité");
+  found = Check();
+  ASSERT_EQ(found.size(), 0u) << "no box, on screen: " << All(found);
+  title->setFontSize(80);
+  found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].node, "UI/Popup/Title");
+  EXPECT_NE(found[0].detail.find("off the screen"), std::string::npos) << found[0].detail;
+  title->setText("Notice");
+  title->setFontSize(40);
+
+  // a caption pushed past the screen's edge
+  auto* side = ui->AddChild<Label>("Side", "Service de jeu", Fonts::kFallbackFile, 30.f);
+  side->setLocalPosition({Camera::ui().visibleRect().w / 2 - 40, 0, 0});
+  found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].node, "UI/Side");
+  EXPECT_NE(found[0].detail.find("off the screen"), std::string::npos) << found[0].detail;
+}
+
+TEST_F(ScreenCheckCase, APanelRaisedOverAButtonCoversIt) {
+  auto* bar = ui->AddChild<UIPanel>("Bar");
+  bar->setDepth(9);
+  bar->setLocalPosition({0, -100, 0});
+  bar->AddChild<Sprite>("Face", "Common", "panel", Vec2{720, 60});
+  // a picture alone takes no tap: the button answers, but is not seen
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "hidden");
+  EXPECT_EQ(found[0].node, "UI/Popup/OK");
+  EXPECT_NE(found[0].detail.find("UI/Bar/Face"), std::string::npos);
+  bar->AddChild<Collider2D>("Blocker")->SetBox({720, 60});
+  found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "covered");
+  EXPECT_EQ(found[0].node, "UI/Popup/OK");
+  EXPECT_NE(found[0].detail.find("UI/Bar/Blocker"), std::string::npos);
+  // a disabled button, or one not shown, is not asked
+  ok->setEnabled(false);
+  EXPECT_TRUE(Check().empty());
+  ok->setEnabled(true);
+  bar->SetActive(false);
+  EXPECT_TRUE(Check().empty());
+  // a picture of the button's own over its face (a badge) is its own
+  ok->AddChild<Sprite>("Badge", "Common", "panel", Vec2{60, 60})->setDepth(3);
+  EXPECT_TRUE(Check().empty());
+}
+
+TEST_F(ScreenCheckCase, ATapThatReachesTheScreenUnderTheTopOne) {
+  auto* map = ui->AddChild<UIPanel>("Map");
+  auto* shop = map->AddChild<UIButton>("Shop");
+  shop->SetBox({120, 120});
+  shop->setLocalPosition({-250, 500, 0});
+  shop->AddChild<Sprite>("Face", "Common", "button", Vec2{120, 120});
+  screencheck::Layers layers{{map, popup}, {}, nullptr};
+  // the popup covers only its face: the map's button answers around it
+  auto found = Check(layers);
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "under");
+  EXPECT_EQ(found[0].node, "UI/Map/Shop");
+  // a blocker over the whole screen, the popup's own, takes every tap
+  auto* dim = ui->AddChild<UIPanel>("Dim");
+  dim->setDepth(4);
+  dim->AddChild<Collider2D>("Blocker")->SetBox({2000, 2000});
+  layers.ownedByTop = {dim};
+  found = Check(layers);
+  EXPECT_TRUE(found.empty()) << All(found);
+}
+
+}  // namespace
