@@ -23,6 +23,7 @@
 #include "engine/Resources.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
+#include "meta/MetaScene.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   }
   static std::string shown;
   shown = which;
-  engine.RegisterScene("Level", [] { BuildPlayScene(shown); });
+  engine.RegisterScene("Level", [] {
+    MetaScene::AddToLevelScene();  // the coin shop a continue may open, and its store
+    BuildPlayScene(shown);
+  });
   engine.LoadSceneNow("Level");
   return true;
 }

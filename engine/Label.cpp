@@ -236,6 +236,12 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   return out;
 }
 
+// Lines wrap short of the width by the outline drawn on both sides.
+int Label::WrapPixels(float pxPerUnit) const {
+  if (maxWidth_ <= 0 || overflow_ != Overflow::Wrap) return 0;
+  return std::max(1, int(std::lround(maxWidth_ * pxPerUnit)) - 2 * int(std::ceil(outline_ * pxPerUnit)));
+}
+
 int Label::FitPixels(int px, float pxPerUnit) const {
   if (maxWidth_ <= 0 && maxHeight_ <= 0) return px;
   Fit& m = fit_;
@@ -266,7 +272,7 @@ int Label::FitBox(int px, float pxPerUnit) const {
       next = scaled(next, width, WidestLine(f, widest) + pad);
     }
     if (height > 0 && next == px) {
-      const int wrapPx = overflow_ == Overflow::Wrap && width > 0 ? int(std::lround(width)) : 0;
+      const int wrapPx = WrapPixels(pxPerUnit);
       const int lines = int(LayOut(f, text, wrapPx).size());
       const int h = (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
       next = scaled(next, height, h);
@@ -284,7 +290,7 @@ Vec2 Label::printedSize() const {
   if (px < 1) return {};
   // measured once for each look and scale: it takes a whole rasterisation
   if (measured_.looks == looks_ && measured_.ppl == ppl) return measured_.size;
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+  int wrapPx = WrapPixels(ppl);
   px = FitPixels(px, ppl);
   SDL_Surface* s = Rasterise(px, wrapPx);
   Vec2 size;
@@ -306,7 +312,7 @@ int Label::CharacterAt(Vec2 local) const {
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return -1;
-  int wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+  int wrapPx = WrapPixels(ppl);
   px = FitPixels(px, ppl);
   // The drawn surface gives the block's exact size (outline included).
   SDL_Surface* s = Rasterise(px, wrapPx);
@@ -357,7 +363,7 @@ void Label::Draw(DrawContext& ctx) {
     drawn_.px = px;
     drawn_.ppl = ppl;
     drawn_.colour = colour;
-    drawn_.wrapPx = maxWidth_ > 0 && overflow_ == Overflow::Wrap ? int(std::lround(maxWidth_ * ppl)) : 0;
+    drawn_.wrapPx = WrapPixels(ppl);
     drawn_.fitted = FitPixels(px, ppl);
     drawn_.key = Debug::Str("text|", font_, "|", drawn_.fitted, "|", drawn_.wrapPx, "|", int(align_), "|", std::hex,
                             colour, "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",

@@ -113,6 +113,7 @@ class Label : public Drawable {
   // The pixel size that keeps the text inside its box (`px` when it fits).
   int FitPixels(int px, float pxPerUnit) const;
   int FitBox(int px, float pxPerUnit) const;
+  int WrapPixels(float pxPerUnit) const;
   void SetRaw(std::string t);
   // What the picture depends on changed (the tint's colour is compared at
   // each draw; its alpha is applied when drawing).

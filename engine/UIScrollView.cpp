@@ -11,19 +11,34 @@ void UIScrollView::Setup(Vec2 viewSize, float rowSize, Axis axis) {
   view_ = viewSize;
   rowSize_ = rowSize > 0 ? rowSize : 1;
   axis_ = axis;
-  SetClip(view_);
   if (!drag_) {
     auto* d = AddChild<Collider2D>("DragArea");
     d->setDepth(INT_MIN / 2);  // under every row's own colliders
     drag_ = d;
   }
-  drag_->SetBox(view_);
+  ApplyArea();
   if (!content_) content_ = AddChild<Node>("Content");
   for (Row& r : rows_)
     if (Node* n = r.node.get()) Node::Destroy(n);
   rows_.clear();
   offset_ = 0;
   if (count_ > 0) SetCount(count_);
+}
+
+void UIScrollView::ApplyArea() {
+  const bool vertical = axis_ == Axis::Vertical;
+  const Vec2 size = vertical ? Vec2{view_.x, view_.y + lead_} : Vec2{view_.x + lead_, view_.y};
+  const Vec2 center = vertical ? Vec2{0, lead_ / 2} : Vec2{-lead_ / 2, 0};
+  SetClip(size, center);
+  if (Collider2D* d = drag_.get()) d->SetBox(size, center);
+}
+
+void UIScrollView::SetLead(float units) {
+  lead_ = std::max(0.f, units);
+  ApplyArea();
+  if (!makeRow) return;  // rows come with the first count
+  MakeRows();
+  Layout(true);
 }
 
 float UIScrollView::maxOffset() const {
@@ -34,7 +49,7 @@ float UIScrollView::maxOffset() const {
 void UIScrollView::MakeRows() {
   float viewLen = axis_ == Axis::Vertical ? view_.y : view_.x;
   // Enough rows to cover the view when it shows parts of two at its ends.
-  int want = int(std::ceil(viewLen / rowSize_)) + 1;
+  int want = int(std::ceil((viewLen + lead_) / rowSize_)) + 1;
   if (int(rows_.size()) >= want || !content_) return;
   if (!makeRow) {
     Debug::LogError(Debug::Str("UIScrollView '", name(), "' has no makeRow"));
@@ -67,7 +82,7 @@ void UIScrollView::Layout(bool rebindAll) {
   int n = int(rows_.size());
   if (n == 0) return;
   // Item i lives in slot i % n, so a row keeps its item while it stays in view.
-  int first = int(std::floor(offset_ / rowSize_));
+  int first = std::max(0, int(std::floor((offset_ - lead_) / rowSize_)));
   for (int i = first; i < first + n; ++i) {
     Row& r = rows_[size_t(i % n)];
     Node* node = r.node.get();

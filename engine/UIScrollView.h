@@ -24,6 +24,9 @@ class UIScrollView : public UIPanel, public ScrollTarget {
   // The view (clip) size in local units around the node, the size of one row
   // along the axis. Makes the content node and the drag area.
   void Setup(Vec2 viewSize, float rowSize, Axis axis = Axis::Vertical);
+  // Shows rows this many units past the view's top (left) edge too: the clip
+  // and the drag area reach that far out, the rows' places do not move.
+  void SetLead(float units);
   // Item count; every row is bound again.
   void SetCount(int count);
   int count() const { return count_; }
@@ -51,6 +54,8 @@ class UIScrollView : public UIPanel, public ScrollTarget {
   };
   Vec2 view_{400, 600};
   float rowSize_ = 100;
+  float lead_ = 0;
+  void ApplyArea();
   Axis axis_ = Axis::Vertical;
   int count_ = 0;
   float offset_ = 0;

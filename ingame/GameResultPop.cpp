@@ -45,8 +45,6 @@ void GameResultPop::BindLayout() {
   exitButton = popup::Bind(this, "exit", &GameResultPop::PlayExit);
   AdObj = eng::Handle<eng::Node>(popup::Bind(this, "AdObj", &GameResultPop::OnAdditionalCoinButtonClick).get());
   popup::Bind(this, "background", &GameResultPop::BgClickEvent);
-  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "newscoreLabel")) l->setText(popup::Text(411));
-  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "adLabel")) l->setText(popup::Text(418));
   if (eng::Node* light = rotatingLight.get()) {
     Decorate::Turning(light, -30);  // a turn in 12 s
     Decorate::FadingIn(dynamic_cast<eng::Sprite*>(light));
@@ -73,6 +71,8 @@ void GameResultPop::OnInit() {
   popup::SetText(myscore, popup::Text(57));
   popup::SetText(rewardgold, "+0");
   popup::SetText(nextlabel, popup::Text(23));
+  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "newscoreLabel")) l->setText(popup::Text(411));
+  if (eng::Label* l = DialogLayout::Find<eng::Label>(this, "adLabel")) l->setText(popup::Text(418));
   for (int i = 0; i < 3; ++i) {
     Show(m_resultstar[size_t(i)], false);
     Show(rewardgoldlist[size_t(i)], true);

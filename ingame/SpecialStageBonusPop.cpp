@@ -21,12 +21,13 @@ void SpecialStageBonusPop::BindLayout() {
   bonusWaterLabel = DialogLayout::Find<eng::Label>(this, "bonusWaterLabel");
   specialStageIcon = DialogLayout::Find<eng::Sprite>(this, "specialStageIcon");
   light = DialogLayout::Find<eng::Sprite>(this, "light");
-  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "title")) t->setText(popup::Text(416));
-  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "okLabel")) t->setText(popup::Text(10));
-  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "adLabel")) t->setText(popup::Text(417));
 }
 
 void SpecialStageBonusPop::OnInit() {
+  // at each opening: the language may have changed since the popup was made
+  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "title")) t->setText(popup::Text(416));
+  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "okLabel")) t->setText(popup::Text(10));
+  if (eng::Label* t = DialogLayout::Find<eng::Label>(this, "adLabel")) t->setText(popup::Text(417));
   leaving = false;
   // the bonus the driver paid reaches the disk before anything is shown
   SecurityPlayerPrefs::Save();

@@ -453,6 +453,7 @@ void UIInGame::ShowSkipButton(std::function<void()> onSkip) {
   eng::UIButton* b = skipButton.get();
   if (!b) return;
   skipAction = std::move(onSkip);
+  SetBoostersUsable(false);  // bonus time: the skip button stands over the bar
   b->SetActive(true);
   b->setLocalScale({0.2f, 0.2f, 1});
   eng::Tween::Scale(b, 1.f, 0.3).SetEase(eng::Ease::OutBack);
@@ -461,6 +462,14 @@ void UIInGame::ShowSkipButton(std::function<void()> onSkip) {
 void UIInGame::HideSkipButton() {
   skipAction = nullptr;
   if (eng::UIButton* b = skipButton.get()) b->SetActive(false);
+  SetBoostersUsable(true);
+}
+
+void UIInGame::SetBoostersUsable(bool on) {
+  if (UIInGame_CashItemManager* bar = cashItemManager.get())
+    for (auto& h : bar->cashItemSlots)
+      if (UIInGame_CashItemSlot* s = h.get())
+        if (eng::UIButton* b = s->button.get()) b->setEnabled(on);
 }
 
 void UIInGame::SkipButtonClick() {

@@ -133,6 +133,8 @@ class UIInGame : public UIBase {
   void ShowBonusTimeTextEffect();
   void ShowSkipButton(std::function<void()> onSkip);
   void HideSkipButton();
+  // The booster bar's buttons take taps (not while the skip button covers it).
+  void SetBoostersUsable(bool on);
   // The board's free band between the HUD's bars, in board world y.
   bool GetHudBand(float& topY, float& bottomY) const;
 

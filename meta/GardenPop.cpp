@@ -84,6 +84,8 @@ const std::vector<MyGardenPlantData>& GardenPop::Plants() {
 
 std::string GardenPop::Text(int index) { return Tables::Text(index, "GardenPop"); }
 
+std::string GardenPop::PlantName(const MyGardenPlantData& plant) { return Text(kPlantNameText + plant.index); }
+
 void GardenPop::PlaySound(const std::string& clip) { if (SoundManager* sm = Current<SoundManager>()) sm->PlayEffect(clip); }
 
 void GardenPop::Awake() {

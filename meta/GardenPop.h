@@ -149,6 +149,9 @@ class GardenPop : public eng::Node {
   std::string goldLabelText() const { return goldLabel_ ? goldLabel_->text() : ""; }
   const nlohmann::json& layout() const { return layout_; }
   static const std::vector<MyGardenPlantData>& Plants();
+  // A plant's name in the current language: text row kPlantNameText + its index.
+  static constexpr int kPlantNameText = 600;
+  static std::string PlantName(const MyGardenPlantData& plant);
   static std::string Text(int index);
   static void PlaySound(const std::string& clip);
 

@@ -82,7 +82,7 @@ void MyGardenSlot::Build(const json& layout) {
 void MyGardenSlot::Init(const MyGardenPlantData* p, std::function<void(int)> press) {
   plant = p;
   onPress = std::move(press);
-  if (eng::Label* l = nameLabel_.get()) l->setText(p ? p->name : "");
+  if (eng::Label* l = nameLabel_.get()) l->setText(p ? GardenPop::PlantName(*p) : "");
   SetSlotUI();
 }
 
@@ -267,7 +267,7 @@ void PlantInfoPopup::SetUI() {
     p->MakePixelPerfect();
     p->setLocalPosition({0, 32 + p->drawSize().y / 2, 0});
   }
-  if (eng::Label* l = nameLabel_.get()) l->setText(plant->name);
+  if (eng::Label* l = nameLabel_.get()) l->setText(GardenPop::PlantName(*plant));
   if (eng::Label* l = growthLabel_.get())
     l->setText(GardenPop::Text(380) + " : " + (atMax ? GardenPop::Text(393) : std::to_string(d.growth)));
   if (eng::Label* l = incomeTitle_.get()) l->setText(GardenPop::Text(381) + " :");

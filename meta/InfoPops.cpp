@@ -127,7 +127,7 @@ void PolicyPop::OpenPage() {
     eng::Debug::LogWarning("The policy page is not a web address");
     return;
   }
-  if (!eng::Url::Open(url)) eng::Debug::LogWarning("The policy page could not be opened");
+  MetaText::OpenAddress(url, "policy page");
 }
 
 void PolicyPop::OpenMyData() {

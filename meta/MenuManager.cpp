@@ -5,9 +5,9 @@
 #include "core/GameManager.h"
 #include "engine/Debug.h"
 #include "engine/Settings.h"
-#include "engine/Url.h"
 #include "meta/GardenPop.h"
 #include "meta/MetaSettings.h"
+#include "meta/MetaText.h"
 #include "meta/MetaUi.h"
 
 namespace {
@@ -164,7 +164,7 @@ void MenuManager::ToggleNotifiEnable() {
 
 void MenuManager::OpenMoreGame() {
   const std::string link = eng::Settings::GetString(kMoreGamesSetting);
-  if (link.empty() || !eng::Url::Open(link)) eng::Debug::LogWarning("The other-games link could not be opened");
+  MetaText::OpenAddress(link, "other-games");
 }
 
 void MenuManager::SetDailyGiftBadge(bool enabled) {

@@ -59,11 +59,15 @@ void RegisterDialogs() {
   DialogManager::RegisterClass("PolicyPop", &MakePolicy);
 }
 
-void AddToGameScene(Scenes::GameScene& scene) {
+void AddToLevelScene() {
   RegisterDialogs();
   // Tests may have installed services of their own; otherwise the desktop answers.
   MetaServices& current = MetaServices::Get();
   if (typeid(current) == typeid(MetaServices)) MetaServices::Install(&g_desktop);
+}
+
+void AddToGameScene(Scenes::GameScene& scene) {
+  AddToLevelScene();
   if (scene.uiRoot) scene.uiRoot->AddChild<FitController>("FitController");
   LevelManager::AddToGameScene(scene);
   UIWorldMap::AddToGameScene(scene);

@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "core/DialogManager.h"
 #include "core/FontManager.h"
+#include "core/NoticePop.h"
 #include "core/TableDataManager.h"
 #include "core/TextLocalization.h"
+#include "engine/Debug.h"
 #include "engine/Label.h"
+#include "engine/Url.h"
+#include "meta/MetaTextIds.h"
 
 namespace MetaText {
 
@@ -38,6 +43,18 @@ std::string N0(long long value) {
     out += digits[i];
   }
   return negative ? "-" + out : out;
+}
+
+void OpenAddress(const std::string& url, const char* what) {
+  if (url.empty()) {
+    eng::Debug::LogWarning(std::string("The ") + what + " address is not set");
+    return;
+  }
+  if (eng::Url::Open(url)) return;
+  eng::Debug::LogWarning(std::string("The ") + what + " address could not be opened");
+  if (!eng::Url::IsAllowed(url)) return;  // never shown: not an address a player should follow
+  if (DialogManager* dm = Current<DialogManager>())
+    if (auto* n = dm->Open<NoticePop>(DialogIds::NoticePopup)) n->notice_setting(Get(MetaTextIds::AddressNotOpened) + "\n" + url, nullptr);
 }
 
 }  // namespace MetaText

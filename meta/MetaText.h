@@ -13,6 +13,9 @@ void Set(eng::Label* label, int index);
 // Every text-table label and every font under `root` (inactive ones too)
 // takes the current language.
 void Relocalise(eng::Node* root);
+// Opens a web or mail address; where nothing here can open it, a notice
+// shows the address so the player can open it elsewhere. `what` names it in the log.
+void OpenAddress(const std::string& url, const char* what);
 // Grouped digits ("N0"): 1234567 -> "1,234,567".
 std::string N0(long long value);
 }  // namespace MetaText

@@ -52,4 +52,5 @@ inline constexpr int MyData = 435;
 inline constexpr int Shop = 436;
 inline constexpr int Gift = 437;
 inline constexpr int Claim = 438;
+inline constexpr int AddressNotOpened = 552;
 }  // namespace MetaTextIds

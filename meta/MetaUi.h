@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers the meta screens share for their laid-out widgets.
 #include <string>
+#include <vector>
 
 #include "engine/Debug.h"
 #include "engine/Node.h"
+#include "engine/Sprite.h"
 #include "engine/UIButton.h"
 
 namespace MetaUi {
@@ -28,6 +30,17 @@ template <class D> void BindButton(eng::Node* root, const char* name, D* self, v
   b->onClick = [h, fn] {
     if (D* d = h.get()) (d->*fn)();
   };
+}
+
+// A button that cannot be used for now (a reward cooling down) looks as a
+// disabled button does: its pictures greyed, and it takes no tap.
+inline void SetUsable(eng::UIButton* button, bool usable) {
+  if (!button) return;
+  button->setEnabled(usable);
+  std::vector<eng::Sprite*> looks;
+  button->GetComponentsInChildren<eng::Sprite>(looks, true);
+  const eng::Color tint = usable ? eng::Color::white() : eng::Color(0.55f, 0.55f, 0.55f, 1);
+  for (eng::Sprite* s : looks) s->setColor(tint);
 }
 
 }  // namespace MetaUi

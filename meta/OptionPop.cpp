@@ -26,11 +26,7 @@ using MetaUi::Show;
 
 DialogManager* DM() { return Current<DialogManager>(); }
 
-void OpenChecked(const std::string& url, const char* what) {
-  // Only web and mail addresses reach the system opener.
-  if (!eng::Url::IsAllowed(url) || !eng::Url::Open(url))
-    eng::Debug::LogWarning(std::string("The ") + what + " address could not be opened");
-}
+void OpenChecked(const std::string& url, const char* what) { MetaText::OpenAddress(url, what); }
 
 }  // namespace
 

@@ -184,6 +184,7 @@ void ShopPop::freecoindisplay() {
   freeIdleStop = false;
   Show(freecoineffect, true);
   Show(freecointime, false);
+  MetaUi::SetUsable(freecoin.get(), true);
 }
 
 void ShopPop::DisableAdButton() {
@@ -191,6 +192,7 @@ void ShopPop::DisableAdButton() {
   freeIdleAni = false;
   Show(freecoineffect, false);
   Show(freecointime, true);
+  MetaUi::SetUsable(freecoin.get(), false);
 }
 
 void ShopPop::freecoinclick() {

@@ -1,7 +1,7 @@
 #include "meta/UILabel_HyperLink.h"
 
 #include "engine/Debug.h"
-#include "engine/Url.h"
+#include "meta/MetaText.h"
 
 eng::Label* UILabel_HyperLink::label() const { return dynamic_cast<eng::Label*>(parent()); }
 
@@ -31,5 +31,5 @@ void UILabel_HyperLink::OnClick(eng::Vec2 uiPoint) {
   const eng::Vec3 local = l->InverseTransformPoint(eng::Vec3(uiPoint));
   const std::string link = l->LinkAt({local.x, local.y});
   if (link.empty()) return;
-  if (!eng::Url::Open(link)) eng::Debug::LogWarning("The link in the text could not be opened");
+  MetaText::OpenAddress(link, "text link");
 }

@@ -111,6 +111,9 @@ void UIWorldMap::Build() {
     auto* view = area->AddChild<eng::UIScrollView>("ScrollView");
     view->setDepth(1);
     view->Setup({720, 960}, LevelManager::kItemSize);
+    // Up to the top bar (its bottom edge 94 above the view): a drag just under
+    // the bar scrolls, and the marker over the top row is not cut off.
+    view->SetLead(94);
     auto* marker = view->AddChild<eng::Sprite>("Marker", "UI", "marker", eng::Vec2{84, 100});
     marker->setDepth(3);
     marker->SetActive(false);
@@ -265,6 +268,7 @@ void UIWorldMap::PlayAdButtonIdle() {
   adIdleStop = false;
   Show(adButtonEffect, true);
   Show(adCoolTimeLabel, false);
+  MetaUi::SetUsable(adButton.get(), true);
   if (eng::Node* b = adButton.get()) {
     eng::Tween::Kill(b);
     b->setLocalScale({1, 1, 1});
@@ -277,6 +281,7 @@ void UIWorldMap::DisableAdButton() {
   adIdleAni = false;
   Show(adButtonEffect, false);
   Show(adCoolTimeLabel, true);
+  MetaUi::SetUsable(adButton.get(), false);
   if (eng::Node* b = adButton.get()) {
     eng::Tween::Kill(b);
     b->setLocalScale({1, 1, 1});

@@ -7,32 +7,59 @@
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/ServiceScreens.h"
 #include "engine/Debug.h"
+#include "ingame/GameResultPop.h"
 #include "services/AdManager.h"
 
 using eng::Debug;
 
 Admob_NativeAdUI* Admob_NativeAdUI::Build(eng::Node* parent) {
   auto* ui = parent->AddChild<Admob_NativeAdUI>("NativeUI");
-  DialogLayout::AddBox(ui, "Frame", {520, 300}, eng::Color::FromRGBA(0xf4ecffff), 18);
-  auto label = [ui](const char* name, float y, float size) {
-    auto* l = ui->AddChild<eng::Label>(name, "", "", size);
-    l->setLocalPosition({0, y, 0});
+  DialogLayout::AddBox(ui, "Edge", {548, 218}, eng::Color::FromRGBA(0xc9a6e8ff), 22)->setDepth(5);
+  DialogLayout::AddBox(ui, "Frame", {540, 210}, eng::Color::FromRGBA(0xf8f2ffff), 18)->setDepth(6);
+  constexpr float kColumn = 90;  // the right column's centre; it is 330 wide
+  auto label = [](eng::Node* parent, const char* name, eng::Vec2 at, float size, eng::Vec2 box, eng::Label::Overflow o) {
+    auto* l = parent->AddChild<eng::Label>(name, "", "Font/Sansita-Bold", size);
+    l->setLocalPosition({at.x, at.y, 0});
     l->setColor(eng::Color::FromRGBA(0x4a4a68ff));
-    l->setMaxWidth(480);
-    l->setDepth(1);
+    l->setBox(box, o);
+    l->setDepth(8);
     return eng::Handle<eng::Label>(l);
   };
-  ui->headline = label("headline", 110, 36);
-  ui->body = label("body", 20, 28);
-  ui->callToAction = label("callToAction", -100, 32);
-  auto* image = ui->AddChild<eng::Sprite>("image", "Common", "", eng::Vec2{160, 90});
-  image->setLocalPosition({-160, -40, 0});
+  ui->headline = label(ui, "headline", {kColumn, 70}, 30, {330, 40}, eng::Label::Overflow::Shrink);
+  ui->body = label(ui, "body", {kColumn, 14}, 22, {330, 58}, eng::Label::Overflow::Wrap);
+  auto* button = ui->AddChild<eng::UIButton>("callToActionButton");
+  button->SetBox({220, 62});
+  button->setDepth(8);
+  button->setLocalPosition({kColumn, -64, 0});
+  DialogLayout::AddBox(button, "Back", {220, 62}, eng::Color::FromRGBA(0x3bb54aff), 31)->setDepth(7);
+  ui->callToAction = label(button, "callToAction", {0, 2}, 28, {200, 50}, eng::Label::Overflow::Shrink);
+  ui->callToAction->setColor(eng::Color::white());
+  button->onClick = [h = eng::Handle<Admob_NativeAdUI>(ui)] {
+    if (Admob_NativeAdUI* u = h.get(); u && u->onCallToAction) u->onCallToAction();
+  };
+  ui->callToActionButton = eng::Handle<eng::UIButton>(button);
+  auto* image = ui->AddChild<eng::Sprite>("image", "Common", "", eng::Vec2{160, 120});
+  image->setLocalPosition({-170, -60, 0});
+  image->setDepth(7);
   image->SetActive(false);
   ui->images.push_back(eng::Handle<eng::Sprite>(image));
-  auto* choices = ui->AddChild<eng::Sprite>("choices", "Common", "", eng::Vec2{32, 32});
-  choices->setLocalPosition({240, 130, 0});
+  auto* choices = ui->AddChild<eng::Sprite>("choices", "Common", "", eng::Vec2{28, 28});
+  choices->setLocalPosition({250, 75, 0});
+  choices->setDepth(8);
   ui->choices = eng::Handle<eng::Sprite>(choices);
   return ui;
+}
+
+void AdMob_Manager::OnCallToAction() {
+  if (!nativeAd) return;
+  if (!nativeAd->house) {
+    if (nativeSdk) nativeSdk->Click(NativeAdPart::CallToAction);
+    return;
+  }
+  // Our own ad: "Play" plays the next stage, as the result's next does once it shows.
+  DialogManager* dm = Current<DialogManager>();
+  auto* pop = dm ? dm->GetDialog<GameResultPop>(DialogIds::GameResultPopup_NativeAds) : nullptr;
+  if (pop && pop->activeInHierarchy() && pop->nextlevel && pop->nextlevel->activeInHierarchy()) pop->nextlevelclick();
 }
 
 bool AdMob_Manager::IsAdReady(RewardVideoPlace) {
@@ -121,6 +148,10 @@ eng::Routine AdMob_Manager::BorrowNativePanel() {
 
 void AdMob_Manager::InitNativeAd(Admob_NativeAdUI* panel) {
   nativeAdUI = eng::Handle<Admob_NativeAdUI>(panel);
+  if (panel)
+    panel->onCallToAction = [h = eng::Handle<AdMob_Manager>(this)] {
+      if (AdMob_Manager* m = h.get()) m->OnCallToAction();
+    };
   isWaitingRequest = false;
   isNativeADLoadSucceedFirstTime = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The first video network: one rewarded unit for every place, and the native
 // ad of the result popup.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/Label.h"
 #include "engine/Routine.h"
 #include "engine/Sprite.h"
+#include "engine/UIButton.h"
 #include "services/AdBase.h"
 #include "services/VideoAdSdk.h"
 
@@ -17,10 +19,14 @@
 class Admob_NativeAdUI : public eng::Node {
  public:
   eng::Handle<eng::Label> headline, callToAction, body;
+  eng::Handle<eng::UIButton> callToActionButton;  // the call to action's label sits on it
+  std::function<void()> onCallToAction;
   std::vector<eng::Handle<eng::Sprite>> images;  // only the first is filled
   eng::Handle<eng::Sprite> choices;
 
-  // A placeholder panel of our own under `parent`.
+  // The panel of our own under `parent`: the picture on the left; headline,
+  // body and the call-to-action button on the right; the ad-choices logo in
+  // the top-right corner; 540 × 210 units, centred on `parent`.
   static Admob_NativeAdUI* Build(eng::Node* parent);
   // Called each time the result popup initialises; the interface camera is
   // the only one this panel draws with.
@@ -54,6 +60,8 @@ class AdMob_Manager : public AdBase {
   bool ShowAd(RewardVideoPlace place) override;
 
   void InitNativeAd(Admob_NativeAdUI* panel);
+  // The panel's call to action tapped.
+  void OnCallToAction();
   // One native-ad request; the daily reset comes first.
   void RequestNativeAd();
   bool IsNativeADLoadSucceedFirstTime() const { return isNativeADLoadSucceedFirstTime; }

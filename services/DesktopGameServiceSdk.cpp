@@ -116,14 +116,14 @@ void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string
   std::string text;
   const nlohmann::json list = ReadJson(dir_ + "/" + file);
   for (auto it = list.begin(); it != list.end(); ++it) text += it.key() + ": " + it.value().dump() + "\n";
-  o->SetBody(text.empty() ? "Nothing yet." : text);
-  o->AddButton("Close", "Close", {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
+  o->SetBody(text.empty() ? ServiceOverlay::Text(548) : text);
+  o->AddButton("Close", ServiceOverlay::Text(359), {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
     if (ServiceOverlay* s = h.get()) s->Close();
   });
 }
 
-void DesktopGameServiceSdk::ShowAchievementsUI() { ShowList("Achievements", "achievements.json"); }
-void DesktopGameServiceSdk::ShowLeaderboardUI() { ShowList("Leaderboards", "leaderboards.json"); }
+void DesktopGameServiceSdk::ShowAchievementsUI() { ShowList(ServiceOverlay::Text(1), "achievements.json"); }
+void DesktopGameServiceSdk::ShowLeaderboardUI() { ShowList(ServiceOverlay::Text(0), "leaderboards.json"); }
 
 std::optional<SavedGameMeta> DesktopGameServiceSdk::ParseSaveMeta(const std::string& text, const std::string& name,
                                                                   const std::string& device, const std::string& file) {

@@ -6,6 +6,12 @@
 #include "engine/Engine.h"
 #include "services/ServiceLoop.h"
 
+namespace {
+// Rows of the text table.
+constexpr int kVideoText = 545, kRewardInText = 546, kWatchedText = 547, kPlayText = 550, kAdBodyText = 551;
+constexpr int kSkipText = 409, kCollectText = 399;
+}  // namespace
+
 void DesktopVideoAdSdk::Load(const std::string& unit) {
   ServiceLoop::Get().Post(
       [this, unit] {
@@ -18,7 +24,7 @@ void DesktopVideoAdSdk::Load(const std::string& unit) {
 bool DesktopVideoAdSdk::Show(const std::string& unit) {
   if (!loaded_.count(unit)) return false;
   loaded_.erase(unit);
-  auto* o = ServiceOverlay::Open<VideoOverlay>("VideoOverlay", network_ + " video");
+  auto* o = ServiceOverlay::Open<VideoOverlay>("VideoOverlay", ServiceOverlay::Text(kVideoText));
   if (!o) {
     ServiceLoop::Get().Post([this, unit] { End(unit, VideoEnd::Failed); });
     return true;
@@ -37,8 +43,9 @@ void DesktopVideoAdSdk::Load(const std::string&, std::function<void(std::optiona
       [done = std::move(done)] {
         NativeAd ad;
         ad.headline = "Pralinor";
-        ad.callToAction = "Play";
-        ad.body = "New stages are waiting on the map.";
+        ad.callToAction = ServiceOverlay::Text(kPlayText);
+        ad.body = ServiceOverlay::Text(kAdBodyText);
+        ad.house = true;
         if (done) done(ad);
       },
       kLoadSeconds);
@@ -49,17 +56,19 @@ void VideoOverlay::Update() {
   if (!buttonText) {
     // First frame: the parts of the overlay.
     ServiceOverlay::SetBody("");
-    eng::Node* b = AddButton("Close", "Skip", {0, -130}, {260, 90}, [this] {
+    eng::Node* b = AddButton("Close", Text(kSkipText), {0, -130}, {260, 90}, [this] {
       Finish(secondsLeft > 0 ? VideoEnd::Skipped : VideoEnd::Finished);
     });
     buttonText = eng::Handle<eng::Label>(b->GetComponentInChildren<eng::Label>());
   }
   secondsLeft -= eng::Time::unscaledDeltaTime();
   if (secondsLeft > 0) {
-    SetBody(eng::Debug::Str("Your reward in ", int(std::ceil(secondsLeft)), " s"));
+    std::string body = Text(kRewardInText);
+    if (size_t at = body.find("{0}"); at != std::string::npos) body.replace(at, 3, std::to_string(int(std::ceil(secondsLeft))));
+    SetBody(body);
   } else {
-    SetBody("Watched!");
-    if (eng::Label* t = buttonText.get()) t->setText("Collect");
+    SetBody(Text(kWatchedText));
+    if (eng::Label* t = buttonText.get()) t->setText(Text(kCollectText));
   }
 }
 

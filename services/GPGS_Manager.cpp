@@ -1,6 +1,9 @@
 #include "services/GPGS_Manager.h"
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
@@ -103,7 +106,26 @@ void GPGS_Manager::ShowAchievementsUI() {
 }
 
 void GPGS_Manager::ShowLeaderboardUI() {
-  if (sdk) sdk->ShowLeaderboardUI();
+  if (!sdk) return;
+  // What was won while signed out reaches the boards before they show (a
+  // board keeps the higher value).
+  GameData& d = Record();
+  int best = d.MyBestScore;
+  for (int stage = 1; stage <= std::min(d.OpenedLevel + 1, 300); ++stage) best = std::max(best, d.SSD_GetData(stage).BestScore);
+  const std::pair<size_t, int64_t> values[] = {{0, best}, {1, d.OpenedLevel}, {2, d.MyStar}};
+  std::vector<std::pair<std::string, int64_t>> reports;
+  for (auto [board, value] : values)
+    if (value > 0) reports.push_back({leaderboardIds[board], value});
+  if (reports.empty()) {
+    sdk->ShowLeaderboardUI();
+    return;
+  }
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const bool last = i + 1 == reports.size();
+    sdk->ReportScore(reports[i].second, reports[i].first, [s = sdk, last](bool) {
+      if (last) s->ShowLeaderboardUI();
+    });
+  }
 }
 
 void GPGS_Manager::ReportProgress(const std::string& id, double percent) {

@@ -40,6 +40,8 @@ class ScriptedVideoAdSdk : public VideoAdSdk, public NativeAdSdk {
 
   void Load(const std::string& unit, std::function<void(std::optional<NativeAd>)> done) override;
   bool Register(NativeAdPart part, eng::Node*) override { return failingRegistrations.count(part) == 0; }
+  std::vector<NativeAdPart> clicks;
+  void Click(NativeAdPart part) override { clicks.push_back(part); }
 
  private:
   std::set<std::string> loaded_;

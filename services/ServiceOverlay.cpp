@@ -2,6 +2,7 @@
 
 #include "core/BaseDialog.h"
 #include "core/FontManager.h"
+#include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/UIButton.h"
@@ -46,6 +47,8 @@ void ServiceOverlay::Build(const std::string& title) {
   b->AddChild<FontManager>("FontManager");
   o->body_ = eng::Handle<eng::Label>(b);
 }
+
+std::string ServiceOverlay::Text(int index) { return Tables::Text(index, "ServiceOverlay"); }
 
 void ServiceOverlay::SetBody(const std::string& text) {
   if (eng::Label* b = body_.get()) b->setText(text);

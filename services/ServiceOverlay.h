@@ -13,6 +13,8 @@ namespace eng { class Input; }
 class ServiceOverlay : public eng::UIPanel {
  public:
   static constexpr int kDepth = 10000;
+  // Row `index` of the text table in the current language.
+  static std::string Text(int index);
 
   // Under the interface root; null (logged) when the scene has none.
   template <class T = ServiceOverlay> static T* Open(const std::string& name, const std::string& title) {

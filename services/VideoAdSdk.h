@@ -39,6 +39,8 @@ struct NativeAd {
   std::string headline, callToAction, body;
   std::vector<std::string> images;  // sprite names
   std::string adChoicesLogo;        // sprite name; empty: none
+  // An ad for this game itself: its call to action plays the next stage.
+  bool house = false;
 };
 enum class NativeAdPart { Headline, CallToAction, Body, Images, AdChoicesLogo };
 
@@ -49,4 +51,6 @@ class NativeAdSdk {
   virtual void Load(const std::string& unit, std::function<void(std::optional<NativeAd>)> done) = 0;
   // Registers the scene object that shows a part of the ad; false on failure.
   virtual bool Register(NativeAdPart, eng::Node*) { return true; }
+  // The player tapped a part of the shown ad: the network opens what it leads to.
+  virtual void Click(NativeAdPart) {}
 };

@@ -388,6 +388,22 @@ TEST_F(LevelScreen, GoalBannerStartsPlayOnceAndItsVideoAddsThreeMovesOnce) {
 
 // ---- result ----
 
+// The result's texts follow a language chosen after it was first shown.
+TEST_F(LevelScreen, TheResultSpeaksTheLanguageChosenSinceItWasMade) {
+  Start(1, StarLevel());
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  Current<DialogManager>()->Close(result);
+  Current<TableDataManager>()->currentLanguage = Language::RU;
+  Start(2, StarLevel());
+  Clear(3100);
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  EXPECT_EQ(DialogLayout::Find<eng::Label>(result, "adLabel")->text(), "Смотреть: x5");
+  EXPECT_EQ(DialogLayout::Find<eng::Label>(result, "newscoreLabel")->text(), "Новый рекорд!");
+  Current<TableDataManager>()->currentLanguage = Language::EN;
+}
+
 TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
   Start(1, StarLevel());
   Recorder rec;

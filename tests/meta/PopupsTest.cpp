@@ -11,6 +11,10 @@
 #include "core/TwoButtonPopup.h"
 #include "engine/Label.h"
 #include "meta/DailyGiftPop.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
+#include "ingame/InGameScene.h"
+#include "meta/GardenPots.h"
 #include "core/ServiceRequests.h"
 #include "meta/InfoPops.h"
 #include "meta/MenuManager.h"
@@ -109,6 +113,23 @@ TEST_F(PopupsTest, ButtonTextsKeepInsideTheirBoxesInEveryLanguage) {
     fits(map()->FindDescendant("SideMenu"), {"GameCenterButton/Label"});
     TearDown();
   }
+}
+
+// The garden's plants are named in the player's language.
+TEST_F(PopupsTest, ThePlantsAreNamedInThePlayersLanguage) {
+  Prepare();
+  SecurityPlayerPrefs::SetInt("CurrenLanguage", int(Language::DE));
+  Start();
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  Settle(5);
+  GardenPop* g = Current<GardenPop>();
+  TapNamed(g->rows().at(0)->plantSlots.at(0).get(), "PotButton");  // the catalogue
+  Settle(30);
+  ASSERT_TRUE(g->myGardenList()->IsOpen());
+  const auto& slots = g->myGardenList()->slots;
+  ASSERT_GE(slots.size(), 2u);
+  EXPECT_EQ(slots[0]->FindDescendant("NameLabel")->GetComponent<eng::Label>()->text(), "Petunie");
+  EXPECT_EQ(slots[1]->FindDescendant("NameLabel")->GetComponent<eng::Label>()->text(), "Grünlilie");
 }
 
 TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
@@ -396,6 +417,78 @@ TEST_F(PopupsTest, TheShareButtonOffersOneShareThenGoes) {
   EXPECT_FALSE(button->activeSelf()) << "shared once: the button goes";
   EXPECT_EQ(StoredInt("sharechk"), 1);
   ServiceRequests::Hand(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A level played on its own (--level): a continue without the coins opens the
+// coin shop as in the game.
+TEST(LevelOnItsOwn, TheCoinShopOpens) {
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::PlayerPrefs::OpenInMemory();
+  {
+    eng::Engine engine;
+    eng::Input input;
+    MetaScene::AddToLevelScene();
+    InGameScene scene = InGameScene::Build();
+    ASSERT_TRUE(scene.Load(engine));
+    eng::LogCapture log;
+    auto* shop = Current<DialogManager>()->Open<ShopPop>(DialogIds::ShopPopup);
+    EXPECT_NE(shop, nullptr);
+    EXPECT_FALSE(log.Contains("carries no dialog"));
+  }
+  FramePort::Hand(nullptr);
+  MetaServices::Install(nullptr);
+  eng::Audio::Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// Where nothing can open an address (no opener installed), a notice shows it.
+TEST_F(PopupsTest, APolicyPageThatCannotBeOpenedIsShownInANotice) {
+  Start();
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  eng::Url::SetRecording(false);
+  dm()->Open(DialogIds::PrivacyPolicyPopup);
+  Settle(30);
+  TapNamed(dm()->GetDialog(DialogIds::PrivacyPolicyPopup), "OpenPageButton");
+  ::setenv("PATH", path.c_str(), 1);
+  eng::Url::SetRecording(true);
+  ASSERT_FALSE(eng::Settings::GetString("links.privacyPolicy").empty());
+  auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+  ASSERT_TRUE(notice && notice->activeSelf());
+  EXPECT_NE(notice->notice_txt->text().find(eng::Settings::GetString("links.privacyPolicy")), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The top-right video button looks disabled while its reward cools down.
+TEST_F(PopupsTest, ARewardButtonCoolingDownLooksDisabled) {
+  Start();
+  data().FreeRewardnowindex = 0;  // row 0: 100 coins, 300 s
+  eng::UIButton* button = map()->adButton.get();
+  auto* look = dynamic_cast<eng::Sprite*>(button->FindDescendant("Video"));
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(look->color(), eng::Color::white());
+  Tap(button);
+  TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup), "OKButton");
+  Settle(5);
+  services.FinishVideo();
+  Settle(5);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(look->color().r, 0.6f);
+  now += 301 * ClockTicks::kPerSecond;
+  Settle(90);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(look->color(), eng::Color::white());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/meta/MetaTestSupport.h"
 
 #include "engine/UIPanel.h"
+#include "engine/UIScrollView.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
 #include "meta/GardenTutorial.h"
@@ -128,6 +129,29 @@ TEST_F(ScreensTest, ACoinPackBoughtOverTheGardenCountsUpInTheShopAndLeavesNoCoin
   Settle(60);
   EXPECT_FALSE(map()->addGoldAni->activeSelf());
   EXPECT_EQ(map()->goldLabel->text(), MetaText::N0(before + 1000));
+}
+
+// The stage list reaches up to the top bar: a drag that starts just under
+// the bar lands on the list and scrolls it.
+TEST_F(ScreensTest, ADragJustUnderTheTopBarScrollsTheStageList) {
+  Prepare(40);
+  Start();
+  auto* view = dynamic_cast<eng::UIScrollView*>(map()->FindDescendant("ScrollView"));
+  ASSERT_NE(view, nullptr);
+  const eng::Vec3 at{-200, 510, 0};  // the bar's bottom edge is at 524
+  eng::Node* hit = eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint(at).xy());
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit == view || hit->IsChildOf(view)) << hit->name();
+  const float before = view->offset();
+  eng::Input::InjectPress({at.x, at.y}, eng::PointerSpace::Interface);
+  engine->Step();
+  for (int i = 1; i <= 10; ++i) {
+    eng::Input::InjectMove({at.x, at.y - 20.f * float(i)}, eng::PointerSpace::Interface);
+    engine->Step();
+  }
+  eng::Input::InjectRelease({at.x, at.y - 200}, eng::PointerSpace::Interface);
+  engine->Step();
+  EXPECT_NE(view->offset(), before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/DialogManager.h"
+
 #include <memory>
 
 #include "ServicesTestSupport.h"
@@ -319,6 +321,48 @@ TEST_F(NativeAdTest, ThreeHundredAndOneADayThenTheNextDayStartsAgain) {
   EXPECT_EQ(admob->currentWatchedNativeAdCount, 0);
   EXPECT_FALSE(admob->IsNativeADLoadSucceedFirstTime());
   EXPECT_EQ(Current<Pralinor_DateTimeManager>()->LatestDay(), now);
+}
+
+
+// The panel keeps inside the popup's card, under its buttons, and its call to
+// action is a button that reaches the network.
+TEST_F(NativeAdTest, ThePanelSitsInsideThePopupAndItsCallToActionReachesTheNetwork) {
+  auto tpl = DialogManager::LoadTemplate("GameResultPopup_NativeAds");
+  ASSERT_TRUE(tpl);
+  struct Box { float x0, y0, x1, y1; };
+  auto boxOf = [](const nlohmann::json& e, eng::Vec2 size) {
+    const float x = e["position"][0], y = e["position"][1];
+    const float s = e.contains("scale") ? float(e["scale"][0]) : 1.f;
+    return Box{x - size.x * s / 2, y - size.y * s / 2, x + size.x * s / 2, y + size.y * s / 2};
+  };
+  Box card{}, ad{};
+  float lowestButton = 1e9f;
+  for (const auto& e : (*tpl)["children"]) {
+    const std::string name = e.value("name", "");
+    if (name == "card") card = boxOf(e, {e["size"][0], e["size"][1]});
+    if (name == "nativeAd") ad = boxOf(e, {548, 218});
+    if (e.value("type", "") == "button" && name != "background")
+      lowestButton = std::min(lowestButton, boxOf(e, {e["size"][0], e["size"][1]}).y0);
+  }
+  EXPECT_TRUE(ad.x0 >= card.x0 && ad.x1 <= card.x1 && ad.y0 >= card.y0 && ad.y1 <= card.y1);
+  EXPECT_LT(ad.y1, lowestButton);
+  EXPECT_GE(card.y0, -640);  // on screen
+  NativeAd a = Ad(true, false);
+  net1->nativeAds = {a};
+  admob->RequestNativeAd();
+  Frames(2);
+  ASSERT_TRUE(panel->callToActionButton);
+  EXPECT_EQ(panel->callToAction->text(), "Go");
+  EXPECT_TRUE(panel->callToAction->IsChildOf(panel->callToActionButton.get()));
+  panel->callToActionButton->onClick();
+  EXPECT_EQ(net1->clicks, std::vector<NativeAdPart>{NativeAdPart::CallToAction});
+  // Our own ad's "Play" never reaches a network.
+  a.house = true;
+  net1->nativeAds = {a};
+  admob->RequestNativeAd();
+  Frames(2);
+  panel->callToActionButton->onClick();
+  EXPECT_EQ(net1->clicks.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ServicesTestSupport.h"
+#include "core/TableDataManager.h"
 #include "engine/Input.h"
 #include "engine/UIButton.h"
 #include "services/DesktopVideoAdSdk.h"
@@ -87,6 +88,34 @@ TEST_F(DesktopVideoTest, TheBackKeyDoesNothingWhileAVideoShows) {
   eng::Input::InjectKey(eng::Key::Back);
   Frames(2);
   EXPECT_EQ(game, 1) << "the key is the game's again";
+}
+
+
+// The overlay speaks the player's language: its title, its count-down, its
+// buttons.
+TEST_F(DesktopVideoTest, TheOverlaysTextsComeFromTheTextTable) {
+  auto* t = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
+  t->currentLanguage = Language::RU;
+  t->Load_LocalizingTable();
+  ASSERT_TRUE(sdk.Show("u"));
+  Frames(2);
+  auto* o = eng::Node::FindObjectOfType<VideoOverlay>();
+  ASSERT_NE(o, nullptr);
+  std::vector<eng::Label*> labels;
+  o->GetComponentsInChildren<eng::Label>(labels);
+  std::vector<std::string> texts;
+  for (eng::Label* l : labels) texts.push_back(l->text());
+  auto has = [&](const std::string& x) { return std::find(texts.begin(), texts.end(), x) != texts.end(); };
+  EXPECT_TRUE(has("Видео"));
+  EXPECT_TRUE(has("Пропустить"));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& x) { return x.rfind("Награда через ", 0) == 0; }));
+  Seconds(DesktopVideoAdSdk::kVideoSeconds + 0.5);
+  texts.clear();
+  for (eng::Label* l : labels) texts.push_back(l->text());
+  EXPECT_TRUE(has("Просмотрено!"));
+  EXPECT_TRUE(has("Забрать"));
+  Tap("Close");
+  Frames(2);
 }
 
 }  // namespace

@@ -112,6 +112,22 @@ TEST_F(GameServiceTest, LeaderboardsByType) {
   EXPECT_EQ(service->scores, (std::map<std::string, int64_t>{{"best_score", 9000}, {"stage_reached", 31}, {"total_stars", 80}}));
 }
 
+// Bests made while signed out reach the boards before the boards are shown.
+TEST_F(GameServiceTest, TheBoardsShowWhatWasWonWhileSignedOut) {
+  GameData& d = gpgs->Record();
+  d.OpenedLevel = 2;
+  d.MyStar = 5;
+  SSD rec = d.SSD_GetData(2);
+  rec.BestScore = 4200;
+  d.SSD_Save(2, rec);
+  SignIn();
+  gpgs->ShowLeaderboardUI();
+  Frames(3);
+  EXPECT_EQ(service->scores, (std::map<std::string, int64_t>{{"best_score", 4200}, {"stage_reached", 2}, {"total_stars", 5}}));
+  ASSERT_FALSE(service->calls.empty());
+  EXPECT_EQ(service->calls.back(), "leaderboardUI");
+}
+
 TEST_F(GameServiceTest, AScreenAskedForBeforeSignInOpensOnlyOnSuccess) {
   service->signInAnswers = {false, true};
   gpgs->LeaderboardsAsked() = true;
