@@ -58,7 +58,12 @@ const PoolTemplate* ScoreLabelTemplate() {
   return &t;
 }
 const PoolTemplate* BannerTemplate() {
-  static const PoolTemplate t{"HudBanner", [](eng::Node* p) { return MakeLabel(p, "HudBanner"); }};
+  static const PoolTemplate t{"HudBanner", [](eng::Node* p) {
+                                eng::Node* n = MakeLabel(p, "HudBanner");
+                                // a long word of another language shrinks inside the screen
+                                static_cast<eng::Label*>(n)->setBox({500, 0}, eng::Label::Overflow::Shrink);
+                                return n;
+                              }};
   return &t;
 }
 const PoolTemplate* HeroineTemplate() {

@@ -3,6 +3,7 @@
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/FontManager.h"
 #include "core/GameManager.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/ServiceScreens.h"
@@ -23,6 +24,7 @@ Admob_NativeAdUI* Admob_NativeAdUI::Build(eng::Node* parent) {
     l->setColor(eng::Color::FromRGBA(0x4a4a68ff));
     l->setBox(box, o);
     l->setDepth(8);
+    l->AddChild<FontManager>("FontManager");  // the face that has the language's letters
     return eng::Handle<eng::Label>(l);
   };
   ui->headline = label(ui, "headline", {kColumn, 70}, 30, {330, 40}, eng::Label::Overflow::Shrink);

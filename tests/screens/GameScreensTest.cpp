@@ -49,30 +49,17 @@
 
 namespace {
 
-// What the check finds today and is mended elsewhere in its issue: each entry
-// names the fault, and matches findings by screen, kind and node (regular
-// expressions). A finding that matches is expected; an entry that matches
-// nothing any more is reported so it can go. The goal is an empty list.
+// Findings known and not yet mended: each entry names the fault, and matches
+// findings by screen, kind and node (regular expressions). A finding that
+// matches is expected; an entry that matches nothing any more is reported so
+// it can go. Keep it empty: a fault found is mended, not listed.
 struct Known {
   const char* fault;  // the fault, and the item of its issue
   const char* screen;
   const char* kind;
   const char* node;
 };
-const std::vector<Known> kKnown = {
-    {"issue 31 item 5: bonus time's Skip, now over the booster bar, covers slots that stay enabled under it",
-     "bonustime$", "covered", "/cashItemManager/cashItemSlot[0-9]/button$"},
-    {"issue 31 item 6: the result's native ad is an unstyled box (no font of the game)", ".", "font",
-     "/GameResultPopup_NativeAds/nativeAd/"},
-    {"issue 31 item 6: the result's native ad is in English", ".", "english", "/GameResultPopup_NativeAds/nativeAd/"},
-    {"issue 31 item 8: the plant names are in English", "^garden", "english", "/NameLabel$"},
-    {"issue 31 item 8: the desktop video's overlay is in English", ".", "english", "^UI Root/VideoOverlay/"},
-    {"issue 31 item 7: text wider than its button or the screen", ".", "label",
-     "SideMenu/[A-Za-z]+Button/Label$|PrivacyButton/Label$|PrivacyPolicyPopup/title$|MovePulsAdObj/adText$|"
-     "skipButton/skipLabel$|skipButtonLabel$|SkipButton/SkipLabel$|KeepButton/keepgame$|endButton/endgame$|"
-     "inGameObj/HudBanner$|TutorialManager/tutorialRoot/textBox/text$|TermsOfServicePopup/title$|"
-     "ShopPopup/titletxt$|newscore/newscoreLabel$"},
-};
+const std::vector<Known> kKnown = {};
 
 struct Shot {
   std::string screen, file;
