@@ -120,6 +120,10 @@ void BuildMain() {
   AddButton(consent, "TermsButton", "Terms of Service", {0, -70}, {420, 64}, link, call(&LogoManager::OpenTerms));
   AddButton(consent, "AgreeButton", "Agree", {120, -220}, {220, 80}, yes, call(&LogoManager::agreetoPrivacy));
   AddButton(consent, "DeclineButton", "Decline", {-120, -220}, {220, 80}, no, call(&LogoManager::disagreetoPrivacy));
+  auto* note = AddLabel(consent, "AddressNote", "", 20, Color::FromRGBA(0x4a4a68ff), {0, -138});
+  note->setMaxWidth(540);
+  note->SetActive(false);
+  logos->addressNote = eng::Handle<eng::Label>(note);
   consent->SetActive(false);
   logos->privacyPrefab = eng::Handle<Node>(consent);
 }
@@ -258,12 +262,19 @@ void LogoManager::disagreetoPrivacy() {
   eng::PlayerPrefs::Save();
 }
 
-void LogoManager::OpenPrivacy() {
-  if (!eng::Url::Open(privacyPolicyLink)) eng::Debug::LogWarning("The privacy policy link could not be opened");
-}
+void LogoManager::OpenPrivacy() { OpenLink(privacyPolicyLink, "privacy policy"); }
 
-void LogoManager::OpenTerms() {
-  if (!eng::Url::Open(termsOfServiceLink)) eng::Debug::LogWarning("The terms of service link could not be opened");
+void LogoManager::OpenTerms() { OpenLink(termsOfServiceLink, "terms of service"); }
+
+void LogoManager::OpenLink(const std::string& url, const char* what) {
+  if (eng::Url::Open(url)) return;
+  eng::Debug::LogWarning(std::string("The ") + what + " link could not be opened");
+  // The player still needs the address to read what they agree to.
+  if (!eng::Url::IsAllowed(url)) return;
+  if (eng::Label* note = addressNote.get()) {
+    note->setText("This address cannot be opened here. Open it in a browser:\n" + url);
+    note->SetActive(true);
+  }
 }
 
 void LogoManager::PrivacyPolicyPopup() {

@@ -91,6 +91,8 @@ class LogoManager : public eng::Node {
   static constexpr const char* kTermsLinkSetting = "links.termsOfService";
 
   eng::Handle<eng::Node> googlelogo, companylogo, privacyPrefab;
+  // Shows a link's address where nothing here can open it.
+  eng::Handle<eng::Label> addressNote;
   std::string privacyPolicyLink, termsOfServiceLink;
 
   // The screen height that goes with a width: width × 16 / 9, whole pixels.
@@ -107,4 +109,5 @@ class LogoManager : public eng::Node {
 
  private:
   eng::Routine CompanylogoStart();
+  void OpenLink(const std::string& url, const char* what);
 };

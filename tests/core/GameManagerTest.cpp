@@ -20,11 +20,14 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Label.h"
 #include "engine/MovieScreen.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
+#include "engine/UIButton.h"
+#include "engine/Url.h"
 #include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
@@ -294,6 +297,33 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
     EXPECT_FALSE(consentShown());
   }
+}
+
+// Where nothing can open the policy or the terms, the consent card shows the address.
+TEST_F(GameManagerTest, TheConsentLinksShowTheirAddressWhenNothingCanOpenIt) {
+  eng::Engine e;
+  Scenes::Register(e);
+  e.LoadSceneNow(Scenes::kMain);
+  e.StepFrames(static_cast<int>(2.1 * eng::kFramesPerSecond));
+  auto* logos = Node::FindObjectOfType<LogoManager>();
+  ASSERT_NE(logos, nullptr);
+  eng::Label* note = logos->addressNote.get();
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->activeSelf());
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  eng::Url::SetRecording(false);
+  for (const char* button : {"PrivacyButton", "TermsButton"}) {
+    auto* b = dynamic_cast<eng::UIButton*>(Node::Find(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->onClick();
+    const std::string& url = std::string(button) == "PrivacyButton" ? logos->privacyPolicyLink : logos->termsOfServiceLink;
+    ASSERT_FALSE(url.empty()) << button;
+    EXPECT_TRUE(note->activeSelf()) << button;
+    EXPECT_NE(note->text().find(url), std::string::npos) << button;
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  eng::Url::SetRecording(true);
 }
 
 TEST_F(GameManagerTest, TheLeadInPlaysItsMovieOrSaysWhyItShowsTheTitleCard) {
