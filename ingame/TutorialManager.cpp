@@ -216,14 +216,12 @@ void TutorialManager::EnableItemCovers(int stage, bool data, bool effect) {
 
 bool TutorialManager::StartTutorial(int stage, int firstPage, int lastPage) {
   Reset(false);
-  EnableItemCovers(stage, true, false);
+  // the slot a page points at is open while the page shows it
+  EnableItemCovers(stage, true, true);
   currentInfos.clear();
   for (const TutorialData& d : tutorialDatas)
     if (d.m_Stage == stage && d.m_Page >= firstPage && d.m_Page <= lastPage) currentInfos.push_back(d);
-  if (currentInfos.empty()) {
-    EnableItemCovers(stage, false, true);
-    return false;
-  }
+  if (currentInfos.empty()) return false;
   onNextButtonClick = [this] { OnTutorialEnd(); };
   onSkipButtonClick = [this] { Reset(false); };
   SetTutorial();

@@ -150,6 +150,7 @@ void UIInGame_CashItemSlot::ToggleDepth(bool raise) {
 }
 
 void UIInGame_CashItemSlot::UnLock() {
+  if (!Locked()) return;  // opened once: the effect is not started again
   EnableUnLockEffect(true);
   if (eng::Node* l = lockIcon.get()) l->SetActive(false);
   UpdateCashItemSlot();

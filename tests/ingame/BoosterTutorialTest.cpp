@@ -386,6 +386,34 @@ const char* kPages = R"({
     {"m_Stage": 41, "m_Page": 0, "m_HintMove": true, "m_TextTableIndex": 500}
   ]})";
 
+// On each shipped unlock stage, the page pointing at the new booster shows it
+// open (no padlock, its count shown), and the slot stays open after the page.
+TEST_F(BoosterScene, TheUnlockPageShowsItsBoosterOpen) {
+  Tutorial()->LoadDataFile();
+  const std::vector<int> stages = Tutorial()->itemUnlockLevels;
+  ASSERT_FALSE(stages.empty());
+  for (size_t i = 0; i < stages.size(); ++i) {
+    SCOPED_TRACE("booster " + std::to_string(i));
+    for (size_t k = 0; k < stages.size(); ++k) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(k), true);
+    Data().MyItemCnt = {2, 2, 2};
+    Start(stages[i], OneMoveLevel());
+    TutorialManager* t = Tutorial();
+    UIInGame_CashItemSlot* slot = Bar()->Slot(int(i));
+    ASSERT_TRUE(slot && t->IsTutorial);
+    EXPECT_FALSE(slot->Locked());
+    auto* count = dynamic_cast<eng::Label*>(slot->countlabel.get());
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->activeInHierarchy());
+    EXPECT_EQ(count->text(), "2");
+    for (size_t k = 0; k < stages.size(); ++k)
+      if (k != i) {
+        EXPECT_TRUE(Bar()->Slot(int(k))->Locked()) << "booster " << k << " opens on its own stage";
+      }
+    t->Reset(false);
+    EXPECT_FALSE(slot->Locked());
+  }
+}
+
 TEST_F(BoosterScene, PagesEndByNextByTheTaughtMoveOrBySkip) {
   EXPECT_FALSE(Tutorial()->LoadData(nlohmann::json::parse("[1]"))) << "not an object: no pages";
   EXPECT_TRUE(Tutorial()->tutorialDatas.empty());
@@ -399,7 +427,7 @@ TEST_F(BoosterScene, PagesEndByNextByTheTaughtMoveOrBySkip) {
   // page 0: a HUD target, ended by Next; the booster unlock is stored at once
   ASSERT_TRUE(t->IsTutorial);
   EXPECT_FALSE(SecurityPlayerPrefs::GetBool("ItemCovers1", true));
-  EXPECT_TRUE(slot->Locked()) << "the slot opens when the page ends";
+  EXPECT_FALSE(slot->Locked()) << "the slot the page points at is open";
   EXPECT_NE(slot->parent(), slotParent);
   ASSERT_TRUE(t->NextShown());
   t->OnNextButtonClicked();
