@@ -118,25 +118,6 @@ eng::Color ColorOf(const json& e, const char* key, eng::Color def) {
   return eng::Color::FromRGBA(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
 }
 
-// A label on a button with no box of its own keeps inside the button: on one
-// line, drawn smaller when the text is wider (a caption below or above the
-// button keeps to its column).
-void FitCaptions(eng::Node* button, eng::Vec2 size) {
-  constexpr float kMargin = 8;
-  for (const auto& child : button->children()) {
-    auto* l = dynamic_cast<eng::Label*>(child.get());
-    if (!l || l->maxWidth() > 0) continue;
-    const eng::Vec3 at = l->localPosition();
-    const float half = size.x / 2;
-    const float width = l->alignment() == eng::Label::Align::Left    ? half - at.x
-                        : l->alignment() == eng::Label::Align::Right ? half + at.x
-                                                                     : size.x - 2 * std::abs(at.x);
-    const bool inside = std::abs(at.y) < size.y / 2;
-    l->setBox({std::max(1.f, width - 2 * kMargin), inside ? std::max(1.f, size.y - 2 * std::abs(at.y) - kMargin) : 0.f},
-              eng::Label::Overflow::Shrink);
-  }
-}
-
 eng::Node* MakeElement(eng::Node* parent, const json& e) {
   const std::string type = e.value("type", "node");
   const std::string name = e.value("name", type);
@@ -198,6 +179,25 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
 }
 
 }  // namespace
+
+// A label on a button with no box of its own keeps inside the button: on one
+// line, drawn smaller when the text is wider (a caption below or above the
+// button keeps to its column).
+void FitCaptions(eng::Node* button, eng::Vec2 size) {
+  constexpr float kMargin = 8;
+  for (const auto& child : button->children()) {
+    auto* l = dynamic_cast<eng::Label*>(child.get());
+    if (!l || l->maxWidth() > 0) continue;
+    const eng::Vec3 at = l->localPosition();
+    const float half = size.x / 2;
+    const float width = l->alignment() == eng::Label::Align::Left    ? half - at.x
+                        : l->alignment() == eng::Label::Align::Right ? half + at.x
+                                                                     : size.x - 2 * std::abs(at.x);
+    const bool inside = std::abs(at.y) < size.y / 2;
+    l->setBox({std::max(1.f, width - 2 * kMargin), inside ? std::max(1.f, size.y - 2 * std::abs(at.y) - kMargin) : 0.f},
+              eng::Label::Overflow::Shrink);
+  }
+}
 
 void BuildChildren(eng::Node* parent, const nlohmann::json& elements) {
   if (!parent || !elements.is_array()) return;

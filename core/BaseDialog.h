@@ -71,6 +71,8 @@ void BuildChildren(eng::Node* parent, const nlohmann::json& elements);
 void Build(BaseDialog* dialog, const nlohmann::json& tpl);
 // A flat-coloured rectangle of `size` local units centred on its node, with
 // corners rounded by `radius`.
+// Fits the button's labels that have no box of their own inside it (one line, drawn smaller).
+void FitCaptions(eng::Node* button, eng::Vec2 size);
 eng::Mesh* AddBox(eng::Node* parent, const std::string& name, eng::Vec2 size, eng::Color color, float radius = 0);
 template <class T> T* Find(eng::Node* root, const char* name) {
   eng::Node* n = root ? root->FindDescendant(name) : nullptr;

@@ -173,9 +173,9 @@ void TutorialManager::Build() {
     DialogLayout::AddBox(b, std::string(name) + "Back", {200, 70}, c, 22)->setDepth(22);
     auto* l = b->AddChild<eng::Label>(std::string(name) + "Label", "", "Font/Sansita-Bold", 32.f);
     l->SetOutline(eng::Color::FromRGBA(0x5a2a4eff), 3);
-    l->setBox({184, 60}, eng::Label::Overflow::Shrink);
     l->setDepth(23);
     l->AddChild<FontManager>("FontManager");
+    DialogLayout::FitCaptions(b, {200, 70});
     b->onClick = [h = eng::Handle<TutorialManager>(this), fn] {
       if (TutorialManager* t = h.get()) (t->*fn)();
     };
