@@ -56,6 +56,6 @@ class FramePort {
   // --- the save record ---
   virtual bool IsSignedIn() { return false; }           // game service
   virtual std::optional<int> CashItemCount() { return std::nullopt; }    // HUD's booster slots; none: all
-  virtual std::optional<int> OpenedLevel() { return std::nullopt; }      // stage list; none: stored "CurrentStage"
+  virtual std::optional<int> OpenedLevel() { return std::nullopt; }      // stage list; none: the stored open stage
   virtual std::optional<int> WorldStageCount() { return std::nullopt; }  // world data; none: read from the file
 };

@@ -13,6 +13,7 @@
 #include "core/ClockTicks.h"
 #include "core/DataManager.h"
 #include "core/FramePort.h"
+#include "core/PlayerRecord.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
@@ -192,7 +193,7 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   Bg_Snd = SPP::GetInt("isBGM", 1) == 1;
   Effect_Snd = SPP::GetInt("isEffect", 1) == 1;
   Notification = SPP::GetInt("notification", 1);
-  OpenedLevel = SPP::GetInt("CurrentStage", 0);
+  OpenedLevel = SPP::GetInt(RecordKeys::kCurrentStage, 0);
   FreeRewardnowindex = SPP::GetInt("FreeRewardnowindex", 0);
   sharechk = SPP::GetInt("sharechk", 0) == 1;
 
@@ -205,7 +206,7 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   // 4. Booster slot locks.
   CashItemCover.fill(false);
   int n = BoosterSlotsToRead();
-  for (int i = 0; i < n; ++i) CashItemCover[size_t(i)] = SPP::GetBool("ItemCovers" + std::to_string(i), true);
+  for (int i = 0; i < n; ++i) CashItemCover[size_t(i)] = SPP::GetBool(RecordKeys::BoosterCover(i), true);
 
   // 5. Lists and the latest day.
   LoadDailyGiftTimes();
@@ -227,8 +228,6 @@ void GameData::SaveData_PlayerPrefs() {
   // 2. The plain fields, bools as 0 and 1.
   auto b = [](bool v) { return v ? 1 : 0; };
   SPP::SetString("BestStartData", BestStartData);
-  SPP::SetInt(RecordKeys::kGold, MyGold);
-  SPP::SetInt(RecordKeys::kStar, MyStar);
   SPP::SetInt("GamePalyFirst", b(GamePlayFirst));
   SPP::SetInt("Login", b(LoginChk));
   SPP::SetInt("HotTimeDay", HotTimeDay);
@@ -247,15 +246,12 @@ void GameData::SaveData_PlayerPrefs() {
   SPP::SetInt("isBGM", b(Bg_Snd));
   SPP::SetInt("notification", Notification);
   SPP::SetInt("isEffect", b(Effect_Snd));
-  SPP::SetInt("CurrentStage", OpenedLevel);
   SPP::SetInt("FreeRewardnowindex", FreeRewardnowindex);
   SPP::SetInt("sharechk", b(sharechk));
 
-  // 3. and 4. Boosters and their slot locks.
-  for (int i = 0; i < kBoosterCount; ++i)
-    SPP::SetInt(RecordKeys::Booster(i), size_t(i) < MyItemCnt.size() ? MyItemCnt[size_t(i)] : 0);
-  int n = BoosterSlotsToRead();
-  for (int i = 0; i < n; ++i) SPP::SetBool("ItemCovers" + std::to_string(i), CashItemCover[size_t(i)]);
+  // 3. and 4. The balances, the open stage, the boosters and their slot
+  // locks, by their owner, which tells the counters.
+  PlayerRecord::StoreAll(*this, BoosterSlotsToRead());
 
   // 5. Lists, the latest day, then to storage.
   SaveDailyGiftTimes();
@@ -277,7 +273,7 @@ void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
   if (fromDigitString) return;
 
   const std::optional<int> listed = FramePort::Get().OpenedLevel();
-  const int opened = listed ? *listed : SPP::GetInt("CurrentStage", 0);
+  const int opened = listed ? *listed : SPP::GetInt(RecordKeys::kCurrentStage, 0);
   std::string digits;
   for (int s = 1; s <= opened + 1; ++s) digits += StarDigit(GetBestStarCount(s));
   BestStartData = digits;

@@ -136,12 +136,13 @@ void GameManager::CheckAndSetCheatData() {
     gameData_.SSD_Save(stage, rec);
     gameData_.SetBestStarCount(stage, 3, false);
   }
-  SecurityPlayerPrefs::SetInt("CurrentStage", top);
+  // the store as a player who got this far left it; the record reads it next
+  SecurityPlayerPrefs::SetInt(RecordKeys::kCurrentStage, top);
   SecurityPlayerPrefs::SetInt(RecordKeys::kStar, 3 * top);
   SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 9999999);
   static constexpr int kSlotUnlockStage[] = {8, 18, 30};
   for (int slot = 0; slot < 3; ++slot)
-    if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(slot), false);
+    if (kSlotUnlockStage[slot] <= top) SecurityPlayerPrefs::SetBool(RecordKeys::BoosterCover(slot), false);
 }
 
 int64_t GameManager::GetServerTime() { return NetworkTime::GetServerTime(); }

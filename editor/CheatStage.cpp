@@ -5,11 +5,11 @@
 
 #include "core/GameData.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
 #include "meta/LevelManager.h"
-#include "meta/UIWorldMap.h"
 #include "engine/Settings.h"
 
 std::string CheatStage::HashAccessCode(const std::string& salt, const std::string& code) {
@@ -65,7 +65,7 @@ void CheatStage::OnClickReSet(GameManager* gm) {
   }
   using SPP = SecurityPlayerPrefs;
   SPP::SetInt("GamePalyFirst", 1);
-  SPP::SetInt("CurrentStage", 0);
+  SPP::SetInt(RecordKeys::kCurrentStage, 0);
   SPP::SetInt(RecordKeys::kGold, 0);
   SPP::SetInt(RecordKeys::kStar, 0);
   for (const char* k : {"GPGSclearstageindex", "GPGSmystarindex", "GPGScomboindex", "GPGSclearpoint"}) SPP::SetInt(k, 0);
@@ -75,7 +75,7 @@ void CheatStage::OnClickReSet(GameManager* gm) {
   SPP::SetInt("SpecialPopchk", 0);
   for (int i = 0; i < GameData::kBoosterCount; ++i) {
     SPP::SetInt(RecordKeys::Booster(i), 0);
-    SPP::SetBool("ItemCovers" + std::to_string(i), true);
+    SPP::SetBool(RecordKeys::BoosterCover(i), true);
   }
   SPP::SetInt("sharechk", 0);
   // The best stars live in the digit string too; left alone they come back.
@@ -85,12 +85,10 @@ void CheatStage::OnClickReSet(GameManager* gm) {
     GameData fresh;
     fresh.LoadData_PlayerPrefs(false);
     gm->SetGameData(std::move(fresh));
+    // the counters on screen follow the reset record
+    PlayerRecord::StoreAll(gm->GameData());
   }
   // the map on screen shows the reset progress at once
   if (LevelManager* lm = Current<LevelManager>()) lm->Init();
-  if (UIWorldMap* map = Current<UIWorldMap>()) {
-    map->UpdateGoldLabel();
-    map->UpdateStarLabel();
-  }
   eng::Debug::Log("CheatStage: progress reset");
 }

@@ -91,6 +91,18 @@ void GameContinuePop::nowGoldSetting() {
 
 void GameContinuePop::SetSad(bool on) { Show(SadGirl, on); }
 
+void GameContinuePop::OnShown() {
+  BackBaseDialog::OnShown();
+  record_ = PlayerRecord::Listener([self = eng::Handle<GameContinuePop>(this)](Holding h) {
+    if (GameContinuePop* p = self.get(); p && h.kind == Holding::Kind::Coins) p->nowGoldSetting();
+  });
+}
+
+void GameContinuePop::OnHidden() {
+  record_.Reset();
+  BackBaseDialog::OnHidden();
+}
+
 void GameContinuePop::Continue() {
   acted = true;
   const int type = continueType;

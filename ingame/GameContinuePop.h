@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/BackBaseDialog.h"
+#include "core/PlayerRecord.h"
 #include "engine/Label.h"
 #include "engine/UIButton.h"
 
@@ -35,9 +36,14 @@ class GameContinuePop : public BackBaseDialog {
   void HideSadGirlAnim() { SetSad(false); }
   void nowGoldSetting();
   void BackButtonClick() override {}
+  // The balance follows the record while the offer is shown (coins bought in
+  // the shop over it show when the shop closes).
+  void OnShown() override;
+  void OnHidden() override;
 
  private:
   void SetSad(bool on);
   void Continue();
   bool VideoOffered() const;
+  PlayerRecord::Listener record_;
 };

@@ -137,7 +137,7 @@ void GameResultPop::Bookkeeping(int stage) {
     service.UpdateLeaderBoard(2, opened + 1);
     if (gm) gm->CompareAchivenment(0, opened + 1);
     // the last stage opens nothing after it
-    if (opened + 1 < LevelPopups::LastLevel()) SecurityPlayerPrefs::SetInt("CurrentStage", opened + 1);
+    if (opened + 1 < LevelPopups::LastLevel()) PlayerRecord::OpenStage(*data, opened + 1);
   }
   // the clear is on disk before the popup can be left
   SecurityPlayerPrefs::Save();

@@ -230,7 +230,6 @@ void InGameRandomFlyingBox::GetReward(const FlyingBoxData& reward) {
       PlayerRecord::Grant(*d, Holding::Booster(b), reward.reward);
       SecurityPlayerPrefs::Save();
       if (eng::Node* fx = uiIngame_ChshItemEffects[size_t(b)].get()) fx->SetActive(true);
-      if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(b);
       CancelInvoke("DisableUIEffects");
       Invoke("DisableUIEffects", 2.0, [self = eng::Handle<InGameRandomFlyingBox>(this)] {
         if (InGameRandomFlyingBox* x = self.get()) x->DisableUIEffects();

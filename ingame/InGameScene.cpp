@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/Scenes.h"
 #include "core/ObjectPool.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
@@ -29,7 +30,7 @@ class LevelFrame : public FramePort {
  public:
   int HighestLevel() override {
     GameManager* gm = Current<GameManager>();
-    return SecurityPlayerPrefs::GetInt("CurrentStage", gm ? gm->GameData().OpenedLevel : 0);
+    return SecurityPlayerPrefs::GetInt(RecordKeys::kCurrentStage, gm ? gm->GameData().OpenedLevel : 0);
   }
   void StartLevel(int stage) override {
     if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);

@@ -61,6 +61,8 @@ void ItemBuyPop::itembuy() {
   }
   acted_ = true;
   if (!PlayerRecord::Spend(*d, Holding::Coins(), itemprice)) {
+    // nothing changed; the slot under the popup shows the record as it is
+    if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(itemkind);
     Close();
     if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
   } else {
@@ -71,7 +73,6 @@ void ItemBuyPop::itembuy() {
     ServiceRequests::Get().LogEvent_UseGold(popup::StageInPlay(), name ? name->text() : std::string(), itemprice);
     Close();
   }
-  if (UIInGame* ui = Current<UIInGame>()) ui->UpdateCashItemSlot(itemkind);
 }
 
 void ItemBuyPop::OnShown() {

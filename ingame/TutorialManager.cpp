@@ -9,6 +9,7 @@
 #include "core/BaseDialog.h"
 #include "core/FontManager.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
@@ -202,10 +203,14 @@ void TutorialManager::EnableItemCovers(int stage, bool data, bool effect) {
   for (size_t i = 0; i < itemUnlockLevels.size(); ++i) {
     if (itemUnlockLevels[i] != stage) continue;
     if (data) {
-      SecurityPlayerPrefs::SetBool("ItemCovers" + std::to_string(i), false);
+      if (GameManager* gm = Current<GameManager>()) {
+        PlayerRecord::UnlockBoosterSlot(gm->GameData(), int(i));
+      } else {
+        // a level played without the game's manager still keeps the unlock
+        GameData scratch;
+        PlayerRecord::UnlockBoosterSlot(scratch, int(i));
+      }
       SecurityPlayerPrefs::Save();
-      if (GameManager* gm = Current<GameManager>(); gm && i < gm->GameData().CashItemCover.size())
-        gm->GameData().CashItemCover[i] = false;
     }
     if (effect)
       if (UIInGame* ui = Current<UIInGame>()) ui->UnLockCashItem(int(i));

@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
 #include "core/PlayerRecord.h"
+#include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -112,7 +113,7 @@ void UIInGame_CashItemSlot::Init(int index, std::function<void(int)> action) {
   onClicked = std::move(action);
   EnableUnLockEffect(false);
   if (eng::Node* l = lockIcon.get())
-    l->SetActive(SecurityPlayerPrefs::GetBool("ItemCovers" + std::to_string(index), true));
+    l->SetActive(SecurityPlayerPrefs::GetBool(RecordKeys::BoosterCover(index), true));
 }
 
 bool UIInGame_CashItemSlot::Locked() const {
@@ -269,7 +270,6 @@ void UIInGame_CashItemManager::SaveUsedCashItemCount(CashItemType t) {
       eng::Debug::LogError("UIInGame_CashItemManager: booster " + std::to_string(index) + " used with none in stock");
     SecurityPlayerPrefs::Save();
   }
-  UpdateCashItemSlot(index);
   if (UIInGame_CashItemSlot* s = Slot(index); s && s->activeSelf()) s->EnableUnLockEffect(false);
   SelectCashItem(CashItemType::None);
   // no swap until the booster has struck
@@ -315,6 +315,14 @@ eng::Routine UIInGame_CashItemManager::UseCashItemRoutine(eng::Handle<Board> cel
     GiveBack(n);
   }
 }
+
+void UIInGame_CashItemManager::OnEnable() {
+  record_ = PlayerRecord::Listener([self = eng::Handle<UIInGame_CashItemManager>(this)](Holding h) {
+    if (UIInGame_CashItemManager* m = self.get(); m && h.kind == Holding::Kind::Booster) m->UpdateCashItemSlot(h.index);
+  });
+}
+
+void UIInGame_CashItemManager::OnDisable() { record_.Reset(); }
 
 void UIInGame_CashItemManager::UpdateCashItemSlot(int index) {
   if (UIInGame_CashItemSlot* s = Slot(index)) s->UpdateCashItemSlot();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/PlayerRecord.h"
 #include "board/BoardTypes.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
@@ -55,6 +56,9 @@ class UIInGame_CashItemManager : public eng::Node {
 
   void Awake() override;
   void Update() override;
+  // The slots' counts follow the record while the bar is shown.
+  void OnEnable() override;
+  void OnDisable() override;
 
   void Init();
   // Selects a booster (None clears); only while the board is idle in play.
@@ -75,4 +79,5 @@ class UIInGame_CashItemManager : public eng::Node {
   eng::Routine UseCashItemRoutine(eng::Handle<Board> cell, CashItemType t, int serial);
   void SaveUsedCashItemCount(CashItemType t);
   int serial_ = 0;
+  PlayerRecord::Listener record_;
 };

@@ -187,34 +187,6 @@ std::optional<GardenRecords> DecodeRecords(const std::string& text) {
   return std::move(stored->rows);
 }
 
-std::string EncodeUnlocks(const std::vector<bool>& flags) {
-  std::string out;
-  for (size_t i = 0; i < flags.size(); ++i) {
-    if (i) out += '|';
-    out += flags[i] ? "True" : "False";
-  }
-  return out;
-}
-
-std::vector<bool> DecodeUnlocks(const std::string& text, int rows) {
-  std::vector<bool> flags(size_t(std::max(rows, 0)), false);
-  if (!flags.empty()) flags[0] = true;
-  if (text.empty()) return flags;
-  std::vector<std::string> parts(1);
-  for (char c : text) {
-    if (c == '|')
-      parts.emplace_back();
-    else
-      parts.back().push_back(c);
-  }
-  for (size_t i = 1; i < flags.size() && i < parts.size(); ++i) {
-    if (parts[i] != "True" && parts[i] != "False")
-      eng::Debug::LogError("Garden: the unlock flag '" + parts[i] + "' of row " + std::to_string(i) + " is not a flag");
-    flags[i] = parts[i] == "True";
-  }
-  return flags;
-}
-
 bool WateringCoolDown::IsCoolTime(int64_t now) const { return ClockTicks::Remaining(currentCoolTime, now) > 0; }
 
 int64_t WateringCoolDown::RemainingSeconds(int64_t now) const {

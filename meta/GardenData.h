@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Decimal.h"
+#include "core/PlayerRecord.h"
 #include "core/TableRows.h"
 
 // One planted pot, stored field by field.
@@ -91,8 +92,10 @@ std::optional<GardenRecords> DecodeRecords(const std::string& text);
 
 // Unlock flags "True|False|..."; row 0 is always unlocked, missing elements
 // leave rows locked and extra elements are ignored.
-std::string EncodeUnlocks(const std::vector<bool>& flags);
-std::vector<bool> DecodeUnlocks(const std::string& text, int rows);
+inline std::string EncodeUnlocks(const std::vector<bool>& flags) { return PlayerRecord::EncodeGardenRows(flags); }
+inline std::vector<bool> DecodeUnlocks(const std::string& text, int rows) {
+  return PlayerRecord::DecodeGardenRows(text, rows);
+}
 
 // The watering button's cool-down: 60 s for the day's first watering, 120 s
 // for the second, 300 s for every later one; a new day starts over.

@@ -19,7 +19,6 @@
 #include "engine/Tween.h"
 #include "meta/GardenStore.h"
 #include "meta/GardenTutorial.h"
-#include "meta/UIWorldMap.h"
 
 using nlohmann::json;
 
@@ -100,6 +99,7 @@ void GardenPop::Awake() {
 }
 
 void GardenPop::OnDestroy() {
+  record_.Reset();
   if (Current<GardenPop>() == this) SetCurrent<GardenPop>(nullptr);
 }
 
@@ -223,6 +223,10 @@ void GardenPop::Open() {
     gm->Screens().Push(this, [self = eng::Handle<GardenPop>(this)] {
       if (GardenPop* g = self.get(); g && g->IsOpen()) g->Close();
     });
+  // The coin and air labels follow the record while the garden is shown.
+  record_ = PlayerRecord::Listener([self = eng::Handle<GardenPop>(this)](Holding h) {
+    if (GardenPop* g = self.get()) g->OnRecordChanged(h);
+  });
   CloseAllGardenPopups();
   LoadDatas();
   OpenCollectPopup_AFK();
@@ -237,9 +241,8 @@ void GardenPop::Close() {
   SaveDatas();
   if (eng::Node* p = panel_.get()) p->SetActive(false);
   isOpen_ = false;
+  record_.Reset();
   if (GameManager* gm = Current<GameManager>()) gm->Screens().Pop(this);
-  // Coins bought or spent in here show on the map's counter it uncovers.
-  if (UIWorldMap* map = Current<UIWorldMap>(); map && map->IsShown()) map->UpdateGoldLabel();
   PlaySound("popup");
 }
 
@@ -293,8 +296,7 @@ void GardenPop::SaveDatas() {
     if (PlantSlotContainer* r = rows_[i].get()) records_[i].slotDatas = r->GetPlantSlotDatas();
   GardenStore::SaveRecords(records_);
   GardenStore::SaveCloseTime(ClockTicks::Now());
-  GardenStore::SaveMyAir(wallet_.StoredTotal());
-  GardenStore::SaveUnlocks(unlocks_);
+  // the balance and the rows' unlocks are stored as they change
   GardenStore::Flush();
 }
 
@@ -304,7 +306,7 @@ void GardenPop::AddBonusAir(const Decimal& air) {
     return;
   }
   eng::Debug::LogWarning("GardenPop: no garden; the bonus air goes to the stored balance");
-  GardenStore::SaveMyAir(Decimal::AddSaturating(GardenStore::LoadMyAir(), air));
+  PlayerRecord::GrantAir(air);
 }
 
 void GardenPop::SaveBonusAir() {
@@ -314,10 +316,7 @@ void GardenPop::SaveBonusAir() {
     GardenStore::Flush();
 }
 
-void GardenPop::SaveMyAir() {
-  GardenStore::SaveMyAir(wallet_.StoredTotal());
-  GardenStore::Flush();
-}
+void GardenPop::SaveMyAir() { GardenStore::Flush(); }
 
 void GardenPop::OpenCollectPopup_AFK() {
   if (closeTimeText_.empty()) return;
@@ -329,7 +328,6 @@ void GardenPop::OpenCollectPopup_AFK() {
   if (away.AddAtOnce() || (popup && popup->IsOpen())) {
     AddMyAir(away.sum);
     // The income and the settled close time reach the disk together.
-    GardenStore::SaveMyAir(wallet_.StoredTotal());
     SecurityPlayerPrefs::SetString(GardenStore::kCloseTime, "");
     GardenStore::Flush();
     return;
@@ -340,7 +338,7 @@ void GardenPop::OpenCollectPopup_AFK() {
 
 void GardenPop::PromiseAir(const Decimal& amount, bool settlesCloseTime) {
   wallet_.Promise(amount);
-  GardenStore::SaveMyAir(wallet_.StoredTotal());
+  ChangeAir(amount, false);
   if (settlesCloseTime) SecurityPlayerPrefs::SetString(GardenStore::kCloseTime, "");
   GardenStore::Flush();
 }
@@ -386,7 +384,7 @@ void GardenPop::UnlockPlantSlotContainer(int index) {
   const Decimal bonus = GetAirAmountPerTime(0, minutes, 0);
   unlocks_[index] = true;
   // The unlock and its bonus are stored in one write.
-  GardenStore::SaveUnlocks(unlocks_);
+  PlayerRecord::UnlockGardenRow(index, static_cast<int>(unlocks_.size()));
   PromiseAir(bonus);
   OpenCollectPopup(Garden_CollectPopup::CollectPopupType::OpenContainer, 0, 0, bonus);
 }
@@ -431,18 +429,42 @@ void GardenPop::AddMyAir(const Decimal& amount) {
   StopCountUp();
   const Decimal start = wallet_.Air();
   wallet_.Add(amount);
+  ChangeAir(amount, false);
   CountUpFrom(start);
 }
 
 bool GardenPop::ConsumeAir(const Decimal& amount) {
   counting_ = false;
+  // air still on its way to the label is not spent yet
   if (!wallet_.Consume(amount)) {
     eng::Debug::LogWarning("GardenPop: not enough air for " + amount.ToString());
     UpdateCurrencyLabels();
     return false;
   }
-  UpdateCurrencyLabels();
+  if (!ChangeAir(amount, true)) {
+    wallet_.LoadStored(PlayerRecord::Air());
+    UpdateCurrencyLabels();
+    return false;
+  }
   return true;
+}
+
+bool GardenPop::ChangeAir(const Decimal& amount, bool spend) {
+  // The wallet has the change already; the record only stores and tells it.
+  ownAirChange_ = true;
+  const bool ok = spend ? PlayerRecord::SpendAir(amount) : PlayerRecord::GrantAir(amount);
+  ownAirChange_ = false;
+  return ok;
+}
+
+void GardenPop::OnRecordChanged(Holding h) {
+  if (h.kind == Holding::Kind::Coins) {
+    UpdateGoldLabel();
+  } else if (h.kind == Holding::Kind::Air) {
+    if (!ownAirChange_) wallet_.LoadStored(PlayerRecord::Air());
+    // a running count-up ends on the balance by itself
+    if (!counting_) UpdateCurrencyLabels();
+  }
 }
 
 void GardenPop::UpdateGoldLabel() {
@@ -462,12 +484,8 @@ int GardenPop::MyGold() const {
 
 bool GardenPop::BuyAir(int price, const Decimal& air) {
   GameManager* gm = Current<GameManager>();
-  // the last coin is never spent on air
-  if (!gm || price >= gm->GameData().MyGold) return false;
-  if (!PlayerRecord::Spend(gm->GameData(), Holding::Coins(), price)) return false;
+  if (!gm || !PlayerRecord::Spend(gm->GameData(), Holding::Coins(), price)) return false;
   PromiseAir(air);  // one flush carries the coins and the air
-  UpdateGoldLabel();
-  if (onGoldChanged) onGoldChanged();
   return true;
 }
 
@@ -582,7 +600,6 @@ void GardenPop::OpenGoldShopPopup() {
 
 void GardenPop::OnGoldShopClosed() {
   if (Garden_AirShopPopup* s = airShop_.get(); s && s->IsOpen) ShowPopupBG(s->depth() - 1);
-  UpdateGoldLabel();
 }
 
 void GardenPop::OpenCollectPopup(Garden_CollectPopup::CollectPopupType kind, double gapSecond, double limitSecond,

@@ -17,6 +17,7 @@
 
 #include "core/Current.h"
 #include "core/Decimal.h"
+#include "core/PlayerRecord.h"
 #include "core/TimeManager.h"
 #include "core/TwoButtonPopup.h"
 #include "meta/GardenData.h"
@@ -111,15 +112,14 @@ class GardenPop : public eng::Node {
 
   // Coins: the save record's balance, stored at once.
   int MyGold() const;
-  // Takes coins and stores them with the air bought, in one write; false when short.
+  // Takes coins and stores them with the air bought, in one write; false when
+  // short (all the coins may be spent).
   bool BuyAir(int price, const Decimal& air);
 
   void LoadDatas();
   void SaveDatas();
   void OpenCollectPopup_AFK();
 
-  // Told after coins changed here, so the world map can refresh its counter.
-  std::function<void()> onGoldChanged;
   // Opens the coin shop over the garden; by default the game's coin shop dialog.
   std::function<void()> openGoldShop;
 
@@ -161,6 +161,9 @@ class GardenPop : public eng::Node {
   void BuildOrRefreshRows();
   void ShowAirText(const Decimal& v);
   void StopCountUp();
+  // Stores a change the wallet already has through the record.
+  bool ChangeAir(const Decimal& amount, bool spend);
+  void OnRecordChanged(Holding h);
   void CountUpFrom(const Decimal& start);
   eng::Routine AddAirRoutine(Decimal amount);
   eng::Routine RainRoutine();
@@ -169,7 +172,11 @@ class GardenPop : public eng::Node {
 
   nlohmann::json layout_;
   bool isOpen_ = false;
+  // The balance as the labels show it: landed air and air still on its way
+  // (an add-air animation, a collect popup); the record holds both together.
   Garden::AirWallet wallet_;
+  bool ownAirChange_ = false;
+  PlayerRecord::Listener record_;
   bool counting_ = false;
   Decimal shownAir_, countTarget_, countRate_;
   int addAirAnimating_ = 0;

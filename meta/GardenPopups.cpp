@@ -363,9 +363,22 @@ void Garden_AirShopPopup::OnInit() {
     if (eng::Label* l = s.productLabel.get()) l->setText(Format1(c.textIndex, c.arg));
   }
   if (auto* l = DialogLayout::Find<eng::Label>(this, "TitleLabel")) l->setText(GardenPop::Text(370));
-  if (eng::Label* l = coinLabel_.get()) l->setText(eng::FormatNumber(garden_ ? garden_->MyGold() : 0));
+  ShowCoins();
   if (garden_) garden_->ShowPopupBG(depth() - 1);
 }
+
+void Garden_AirShopPopup::ShowCoins() {
+  if (eng::Label* l = coinLabel_.get()) l->setText(eng::FormatNumber(garden_ ? garden_->MyGold() : 0));
+}
+
+void Garden_AirShopPopup::OnEnable() {
+  eng::UIPanel::OnEnable();
+  record_ = PlayerRecord::Listener([self = eng::Handle<Garden_AirShopPopup>(this)](Holding h) {
+    if (Garden_AirShopPopup* s = self.get(); s && h.kind == Holding::Kind::Coins) s->ShowCoins();
+  });
+}
+
+void Garden_AirShopPopup::OnDisable() { record_.Reset(); }
 
 void Garden_AirShopPopup::OnBuyButtonClicked(int index) {
   if (!garden_ || garden_->IsAddAirAnimating() || index < 0 || index >= int(slots.size())) return;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/PlayerRecord.h"
 #include "meta/GardenPots.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -117,10 +118,15 @@ class Garden_AirShopPopup : public eng::UIPanel {
   void OnBuyButtonClicked(int index);
   void BackButtonClick();
   bool IsOpen = false;
+  // The coin label follows the record while the shop is shown.
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
+  void ShowCoins();
   GardenPop* garden_ = nullptr;
   eng::Handle<eng::Label> coinLabel_;
+  PlayerRecord::Listener record_;
 };
 
 class Garden_CollectPopup : public eng::UIPanel {

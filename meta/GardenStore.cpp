@@ -48,23 +48,6 @@ std::optional<int64_t> ParseCloseTime(const std::string& text) {
 
 void SaveCloseTime(int64_t nowTicks) { SPP::SetString(kCloseTime, ClockTicks::Format(nowTicks)); }
 
-Decimal LoadMyAir() {
-  const std::string raw = SPP::GetString(kMyAir, "");
-  if (raw.empty()) return Decimal::Zero;
-  auto v = Decimal::Parse(raw);
-  if (!v || v->isNegative()) {
-    KeepAside(kMyAir, raw, "is not an amount of air");
-    return Decimal::Zero;
-  }
-  return *v;
-}
-
-void SaveMyAir(const Decimal& total) { SPP::SetString(kMyAir, total.ToString()); }
-
-std::vector<bool> LoadUnlocks(int rows) { return Garden::DecodeUnlocks(SPP::GetString(kUnlocks, ""), rows); }
-
-void SaveUnlocks(const std::vector<bool>& flags) { SPP::SetString(kUnlocks, Garden::EncodeUnlocks(flags)); }
-
 Garden::WateringCoolDown LoadWatering(int64_t nowTicks) {
   Garden::WateringCoolDown w;
   const int64_t yesterday = Garden::WateringCoolDown::Midnight(nowTicks) - ClockTicks::kPerDay;

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "core/RecordKeys.h"
 #include "meta/GardenData.h"
 
 namespace GardenStore {
 
 inline constexpr const char* kSlotDatas = "GardenSlotDatas";
 inline constexpr const char* kCloseTime = "GardenCloseTime";
-inline constexpr const char* kMyAir = "GardenMyAir";
-inline constexpr const char* kUnlocks = "GardenUnlockPlantSlotContainers";
+inline constexpr const char* kMyAir = RecordKeys::kGardenMyAir;
+inline constexpr const char* kUnlocks = RecordKeys::kGardenUnlocks;
 inline constexpr const char* kWateringCoolTime = "GardenWateringCoolTime";
 inline constexpr const char* kWateringCoolIndex = "GardenWateringCoolIndex";
 inline constexpr const char* kLastWateringDate = "GardenLastWateringDate";
 inline constexpr const char* kIsFirstWatering = "GardenIsFirstWatering";
-inline constexpr const char* kDamagedSuffix = "_Damaged";
+inline constexpr const char* kDamagedSuffix = RecordKeys::kDamagedSuffix;
 
 // The stored rows, padded with empty rows up to `rows` (a longer list keeps
 // its extra rows); pots naming plants the catalogue lacks are dropped, the
@@ -32,10 +33,11 @@ std::string LoadCloseTimeText();
 // that is not a date.
 std::optional<int64_t> ParseCloseTime(const std::string& text);
 void SaveCloseTime(int64_t nowTicks);
-Decimal LoadMyAir();
-void SaveMyAir(const Decimal& total);
-std::vector<bool> LoadUnlocks(int rows);
-void SaveUnlocks(const std::vector<bool>& flags);
+// The air balance and the rows' unlocks belong to the player's record
+// (PlayerRecord), which stores them as they change.
+inline Decimal LoadMyAir() { return PlayerRecord::Air(); }
+inline void SaveMyAir(const Decimal& total) { PlayerRecord::StoreAir(total); }
+inline std::vector<bool> LoadUnlocks(int rows) { return PlayerRecord::GardenRows(rows); }
 Garden::WateringCoolDown LoadWatering(int64_t nowTicks);
 // The keys a watering reward changes (the day's date only when it is new).
 void SaveWatering(const Garden::WateringCoolDown& w, bool newDay);

@@ -9,7 +9,6 @@
 #include "core/TableDataManager.h"
 #include "core/TimeManager.h"
 #include "engine/Debug.h"
-#include "meta/GardenPop.h"
 #include "meta/GoldCountUp.h"
 #include "meta/MetaRewards.h"
 #include "meta/MetaServices.h"
@@ -135,11 +134,8 @@ void ShopPop::OnInit() {
   FreeCoinSetting();
   GridSetting();
   MetaText::Set(titletxt.get(), MetaTextIds::ShopTitle);
-  GameManager* gm = Current<GameManager>();
-  if (eng::Label* l = m_nowgold.get()) {
-    l->setText(MetaText::N0(gm ? gm->GameData().MyGold : 0));
-    l->setFontSize(GoldCountUp::kRestingFontSize);
-  }
+  ShowBalance();
+  if (eng::Label* l = m_nowgold.get()) l->setFontSize(GoldCountUp::kRestingFontSize);
   Show(buycoin, true);
   Show(saletime, SuperSale());
   if (Current<TimeManager>())
@@ -225,13 +221,13 @@ void ShopPop::GoldSetting(int rewardmoney) {
   GameManager* gm = Current<GameManager>();
   if (!gm) return;
   nowMoney = gm->GameData().MyGold;
+  // the shop's own label waits for the coins' flight and count-up; the map's
+  // and the garden's counters follow the grant at once
+  isAnimating = true;
   PlayerRecord::Grant(gm->GameData(), Holding::Coins(), rewardmoney);
   addmoney = rewardmoney;
   SecurityPlayerPrefs::Save();
   UIWorldMap* map = Current<UIWorldMap>();
-  if (map && map->IsShown()) map->UpdateGoldLabel();
-  if (GardenPop* g = Current<GardenPop>(); g && g->IsOpen()) g->UpdateGoldLabel();
-  isAnimating = true;
   // The coins fly to the map's counter only where the map is seen.
   if (map && map->IsShown()) map->EnableGoldAnim(true);
   else AddMyGold();
@@ -249,6 +245,24 @@ void ShopPop::AddMyGold() {
   GoldCountUp::Start(this, m_nowgold, addmoney, gm->GameData().MyGold, [self = eng::Handle<ShopPop>(this)] {
     if (ShopPop* s = self.get()) s->countingUp_ = false;
   });
+}
+
+void ShopPop::ShowBalance() {
+  GameManager* gm = Current<GameManager>();
+  if (eng::Label* l = m_nowgold.get()) l->setText(MetaText::N0(gm ? gm->GameData().MyGold : 0));
+}
+
+void ShopPop::OnShown() {
+  BackBaseDialog::OnShown();
+  record_ = PlayerRecord::Listener([self = eng::Handle<ShopPop>(this)](Holding h) {
+    ShopPop* s = self.get();
+    if (s && h.kind == Holding::Kind::Coins && !s->isAnimating && !s->countingUp_) s->ShowBalance();
+  });
+}
+
+void ShopPop::OnHidden() {
+  record_.Reset();
+  BackBaseDialog::OnHidden();
 }
 
 void ShopPop::SetRemainTimeText(const std::string& text) {

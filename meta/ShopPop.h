@@ -5,6 +5,7 @@
 // the reward cursor it shares with the world map. Layout "UI/ShopPopup".
 #include <vector>
 
+#include "core/PlayerRecord.h"
 #include "core/BackBaseDialog.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -62,8 +63,14 @@ class ShopPop : public BackBaseDialog {
   void BackButtonClick() override;
   void ExitClick();
   bool countingUp() const { return countingUp_; }
+  // The balance label follows the record while the shop is shown, except
+  // while its own coins fly and count up.
+  void OnShown() override;
+  void OnHidden() override;
 
  private:
   void GridSetting();
+  void ShowBalance();
   bool countingUp_ = false;
+  PlayerRecord::Listener record_;
 };

@@ -50,7 +50,25 @@ void UIWorldMap::Awake() {
   GameState = GAMESTATE::WorldMap;
 }
 
+void UIWorldMap::OnEnable() {
+  heldGold_ = 0;
+  record_ = PlayerRecord::Listener([self = eng::Handle<UIWorldMap>(this)](Holding h) {
+    if (UIWorldMap* m = self.get()) m->OnRecordChanged(h);
+  });
+}
+
+void UIWorldMap::OnDisable() {
+  record_.Reset();
+  heldGold_ = 0;
+}
+
+void UIWorldMap::OnRecordChanged(Holding h) {
+  if (h.kind == Holding::Kind::Coins) UpdateGoldLabel();
+  else if (h.kind == Holding::Kind::Stars) UpdateStarLabel();
+}
+
 void UIWorldMap::OnDestroy() {
+  record_.Reset();
   if (Current<UIWorldMap>() != this) return;
   SetCurrent<UIWorldMap>(nullptr);
   UIBase::OnDestroy();
@@ -219,7 +237,8 @@ void UIWorldMap::SetData() {
 
 void UIWorldMap::UpdateGoldLabel() {
   GameManager* gm = GM();
-  if (eng::Label* l = goldLabel.get(); l && gm && !countingUp_) l->setText(MetaText::N0(gm->GameData().MyGold));
+  if (eng::Label* l = goldLabel.get(); l && gm && !countingUp_)
+    l->setText(MetaText::N0(gm->GameData().MyGold - heldGold_));
 }
 
 void UIWorldMap::UpdateStarLabel() {
@@ -335,10 +354,13 @@ void UIWorldMap::SetGoldAndShowAnimation(int gold) {
   GameManager* gm = GM();
   if (!gm) return;
   currentGold = gm->GameData().MyGold;
-  PlayerRecord::Grant(gm->GameData(), Holding::Coins(), gold);
+  const bool shown = IsShown();
+  // the counter adds them when their flight lands
+  if (shown) heldGold_ += gold;
+  if (!PlayerRecord::Grant(gm->GameData(), Holding::Coins(), gold) && shown) heldGold_ -= gold;
   addedGold = gold;
   SecurityPlayerPrefs::Save();
-  if (!IsShown()) return;
+  if (!shown) return;
   gm->IsTouch = false;
   ++gains_;
   if (AddGoldAni* a = addGoldAni.get()) a->Play();
@@ -357,6 +379,7 @@ void UIWorldMap::EnableGoldAnim(bool on) {
 
 void UIWorldMap::AddGold() {
   EnableGoldAnim(false);
+  heldGold_ = std::max(0, heldGold_ - addedGold);
   GameManager* gm = GM();
   if (eng::Label* l = goldLabel.get()) orignGoldColor = l->color();
   const int balance = gm ? gm->GameData().MyGold : 0;

@@ -9,6 +9,7 @@
 
 #include "core/Current.h"
 #include "core/GameManager.h"
+#include "core/PlayerRecord.h"
 #include "core/UIBase.h"
 #include "engine/Colored.h"
 #include "engine/Label.h"
@@ -49,6 +50,9 @@ class UIWorldMap : public UIBase {
   void Build();
 
   void Awake() override;
+  // The coin and star counters follow the record while the map is shown.
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
   void OnStart() override;
   void OnEnd() override {}
@@ -84,7 +88,12 @@ class UIWorldMap : public UIBase {
  private:
   eng::Routine ShowAd();
   eng::Routine ShowGardenTutorialOnceSettled();
+  void OnRecordChanged(Holding h);
   bool countingUp_ = false;
+  // Coins granted whose flight to the counter has not landed yet: the counter
+  // shows the balance without them until its count-up adds them.
+  int heldGold_ = 0;
   bool built_ = false;
+  PlayerRecord::Listener record_;
   int gains_ = 0;
 };

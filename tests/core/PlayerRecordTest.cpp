@@ -8,6 +8,7 @@
 #include "core/PlayerRecord.h"
 #include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Prefs.h"
@@ -50,6 +51,10 @@ class PlayerRecordTest : public ::testing::Test {
   int OnDisk(const std::string& key) {
     eng::PlayerPrefs::Open(file_);
     return SecurityPlayerPrefs::GetInt(key, -1);
+  }
+  std::string TextOnDisk(const std::string& key) {
+    eng::PlayerPrefs::Open(file_);
+    return SecurityPlayerPrefs::GetString(key, "absent");
   }
 
   std::string file_;
@@ -113,6 +118,71 @@ TEST_F(PlayerRecordTest, ABadAmountOrAMissingBoosterChangesNothing) {
   EXPECT_EQ(data_.MyItemCnt, (std::vector<int>{0, 0, 0}));
   EXPECT_TRUE(changed_.empty());
   EXPECT_FALSE(SecurityPlayerPrefs::HasKey(RecordKeys::kGold));
+}
+
+TEST_F(PlayerRecordTest, AirIsStoredAsDecimalTextAndASpendPastItIsRefusedWithALine) {
+  eng::LogCapture log;
+  bool ok = false;
+  InAFrame([&] { ok = PlayerRecord::GrantAir(Decimal::Parse("150.5").value()); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(TextOnDisk(RecordKeys::kGardenMyAir), "150.5");
+  EXPECT_EQ(changed_, std::vector<Holding>{Holding::Air()});
+
+  changed_.clear();
+  InAFrame([&] { ok = PlayerRecord::SpendAir(Decimal::Parse("150.6").value()); });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(log.Contains("refused"));
+  EXPECT_EQ(TextOnDisk(RecordKeys::kGardenMyAir), "150.5");
+  EXPECT_TRUE(changed_.empty());
+  EXPECT_FALSE(PlayerRecord::GrantAir(Decimal(-1)));
+  EXPECT_FALSE(PlayerRecord::SpendAir(Decimal(-1)));
+  EXPECT_TRUE(changed_.empty());
+
+  // exactly the balance may be spent
+  InAFrame([&] { ok = PlayerRecord::SpendAir(Decimal::Parse("150.5").value()); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(PlayerRecord::Air(), Decimal::Zero);
+  EXPECT_EQ(changed_, std::vector<Holding>{Holding::Air()});
+  // a grant past the largest decimal stops there
+  PlayerRecord::GrantAir(Decimal::MaxValue);
+  PlayerRecord::GrantAir(Decimal(1));
+  EXPECT_EQ(PlayerRecord::Air(), Decimal::MaxValue);
+}
+
+TEST_F(PlayerRecordTest, UnlocksAreStoredInTheRecordAndToldOnce) {
+  struct Case {
+    const char* what;
+    std::function<bool()> unlock;
+    Holding told;
+    std::string key, stored;
+  };
+  const Case cases[] = {
+      {"stage", [&] { return PlayerRecord::OpenStage(data_, 7); }, Holding::Stage(), RecordKeys::kCurrentStage, "7"},
+      {"booster slot", [&] { return PlayerRecord::UnlockBoosterSlot(data_, 1); }, Holding::BoosterSlot(1),
+       RecordKeys::BoosterCover(1), "False"},
+      {"garden row", [&] { return PlayerRecord::UnlockGardenRow(2, 4); }, Holding::GardenRow(2),
+       RecordKeys::kGardenUnlocks, "True|False|True|False"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    changed_.clear();
+    bool ok = false;
+    InAFrame([&] { ok = c.unlock(); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(TextOnDisk(c.key), c.stored);
+    EXPECT_EQ(changed_, std::vector<Holding>{c.told});
+  }
+  EXPECT_EQ(data_.OpenedLevel, 7);
+  EXPECT_EQ(data_.CashItemCover, (std::array<bool, 3>{true, false, true}));
+  EXPECT_EQ(PlayerRecord::GardenRows(4), (std::vector<bool>{true, false, true, false}));
+
+  // what is not there is refused and changes nothing
+  changed_.clear();
+  EXPECT_FALSE(PlayerRecord::OpenStage(data_, -1));
+  EXPECT_FALSE(PlayerRecord::UnlockBoosterSlot(data_, 3));
+  EXPECT_FALSE(PlayerRecord::UnlockGardenRow(4, 4));
+  EXPECT_EQ(data_.OpenedLevel, 7);
+  EXPECT_TRUE(changed_.empty());
 }
 
 }  // namespace

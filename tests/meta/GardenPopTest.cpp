@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/PlayerRecord.h"
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
 #include "core/RewardedVideoPort.h"
@@ -273,21 +274,56 @@ TEST_F(GardenTest, AirThatLandsAfterACloseIsNotLostByTheReload) {
   EXPECT_LE(garden_->MyAir(), air + product + Decimal(2));
 }
 
-TEST_F(GardenTest, AirShopRefusesAPriceEqualToTheCoins) {
+TEST_F(GardenTest, AirShopSellsForExactlyTheCoinsAndRefusesOneShort) {
   garden_->Open();
   garden_->OpenAirShop();
   Garden_AirShopPopup* shop = garden_->airShop();
-  gm_->GameData().MyGold = shop->productPrices[0];
+  const int price = shop->productPrices[0];
+  gm_->GameData().MyGold = price - 1;
   Tap(shop->slots[0].buy.get());
-  EXPECT_EQ(gm_->GameData().MyGold, shop->productPrices[0]);
+  EXPECT_EQ(gm_->GameData().MyGold, price - 1);
   TwoButtonPopup* notice = garden_->gardenTwoButtonPopup();
   ASSERT_TRUE(notice->activeSelf());
   EXPECT_EQ(notice->TitleText->text(), "Not Enough Coins");
   EXPECT_EQ(garden_->popupBGDepth(), shop->depth() + 3);
+  Tap(notice->CloseButton.get());
+  Seconds(0.5);
+  ASSERT_FALSE(notice->activeSelf());
+
+  // a player holding exactly the price buys, and every coin label shows 0
+  gm_->GameData().MyGold = price;
+  Tap(shop->slots[0].buy.get());
+  EXPECT_EQ(gm_->GameData().MyGold, 0);
+  EXPECT_EQ(SPP::GetInt("MyGold", -1), 0);
+  EXPECT_EQ(garden_->goldLabelText(), "0");
+  EXPECT_EQ(shop->FindDescendant("ShopCoinLabel")->GetComponent<eng::Label>()->text(), "0");
+  EXPECT_FALSE(notice->activeSelf());
   // The captions of the products.
   EXPECT_EQ(shop->slots[0].productLabel->text(), "0.5 Hour");
   EXPECT_EQ(shop->slots[3].productLabel->text(), "1 Day");
   EXPECT_EQ(shop->slots[0].airLabel->text(), "0");  // nothing earns yet
+}
+
+TEST_F(GardenTest, TheLabelsFollowChangesMadeElsewhereWhileTheGardenIsShown) {
+  StoreAir("100");
+  garden_->Open();
+  gm_->GameData().MyGold = 10;
+  PlayerRecord::Grant(gm_->GameData(), Holding::Coins(), 5);
+  EXPECT_EQ(garden_->goldLabelText(), "15");
+  PlayerRecord::GrantAir(Decimal(900));
+  EXPECT_EQ(garden_->MyAir(), Decimal(1000));
+  EXPECT_EQ(garden_->airLabelText(), "1000");
+  // spent to the last drop
+  EXPECT_TRUE(garden_->ConsumeAir(Decimal(1000)));
+  EXPECT_EQ(garden_->airLabelText(), "0");
+  EXPECT_EQ(Stored(GardenStore::kMyAir), "0");
+  EXPECT_FALSE(garden_->ConsumeAir(Decimal(1)));
+  // closed, it no longer listens; opened again it reads the record
+  garden_->Close();
+  PlayerRecord::GrantAir(Decimal(7));
+  EXPECT_EQ(garden_->airLabelText(), "0");
+  garden_->Open();
+  EXPECT_EQ(garden_->airLabelText(), "7");
 }
 
 TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {

@@ -4,6 +4,7 @@
 #include "tests/meta/MetaTestSupport.h"
 
 #include "core/NoticePop.h"
+#include "core/PlayerRecord.h"
 #include "core/TwoButtonPopup.h"
 #include "meta/FitController.h"
 #include "meta/GardenPop.h"
@@ -12,6 +13,7 @@
 #include "meta/MapDecorations.h"
 #include "meta/MenuManager.h"
 #include "meta/MetaRewards.h"
+#include "meta/MetaText.h"
 #include "meta/ShopPop.h"
 
 using metatest::Day;
@@ -213,6 +215,40 @@ TEST_F(WorldMapTest, ACoinGainCountsUpAndIsStoredAtOnce) {
   EXPECT_TRUE(gm()->IsTouch);
   EXPECT_EQ(map()->goldLabel->text(), "1,250");
   EXPECT_EQ(map()->moveGap, 50);
+}
+
+TEST_F(WorldMapTest, TheCountersFollowTheRecordAndACoinFlightHoldsItsCoinsUntilItLands) {
+  Prepare();
+  SecurityPlayerPrefs::SetInt("MyGold", 1000);
+  Start();
+  // a change made anywhere shows at once
+  PlayerRecord::Grant(data(), Holding::Stars(), 4);
+  EXPECT_EQ(map()->starLabel->text(), MetaText::N0(data().MyStar));
+  PlayerRecord::Spend(data(), Holding::Coins(), 100);
+  PlayerRecord::Grant(data(), Holding::Coins(), 100);
+  EXPECT_EQ(map()->goldLabel->text(), "1,000");
+
+  // the flight's coins are in the record at once, on the counter when it lands
+  map()->SetGoldAndShowAnimation(250);
+  EXPECT_EQ(data().MyGold, 1250);
+  std::vector<std::string> shown{map()->goldLabel->text()};
+  int heldFrames = 0;
+  for (int f = 0; f < 300 && !gm()->IsTouch; ++f) {
+    engine->Step();
+    const std::string t = map()->goldLabel->text();
+    if (t == "1,000") ++heldFrames;
+    if (t != shown.back()) shown.push_back(t);
+  }
+  EXPECT_GT(heldFrames, 20);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1,000", "1050", "1100", "1150", "1200", "1250", "1,250"}));
+
+  // a hidden map does not listen; shown again it reads the record
+  map()->SetActive(false);
+  PlayerRecord::Grant(data(), Holding::Coins(), 5);
+  EXPECT_EQ(map()->goldLabel->text(), "1,250");
+  map()->SetActive(true);
+  map()->SetData();
+  EXPECT_EQ(map()->goldLabel->text(), "1,255");
 }
 
 TEST_F(WorldMapTest, TheTopRightVideoAndTheShopShareTheRewardCursor) {
