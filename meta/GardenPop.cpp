@@ -287,6 +287,7 @@ void GardenPop::LoadDatas() {
   const int rows = static_cast<int>(openSlotLevels.size());
   records_ = GardenStore::LoadRecords(rows, Plants());
   closeTimeText_ = GardenStore::LoadCloseTimeText();
+  SettleEarnings();  // the balance read back holds what the pots earned
   wallet_.LoadStored(GardenStore::LoadMyAir());
   unlocks_ = GardenStore::LoadUnlocks(rows);
 }
@@ -296,7 +297,8 @@ void GardenPop::SaveDatas() {
     if (PlantSlotContainer* r = rows_[i].get()) records_[i].slotDatas = r->GetPlantSlotDatas();
   GardenStore::SaveRecords(records_);
   GardenStore::SaveCloseTime(ClockTicks::Now());
-  // the balance and the rows' unlocks are stored as they change
+  // the rows' unlocks and the rest of the balance are stored as they change
+  SettleEarnings();
   GardenStore::Flush();
 }
 
@@ -425,11 +427,16 @@ void GardenPop::CountUpFrom(const Decimal& start) {
   Update();  // the first step runs in the frame it starts
 }
 
-void GardenPop::AddMyAir(const Decimal& amount) {
+void GardenPop::AddMyAir(const Decimal& amount) { AddWithCountUp(amount, true); }
+
+void GardenPop::EarnAir(const Decimal& amount) { AddWithCountUp(amount, false); }
+
+void GardenPop::AddWithCountUp(const Decimal& amount, bool storeNow) {
   StopCountUp();
   const Decimal start = wallet_.Air();
   wallet_.Add(amount);
-  ChangeAir(amount, false);
+  if (storeNow) ChangeAir(amount, false);
+  else unsettled_ = Decimal::AddSaturating(unsettled_, amount);
   CountUpFrom(start);
 }
 
@@ -442,7 +449,7 @@ bool GardenPop::ConsumeAir(const Decimal& amount) {
     return false;
   }
   if (!ChangeAir(amount, true)) {
-    wallet_.LoadStored(PlayerRecord::Air());
+    wallet_.LoadStored(PlayerRecord::Air());  // the earnings are in the record now
     UpdateCurrencyLabels();
     return false;
   }
@@ -452,16 +459,23 @@ bool GardenPop::ConsumeAir(const Decimal& amount) {
 bool GardenPop::ChangeAir(const Decimal& amount, bool spend) {
   // The wallet has the change already; the record only stores and tells it.
   ownAirChange_ = true;
-  const bool ok = spend ? PlayerRecord::SpendAir(amount) : PlayerRecord::GrantAir(amount);
+  const Decimal grant = spend ? unsettled_ : Decimal::AddSaturating(unsettled_, amount);
+  unsettled_ = Decimal::Zero;
+  bool ok = grant == Decimal::Zero || PlayerRecord::GrantAir(grant);
+  if (spend) ok = PlayerRecord::SpendAir(amount);
   ownAirChange_ = false;
   return ok;
+}
+
+void GardenPop::SettleEarnings() {
+  if (unsettled_ != Decimal::Zero) ChangeAir(Decimal::Zero, false);
 }
 
 void GardenPop::OnRecordChanged(Holding h) {
   if (h.kind == Holding::Kind::Coins) {
     UpdateGoldLabel();
   } else if (h.kind == Holding::Kind::Air) {
-    if (!ownAirChange_) wallet_.LoadStored(PlayerRecord::Air());
+    if (!ownAirChange_) wallet_.LoadStored(Decimal::AddSaturating(PlayerRecord::Air(), unsettled_));
     // a running count-up ends on the balance by itself
     if (!counting_) UpdateCurrencyLabels();
   }

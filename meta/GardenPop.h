@@ -69,6 +69,9 @@ class GardenPop : public eng::Node {
 
   // Adds with a count-up; the largest decimal when the sum would pass it.
   void AddMyAir(const Decimal& amount);
+  // A pot's earning: added with a count-up like AddMyAir, and written to the
+  // record with the next save or change of air rather than at every tick.
+  void EarnAir(const Decimal& amount);
   // Takes the amount when the balance holds it; false (nothing taken) else.
   bool ConsumeAir(const Decimal& amount);
   // Writes the balance (with air still on its way) and flushes the store.
@@ -161,8 +164,11 @@ class GardenPop : public eng::Node {
   void BuildOrRefreshRows();
   void ShowAirText(const Decimal& v);
   void StopCountUp();
-  // Stores a change the wallet already has through the record.
+  void AddWithCountUp(const Decimal& amount, bool storeNow);
+  // Stores a change the wallet already has through the record, together with
+  // the pots' earnings not yet written.
   bool ChangeAir(const Decimal& amount, bool spend);
+  void SettleEarnings();
   void OnRecordChanged(Holding h);
   void CountUpFrom(const Decimal& start);
   eng::Routine AddAirRoutine(Decimal amount);
@@ -176,6 +182,7 @@ class GardenPop : public eng::Node {
   // (an add-air animation, a collect popup); the record holds both together.
   Garden::AirWallet wallet_;
   bool ownAirChange_ = false;
+  Decimal unsettled_;  // earned by the pots, not yet in the record
   PlayerRecord::Listener record_;
   bool counting_ = false;
   Decimal shownAir_, countTarget_, countRate_;

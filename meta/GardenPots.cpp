@@ -227,7 +227,7 @@ void PlantSlot::Update() {
   if (clock_.Step(dt, earning) > 0 && garden_) {
     if (const MyGardenPlantData* plant = Plant()) {
       const Decimal rate = Garden::RateOf(*plant, data_->growth);
-      garden_->AddMyAir(rate);
+      garden_->EarnAir(rate);
       garden_->ShowAirLabelEffect(Garden::GetAirCurrencyText(rate), this);
     }
   }

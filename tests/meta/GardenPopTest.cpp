@@ -326,6 +326,21 @@ TEST_F(GardenTest, TheLabelsFollowChangesMadeElsewhereWhileTheGardenIsShown) {
   EXPECT_EQ(garden_->airLabelText(), "7");
 }
 
+TEST_F(GardenTest, PotsEarnWithoutAWriteATickAndTheirAirReachesTheRecordWithTheSave) {
+  StoreAir("100");
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.1);
+  const int writes = eng::PlayerPrefs::Writes();
+  Seconds(10);
+  EXPECT_EQ(eng::PlayerPrefs::Writes(), writes) << "no disk write for a pot's tick";
+  const Decimal shown = garden_->MyAir();
+  EXPECT_GE(shown, Decimal(109));
+  Tap(garden_->closeButton());
+  EXPECT_EQ(PlayerRecord::Air(), shown);
+  EXPECT_EQ(Stored(GardenStore::kMyAir), shown.ToString());
+}
+
 TEST_F(GardenTest, SpendingChecksTheBalanceAndTheLastLevelIsFinal) {
   frame_.highest = 300;
   garden_->Open();
