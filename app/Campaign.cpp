@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/Autoplay.h"
+#include "app/GameServices.h"
 #include "board/ItemManager.h"
 #include "board/PanelManager.h"
 #include "core/DialogManager.h"
@@ -15,7 +16,6 @@
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
-#include "services/Services.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
@@ -39,7 +39,7 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
-  Scenes::AddGamePart(&Services::AddDesktopToGameScene);
+  Scenes::AddGamePart(&GameServices::AddDesktopToGameScene);
   // the level driver's ports, composed once from the parts above
   Scenes::AddGamePart([](Scenes::GameScene&) {
     MatchManager* mm = Current<MatchManager>();
@@ -51,7 +51,7 @@ void RegisterGameParts() {
     mm->SetPorts(ports);
   });
   // the frame's port, handed in once before anything runs
-  static Services::Frame frame;
+  static Services::FrameOver<GameFrame> frame;
   FramePort::Hand(&frame);
 }
 

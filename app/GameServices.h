@@ -1,0 +1,13 @@
+#pragma once
+// The services as the game composes them: the services' objects, the screens
+// that answer them, the payer of watched videos and the meta game's outside
+// (the cloud save through the game service), handed in while the scene lives.
+#include "services/Services.h"
+
+namespace Scenes { struct GameScene; }
+
+namespace GameServices {
+void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends);
+// The same with the desktop backends (the game's own scene part).
+void AddDesktopToGameScene(Scenes::GameScene& scene);
+}  // namespace GameServices
