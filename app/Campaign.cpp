@@ -26,9 +26,10 @@
 
 namespace {
 GameManager* GM() { return Current<GameManager>(); }
-}  // namespace
 
-void RegisterGameParts() {
+// `services` none: the desktop's, made when the scene is first built (after
+// the command line has named the data folder).
+void RegisterParts(std::shared_ptr<const Services::Backends> services) {
   Scenes::ClearGameParts();
   Scenes::AddGamePart(&MetaScene::AddToGameScene);
   Scenes::AddGamePart(&UIInGame::AddToGameScene);
@@ -39,7 +40,9 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
-  Scenes::AddGamePart(&GameServices::AddDesktopToGameScene);
+  Scenes::AddGamePart([services](Scenes::GameScene& g) {
+    GameServices::AddToGameScene(g, services ? *services : Services::Desktop());
+  });
   // the level driver's ports, composed once from the parts above
   Scenes::AddGamePart([](Scenes::GameScene&) {
     MatchManager* mm = Current<MatchManager>();
@@ -53,6 +56,12 @@ void RegisterGameParts() {
   // the frame's port, handed in once before anything runs
   static Services::FrameOver<GameFrame> frame;
   FramePort::Hand(&frame);
+}
+}  // namespace
+
+void RegisterGameParts() { RegisterParts(nullptr); }
+void RegisterGameParts(const Services::Backends& services) {
+  RegisterParts(std::make_shared<const Services::Backends>(services));
 }
 
 namespace {

@@ -60,6 +60,4 @@ void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends
   Services::AddToGameScene(scene, backends);
 }
 
-void AddDesktopToGameScene(Scenes::GameScene& scene) { GameServices::AddToGameScene(scene, Services::Desktop()); }
-
 }  // namespace GameServices

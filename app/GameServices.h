@@ -8,6 +8,4 @@ namespace Scenes { struct GameScene; }
 
 namespace GameServices {
 void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends);
-// The same with the desktop backends (the game's own scene part).
-void AddDesktopToGameScene(Scenes::GameScene& scene);
 }  // namespace GameServices

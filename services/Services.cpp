@@ -199,7 +199,6 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   ads->InitAdapters();
 }
 
-void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
 
 bool IsRewardShowAd() {
   AdManager* m = Current<AdManager>();

@@ -35,8 +35,6 @@ const Backends& Desktop();
 
 // Adds the services' objects under the scene's manager holder.
 void AddToGameScene(Scenes::GameScene& scene, const Backends& backends);
-// The same with the desktop backends (the game's own scene part).
-void AddDesktopToGameScene(Scenes::GameScene& scene);
 
 // The services' answers to the frame: the video showing, the achievements,
 // the host and the game service's sign-in.

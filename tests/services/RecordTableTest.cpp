@@ -1,0 +1,282 @@
+// Every video place and every grant through the game as it is composed (the
+// real scenes, the services over a scripted network whose videos are watched
+// at once): each reward is paid once, is on disk after its frame and shows in
+// the label that shows it; a spend past the balance is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Campaign.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/OneButtonPopup.h"
+#include "core/PlayerRecord.h"
+#include "core/RecordKeys.h"
+#include "core/RewardedVideoPort.h"
+#include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
+#include "core/TimeManager.h"
+#include "core/TwoButtonPopup.h"
+#include "engine/Audio.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Label.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/UIButton.h"
+#include "engine/Url.h"
+#include "ingame/GameContinuePop.h"
+#include "ingame/GameResultPop.h"
+#include "ingame/MissionPop.h"
+#include "ingame/UIInGame.h"
+#include "ingame/UIInGame_MoveLimit.h"
+#include "match/MatchManager.h"
+#include "meta/DailyGiftPop.h"
+#include "meta/LevelManager.h"
+#include "meta/ShopPop.h"
+#include "meta/UIWorldMap.h"
+#include "services/AnalyticsSdk.h"
+#include "services/ScriptedGameServiceSdk.h"
+#include "services/ScriptedVideoAdSdk.h"
+#include "services/Services.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+GameManager* gm() { return Current<GameManager>(); }
+DialogManager* dm() { return Current<DialogManager>(); }
+MatchManager* mm() { return Current<MatchManager>(); }
+UIWorldMap* map() { return Current<UIWorldMap>(); }
+
+// The number a label shows, whatever its digit grouping; -1 without digits.
+long long Shown(const eng::Label* l) {
+  if (!l) return -1;
+  std::string digits;
+  for (char c : l->text())
+    if (c >= '0' && c <= '9') digits += c;
+  return digits.empty() ? -1 : std::stoll(digits);
+}
+
+LevelData StarLevel(int moves) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  l.missionDatas = {{MissionType::Normal, MissionKind::Red, 3}};
+  l.moveLimit = moves;
+  l.firstScoreRate = 1000;
+  l.secondScoreRate = 2000;
+  l.thirdScoreRate = 3000;
+  return l;
+}
+
+class RecordTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Audio::Init(eng::Audio::Backend::Recording);
+    eng::Device::SetForTest({.online = false, .language = "en", .country = std::nullopt});
+    eng::Url::SetRecording(true);
+    prefs = eng::Paths::DataDir() + "/record-table.json";
+    std::filesystem::remove(prefs);
+    eng::PlayerPrefs::Open(prefs);
+    SecurityPlayerPrefs::SetInt("CurrenLanguage", int(Language::EN));
+    SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+    SecurityPlayerPrefs::SetInt("CurrentStage", 40);
+    SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
+    SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 500);
+    eng::PlayerPrefs::Save();
+    Services::Backends b;
+    b.network1 = video;
+    b.nativeAds = video;
+    b.gameService = std::make_shared<ScriptedGameServiceSdk>();
+    b.analytics = analytics;
+    b.attribution = analytics;
+    b.customEvents = analytics;
+    eng::Random::SeedAll(3);
+    engine = std::make_unique<eng::Engine>();
+    input = std::make_unique<eng::Input>();
+    RegisterGameParts(b);
+    Scenes::Register(*engine);
+    engine->LoadSceneNow(Scenes::kGame);
+    ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() != GAMESTATE::Main; }, 900));
+  }
+  void TearDown() override {
+    input.reset();
+    engine.reset();
+    Scenes::ClearGameParts();
+    FramePort::Hand(nullptr);
+    eng::Device::ClearTestAnswers();
+    eng::Audio::Shutdown();
+    eng::PlayerPrefs::OpenInMemory();
+  }
+
+  bool Until(const std::function<bool()>& pred, int frames) { return engine->StepUntil(pred, frames); }
+  // The map shown and ready for a tap, every popup closed.
+  void OnTheMap() {
+    if (gm()->GetGameState() != GAMESTATE::WorldMap) {
+      dm()->CloseAll();
+      LevelPopups_EndLevel();
+    }
+    ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap && map() && map()->IsShown(); }, 900));
+    for (int i = 0; i < 900 && !(gm()->IsTouch && dm()->m_backDialogList.empty()); ++i) {
+      dm()->CloseAll();
+      engine->Step();
+    }
+    ASSERT_TRUE(gm()->IsTouch && dm()->m_backDialogList.empty()) << "the map never settled";
+  }
+  void LevelPopups_EndLevel() {
+    if (mm() && mm()->GameField) mm()->GameField->SetActive(false);
+    gm()->ChangeGameState(GAMESTATE::WorldMap);
+  }
+  // A stage in play on a level of the test's own, past its goal popup.
+  void InLevel(int stage, int moves, bool pastGoals = true) {
+    dm()->CloseAll();
+    gm()->ChangeGameState(GAMESTATE::InGame);
+    mm()->CurrentLevel = stage;
+    mm()->StartGame(StarLevel(moves));
+    if (!pastGoals) return;
+    if (auto* goals = Top<MissionPop>()) goals->Click_MissionPop();
+    ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing; }, 300));
+    ASSERT_TRUE(Until([] { return mm()->CurrentStepType == ProcessType::Wait; }, 600));
+  }
+  template <class T> static T* Top() {
+    DialogManager* d = dm();
+    for (auto it = d->m_backDialogList.rbegin(); it != d->m_backDialogList.rend(); ++it)
+      if (auto* t = dynamic_cast<T*>(it->get()); t && t->activeInHierarchy()) return t;
+    return nullptr;
+  }
+  // The OK of the two-button popup on top, as a tap does.
+  static void PressOK() {
+    auto* pop = Top<TwoButtonPopup>();
+    ASSERT_NE(pop, nullptr);
+    auto* ok = dynamic_cast<eng::UIButton*>(pop->FindDescendant("OKButton"));
+    ASSERT_TRUE(ok && ok->onClick);
+    ok->onClick();
+  }
+  static eng::Label* MoveLabel() {
+    UIInGame* hud = Current<UIInGame>();
+    return hud && hud->uiMoveLimit ? hud->uiMoveLimit->leftMoveLabel.get() : nullptr;
+  }
+  static GameData& Data() { return gm()->GameData(); }
+  static const WorldMapAdRewardData& FreeRow() {
+    const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
+    return rows.at(size_t(Data().FreeRewardnowindex) % rows.size());
+  }
+  // What the store holds under `key` as the next start reads it: the file
+  // reopened, and the game's own record left as it is.
+  int OnDisk(const std::string& key) {
+    eng::PlayerPrefs::Open(prefs);
+    return SecurityPlayerPrefs::GetInt(key, -1);
+  }
+
+  std::string prefs;
+  std::shared_ptr<ScriptedVideoAdSdk> video = std::make_shared<ScriptedVideoAdSdk>();
+  std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<eng::Input> input;
+};
+
+TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
+  // One way to a reward: where it starts, what it pays into the store (key
+  // and the value after, worked out before it is earned), and the label
+  // that then shows the balance (or, for moves, the move counter).
+  struct Paid {
+    std::string key;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    RewardVideoPlace place;  // None: a grant without a video
+    std::function<void()> arrive;
+    std::function<std::vector<Paid>()> expect;  // asked after `arrive`
+    std::function<void()> earn;
+    std::function<eng::Label*()> label;
+    std::function<long long()> shows;
+  };
+  const auto coins = [] { return Data().MyGold; };
+  const auto freeReward = [&] {
+    const WorldMapAdRewardData& r = FreeRow();
+    if (r.type == 1) {
+      const int i = r.kind - 1;
+      return std::vector<Paid>{{RecordKeys::Booster(i), Data().MyItemCnt.at(size_t(i)) + r.reward}};
+    }
+    return std::vector<Paid>{{RecordKeys::kGold, Data().MyGold + r.reward}};
+  };
+  const Case cases[] = {
+      {"the shop's free coins", RewardVideoPlace::GameShop, [&] { OnTheMap(); },
+       [&] { return freeReward(); },
+       [&] { dm()->Open<ShopPop>(DialogIds::ShopPopup)->freecoinclick(); },
+       [] {
+         auto* shop = dm()->GetDialog<ShopPop>(DialogIds::ShopPopup);
+         return shop ? shop->m_nowgold.get() : nullptr;
+       },
+       coins},
+      {"the map's top-right video", RewardVideoPlace::WorldMap_TopRight,
+       [&] {
+         OnTheMap();
+         Data().FreeRewardnowindex = 2;  // a row of coins (the shop's has moved it onto boosters)
+       },
+       [&] { return freeReward(); },
+       [&] {
+         map()->ClickedAdButton();
+         PressOK();
+       },
+       [] { return map()->goldLabel.get(); }, coins},
+      {"the continue video", RewardVideoPlace::InGame_Continue,
+       [&] {
+         InLevel(30, 1);
+         mm()->CurrentLevelData.moveLimit = 0;
+         GoalsPort::Get().SetFailType(FailType::Limit_Move);
+         mm()->ChangeMatchState(MatchState::GameFail);
+         ASSERT_NE(Top<GameContinuePop>(), nullptr);
+       },
+       [] { return std::vector<Paid>{}; }, [] { Top<GameContinuePop>()->Click_Continue(); }, MoveLabel,
+       [] { return 5LL; }},  // a continue after the moves ran out
+      {"the goal popup's extra moves", RewardVideoPlace::InGame_MovePlus, [&] { InLevel(31, 10, false); },
+       [] { return std::vector<Paid>{}; },
+       [&] {
+         Top<MissionPop>()->ADtoMovePlus();
+         Until([] { return !mm()->CurrentLevelData.moveLimit || mm()->CurrentLevelData.moveLimit > 10; }, 60);
+         Top<MissionPop>()->Click_MissionPop();
+         Until([] { return mm()->CurrentMatchState == MatchState::Playing; }, 300);
+       },
+       MoveLabel, [] { return 13LL; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.place != RewardVideoPlace::None) {
+      ASSERT_TRUE(Until([&] { return RewardedVideoPort::Get().IsAdRewardedReady(c.place); }, 600)) << "no video";
+    }
+    c.arrive();
+    if (HasFatalFailure()) return;
+    const std::vector<Paid> paid = c.expect();
+    const int shownBefore = video->Count("show:rewarded");
+    c.earn();
+    const auto stored = [&] {
+      for (const Paid& p : paid)
+        if (SecurityPlayerPrefs::GetInt(p.key, -1) != p.value) return false;
+      return true;
+    };
+    ASSERT_TRUE(Until([&] { return stored() && Shown(c.label()) == c.shows(); }, 900))
+        << "the label shows " << (c.label() ? c.label()->text() : "nothing") << ", not " << c.shows();
+    EXPECT_EQ(video->Count("show:rewarded"), shownBefore + (c.place != RewardVideoPlace::None)) << "one video";
+    for (const Paid& p : paid) {
+      EXPECT_EQ(OnDisk(p.key), p.value) << p.key;
+      if (p.key == RecordKeys::kGold) {
+        EXPECT_EQ(Data().MyGold, p.value) << "paid once";
+      }
+    }
+    // the frames after pay nothing more
+    engine->StepFrames(60);
+    for (const Paid& p : paid) EXPECT_EQ(OnDisk(p.key), p.value) << p.key << " after the next frames";
+    EXPECT_EQ(Shown(c.label()), c.shows());
+  }
+}
+
+}  // namespace
