@@ -65,17 +65,6 @@ long long Shown(const eng::Label* l) {
   return digits.empty() ? -1 : std::stoll(digits);
 }
 
-LevelData StarLevel(int moves) {
-  LevelData l = GridLevel({});
-  l.isNormalMission = true;
-  l.missionDatas = {{MissionType::Normal, MissionKind::Red, 3}};
-  l.moveLimit = moves;
-  l.firstScoreRate = 1000;
-  l.secondScoreRate = 2000;
-  l.thirdScoreRate = 3000;
-  return l;
-}
-
 class RecordTable : public ::testing::Test {
  protected:
   void SetUp() override {
