@@ -35,6 +35,8 @@
 #include "engine/Url.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/ItemBuyPop.h"
+#include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_MoveLimit.h"
@@ -78,7 +80,8 @@ class RecordTable : public ::testing::Test {
     SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
     SecurityPlayerPrefs::SetInt("CurrentStage", 40);
     SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
-    SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 500);
+    SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 5000);
+    SecurityPlayerPrefs::SetBool("ItemCovers0", false);  // the first booster's slot open
     eng::PlayerPrefs::Save();
     Services::Backends b;
     b.network1 = video;
@@ -134,6 +137,12 @@ class RecordTable : public ::testing::Test {
     ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing; }, 300));
     ASSERT_TRUE(Until([] { return mm()->CurrentStepType == ProcessType::Wait; }, 600));
   }
+  // The first booster's purchase offered in a level, as its empty slot does.
+  void BoosterOffer(int stage) {
+    InLevel(stage, 20);
+    dm()->Open<ItemBuyPop>(DialogIds::ItemBuyPopup)->SetItem(0);
+    ASSERT_TRUE(Until([] { return Top<ItemBuyPop>() && !Top<ItemBuyPop>()->closePending(); }, 120));
+  }
   template <class T> static T* Top() {
     DialogManager* d = dm();
     for (auto it = d->m_backDialogList.rbegin(); it != d->m_backDialogList.rend(); ++it)
@@ -151,6 +160,12 @@ class RecordTable : public ::testing::Test {
   static eng::Label* MoveLabel() {
     UIInGame* hud = Current<UIInGame>();
     return hud && hud->uiMoveLimit ? hud->uiMoveLimit->leftMoveLabel.get() : nullptr;
+  }
+  static eng::Label* BoosterLabel(int i) {
+    UIInGame* hud = Current<UIInGame>();
+    UIInGame_CashItemManager* bar = hud ? hud->cashItemManager.get() : nullptr;
+    if (!bar || i >= int(bar->cashItemSlots.size()) || !bar->cashItemSlots[size_t(i)]) return nullptr;
+    return dynamic_cast<eng::Label*>(bar->cashItemSlots[size_t(i)]->countlabel.get());
   }
   static GameData& Data() { return gm()->GameData(); }
   static const WorldMapAdRewardData& FreeRow() {
@@ -236,6 +251,65 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
          Until([] { return mm()->CurrentMatchState == MatchState::Playing; }, 300);
        },
        MoveLabel, [] { return 13LL; }},
+      {"the result's coins five times over", RewardVideoPlace::InGame_ResultMultiply,
+       [&] {
+         InLevel(32, 20);
+         mm()->GameScore = 1500;
+         mm()->ChangeMatchState(MatchState::GameClear);
+         ASSERT_TRUE(Until([] { return Top<GameResultPop>() && Top<GameResultPop>()->totalrewardgold > 0; }, 900));
+         engine->StepFrames(60);  // the star gold counted up
+       },
+       [] {
+         const int stars = Top<GameResultPop>()->totalrewardgold;
+         return std::vector<Paid>{{RecordKeys::kGold, Data().MyGold + (GameResultPop::kVideoMultiplier - 1) * stars}};
+       },
+       [] { Top<GameResultPop>()->OnAdditionalCoinButtonClick(); },
+       [] {
+         auto* result = Top<GameResultPop>();
+         return result ? result->rewardgold.get() : nullptr;
+       },
+       [total = std::make_shared<long long>(-1)] {
+         if (*total < 0) *total = GameResultPop::kVideoMultiplier * Top<GameResultPop>()->totalrewardgold;
+         return *total;
+       }},
+      {"the daily gift doubled", RewardVideoPlace::DailyRewardMultiply,
+       [&] {
+         OnTheMap();
+         map()->CheckAndOpenDailyGift();
+         ASSERT_TRUE(gm()->IsNewDailyGift) << "a gift is due";
+         dm()->Open<DailyGiftPop>(DialogIds::DailyGiftPopup);
+         ASSERT_TRUE(Until([] { return Top<DailyGiftPop>() != nullptr; }, 120));
+       },
+       [] {
+         const DailyGiftData& gift = Current<TableDataManager>()->dailyGiftDatas.at(size_t(Top<DailyGiftPop>()->NewGiftIdx));
+         EXPECT_EQ(gift.type1, 1) << "a day of coins";
+         return std::vector<Paid>{{RecordKeys::kGold, Data().MyGold + 2 * gift.reward1}};
+       },
+       [&] {
+         DailyGiftPop* gift = Top<DailyGiftPop>();
+         gift->slots.at(size_t(gift->NewGiftIdx))->getButton->onClick();
+         ASSERT_TRUE(Until([] { return Top<TwoButtonPopup>() != nullptr; }, 300));
+         PressOK();
+       },
+       [] { return map()->goldLabel.get(); }, coins},
+      {"a booster pack bought", RewardVideoPlace::None, [&] { BoosterOffer(33); },
+       [] {
+         auto* buy = Top<ItemBuyPop>();
+         return std::vector<Paid>{{RecordKeys::Booster(0), Data().MyItemCnt.at(0) + ItemBuyPop::kPackSize},
+                                  {RecordKeys::kGold, Data().MyGold - buy->itemprice}};
+       },
+       [] { Top<ItemBuyPop>()->itembuy(); }, [] { return BoosterLabel(0); },
+       [] { return (long long)Data().MyItemCnt.at(0); }},
+      {"a booster pack past the balance is refused", RewardVideoPlace::None,
+       [&] { BoosterOffer(34); },
+       [] {
+         auto* buy = Top<ItemBuyPop>();
+         EXPECT_TRUE(PlayerRecord::Spend(Data(), Holding::Coins(), Data().MyGold - (buy->itemprice - 1)));
+         EXPECT_FALSE(PlayerRecord::Spend(Data(), Holding::Coins(), buy->itemprice)) << "the owner refuses it";
+         return std::vector<Paid>{{RecordKeys::Booster(0), Data().MyItemCnt.at(0)}, {RecordKeys::kGold, Data().MyGold}};
+       },
+       [] { Top<ItemBuyPop>()->itembuy(); }, [] { return BoosterLabel(0); },
+       [] { return (long long)Data().MyItemCnt.at(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +321,7 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     const std::vector<Paid> paid = c.expect();
     const int shownBefore = video->Count("show:rewarded");
     c.earn();
+    engine->Step();  // the frame it is earned in
     const auto stored = [&] {
       for (const Paid& p : paid)
         if (SecurityPlayerPrefs::GetInt(p.key, -1) != p.value) return false;
