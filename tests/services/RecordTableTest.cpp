@@ -35,6 +35,7 @@
 #include "engine/Url.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/ItemBuyPop.h"
 #include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/MissionPop.h"
@@ -167,6 +168,12 @@ class RecordTable : public ::testing::Test {
     if (!bar || i >= int(bar->cashItemSlots.size()) || !bar->cashItemSlots[size_t(i)]) return nullptr;
     return dynamic_cast<eng::Label*>(bar->cashItemSlots[size_t(i)]->countlabel.get());
   }
+  static int SpecialsOnBoard() {
+    int n = 0;
+    for (Board* b : mm()->Boards)
+      if (b->item && b->item->itemType != ItemType::Normal) ++n;
+    return n;
+  }
   static GameData& Data() { return gm()->GameData(); }
   static const WorldMapAdRewardData& FreeRow() {
     const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
@@ -200,8 +207,9 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     std::function<void()> arrive;
     std::function<std::vector<Paid>()> expect;  // asked after `arrive`
     std::function<void()> earn;
-    std::function<eng::Label*()> label;
+    std::function<eng::Label*()> label;  // none: what `shows` counts is on the board
     std::function<long long()> shows;
+    long long atLeast = -1;  // without a label: the least that `shows` counts once paid
   };
   const auto coins = [] { return Data().MyGold; };
   const auto freeReward = [&] {
@@ -292,6 +300,31 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
          PressOK();
        },
        [] { return map()->goldLabel.get(); }, coins},
+      {"the flying box's booster", RewardVideoPlace::InGame_FlyingBox,
+       [&] {
+         InLevel(35, 20);
+         InGameRandomFlyingBox* box = Current<UIInGame>()->flyingBox.get();
+         box->ShowBox(false);
+         for (const FlyingBoxData& r : Current<TableDataManager>()->flyingBoxDatas)
+           if (r.type == 1 && r.kind == "item_01") box->currentReward = r;  // the open slot's booster
+       },
+       [] {
+         const int add = Current<UIInGame>()->flyingBox->currentReward->reward;
+         return std::vector<Paid>{{RecordKeys::Booster(0), Data().MyItemCnt.at(0) + add}};
+       },
+       [] {
+         Current<UIInGame>()->flyingBox->OnBoxClicked();
+         PressOK();
+       },
+       [] { return BoosterLabel(0); }, [] { return (long long)Data().MyItemCnt.at(0); }},
+      {"the in-level video's special piece", RewardVideoPlace::InGame_RandomCandy, [&] { InLevel(36, 20); },
+       [] { return std::vector<Paid>{}; },
+       [&] {
+         Current<UIInGame>()->OnShowAdButtonClicked();
+         ASSERT_TRUE(Until([] { return Top<OneButtonPopup>() != nullptr; }, 120));
+         Top<OneButtonPopup>()->OnOKClickButton();
+       },
+       nullptr, [] { return (long long)SpecialsOnBoard(); }, 1},
       {"a booster pack bought", RewardVideoPlace::None, [&] { BoosterOffer(33); },
        [] {
          auto* buy = Top<ItemBuyPop>();
@@ -327,8 +360,9 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
         if (SecurityPlayerPrefs::GetInt(p.key, -1) != p.value) return false;
       return true;
     };
-    ASSERT_TRUE(Until([&] { return stored() && Shown(c.label()) == c.shows(); }, 900))
-        << "the label shows " << (c.label() ? c.label()->text() : "nothing") << ", not " << c.shows();
+    const auto seen = [&] { return c.label ? Shown(c.label()) == c.shows() : c.shows() >= c.atLeast; };
+    ASSERT_TRUE(Until([&] { return stored() && seen(); }, 900))
+        << "the label shows " << (c.label && c.label() ? c.label()->text() : "nothing") << ", not " << c.shows();
     EXPECT_EQ(video->Count("show:rewarded"), shownBefore + (c.place != RewardVideoPlace::None)) << "one video";
     for (const Paid& p : paid) {
       EXPECT_EQ(OnDisk(p.key), p.value) << p.key;
@@ -339,7 +373,7 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     // the frames after pay nothing more
     engine->StepFrames(60);
     for (const Paid& p : paid) EXPECT_EQ(OnDisk(p.key), p.value) << p.key << " after the next frames";
-    EXPECT_EQ(Shown(c.label()), c.shows());
+    EXPECT_TRUE(seen());
   }
 }
 
