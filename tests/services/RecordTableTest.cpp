@@ -43,6 +43,8 @@
 #include "ingame/UIInGame_MoveLimit.h"
 #include "match/MatchManager.h"
 #include "meta/DailyGiftPop.h"
+#include "meta/GardenPop.h"
+#include "meta/GardenPopups.h"
 #include "meta/LevelManager.h"
 #include "meta/ShopPop.h"
 #include "meta/UIWorldMap.h"
@@ -59,13 +61,13 @@ DialogManager* dm() { return Current<DialogManager>(); }
 MatchManager* mm() { return Current<MatchManager>(); }
 UIWorldMap* map() { return Current<UIWorldMap>(); }
 
-// The number a label shows, whatever its digit grouping; -1 without digits.
-long long Shown(const eng::Label* l) {
-  if (!l) return -1;
+// The digits of a text, whatever its grouping: what a count-up and a
+// formatted label of the same number agree on.
+std::string Digits(const std::string& text) {
   std::string digits;
-  for (char c : l->text())
+  for (char c : text)
     if (c >= '0' && c <= '9') digits += c;
-  return digits.empty() ? -1 : std::stoll(digits);
+  return digits;
 }
 
 class RecordTable : public ::testing::Test {
@@ -174,17 +176,15 @@ class RecordTable : public ::testing::Test {
       if (b->item && b->item->itemType != ItemType::Normal) ++n;
     return n;
   }
+  static GardenPop* Garden() { return eng::Node::FindObjectOfType<GardenPop>(); }
   static GameData& Data() { return gm()->GameData(); }
   static const WorldMapAdRewardData& FreeRow() {
     const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
     return rows.at(size_t(Data().FreeRewardnowindex) % rows.size());
   }
-  // What the store holds under `key` as the next start reads it: the file
-  // reopened, and the game's own record left as it is.
-  int OnDisk(const std::string& key) {
-    eng::PlayerPrefs::Open(prefs);
-    return SecurityPlayerPrefs::GetInt(key, -1);
-  }
+  // The store as the next start reads it: the file reopened (what is not on
+  // disk yet is dropped), the game's own record left as it is.
+  void Reopen() { eng::PlayerPrefs::Open(prefs); }
 
   std::string prefs;
   std::shared_ptr<ScriptedVideoAdSdk> video = std::make_shared<ScriptedVideoAdSdk>();
@@ -200,6 +200,7 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
   struct Paid {
     std::string key;
     int value;
+    std::string text = {};  // a key of text: its value
   };
   struct Case {
     const char* name;
@@ -208,8 +209,9 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     std::function<std::vector<Paid>()> expect;  // asked after `arrive`
     std::function<void()> earn;
     std::function<eng::Label*()> label;  // none: what `shows` counts is on the board
-    std::function<long long()> shows;
-    long long atLeast = -1;  // without a label: the least that `shows` counts once paid
+    std::function<long long()> shows;    // the number the label shows
+    long long atLeast = -1;              // without a label: the least that `shows` counts once paid
+    std::function<std::string(long long)> format = [](long long n) { return std::to_string(n); };
   };
   const auto coins = [] { return Data().MyGold; };
   const auto freeReward = [&] {
@@ -325,6 +327,22 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
          Top<OneButtonPopup>()->OnOKClickButton();
        },
        nullptr, [] { return (long long)SpecialsOnBoard(); }, 1},
+      {"the garden's collect, three times over", RewardVideoPlace::Garden_Collecting,
+       [&] {
+         OnTheMap();
+         ASSERT_TRUE(GardenPop::OpenGarden());
+         ASSERT_TRUE(Until([] { return Garden() && GardenPop::IsGardenOpen(); }, 120));
+         engine->StepFrames(5);
+         ASSERT_EQ(Garden()->MyAir(), Decimal::Zero);
+         // an hour away, held until collected, as the garden's opening offers it
+         Garden()->PromiseAir(Decimal(600), true);
+         Garden()->OpenCollectPopup(Garden_CollectPopup::CollectPopupType::AFK, 3600, 43200, Decimal(600));
+       },
+       [] { return std::vector<Paid>{{"GardenMyAir", -1, "1800"}}; },
+       [] { Garden()->collectPopup()->OnShowAdButtonClicked(); },
+       [] { return Garden() ? dynamic_cast<eng::Label*>(Garden()->FindDescendant("AirLabel")) : nullptr; },
+       [] { return std::stoll(Garden()->MyAir().ToString()); }, -1,
+       [](long long air) { return GardenPop::GetAirCurrencyText(Decimal(air)); }},
       {"a booster pack bought", RewardVideoPlace::None, [&] { BoosterOffer(33); },
        [] {
          auto* buy = Top<ItemBuyPop>();
@@ -355,25 +373,41 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     const int shownBefore = video->Count("show:rewarded");
     c.earn();
     engine->Step();  // the frame it is earned in
+    // what the store holds under each key paid, as text
+    const auto holds = [&](const Paid& p) {
+      const std::string want = p.text.empty() ? std::to_string(p.value) : p.text;
+      const std::string has =
+          p.text.empty() ? std::to_string(SecurityPlayerPrefs::GetInt(p.key, -1)) : SecurityPlayerPrefs::GetString(p.key);
+      return ::testing::AssertionResult(has == want) << p.key << " holds " << has << ", not " << want;
+    };
     const auto stored = [&] {
       for (const Paid& p : paid)
-        if (SecurityPlayerPrefs::GetInt(p.key, -1) != p.value) return false;
+        if (!holds(p)) return false;
       return true;
     };
-    const auto seen = [&] { return c.label ? Shown(c.label()) == c.shows() : c.shows() >= c.atLeast; };
+    const auto seen = [&] {
+      if (!c.label) return c.shows() >= c.atLeast;
+      const eng::Label* l = c.label();
+      return l && Digits(l->text()) == Digits(c.format(c.shows()));
+    };
     ASSERT_TRUE(Until([&] { return stored() && seen(); }, 900))
-        << "the label shows " << (c.label && c.label() ? c.label()->text() : "nothing") << ", not " << c.shows();
+        << "the label shows " << (c.label && c.label() ? c.label()->text() : "nothing") << ", not "
+        << c.format(c.shows());
     EXPECT_EQ(video->Count("show:rewarded"), shownBefore + (c.place != RewardVideoPlace::None)) << "one video";
+    Reopen();
+    for (const Paid& p : paid) EXPECT_TRUE(holds(p)) << "on disk";
     for (const Paid& p : paid) {
-      EXPECT_EQ(OnDisk(p.key), p.value) << p.key;
       if (p.key == RecordKeys::kGold) {
         EXPECT_EQ(Data().MyGold, p.value) << "paid once";
       }
     }
     // the frames after pay nothing more
     engine->StepFrames(60);
-    for (const Paid& p : paid) EXPECT_EQ(OnDisk(p.key), p.value) << p.key << " after the next frames";
-    EXPECT_TRUE(seen());
+    Reopen();
+    for (const Paid& p : paid) EXPECT_TRUE(holds(p)) << "after the next frames";
+    EXPECT_TRUE(Until(seen, 600)) << "the label settles on "
+                                  << (c.label && c.label() ? c.label()->text() : "nothing") << ", not "
+                                  << c.format(c.shows());
   }
 }
 
