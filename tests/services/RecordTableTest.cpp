@@ -39,6 +39,7 @@
 #include "ingame/ItemBuyPop.h"
 #include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/MissionPop.h"
+#include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_MoveLimit.h"
 #include "match/MatchManager.h"
@@ -85,6 +86,7 @@ class RecordTable : public ::testing::Test {
     SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
     SecurityPlayerPrefs::SetInt(RecordKeys::kGold, 5000);
     SecurityPlayerPrefs::SetBool("ItemCovers0", false);  // the first booster's slot open
+    SecurityPlayerPrefs::SetBool(SpecialStageBonusPop::IS_FIRST_SPECIAL_STAGE_BONUS_KEY, false);  // its video offered
     eng::PlayerPrefs::Save();
     Services::Backends b;
     b.network1 = video;
@@ -175,6 +177,9 @@ class RecordTable : public ::testing::Test {
     for (Board* b : mm()->Boards)
       if (b->item && b->item->itemType != ItemType::Normal) ++n;
     return n;
+  }
+  static const SpecialLevelData& SpecialStage() {
+    return Current<TableDataManager>()->specialLevelDatas.at(1);  // a stage that pays air
   }
   static GardenPop* Garden() { return eng::Node::FindObjectOfType<GardenPop>(); }
   static GameData& Data() { return gm()->GameData(); }
@@ -343,6 +348,42 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
        [] { return Garden() ? dynamic_cast<eng::Label*>(Garden()->FindDescendant("AirLabel")) : nullptr; },
        [] { return std::stoll(Garden()->MyAir().ToString()); }, -1,
        [](long long air) { return GardenPop::GetAirCurrencyText(Decimal(air)); }},
+      {"the special stage's bonus air twice over", RewardVideoPlace::InGame_SpecialStageBonusMultiply,
+       [&] {
+         InLevel(SpecialStage().levelNum, 20);
+         mm()->GameScore = 1500;
+         mm()->ChangeMatchState(MatchState::GameClear);
+         ASSERT_TRUE(Until([] { return Top<SpecialStageBonusPop>() && Top<SpecialStageBonusPop>()->showADButton &&
+                                       Top<SpecialStageBonusPop>()->showADButton->activeInHierarchy(); },
+                           600));
+       },
+       [] {
+         const Decimal stored = Decimal::Parse(SecurityPlayerPrefs::GetString("GardenMyAir", "0")).value_or(0);
+         const Decimal extra = Top<SpecialStageBonusPop>()->bonusWater * Decimal(SpecialStageBonusPop::adMultiply - 1);
+         return std::vector<Paid>{{"GardenMyAir", -1, (stored + extra).ToString()}};
+       },
+       [&] {
+         Top<SpecialStageBonusPop>()->ShowAdButtonClicked();
+         ASSERT_TRUE(Until([] { return Top<GameResultPop>() != nullptr; }, 600)) << "the result follows";
+         Top<GameResultPop>()->PlayExit();
+         OnTheMap();
+         ASSERT_TRUE(GardenPop::OpenGarden());
+       },
+       [] { return Garden() ? dynamic_cast<eng::Label*>(Garden()->FindDescendant("AirLabel")) : nullptr; },
+       [] { return std::stoll(Garden()->MyAir().ToString()); }, -1,
+       [](long long air) { return GardenPop::GetAirCurrencyText(Decimal(air)); }},
+      {"the stars of a first clear", RewardVideoPlace::None,
+       [&] {
+         InLevel(37, 20);
+         mm()->GameScore = 3500;
+       },
+       [] { return std::vector<Paid>{{RecordKeys::kStar, Data().MyStar + 3}}; },
+       [&] {
+         mm()->ChangeMatchState(MatchState::GameClear);
+         ASSERT_TRUE(Until([] { return Top<GameResultPop>() != nullptr; }, 600));
+         Top<GameResultPop>()->PlayExit();
+       },
+       [] { return map()->starLabel.get(); }, [] { return (long long)Data().MyStar; }},
       {"a booster pack bought", RewardVideoPlace::None, [&] { BoosterOffer(33); },
        [] {
          auto* buy = Top<ItemBuyPop>();
