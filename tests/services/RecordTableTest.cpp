@@ -37,6 +37,7 @@
 #include "ingame/GameResultPop.h"
 #include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/ItemBuyPop.h"
+#include "ingame/LevelPopups.h"
 #include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/MissionPop.h"
 #include "ingame/SpecialStageBonusPop.h"
@@ -118,7 +119,7 @@ class RecordTable : public ::testing::Test {
   void OnTheMap() {
     if (gm()->GetGameState() != GAMESTATE::WorldMap) {
       dm()->CloseAll();
-      LevelPopups_EndLevel();
+      LevelPopups::EndLevelIfInGame();  // as the level's popups leave it
     }
     ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap && map() && map()->IsShown(); }, 900));
     for (int i = 0; i < 900 && !(gm()->IsTouch && dm()->m_backDialogList.empty()); ++i) {
@@ -126,10 +127,6 @@ class RecordTable : public ::testing::Test {
       engine->Step();
     }
     ASSERT_TRUE(gm()->IsTouch && dm()->m_backDialogList.empty()) << "the map never settled";
-  }
-  void LevelPopups_EndLevel() {
-    if (mm() && mm()->GameField) mm()->GameField->SetActive(false);
-    gm()->ChangeGameState(GAMESTATE::WorldMap);
   }
   // A stage in play on a level of the test's own, past its goal popup.
   void InLevel(int stage, int moves, bool pastGoals = true) {
