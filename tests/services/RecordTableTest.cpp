@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Campaign.h"
+#include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
@@ -115,8 +116,9 @@ class RecordTable : public ::testing::Test {
   }
 
   bool Until(const std::function<bool()>& pred, int frames) { return engine->StepUntil(pred, frames); }
-  // The map shown and ready for a tap, every popup closed.
+  // The map shown and ready for a tap, the garden and every popup closed.
   void OnTheMap() {
+    if (GardenPop::IsGardenOpen()) GardenPop::CloseGarden();
     if (gm()->GetGameState() != GAMESTATE::WorldMap) {
       dm()->CloseAll();
       LevelPopups::EndLevelIfInGame();  // as the level's popups leave it
@@ -151,9 +153,12 @@ class RecordTable : public ::testing::Test {
       if (auto* t = dynamic_cast<T*>(it->get()); t && t->activeInHierarchy()) return t;
     return nullptr;
   }
-  // The OK of the two-button popup on top, as a tap does.
+  // The OK of the two-button popup on top (the dialogs', or the garden's own),
+  // as a tap does.
   static void PressOK() {
     auto* pop = Top<TwoButtonPopup>();
+    for (TwoButtonPopup* p : eng::Node::FindObjectsOfType<TwoButtonPopup>())
+      if (!pop && p->activeInHierarchy()) pop = p;
     ASSERT_NE(pop, nullptr);
     auto* ok = dynamic_cast<eng::UIButton*>(pop->FindDescendant("OKButton"));
     ASSERT_TRUE(ok && ok->onClick);
@@ -345,6 +350,26 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
        [] { return Garden() ? dynamic_cast<eng::Label*>(Garden()->FindDescendant("AirLabel")) : nullptr; },
        [] { return std::stoll(Garden()->MyAir().ToString()); }, -1,
        [](long long air) { return GardenPop::GetAirCurrencyText(Decimal(air)); }},
+      {"the garden's first watering", RewardVideoPlace::Garden_TopRight,
+       [&] {
+         OnTheMap();
+         ASSERT_TRUE(GardenPop::OpenGarden());
+         ASSERT_TRUE(Until([] { return Garden() && GardenPop::IsGardenOpen(); }, 120));
+         ASSERT_TRUE(Garden()->wateringButton()->state.isFirstWatering);
+       },
+       [] {
+         return std::vector<Paid>{{"GardenIsFirstWatering", -1, "False"}, {"GardenWateringCoolIndex", 0}};
+       },
+       [&] {
+         Garden()->wateringButton()->OnWateringButtonClicked();
+         PressOK();
+       },
+       [] {
+         GardenPop* g = Garden();
+         return g ? dynamic_cast<eng::Label*>(g->FindDescendant("CoolTimeLabel")) : nullptr;
+       },
+       [] { return (long long)Garden()->wateringButton()->state.RemainingSeconds(ClockTicks::Now()); }, -1,
+       [](long long seconds) { return TimeManager::GetStringTimeFromSecond(seconds); }},
       {"the special stage's bonus air twice over", RewardVideoPlace::InGame_SpecialStageBonusMultiply,
        [&] {
          InLevel(SpecialStage().levelNum, 20);
