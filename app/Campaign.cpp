@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/Autoplay.h"
+#include "app/GameServices.h"
 #include "board/ItemManager.h"
 #include "board/PanelManager.h"
 #include "core/DialogManager.h"
@@ -15,7 +16,6 @@
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
-#include "services/Services.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
@@ -26,9 +26,10 @@
 
 namespace {
 GameManager* GM() { return Current<GameManager>(); }
-}  // namespace
 
-void RegisterGameParts() {
+// `services` none: the desktop's, made when the scene is first built (after
+// the command line has named the data folder).
+void RegisterParts(std::shared_ptr<const Services::Backends> services) {
   Scenes::ClearGameParts();
   Scenes::AddGamePart(&MetaScene::AddToGameScene);
   Scenes::AddGamePart(&UIInGame::AddToGameScene);
@@ -39,7 +40,9 @@ void RegisterGameParts() {
   });
   Scenes::AddGamePart(&MissionManager::AddToGameScene);
   Scenes::AddGamePart(&MatchManager::AddToGameScene);
-  Scenes::AddGamePart(&Services::AddDesktopToGameScene);
+  Scenes::AddGamePart([services](Scenes::GameScene& g) {
+    GameServices::AddToGameScene(g, services ? *services : Services::Desktop());
+  });
   // the level driver's ports, composed once from the parts above
   Scenes::AddGamePart([](Scenes::GameScene&) {
     MatchManager* mm = Current<MatchManager>();
@@ -51,8 +54,14 @@ void RegisterGameParts() {
     mm->SetPorts(ports);
   });
   // the frame's port, handed in once before anything runs
-  static Services::Frame frame;
+  static Services::FrameOver<GameFrame> frame;
   FramePort::Hand(&frame);
+}
+}  // namespace
+
+void RegisterGameParts() { RegisterParts(nullptr); }
+void RegisterGameParts(const Services::Backends& services) {
+  RegisterParts(std::make_shared<const Services::Backends>(services));
 }
 
 namespace {

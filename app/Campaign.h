@@ -14,9 +14,14 @@ struct CampaignOptions {
   int waitFrames = 60 * 30;       // frames the map or a screen change may take
 };
 
-// Adds the game's parts (meta game, HUD, board, goals, level driver) to the
-// game scene; the window and the campaign build the same scene.
+namespace Services { struct Backends; }
+
+// Adds the game's parts (meta game, HUD, board, goals, level driver, the
+// services over the desktop's backends) to the game scene; the window and
+// the campaign build the same scene.
 void RegisterGameParts();
+// The same over other backends (tests).
+void RegisterGameParts(const Services::Backends& services);
 
 // 0 when every stage of the range is cleared (or was already); 1 when a stage
 // could not be cleared, was locked, had no level, or a wait ran out; 2 for a

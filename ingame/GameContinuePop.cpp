@@ -121,14 +121,9 @@ void GameContinuePop::Click_Continue() {
   if (VideoOffered()) {
     RewardedVideoPort& ads = RewardedVideoPort::Get();
     HideSadGirlAnim();
-    // the popup stays while the video shows; its reward continues the level
-    ads.ShowRewardedVideo(RewardVideoPlace::InGame_Continue, [h = eng::Handle<GameContinuePop>(this)] {
-      GameContinuePop* p = h.get();
-      if (!p || p->acted) return;
-      if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
-      p->acted = true;
-      if (MissionManager* m = Current<MissionManager>()) m->ContinueBonus(p->continueType);
-    });
+    // the popup stays while the video shows; without an action of its own:
+    // the place's row pays it, every popup closed and the level continued
+    ads.ShowRewardedVideo(RewardVideoPlace::InGame_Continue, nullptr);
     return;
   }
   continugoldchk();

@@ -3,6 +3,7 @@
 #include "core/DialogManager.h"
 #include "engine/Debug.h"
 #include "ingame/GameContinuePop.h"
+#include "ingame/GameResultPop.h"
 #include "ingame/LevelPopups.h"
 #include "ingame/MissionManager.h"
 #include "meta/MenuManager.h"
@@ -39,6 +40,12 @@ void GameScreens::PayWorldMapTopRight() {
 
 void GameScreens::SetWorldMapAdButton() {
   if (UIWorldMap* map = Current<UIWorldMap>(); map && map->IsShown()) map->SetAdButton();
+}
+
+void GameScreens::PlayNextStage() {
+  DialogManager* dm = Current<DialogManager>();
+  auto* pop = dm ? dm->GetDialog<GameResultPop>(DialogIds::GameResultPopup_NativeAds) : nullptr;
+  if (pop && pop->activeInHierarchy() && pop->nextlevel && pop->nextlevel->activeInHierarchy()) pop->nextlevelclick();
 }
 
 void GameScreens::RefreshWorldMap() {

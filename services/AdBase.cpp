@@ -10,27 +10,6 @@
 #include "services/AdManager.h"
 #include "services/FirebaseManager.h"
 
-std::string RewardVideoPlaceName(RewardVideoPlace place) {
-  static constexpr const char* kNames[] = {"None",
-                                           "GameShop",
-                                           "WorldMap_TopRight",
-                                           "DailyRewardMultiply",
-                                           "InGame_MovePlus",
-                                           "InGame_ResultMultiply",
-                                           "InGame_Continue",
-                                           "InGame_FlyingBox",
-                                           "InGame_RandomCandy",
-                                           "Garden_Collecting",
-                                           "Garden_Plant_Skip",
-                                           "Garden_Upgrade_Skip",
-                                           "Garden_Plant_Remove",
-                                           "Garden_TopRight",
-                                           "InGame_SpecialStageBonusMultiply",
-                                           "MAX"};
-  const int v = static_cast<int>(place);
-  return v >= 0 && v < int(std::size(kNames)) ? kNames[v] : "";
-}
-
 std::optional<double> ReloadBackoff::Failed() {
   if (gaveUp()) return std::nullopt;
   const double wait = std::min(kMaxSeconds, kFirstSeconds * std::pow(2.0, failures_));

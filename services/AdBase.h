@@ -7,10 +7,8 @@
 #include <string>
 
 #include "core/TimeManager.h"
+#include "core/VideoRewards.h"
 #include "engine/Node.h"
-
-// The place's name as the analytics send it ("InGame_Continue"); "" past the list.
-std::string RewardVideoPlaceName(RewardVideoPlace place);
 
 // Reloads after failures wait 1, 2, 4 ... up to 60 s and stop after 8 in a
 // row; a later readiness question may start one more round, at most once a

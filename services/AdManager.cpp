@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/GameManager.h"
-#include "core/ServiceScreens.h"
 #include "core/VideoRewards.h"
 #include "engine/Debug.h"
 
@@ -84,29 +83,9 @@ std::optional<AdManager::Request> AdManager::TakeReward(AdBase* from) {
 void AdManager::VideoEnded(AdBase* from) {
   if (inFlight_ && inFlight_->adapter.get() != from) return;  // another network's video is up
   IsRewardShowAd = false;
+  std::optional<Request> dropped = std::move(inFlight_);
   inFlight_.reset();
+  if (dropped) VideoOutcomes::Get().Skipped(dropped->place);
 }
 
-void AdManager::GameReward(const Request& r) {
-  ServiceScreens& screens = ServiceScreens::Get();
-  const VideoPays pays = VideoRewards::For(r.place);
-  switch (pays) {
-    case VideoPays::ContinueLevel:
-      screens.ContinueLevel();
-      return;
-    case VideoPays::ShopFreeReward:
-      if (screens.PayGardenShop() || screens.PayShop()) return;
-      break;
-    default: break;
-  }
-  if (r.action) {
-    auto action = r.action;
-    action();
-    return;
-  }
-  if (pays == VideoPays::MapFreeReward) {
-    screens.PayWorldMapTopRight();
-    return;
-  }
-  Debug::LogWarning("a watched video of " + RewardVideoPlaceName(r.place) + " had no reward to pay");
-}
+void AdManager::GameReward(const Request& r) { VideoOutcomes::Get().Watched(r.place, r.action); }

@@ -1,9 +1,10 @@
 #pragma once
 // The rewarded-video mediation: whether a network has a video for a place,
-// which network shows it, and the one place where a watched video's reward
-// takes effect. A reward belongs to the request that earned it: the action
-// and the place travel with the request, so a video that is closed early,
-// fails or is refused pays nothing, then or later.
+// which network shows it, and what became of it: watched or ended short, told
+// once per video through VideoOutcomes (the game pays by the place's row). A
+// reward belongs to the request that earned it: the action and the place
+// travel with the request, so a video that is closed early, fails or is
+// refused pays nothing, then or later.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,10 +43,10 @@ class AdManager : public eng::Node, public RewardedVideoPort {
   // adapter is in flight).
   std::optional<Request> TakeReward(AdBase* from);
   // The video ended (closed, skipped, failed): the flag goes down and a
-  // request not yet paid is dropped.
+  // request not yet paid is dropped, told as skipped.
   void VideoEnded(AdBase* from);
 
-  // Applies the reward of a watched video, routed by its place.
+  // A watched video's request, told to the game, which pays it.
   static void GameReward(const Request& r);
 
  private:

@@ -8,7 +8,6 @@
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/ServiceScreens.h"
 #include "engine/Debug.h"
-#include "ingame/GameResultPop.h"
 #include "services/AdManager.h"
 
 using eng::Debug;
@@ -58,10 +57,7 @@ void AdMob_Manager::OnCallToAction() {
     if (nativeSdk) nativeSdk->Click(NativeAdPart::CallToAction);
     return;
   }
-  // Our own ad: "Play" plays the next stage, as the result's next does once it shows.
-  DialogManager* dm = Current<DialogManager>();
-  auto* pop = dm ? dm->GetDialog<GameResultPop>(DialogIds::GameResultPopup_NativeAds) : nullptr;
-  if (pop && pop->activeInHierarchy() && pop->nextlevel && pop->nextlevel->activeInHierarchy()) pop->nextlevelclick();
+  ServiceScreens::Get().PlayNextStage();  // our own ad
 }
 
 bool AdMob_Manager::IsAdReady(RewardVideoPlace) {

@@ -1,7 +1,6 @@
 #include "services/Services.h"
 
 #include <sstream>
-#include <typeinfo>
 
 #include "core/BaseDialog.h"
 #include "core/GameManager.h"
@@ -9,15 +8,12 @@
 #include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/ServiceRequests.h"
-#include "core/ServiceScreens.h"
 #include "engine/Device.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/UIPanel.h"
-#include "meta/GameScreens.h"
-#include "meta/MetaServices.h"
 #include "services/AdManager.h"
 #include "services/AdMob_Manager.h"
 #include "services/DesktopAnalyticsSdk.h"
@@ -88,28 +84,9 @@ class Requests : public ServiceRequests {
   void Quit() override { Native_Brige::Application_Quit(); }
 };
 
-Requests& TheRequests();
-
-// The meta game's outside: the cloud save through the game service; the
-// sandbox store and the privacy page as the desktop has them.
-class Meta : public DesktopMetaServices {
- public:
-  void OpenSavedGame(bool save) override { TheRequests().Cloud(save); }
-};
-
-Meta& TheMeta() {
-  static Meta meta;
-  return meta;
-}
-
 Requests& TheRequests() {
   static Requests requests;
   return requests;
-}
-
-GameScreens& TheScreens() {
-  static GameScreens screens;
-  return screens;
 }
 
 // The busy indicator's circle turns while shown, in real time (the game may be paused).
@@ -143,8 +120,6 @@ class ServicesRoot : public eng::Node {
  public:
   void OnDestroy() override {
     if (&ServiceRequests::Get() == &TheRequests()) ServiceRequests::Hand(nullptr);
-    if (&MetaServices::Get() == &TheMeta()) MetaServices::Install(nullptr);
-    if (&ServiceScreens::Get() == &TheScreens()) ServiceScreens::Hand(nullptr);
   }
 };
 }  // namespace
@@ -186,13 +161,6 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   adbrix->sdk = b.attribution;
   adbrix->Init();
   ServiceRequests::Hand(&TheRequests());
-  // Tests may have handed in screens of their own.
-  ServiceScreens& screens = ServiceScreens::Get();
-  if (typeid(screens) == typeid(ServiceScreens)) ServiceScreens::Hand(&TheScreens());
-  // Tests may have installed meta services of their own.
-  MetaServices& current = MetaServices::Get();
-  if (typeid(current) == typeid(MetaServices) || typeid(current) == typeid(DesktopMetaServices))
-    MetaServices::Install(&TheMeta());
 
   Game_Center::Register();
   auto* gpgs = root->AddChild<GPGS_Manager>("GPGS_Manager");
@@ -231,21 +199,20 @@ void AddToGameScene(Scenes::GameScene& scene, const Backends& b) {
   ads->InitAdapters();
 }
 
-void AddDesktopToGameScene(Scenes::GameScene& scene) { AddToGameScene(scene, Desktop()); }
 
-bool Frame::IsRewardShowAd() {
+bool IsRewardShowAd() {
   AdManager* m = Current<AdManager>();
   return m && m->IsRewardShowAd;
 }
 
-void Frame::CompareAchivenment(int type, int value) {
+void CompareAchivenment(int type, int value) {
   if (GPGS_Manager* g = Current<GPGS_Manager>()) g->CompareAchivenment(type, value);
 }
 
-bool Frame::IsOnline() { return Native_Brige::isOnline(); }
-std::string Frame::GetLanguage() { return Native_Brige::GetLanguage(); }
+bool IsOnline() { return Native_Brige::isOnline(); }
+std::string GetLanguage() { return Native_Brige::GetLanguage(); }
 
-bool Frame::IsSignedIn() {
+bool IsSignedIn() {
   GPGS_Manager* g = Current<GPGS_Manager>();
   return g && g->SignedIn();
 }

@@ -3,8 +3,9 @@
 // networks, the game service, analytics and attribution, the social network
 // and the host bridge, each over the backends given.
 #include <memory>
+#include <string>
 
-#include "meta/GameFrame.h"
+#include "core/FramePort.h"
 #include "services/AnalyticsSdk.h"
 #include "services/GameServiceSdk.h"
 #include "services/SocialSdk.h"
@@ -34,18 +35,26 @@ const Backends& Desktop();
 
 // Adds the services' objects under the scene's manager holder.
 void AddToGameScene(Scenes::GameScene& scene, const Backends& backends);
-// The same with the desktop backends (the game's own scene part).
-void AddDesktopToGameScene(Scenes::GameScene& scene);
 
-// The frame's port with the services' answers: the video showing, the
-// achievements, the host and the game service's sign-in.
-class Frame : public GameFrame {
+// The services' answers to the frame: the video showing, the achievements,
+// the host and the game service's sign-in.
+bool IsRewardShowAd();
+void CompareAchivenment(int type, int value);
+bool IsOnline();
+std::string GetLanguage();
+bool IsSignedIn();
+
+// The frame's port with the services' answers over `Base`'s (the meta game's
+// in the game).
+template <class Base = FramePort>
+class FrameOver : public Base {
  public:
-  bool IsRewardShowAd() override;
-  void CompareAchivenment(int type, int value) override;
-  bool IsOnline() override;
-  std::string GetLanguage() override;
-  bool IsSignedIn() override;
+  bool IsRewardShowAd() override { return Services::IsRewardShowAd(); }
+  void CompareAchivenment(int type, int value) override { Services::CompareAchivenment(type, value); }
+  bool IsOnline() override { return Services::IsOnline(); }
+  std::string GetLanguage() override { return Services::GetLanguage(); }
+  bool IsSignedIn() override { return Services::IsSignedIn(); }
 };
+using Frame = FrameOver<>;
 
 }  // namespace Services

@@ -66,17 +66,6 @@ class Recorder : public SecurityPlayerPrefs::Listener {
   void OnSave() override { log.push_back("<flush>"); }
 };
 
-LevelData StarLevel(int moves = 20) {
-  LevelData l = GridLevel({});
-  l.isNormalMission = true;
-  l.missionDatas = {{MissionType::Normal, MissionKind::Red, 3}};
-  l.moveLimit = moves;
-  l.firstScoreRate = 1000;
-  l.secondScoreRate = 2000;
-  l.thirdScoreRate = 3000;
-  return l;
-}
-
 class LevelScreen : public InGameSceneTest {
  protected:
   // Starts a stage with the level and waits for play.

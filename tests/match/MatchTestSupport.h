@@ -91,6 +91,19 @@ inline LevelData GridLevel(std::vector<std::string> rows, bool spawn = false) {
   return d;
 }
 
+// A stuck grid with one goal (three red) and three star scores of 1000, 2000
+// and 3000: a level whose end the test decides.
+inline LevelData StarLevel(int moves = 20) {
+  LevelData l = GridLevel({});
+  l.isNormalMission = true;
+  l.missionDatas = {{MissionType::Normal, MissionKind::Red, 3}};
+  l.moveLimit = moves;
+  l.firstScoreRate = 1000;
+  l.secondScoreRate = 2000;
+  l.thirdScoreRate = 3000;
+  return l;
+}
+
 class MatchScene : public ::testing::Test {
  protected:
   std::unique_ptr<eng::Engine> engine;

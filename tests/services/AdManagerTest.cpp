@@ -157,6 +157,33 @@ TEST_F(AdManagerTest, AVideoClosedEarlyOrFailingPaysNothingThenOrLater) {
   EXPECT_EQ(screens.calls, std::vector<std::string>{"worldMap"});
 }
 
+// What the mediation tells of each video: watched or skipped, once, with its place.
+TEST_F(AdManagerTest, EachVideoIsToldOnceAsWatchedOrSkipped) {
+  struct Told : VideoOutcomes {
+    std::vector<std::string> log;
+    void Watched(RewardVideoPlace p, const std::function<void()>&) override {
+      log.push_back("watched " + RewardVideoPlaceName(p));
+    }
+    void Skipped(RewardVideoPlace p) override { log.push_back("skipped " + RewardVideoPlaceName(p)); }
+  } told;
+  VideoOutcomes::Hand(&told);
+  net1->shows["unit"] = {{VideoEnd::Skipped, 0}, {VideoEnd::Failed, 0}, {VideoEnd::Finished, 0}};
+  NoFill(*net2);
+  net3->shows["rewardedVideo"] = {{VideoEnd::Skipped, 0}};
+  Start();
+  for (P place : {P::InGame_FlyingBox, P::GameShop, P::InGame_Continue}) {
+    ASSERT_TRUE(ads->ShowRewardedVideo(place));
+    Seconds(2);
+  }
+  ads->ShowIndex = 2;
+  ASSERT_TRUE(ads->ShowRewardedVideo(P::Garden_TopRight));
+  Seconds(2);
+  VideoOutcomes::Hand(&payer);
+  EXPECT_EQ(told.log, (std::vector<std::string>{"skipped InGame_FlyingBox", "skipped GameShop", "watched InGame_Continue",
+                                                "skipped Garden_TopRight"}));
+  EXPECT_TRUE(screens.calls.empty()) << "nothing is paid by the mediation itself";
+}
+
 TEST_F(AdManagerTest, AnActionLeftJustAfterTheRequestBelongsToThatVideo) {
   net1->defaultShow.latency = 0.5;
   Start();

@@ -1,17 +1,19 @@
 #pragma once
-// A frame, the service loop and the screens' side of the services, recorded.
+// A frame, the service loop and the screens' side of the services, recorded;
+// watched videos paid by their rows onto the recorded screens, as in the game.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/GameManager.h"
 #include "core/ServiceScreens.h"
+#include "core/VideoRewards.h"
 #include "services/Services.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "services/ServiceLoop.h"
 
-struct RecordingScreens : ServiceScreens {
+struct RecordingScreens : ServiceScreens, VideoRewardScreens {
   std::vector<std::string> calls;
   bool gardenShopOpen = false, shopShown = false;
   void ContinueLevel() override { calls.push_back("continue"); }
@@ -39,8 +41,10 @@ class ServicesFrame {
     engine = std::make_unique<eng::Engine>();
     pump = eng::Node::Create<ServiceLoopPump>("ServiceLoop", nullptr);
     ServiceScreens::Hand(&screens);
+    VideoOutcomes::Hand(&payer);
   }
   ~ServicesFrame() {
+    VideoOutcomes::Hand(nullptr);
     ServiceScreens::Hand(nullptr);
     engine.reset();
     ServiceLoop::Get().Clear();
@@ -52,5 +56,6 @@ class ServicesFrame {
   std::unique_ptr<eng::Engine> engine;
   eng::Node* pump = nullptr;
   RecordingScreens screens;
+  VideoRewards::Payer payer{screens};
   Services::Frame frame;
 };

@@ -1,0 +1,11 @@
+#pragma once
+// The services as the game composes them: the services' objects, the screens
+// that answer them, the payer of watched videos and the meta game's outside
+// (the cloud save through the game service), handed in while the scene lives.
+#include "services/Services.h"
+
+namespace Scenes { struct GameScene; }
+
+namespace GameServices {
+void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends);
+}  // namespace GameServices
