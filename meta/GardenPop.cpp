@@ -293,10 +293,14 @@ void GardenPop::LoadDatas() {
 }
 
 void GardenPop::SaveDatas() {
+  GardenStore::SaveCloseTime(ClockTicks::Now());
+  SavePots();
+}
+
+void GardenPop::SavePots() {
   for (size_t i = 0; i < rows_.size() && i < records_.size(); ++i)
     if (PlantSlotContainer* r = rows_[i].get()) records_[i].slotDatas = r->GetPlantSlotDatas();
   GardenStore::SaveRecords(records_);
-  GardenStore::SaveCloseTime(ClockTicks::Now());
   // the rows' unlocks and the rest of the balance are stored as they change
   SettleEarnings();
   GardenStore::Flush();

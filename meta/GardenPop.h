@@ -121,6 +121,9 @@ class GardenPop : public eng::Node {
 
   void LoadDatas();
   void SaveDatas();
+  // The pots as they stand and what they earned, on disk now; the close time
+  // is left alone (it is only written when the garden stops earning live).
+  void SavePots();
   void OpenCollectPopup_AFK();
 
   // Opens the coin shop over the garden; by default the game's coin shop dialog.

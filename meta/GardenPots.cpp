@@ -252,6 +252,7 @@ void PlantSlot::OnPlantButtonClicked(int plantIndex) {
   isFirstPlanting_ = true;
   garden_->CloseMyGardenList();
   StartProgress();
+  garden_->SavePots();  // the air is spent and stored: the plant is too
 }
 
 bool PlantSlot::Upgrade() {
@@ -268,6 +269,7 @@ bool PlantSlot::Upgrade() {
   data_->plantedTime = ClockTicks::Now();
   plantingTime_ = plant->plantingTimes[size_t(data_->growth - 1)];
   StartProgress();
+  garden_->SavePots();
   return true;
 }
 
@@ -276,6 +278,7 @@ void PlantSlot::Remove() {
   progressRunning_ = false;
   isFirstPlanting_ = false;
   SetUI();
+  if (garden_) garden_->SavePots();
 }
 
 void PlantSlot::OnReduceButtonClicked() {
@@ -288,6 +291,7 @@ void PlantSlot::OnReduceButtonClicked() {
     if (!p || !p->data_ || !p->data_->isPlanting) return;
     p->data_->reduceButtonClickCount += 1;
     p->SetUI();
+    if (p->garden_) p->garden_->SavePots();  // a watched video's skip survives a kill
   });
 }
 

@@ -596,3 +596,45 @@ TEST_F(GardenTest, RemovingAPlantTakesAVideoAndCancellingKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pot bought with air, grown by a video or taken away by one is on disk by
+// the end of its frame: a kill with the garden still open keeps it.
+TEST_F(GardenTest, APotsChangeSurvivesAKillWithTheGardenOpen) {
+  StoreAir("100");
+  garden_->Open();
+  PlantFirstPot();
+  const Decimal left = garden_->MyAir();
+  KillAndRestart();
+  garden_->Open();
+  ASSERT_TRUE(Pot(0, 0)->PlantedSlotData().has_value()) << "the plant the air paid for";
+  ASSERT_TRUE(Pot(0, 0)->IsPlanting());
+  Pot(0, 0)->OnReduceButtonClicked();
+  video_->Watch();
+  ASSERT_FALSE(Pot(0, 0)->IsPlanting());  // the skip outlasts the rest of its growing
+  engine_->Step();  // the frame ends
+  KillAndRestart();
+  garden_->Open();
+  ASSERT_TRUE(Pot(0, 0)->PlantedSlotData().has_value());
+  EXPECT_FALSE(Pot(0, 0)->IsPlanting()) << "the watched skip";
+  EXPECT_EQ(garden_->MyAir(), left);
+
+  // grown to its last level, then removed by a video
+  PlantedSlotData top = *Pot(0, 0)->PlantedSlotData();
+  top.growth = Garden::PlantOf(GardenPop::Plants(), 0)->MaxLevel();
+  top.isPlanting = false;
+  Pot(0, 0)->Init(0, top);
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  Tap(garden_->plantInfoPopup()->removeButton());
+  Tap(garden_->removeTwoButtonPopup()->OKButton.get());
+  Seconds(0.5);
+  video_->Watch();
+  ASSERT_FALSE(Pot(0, 0)->PlantedSlotData().has_value());
+  engine_->Step();
+  KillAndRestart();
+  garden_->Open();
+  EXPECT_FALSE(Pot(0, 0)->PlantedSlotData().has_value()) << "the removal";
+}
+
+}  // namespace

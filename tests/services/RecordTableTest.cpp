@@ -48,6 +48,8 @@
 #include "meta/DailyGiftPop.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
+#include "meta/GardenPots.h"
+#include "meta/GardenStore.h"
 #include "meta/LevelManager.h"
 #include "meta/ShopPop.h"
 #include "meta/UIWorldMap.h"
@@ -184,6 +186,29 @@ class RecordTable : public ::testing::Test {
     return Current<TableDataManager>()->specialLevelDatas.at(1);  // a stage that pays air
   }
   static GardenPop* Garden() { return eng::Node::FindObjectOfType<GardenPop>(); }
+  static PlantSlot* FirstPot() { return Garden()->rows().at(0)->plantSlots.at(0).get(); }
+  // The garden open over the map, with air to spend.
+  void InTheGarden() {
+    OnTheMap();
+    PlayerRecord::GrantAir(Decimal(1000));
+    ASSERT_TRUE(GardenPop::OpenGarden());
+    ASSERT_TRUE(Until([] { return Garden() && GardenPop::IsGardenOpen(); }, 120));
+    engine->StepFrames(5);
+  }
+  // The first pot as stored is the first pot as shown.
+  static ::testing::AssertionResult FirstPotOnDisk() {
+    const GardenRecords disk = GardenStore::LoadRecords(1, GardenPop::Plants());
+    const std::optional<PlantedSlotData>& stored = disk.at(0).slotDatas.at(0);
+    const std::optional<PlantedSlotData>& shown = FirstPot()->PlantedSlotData();
+    if (stored.has_value() != shown.has_value())
+      return ::testing::AssertionFailure() << "the stored pot " << (stored ? "holds a plant" : "is empty");
+    if (shown && (stored->basicDataIdx != shown->basicDataIdx || stored->growth != shown->growth ||
+                  stored->isPlanting != shown->isPlanting ||
+                  stored->reduceButtonClickCount != shown->reduceButtonClickCount))
+      return ::testing::AssertionFailure() << "the stored pot grows level " << stored->growth << (stored->isPlanting ? ", planting" : "")
+                                           << " with " << stored->reduceButtonClickCount << " skips";
+    return ::testing::AssertionSuccess();
+  }
   static GameData& Data() { return gm()->GameData(); }
   static const WorldMapAdRewardData& FreeRow() {
     const auto& rows = Current<TableDataManager>()->worldMapAdRewardDatas;
@@ -208,6 +233,7 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     std::string key;
     int value;
     std::string text = {};  // a key of text: its value
+    std::function<::testing::AssertionResult()> check = {};  // a record the test reads back whole
   };
   struct Case {
     const char* name;
@@ -370,6 +396,37 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
        },
        [] { return (long long)Garden()->wateringButton()->state.RemainingSeconds(ClockTicks::Now()); }, -1,
        [](long long seconds) { return TimeManager::GetStringTimeFromSecond(seconds); }},
+      {"the first planting's skip", RewardVideoPlace::Garden_Plant_Skip,
+       [&] {
+         InTheGarden();
+         FirstPot()->OnPlantButtonClicked(0);
+         ASSERT_TRUE(FirstPot()->IsPlanting());
+       },
+       [] { return std::vector<Paid>{{GardenStore::kSlotDatas, 0, {}, FirstPotOnDisk}}; },
+       [] { FirstPot()->OnReduceButtonClicked(); }, nullptr,
+       [] { return (long long)!FirstPot()->IsPlanting(); }, 1},
+      {"an upgrade's skip", RewardVideoPlace::Garden_Upgrade_Skip,
+       [&] {
+         InTheGarden();
+         ASSERT_TRUE(FirstPot()->PlantedSlotData() && !FirstPot()->IsPlanting()) << "the first case's plant";
+         ASSERT_TRUE(FirstPot()->Upgrade());
+       },
+       [] { return std::vector<Paid>{{GardenStore::kSlotDatas, 0, {}, FirstPotOnDisk}}; },
+       [] { FirstPot()->OnReduceButtonClicked(); }, nullptr,
+       [] { return (long long)FirstPot()->PlantedSlotData()->reduceButtonClickCount + !FirstPot()->IsPlanting(); }, 1},
+      {"a plant taken away", RewardVideoPlace::Garden_Plant_Remove,
+       [&] {
+         InTheGarden();
+         ASSERT_TRUE(FirstPot()->PlantedSlotData().has_value());
+         Garden()->OpenPlantInfoPopup(FirstPot());
+         ASSERT_TRUE(Garden()->plantInfoPopup()->activeSelf());
+       },
+       [] { return std::vector<Paid>{{GardenStore::kSlotDatas, 0, {}, FirstPotOnDisk}}; },
+       [&] {
+         Garden()->plantInfoPopup()->OnRemoveButtonClicked();
+         PressOK();
+       },
+       nullptr, [] { return (long long)!FirstPot()->PlantedSlotData().has_value(); }, 1},
       {"the special stage's bonus air twice over", RewardVideoPlace::InGame_SpecialStageBonusMultiply,
        [&] {
          InLevel(SpecialStage().levelNum, 20);
@@ -438,6 +495,7 @@ TEST_F(RecordTable, EveryVideoPlaceAndEveryGrantIsPaidOnceOnDiskAndInItsLabel) {
     engine->Step();  // the frame it is earned in
     // what the store holds under each key paid, as text
     const auto holds = [&](const Paid& p) {
+      if (p.check) return p.check();
       const std::string want = p.text.empty() ? std::to_string(p.value) : p.text;
       const std::string has =
           p.text.empty() ? std::to_string(SecurityPlayerPrefs::GetInt(p.key, -1)) : SecurityPlayerPrefs::GetString(p.key);
