@@ -1,5 +1,7 @@
 #include "app/Campaign.h"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "app/Autoplay.h"
@@ -149,6 +151,9 @@ class Runner {
       const int next = i + 1 < stages.size() && stages[i + 1] == stages[i] + 1 ? stages[i + 1] : 0;
       rc = PlayStage(stages[i], next);
       cleared += rc == 0 ? 1 : 0;
+      // a level's nodes are freed all over the heap: hand the free pages back,
+      // so that a long run stays at the size of what it holds
+      malloc_trim(0);
     }
     const int now = FramePort::Get().HighestLevel();
     std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,

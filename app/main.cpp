@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     // per level on standard output; the game's own log lines go to the log only.
     if (eng::Debug::LogFileOpen()) eng::Debug::SetConsole(false);
     eng::Audio::Init(eng::Audio::Backend::Recording);
+    eng::Audio::SetRecordLimit(0);  // sources keep their clocks; the list of events is for tests
     int code = !opt.campaign.empty() ? RunCampaign(opt.campaign, s)
                : opt.autoplay.size() == 1 && ParseStageRange(opt.autoplay[0]) ? RunAutoplay(opt.autoplay[0], s)
                                                                               : RunAutoplayFiles(opt.autoplay, s);

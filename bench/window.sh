@@ -34,21 +34,44 @@ done
 [ -n "$peer" ] && [ -z "$media" ] && { echo "--peer needs --peer-media" >&2; exit 2; }
 for tool in Xvfb xdotool; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
 work=$(mktemp -d)
-pids=()
+# Every program started has a file in $work/running until it is stopped, also
+# when started from the subshells the figures are read through (an array there
+# would be lost), so that whatever way the script ends, it ends those still
+# running, and then its display.
+mkdir "$work/running"
+started() { : >"$work/running/$1"; }
+alive() {  # PID: running, not a zombie waiting for its parent
+  local st
+  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$st" ] && [ "$st" != Z ]
+}
+stop() {  # PID: asked to quit, killed if it has not after 3 s
+  if kill "$1" 2>/dev/null; then
+    for _ in $(seq 30); do alive "$1" || break; sleep 0.1; done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+  rm -f "$work/running/$1"
+}
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  trap - EXIT INT TERM HUP
+  local f
+  for f in "$work"/running/*; do [ -e "$f" ] && stop "$(basename "$f")"; done
+  [ -n "${xvfb:-}" ] && stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 if [ -z "$display" ]; then
   for n in $(seq 136 145); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
   [ -n "$display" ] || { echo "no free display in :136-:145" >&2; exit 1; }
 fi
+[ -e "/tmp/.X${display#:}-lock" ] && { echo "display $display is in use" >&2; exit 1; }
 Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
+kill -0 "$xvfb" 2>/dev/null || { xvfb=""; echo "Xvfb did not start on $display" >&2; exit 1; }
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 
 # a resource root like the checkout's whose time server never answers (a
@@ -72,13 +95,24 @@ measure() {
   awk -v m=$((m1 - m0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$secs" -v p="$(awk '/VmHWM/ {print $2}' /proc/$pid/status)" \
     'BEGIN { printf "%.2f %.2f %d\n", 100 * m / hz / s, 100 * w / hz / s, p }'
 }
-stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+# visible PID [SECONDS]: the first visible window of the process, polled
+# every 10 ms (xdotool's own --sync waits half a second between looks);
+# nothing when it has none in time or is gone
+visible() {
+  local w tries=$((${2:-10} * 100))
+  for _ in $(seq "$tries"); do
+    alive "$1" || return 0
+    w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.01
+  done
+}
 
 # the game: one scene, warmed up, then measured
 game_run() {  # ARGS... -> "main whole peak"
   "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 "$@" >"$work/game.log" 2>&1 &
   local pid=$!
-  pids+=("$pid")
+  started "$pid"
   sleep 5
   measure "$pid" 8
   stop "$pid"
@@ -89,23 +123,29 @@ game_first_frame() {
   t0=$(date +%s.%N)
   "$game" --res "$work/res" --data-dir "$data" --seed 1 --level 1 >"$work/game.log" 2>&1 &
   pid=$!
-  pids+=("$pid")
+  started "$pid"
   for _ in $(seq 200); do
     shown=$(sed -n 's/.*first frame shown at \([0-9.]*\).*/\1/p' "$work/game.log" | head -1)
     [ -n "$shown" ] && break
     sleep 0.05
   done
   stop "$pid"
-  awk -v a="$t0" -v b="${shown:-0}" 'BEGIN { printf "%.3f\n", (b > 0 ? b - a : -1) }'
+  [ -n "$shown" ] || { echo "the game showed no first frame in 10 s" >&2; return 1; }
+  awk -v a="$t0" -v b="$shown" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 # the peer: its endless board, waiting or swapped at every pair in turn
+peer_failed() {
+  echo "the peer showed no window in 10 s; the end of its output:" >&2
+  tail -5 "$work/peer.log" >&2
+}
 peer_start() {
-  (cd "$(dirname "$media")" && exec "$peer") >/dev/null 2>&1 &
+  (cd "$(dirname "$media")" && exec "$peer") >"$work/peer.log" 2>&1 &
   ppid_=$!
-  pids+=("$ppid_")
+  started "$ppid_"
   local win
-  win=$(xdotool search --sync --onlyvisible --pid "$ppid_" 2>/dev/null | head -1)
+  win=$(visible "$ppid_")
+  [ -n "$win" ] || { peer_failed; return 1; }
   sleep 2
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   xdotool key --window "$win" Down Return
@@ -132,6 +172,7 @@ peer_run() {  # waiting|cascade -> "main whole peak"
   if [ "$1" = cascade ]; then
     peer_swaps &
     clicker=$!
+    started "$clicker"
     sleep 2
   fi
   measure "$ppid_" 8
@@ -139,19 +180,20 @@ peer_run() {  # waiting|cascade -> "main whole peak"
   stop "$ppid_"
 }
 peer_first_frame() {
-  local t0 t1 pid
+  local t0 t1 pid win
   t0=$(date +%s.%N)
-  (cd "$(dirname "$media")" && exec "$peer") >/dev/null 2>&1 &
+  (cd "$(dirname "$media")" && exec "$peer") >"$work/peer.log" 2>&1 &
   pid=$!
-  pids+=("$pid")
-  xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1
+  started "$pid"
+  win=$(visible "$pid")
   t1=$(date +%s.%N)
   stop "$pid"
+  [ -n "$win" ] || { peer_failed; return 1; }
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 # figures: one line of values per run in $work/<row>.<who>
-add() { echo "$3" >>"$work/$1.$2"; }
+add() { [ -n "$3" ] || exit 1; echo "$3" >>"$work/$1.$2"; }  # a figure that failed ends the run
 for r in $(seq "$runs"); do
   echo "run $r of $runs" >&2
   read -r m w p < <(game_run --level 1 --swap-when-idle)
@@ -183,13 +225,14 @@ if [ "$campaign" = 1 ]; then
   echo "the campaign, headless" >&2
   "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --campaign 1-300 --seed 1 >"$work/campaign.log" 2>&1 &
   pid=$!
-  pids+=("$pid")
-  sleep 2
-  while kill -0 "$pid" 2>/dev/null; do
+  started "$pid"
+  # from its start, five times a second: "throughout" includes the first stage
+  while alive "$pid"; do
     awk '/VmRSS/ {print $2 / 1024}' /proc/$pid/status 2>/dev/null >>"$work/rss" || true
-    sleep 0.5
+    sleep 0.2
   done
   wait "$pid" 2>/dev/null || true
+  rm -f "$work/running/$pid"
 fi
 
 stats() {  # FILE -> "min median max"
@@ -218,6 +261,7 @@ row level_main "% of a core" "a level waiting for input, main thread"
 row peak MiB "peak memory in a window, in a level"
 row first s "exec to first frame (the peer: its window shown)"
 if [ -s "$work/rss" ]; then
-  awk 'NR == 1 { f = $1 } { if ($1 > m) m = $1; l = $1 } END {
+  # the first second is the program loading: "from" is after it, "at most" over the whole run
+  awk 'NR == 6 { f = $1 } { if ($1 > m) m = $1; l = $1 } END {
     printf "| headless memory over a 300-stage campaign | %.1f → %.1f MiB, at most %.1f | — | |\n", f, l, m }' "$work/rss"
 fi

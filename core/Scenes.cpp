@@ -180,13 +180,20 @@ std::optional<std::string> GoogleLogo::MovieFile() {
 
 void GoogleLogo::Start() {
   Starttime = eng::Time::realtimeSinceStartup();
+  DialogLayout::AddBox(this, "White", Scenes::kFullScreen, Color::white());
+  // A window shows its first frame, white, before the movie's decoder loads;
+  // a headless run opens it at once, its first frame being the movie's.
+  const eng::Renderer* r = eng::Renderer::Get();
+  if (r && !r->headless()) {
+    movieAfterFrame_ = eng::Time::frameCount();
+    return;
+  }
   if (!PlayMovie()) ShowTitleCard();
 }
 
 bool GoogleLogo::PlayMovie() {
   const std::optional<std::string> file = MovieFile();
   if (!file) return false;
-  DialogLayout::AddBox(this, "White", Scenes::kFullScreen, Color::white());
   auto* movie = AddChild<eng::MovieScreen>("Movie");
   movie->setDepth(1);
   eng::MovieScreen::Options o;
@@ -202,7 +209,6 @@ bool GoogleLogo::PlayMovie() {
 }
 
 void GoogleLogo::ShowTitleCard() {
-  DialogLayout::AddBox(this, "White", Scenes::kFullScreen, Color::white());
   auto* title = Scenes::AddLabel(this, "Title", "Pralinor", 110, Color::FromRGBA(0xf25c8fff), {0, 30}, Scenes::kTitleFont);
   title->SetOutline(Color::FromRGBA(0x7a2f5cff), 6);
   title->setLocalScale({0.6f, 0.6f, 1});
@@ -216,6 +222,11 @@ void GoogleLogo::ShowTitleCard() {
 }
 
 void GoogleLogo::Update() {
+  if (movieAfterFrame_ >= 0 && eng::Time::frameCount() > movieAfterFrame_) {
+    movieAfterFrame_ = -1;
+    Starttime = eng::Time::realtimeSinceStartup();  // the lead-in lasts from the movie's start
+    if (!PlayMovie()) ShowTitleCard();
+  }
   if (loading_ || eng::Time::realtimeSinceStartup() - Starttime <= kSeconds) return;
   loading_ = true;
   if (eng::Engine* e = eng::Engine::Get()) e->LoadScene(Scenes::kMain);

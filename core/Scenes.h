@@ -77,6 +77,7 @@ class GoogleLogo : public eng::Node {
   bool PlayMovie();
   void ShowTitleCard();
   bool loading_ = false;
+  int64_t movieAfterFrame_ = -1;  // in a window: the movie opens once this frame is shown
 };
 
 // "1.Main": two logos, then the one-time consent to the privacy policy and

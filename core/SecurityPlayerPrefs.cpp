@@ -1,7 +1,11 @@
 #include "core/SecurityPlayerPrefs.h"
 
-#include <openssl/evp.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <nettle/md5.h>
+#include <nettle/pbkdf2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -35,25 +39,39 @@ Derived& D() {
 }
 
 bool Pbkdf2(const std::string& password, const Bytes& salt, unsigned char* out, int len) {
-  return PKCS5_PBKDF2_HMAC_SHA1(password.data(), int(password.size()), salt.data(), int(salt.size()), 1000, len,
-                                out) == 1;
+  if (len <= 0) return false;
+  pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const uint8_t*>(password.data()), 1000, salt.size(),
+                   salt.data(), size_t(len), out);
+  return true;
 }
 
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-
-// One cipher object per call; nullopt when the bytes do not decipher.
+// AES-256 in CBC mode with PKCS#7 padding; nullopt when the bytes do not
+// decipher (not whole blocks, or the padding is wrong).
 std::optional<Bytes> Aes(const Bytes& in, bool encrypt) {
+  static_assert(sizeof Derived::key == AES256_KEY_SIZE && sizeof Derived::iv == AES_BLOCK_SIZE);
   const Derived& d = D();
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, d.key, d.iv, encrypt ? 1 : 0) != 1)
-    return std::nullopt;
-  Bytes out(in.size() + 16);
-  int n = 0, m = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &n, in.data(), int(in.size())) != 1) return std::nullopt;
-  if (EVP_CipherFinal_ex(ctx.get(), out.data() + n, &m) != 1) return std::nullopt;
-  out.resize(size_t(n + m));
+  uint8_t iv[AES_BLOCK_SIZE];
+  std::copy(std::begin(d.iv), std::end(d.iv), iv);
+  aes256_ctx ctx;
+  if (encrypt) {
+    const size_t pad = AES_BLOCK_SIZE - in.size() % AES_BLOCK_SIZE;
+    Bytes out(in);
+    out.insert(out.end(), pad, static_cast<unsigned char>(pad));
+    aes256_set_encrypt_key(&ctx, d.key);
+    cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes256_encrypt), AES_BLOCK_SIZE, iv, out.size(),
+                out.data(), out.data());
+    return out;
+  }
+  if (in.empty() || in.size() % AES_BLOCK_SIZE != 0) return std::nullopt;
+  Bytes out(in.size());
+  aes256_set_decrypt_key(&ctx, d.key);
+  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt), AES_BLOCK_SIZE, iv, in.size(), out.data(),
+              in.data());
+  const size_t pad = out.back();
+  if (pad == 0 || pad > AES_BLOCK_SIZE) return std::nullopt;
+  for (size_t i = out.size() - pad; i < out.size(); ++i)
+    if (out[i] != pad) return std::nullopt;
+  out.resize(out.size() - pad);
   return out;
 }
 
@@ -141,13 +159,15 @@ void SecurityPlayerPrefs::EnsureInit() {
 }
 
 std::string SecurityPlayerPrefs::MakeHash(const std::string& text) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), md, &n, EVP_md5(), nullptr);
+  unsigned char md[MD5_DIGEST_SIZE];
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+  md5_digest(&ctx, sizeof md, md);
   static const char hex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(2 * n);
-  for (unsigned int i = 0; i < n; ++i) {
+  out.reserve(2 * sizeof md);
+  for (size_t i = 0; i < sizeof md; ++i) {
     out += hex[md[i] >> 4];
     out += hex[md[i] & 15];
   }

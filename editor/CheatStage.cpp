@@ -1,7 +1,7 @@
 #include "editor/CheatStage.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
 
 #include "core/GameData.h"
 #include "core/GameManager.h"
@@ -13,13 +13,15 @@
 #include "engine/Settings.h"
 
 std::string CheatStage::HashAccessCode(const std::string& salt, const std::string& code) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
+  unsigned char md[SHA256_DIGEST_SIZE];
   const std::string text = salt + code;
-  if (!EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr)) return {};
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+  sha256_digest(&ctx, sizeof md, md);
   static const char* hex = "0123456789abcdef";
   std::string out;
-  for (unsigned i = 0; i < len; ++i) {
+  for (size_t i = 0; i < sizeof md; ++i) {
     out += hex[md[i] >> 4];
     out += hex[md[i] & 15];
   }
@@ -30,7 +32,7 @@ bool CheatStage::IsAccessCode(const std::string& typed) {
   const std::string want = eng::Settings::GetString(kHashSetting, "");
   if (want.empty() || typed.empty()) return false;
   const std::string got = HashAccessCode(eng::Settings::GetString(kSaltSetting, ""), typed);
-  return got.size() == want.size() && CRYPTO_memcmp(got.data(), want.data(), got.size()) == 0;
+  return got.size() == want.size() && memeql_sec(got.data(), want.data(), got.size());
 }
 
 bool CheatStage::IsDeveloperBuild() {

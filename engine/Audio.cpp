@@ -13,7 +13,7 @@ namespace eng {
 namespace {
 
 // A long headless run keeps the latest half on overflow: a few MiB at most, so
-// that the memory of a long campaign stays flat.
+// that the memory of a long run stays flat.
 constexpr size_t kMaxRecorded = 16384;
 
 struct AudioState {
@@ -21,6 +21,7 @@ struct AudioState {
   Audio::Backend kind = Audio::Backend::None;
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
   std::vector<AudioEvent> recorded;
+  size_t recordLimit = kMaxRecorded;
   std::vector<AudioSource*> sources;
   int nextId = 1;
   bool warnedEarlyPlay = false;
@@ -242,6 +243,7 @@ void Audio::Shutdown() {
   s.backend.reset();
   s.kind = Backend::None;
   s.clips.clear();
+  s.recordLimit = kMaxRecorded;
   CloseDecoder();
 }
 
@@ -265,7 +267,7 @@ std::shared_ptr<const AudioClip> Audio::GetClip(std::string_view name) {
   std::shared_ptr<const AudioClip> clip;
   if (std::string file = ClipFile(name); !file.empty()) {
     std::string error;
-    if (auto f = OpenSoundFile(file, error))
+    if (auto f = OpenSoundFile(file, error, s.kind != Backend::Mixer))
       clip = f->decode ? std::make_shared<const AudioClip>(std::string(name), f->frames, std::move(f->decode), false)
                        : std::make_shared<const AudioClip>(std::string(name), std::move(f->samples), false);
     else
@@ -287,11 +289,18 @@ void Audio::Remove(AudioSource* s) {
   v.erase(std::remove(v.begin(), v.end(), s), v.end());
 }
 
+void Audio::SetRecordLimit(size_t events) {
+  AudioState& s = S();
+  s.recordLimit = events;
+  if (s.recorded.size() > events) s.recorded.erase(s.recorded.begin(), s.recorded.end() - ptrdiff_t(events));
+  s.recorded.shrink_to_fit();
+}
+
 void Audio::Record(AudioEvent e) {
   AudioState& s = S();
-  if (s.recorded.size() >= kMaxRecorded) {
-    s.recorded.erase(s.recorded.begin(), s.recorded.begin() + kMaxRecorded / 2);
-  }
+  if (s.recordLimit == 0) return;
+  if (s.recorded.size() >= s.recordLimit)
+    s.recorded.erase(s.recorded.begin(), s.recorded.begin() + ptrdiff_t(s.recorded.size() - s.recordLimit / 2));
   s.recorded.push_back(std::move(e));
 }
 

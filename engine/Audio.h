@@ -151,6 +151,9 @@ class Audio {
 
   static const std::vector<AudioEvent>& Recorded();
   static void ClearRecorded();
+  // The most events kept, the newest (16384 unless set, until Shutdown); 0
+  // keeps none, for a run whose record nobody reads.
+  static void SetRecordLimit(size_t events);
 
  private:
   friend class AudioSource;

@@ -197,14 +197,19 @@ std::optional<size_t> ConvertedFrames(const Wav& wav, const SDL_AudioCVT& cvt) {
   return size_t(n) / sizeof(int16_t) / AudioClip::kChannels;
 }
 
-std::optional<SoundFile> OpenWav(const std::string& path, std::string& error) {
-  Wav wav;
+bool LoadWav(const std::string& path, Wav& wav, std::string& error) {
   Uint8* buf = nullptr;
   if (!SDL_LoadWAV(path.c_str(), &wav.spec, &buf, &wav.len)) {
     error = SDL_GetError();
-    return std::nullopt;
+    return false;
   }
   wav.data.reset(buf, SDL_FreeWAV);
+  return true;
+}
+
+std::optional<SoundFile> OpenWav(const std::string& path, std::string& error, bool lengthOnly) {
+  Wav wav;
+  if (!LoadWav(path, wav, error)) return std::nullopt;
   SDL_AudioCVT cvt;
   if (!BuildConversion(cvt, wav.spec)) {
     error = SDL_GetError();
@@ -213,7 +218,14 @@ std::optional<SoundFile> OpenWav(const std::string& path, std::string& error) {
   SoundFile f;
   if (auto frames = ConvertedFrames(wav, cvt)) {
     f.frames = *frames;
-    f.decode = [wav = std::move(wav)](std::string& e) { return ConvertWav(wav, e); };
+    if (lengthOnly)  // the file is read again if a mixer ever starts the clip
+      f.decode = [path](std::string& e) -> std::optional<std::vector<int16_t>> {
+        Wav again;
+        if (!LoadWav(path, again, e)) return std::nullopt;
+        return ConvertWav(again, e);
+      };
+    else
+      f.decode = [wav = std::move(wav)](std::string& e) { return ConvertWav(wav, e); };
     return f;
   }
   auto pcm = ConvertWav(wav, error);
@@ -223,31 +235,9 @@ std::optional<SoundFile> OpenWav(const std::string& path, std::string& error) {
   return f;
 }
 
-}  // namespace
-
-std::unique_ptr<AudioBackend> MakeMixerBackend() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Debug::Log(Debug::Str("no sound device (", SDL_GetError(), "); sounds are recorded, not heard"));
-    return nullptr;
-  }
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  if (!OpenMixer()) {
-    Debug::Log(Debug::Str("no sound device (", Mix_GetError(), "); sounds are recorded, not heard"));
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
-  return std::make_unique<MixerBackend>();
-}
-
-std::unique_ptr<AudioBackend> MakeRecordingBackend() { return std::make_unique<RecordingBackend>(); }
-
-std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error) {
-  auto dot = path.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".wav") return OpenWav(path, error);
-
+// A compressed file decoded whole by the mixer, opened on SDL's dummy driver
+// when no real one is open.
+std::optional<std::vector<int16_t>> DecodeCompressed(const std::string& path, std::string& error) {
   if (!MixerOpen()) {
     // Decoding must never reach a real device in a headless run.
     const bool pickDummy = SDL_WasInit(SDL_INIT_AUDIO) == 0;
@@ -278,12 +268,45 @@ std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& err
     error = Mix_GetError();
     return std::nullopt;
   }
-  SoundFile f;
-  f.samples.resize(chunk->alen / sizeof(int16_t));
-  std::copy_n(reinterpret_cast<const int16_t*>(chunk->abuf), f.samples.size(), f.samples.begin());
-  f.samples.resize(f.samples.size() - f.samples.size() % AudioClip::kChannels);
-  f.frames = f.samples.size() / AudioClip::kChannels;
+  std::vector<int16_t> pcm(chunk->alen / sizeof(int16_t) / AudioClip::kChannels * AudioClip::kChannels);
+  std::copy_n(reinterpret_cast<const int16_t*>(chunk->abuf), pcm.size(), pcm.begin());
   Mix_FreeChunk(chunk);
+  return pcm;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeMixerBackend() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Debug::Log(Debug::Str("no sound device (", SDL_GetError(), "); sounds are recorded, not heard"));
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (!OpenMixer()) {
+    Debug::Log(Debug::Str("no sound device (", Mix_GetError(), "); sounds are recorded, not heard"));
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<MixerBackend>();
+}
+
+std::unique_ptr<AudioBackend> MakeRecordingBackend() { return std::make_unique<RecordingBackend>(); }
+
+std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error, bool lengthOnly) {
+  auto dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".wav") return OpenWav(path, error, lengthOnly);
+
+  std::optional<std::vector<int16_t>> pcm = DecodeCompressed(path, error);
+  if (!pcm) return std::nullopt;
+  SoundFile f;
+  f.frames = pcm->size() / AudioClip::kChannels;
+  if (lengthOnly)
+    f.decode = [path](std::string& e) { return DecodeCompressed(path, e); };
+  else
+    f.samples = std::move(*pcm);
   return f;
 }
 

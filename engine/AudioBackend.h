@@ -39,13 +39,15 @@ std::unique_ptr<AudioBackend> MakeRecordingBackend();
 // file, the decoder that converts them when first asked (the length is worked
 // out from the header as SDL's conversion makes it). nullopt (with the reason in `error`) when it
 // cannot be read. Compressed files are decoded at once by the mixer, opened on
-// SDL's dummy driver when no real one is open.
+// SDL's dummy driver when no real one is open. With `lengthOnly` a wave
+// file's data is not kept for its decoder, which reads the file again: a run
+// that never plays it (headless) holds its length alone.
 struct SoundFile {
   size_t frames = 0;
   std::vector<int16_t> samples;  // when there is no decoder
   AudioDecoder decode;
 };
-std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error);
+std::optional<SoundFile> OpenSoundFile(const std::string& path, std::string& error, bool lengthOnly = false);
 void CloseDecoder();
 
 }  // namespace eng

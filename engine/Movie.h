@@ -1,6 +1,7 @@
 #pragma once
 // Movies: a decoder behind a small interface (pictures one at a time, the
-// sound track whole) and the FFmpeg backend that reads files with it.
+// sound track whole) and the FFmpeg backend that reads files with it, its libraries
+// loaded on the first movie opened.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,14 @@ class MovieDecoder {
   // The next picture in order; false at the end or when a picture is broken.
   virtual bool NextFrame(MovieFrame& out) = 0;
 };
+
+// The decoder's libraries are loaded when the first movie opens, not at
+// start-up; false with the reason (logged once) when they cannot be, and
+// every movie then fails to open with that reason.
+bool LoadMovieLibraries(std::string& error);
+// Whether the libraries named, in the order the decoder loads them, would
+// serve it (tests); nothing is kept loaded.
+bool CanLoadMovieLibraries(const std::vector<std::string>& sonames, std::string& error);
 
 // Opens a movie file for its pictures; nullptr with the reason in `error`.
 std::unique_ptr<MovieDecoder> OpenMovie(const std::string& path, std::string& error);

@@ -28,6 +28,8 @@ TEST_F(CheatStageTest, TheAccessCodeIsComparedByItsSaltedHash) {
   eng::Settings::Set(CheatStage::kSaltSetting, "pepper");
   eng::Settings::Set(CheatStage::kHashSetting, CheatStage::HashAccessCode("pepper", "31415926"));
   EXPECT_NE(CheatStage::HashAccessCode("pepper", "31415926"), CheatStage::HashAccessCode("salt", "31415926"));
+  // SHA-256 of the salt and the code: the standard's own "abc" vector
+  EXPECT_EQ(CheatStage::HashAccessCode("a", "bc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   struct Case {
     const char* typed;
     bool opens;

@@ -91,15 +91,18 @@ void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& sam
   WriteWav(path, rate, 1, 16, samples.data(), samples.size() * 2);
 }
 
-// Opens a wave file for its length, then converts it: both must agree.
+// Opens a wave file for its length, then converts it, from the data kept or
+// from the file read again: both must agree.
 void ExpectLengthBeforeDecoding(const std::string& path) {
-  std::string error;
-  auto f = OpenSoundFile(path, error);
-  ASSERT_TRUE(f) << path << ": " << error;
-  ASSERT_TRUE(f->decode) << path << " was converted at once";
-  const auto pcm = f->decode(error);
-  ASSERT_TRUE(pcm) << path << ": " << error;
-  EXPECT_EQ(pcm->size(), f->frames * AudioClip::kChannels) << path;
+  for (const bool lengthOnly : {false, true}) {
+    std::string error;
+    auto f = OpenSoundFile(path, error, lengthOnly);
+    ASSERT_TRUE(f) << path << ": " << error;
+    ASSERT_TRUE(f->decode) << path << " was converted at once";
+    const auto pcm = f->decode(error);
+    ASSERT_TRUE(pcm) << path << ": " << error;
+    EXPECT_EQ(pcm->size(), f->frames * AudioClip::kChannels) << path << (lengthOnly ? " read again" : "");
+  }
 }
 }  // namespace
 
@@ -172,6 +175,28 @@ TEST_F(RecordingAudio, LoopKeepsPlayingUntilTurnedOff) {
   EXPECT_TRUE(s->isPlaying());
   engine.Step();
   EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(RecordingAudio, TheRecordKeepsItsNewestEventsWithinItsLimit) {
+  AudioSource* a = Source("a", "bomb");
+  struct Case { size_t limit; int plays; size_t kept; };
+  for (const Case c : {Case{0, 5, 0}, Case{4, 3, 3}, Case{4, 9, 3}, Case{5, 5, 5}}) {
+    Audio::ClearRecorded();
+    Audio::SetRecordLimit(c.limit);
+    for (int i = 0; i < c.plays; ++i) {
+      a->Play();
+      engine.Step();
+    }
+    const auto& r = Audio::Recorded();
+    ASSERT_EQ(r.size(), c.kept) << c.limit << " " << c.plays;
+    for (size_t i = 0; i < r.size(); ++i)
+      EXPECT_EQ(r[i].frame, r.back().frame - int64_t(r.size() - 1 - i)) << "the newest, in order";
+    if (!r.empty()) {
+      EXPECT_EQ(r.back().frame, Time::frameCount() - 1);
+    }
+  }
+  Audio::SetRecordLimit(2);
+  EXPECT_EQ(Audio::Recorded().size(), 2u) << "a lower limit drops the oldest at once";
 }
 
 TEST_F(RecordingAudio, StopRecordsAndStopsOnlyThatSource) {

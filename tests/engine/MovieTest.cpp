@@ -1,5 +1,6 @@
 // The movie screen over a decoder of solid pictures (its rate, its end, its
-// textures) and the FFmpeg backend over the lead-in movie and broken files.
+// textures) and the FFmpeg backend over the lead-in movie, broken files and
+// decoder libraries that cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,4 +161,21 @@ TEST_F(Movie, MissingBrokenAndSilentFilesSayWhy) {
     EXPECT_FALSE(why.empty());
   }
   fs::remove_all(dir);
+}
+
+TEST_F(Movie, DecoderLibrariesThatCannotBeLoadedSayWhich) {
+  std::string why;
+  EXPECT_TRUE(LoadMovieLibraries(why)) << why;
+  struct Case {
+    std::vector<std::string> sonames;
+    const char* why;
+  };
+  for (const Case& c : {Case{{"libavutil.so.0-none"}, "libavutil.so.0-none"},
+                        Case{{"libc.so.6", "libm.so.6", "libc.so.6", "libc.so.6", "libc.so.6"}, "has no av_strerror"},
+                        Case{{"libc.so.6"}, "fewer libraries"}}) {
+    why.clear();
+    EXPECT_FALSE(CanLoadMovieLibraries(c.sonames, why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_NE(why.find("cannot be loaded"), std::string::npos) << why;
+  }
 }
