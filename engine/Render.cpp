@@ -7,12 +7,54 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 
 namespace eng {
+
+class Renderer::DrawingThread {
+ public:
+  DrawingThread() : thread_([this] { Loop(); }) {}
+  ~DrawingThread() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      quit_ = true;
+    }
+    go_.notify_one();
+    thread_.join();
+  }
+  // Runs `job` there and returns when it is done.
+  void Run(const std::function<void()>& job) {
+    std::unique_lock<std::mutex> l(m_);
+    job_ = &job;
+    go_.notify_one();
+    done_.wait(l, [this] { return job_ == nullptr; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      go_.wait(l, [this] { return quit_ || job_; });
+      if (!job_) return;
+      l.unlock();
+      (*job_)();
+      l.lock();
+      job_ = nullptr;
+      done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  const std::function<void()>* job_ = nullptr;
+  bool quit_ = false;
+  std::thread thread_;
+};
 
 struct Renderer::Batch {
   std::vector<SDL_Vertex> verts;
@@ -29,6 +71,10 @@ struct Renderer::Command {
   SDL_FRect dst{};
   double angle = 0;
   bool mirrored = false;
+  // an upright copy on the software renderer lands on whole pixels: `px`
+  // says all of where it draws, so a move within a pixel changes nothing
+  bool snapped = false;
+  SDL_Rect px{};
   Uint8 mod[4] = {255, 255, 255, 255};
   // triangles: ranges in the frame's vertex and index lists
   uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
@@ -227,6 +273,7 @@ Renderer::Renderer(RenderOptions o)
 }
 
 Renderer::~Renderer() {
+  drawing_.reset();
   if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
   ClearScaled();
   cache_.reset();
@@ -277,6 +324,7 @@ void Renderer::OpenWindowRenderer() {
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
   softwareWindow_ = MakeSoftware(std::max(1, w), std::max(1, h));
+  if (softwareWindow_) drawing_ = std::make_unique<DrawingThread>();
   if (softwareWindow_) Debug::Log(Debug::Str("window drawing: software, only what changed: ", why));
 }
 
@@ -453,7 +501,7 @@ void Renderer::Record(Command& c) {
       h = HashBytes(h, f.verts.data() + c.v0, c.vn * sizeof(SDL_Vertex));
       h = HashBytes(h, f.idx.data() + c.i0, c.in * sizeof(int));
     } else {
-      h = HashBytes(h, &c.dst, sizeof c.dst);
+      h = c.snapped ? HashBytes(h, &c.px, sizeof c.px) : HashBytes(h, &c.dst, sizeof c.dst);
       h = HashBytes(h, &c.angle, sizeof c.angle);
       h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
     }
@@ -470,7 +518,9 @@ bool Renderer::Same(const Command& a, const Frame& fa, const Command& b, const F
     return a.vn == b.vn && a.in == b.in &&
            std::memcmp(fa.verts.data() + a.v0, fb.verts.data() + b.v0, a.vn * sizeof(SDL_Vertex)) == 0 &&
            std::memcmp(fa.idx.data() + a.i0, fb.idx.data() + b.i0, a.in * sizeof(int)) == 0;
-  return std::memcmp(&a.dst, &b.dst, sizeof a.dst) == 0 && a.angle == b.angle && a.mirrored == b.mirrored &&
+  if (a.snapped != b.snapped) return false;
+  const bool at = a.snapped ? std::memcmp(&a.px, &b.px, sizeof a.px) == 0 : std::memcmp(&a.dst, &b.dst, sizeof a.dst) == 0;
+  return at && a.angle == b.angle && a.mirrored == b.mirrored &&
          std::memcmp(a.mod, b.mod, sizeof a.mod) == 0;
 }
 
@@ -503,6 +553,8 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   if (c.angle == 0 && !c.mirrored) {
     const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
     c.bounds = {d.x - 1, d.y - 1, d.w + 2, d.h + 2};
+    c.snapped = software_;
+    c.px = d;
     int tw = 0, th = 0;
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
@@ -890,10 +942,33 @@ void Renderer::Execute() {
         }
   }
   redrawn_ = 0;
+  size_t kept = 0;
   for (SDL_Rect& area : dirty_) {
     if (!SDL_IntersectRect(&area, &output, &area)) continue;
     redrawn_ += int64_t(area.w) * area.h;
     NoteShown(area);
+    dirty_[kept++] = area;
+  }
+  dirty_.resize(kept);
+  viewRect_ = vr;
+  std::memcpy(bgBytes_, bgBytes, 3);
+  OnDrawingThread([this] { DrawAreas(); });
+  lastViewport_ = vr;
+  std::memcpy(lastBackground_, bgBytes, 3);
+  fullNext_ = false;
+  std::swap(curFrame_, lastFrame_);
+  curFrame_->Clear();
+}
+
+void Renderer::OnDrawingThread(const std::function<void()>& job) {
+  if (drawing_) drawing_->Run(job);
+  else job();
+}
+
+void Renderer::DrawAreas() {
+  const SDL_Rect vr = viewRect_;
+  const Frame& f = *curFrame_;
+  for (const SDL_Rect& area : dirty_) {
     SDL_RenderSetClipRect(sdl_, &area);
     // opaque fills: copied, not blended; the bars only where the viewport leaves some
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -901,10 +976,9 @@ void Renderer::Execute() {
       SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
       SDL_RenderFillRect(sdl_, &area);
     }
-    SDL_SetRenderDrawColor(sdl_, bgBytes[0], bgBytes[1], bgBytes[2], 255);
+    SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
     SDL_RenderFillRect(sdl_, &vr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    const Frame& f = *curFrame_;
     for (const Command& c : f.cmds) {
       if (!Overlap(c.bounds, area)) continue;
       SDL_Rect clip = area;
@@ -917,11 +991,6 @@ void Renderer::Execute() {
     }
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
-  lastViewport_ = vr;
-  std::memcpy(lastBackground_, bgBytes, 3);
-  fullNext_ = false;
-  std::swap(curFrame_, lastFrame_);
-  curFrame_->Clear();
 }
 
 void Renderer::Present() {
@@ -946,10 +1015,12 @@ void Renderer::Present() {
   windowShown_ = ws;
   if (showWhole_) shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
   if (shown_.empty()) return;
-  for (SDL_Rect r : shown_) {
-    SDL_Rect to = r;
-    SDL_BlitSurface(surface_, &r, ws, &to);
-  }
+  OnDrawingThread([&] {
+    for (SDL_Rect r : shown_) {
+      SDL_Rect to = r;
+      SDL_BlitSurface(surface_, &r, ws, &to);
+    }
+  });
   SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
   shown_.clear();
   showWhole_ = false;

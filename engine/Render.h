@@ -256,6 +256,15 @@ class Renderer {
   void Execute();
   void RunCopy(const Command& c, bool partial);
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
+  // The draw calls of this frame over its damaged areas (dirty_).
+  void DrawAreas();
+  SDL_Rect viewRect_{};
+  uint8_t bgBytes_[3] = {0, 0, 0};
+  // A software window rasterises on a thread of its own, as a GL on the CPU
+  // does, and the main thread waits for it: the two never touch SDL at once.
+  class DrawingThread;
+  std::unique_ptr<DrawingThread> drawing_;
+  void OnDrawingThread(const std::function<void()>& job);
   std::unique_ptr<Frame> curFrame_, lastFrame_;
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;
