@@ -952,7 +952,19 @@ void Renderer::Execute() {
   dirty_.resize(kept);
   viewRect_ = vr;
   std::memcpy(bgBytes_, bgBytes, 3);
-  OnDrawingThread([this] { DrawAreas(); });
+  // The window's own surface takes what was drawn in the same trip to the
+  // drawing thread (Present shows it); a new surface is filled whole there.
+  SDL_Surface* ws = softwareWindow_ && !showWhole_ ? SDL_GetWindowSurface(window_) : nullptr;
+  const bool copy = ws && ws == windowShown_ && ws->w == surface_->w && ws->h == surface_->h;
+  if (!dirty_.empty()) {
+    OnDrawingThread([&] {
+      DrawAreas();
+      if (copy) CopyShown(ws);
+    });
+    shownCopied_ = copy;
+  } else {
+    shownCopied_ = shownCopied_ && copy;
+  }
   lastViewport_ = vr;
   std::memcpy(lastBackground_, bgBytes, 3);
   fullNext_ = false;
@@ -1015,15 +1027,18 @@ void Renderer::Present() {
   windowShown_ = ws;
   if (showWhole_) shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
   if (shown_.empty()) return;
-  OnDrawingThread([&] {
-    for (SDL_Rect r : shown_) {
-      SDL_Rect to = r;
-      SDL_BlitSurface(surface_, &r, ws, &to);
-    }
-  });
+  if (showWhole_ || !shownCopied_) OnDrawingThread([&] { CopyShown(ws); });
   SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
   shown_.clear();
   showWhole_ = false;
+  shownCopied_ = false;
+}
+
+void Renderer::CopyShown(SDL_Surface* ws) {
+  for (SDL_Rect r : shown_) {
+    SDL_Rect to = r;
+    SDL_BlitSurface(surface_, &r, ws, &to);
+  }
 }
 
 void Renderer::DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) {

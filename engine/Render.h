@@ -265,6 +265,9 @@ class Renderer {
   class DrawingThread;
   std::unique_ptr<DrawingThread> drawing_;
   void OnDrawingThread(const std::function<void()>& job);
+  // The areas drawn again (shown_) copied to the window's surface.
+  void CopyShown(SDL_Surface* windowSurface);
+  bool shownCopied_ = false;  // all of shown_ is in the window's surface
   std::unique_ptr<Frame> curFrame_, lastFrame_;
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;
