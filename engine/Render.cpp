@@ -10,26 +10,29 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 
 namespace eng {
 
+// An SDL thread, so that what SDL keeps for the thread goes with it.
 class Renderer::DrawingThread {
  public:
-  DrawingThread() : thread_([this] { Loop(); }) {}
+  DrawingThread() : thread_(SDL_CreateThread(Entry, "drawing", this)) {}
   ~DrawingThread() {
+    if (!thread_) return;
     {
       std::lock_guard<std::mutex> l(m_);
       quit_ = true;
     }
     go_.notify_one();
-    thread_.join();
+    SDL_WaitThread(thread_, nullptr);
   }
-  // Runs `job` there and returns when it is done.
+  // Runs `job` there (here when the thread could not be made) and returns
+  // when it is done.
   void Run(const std::function<void()>& job) {
+    if (!thread_) return job();
     std::unique_lock<std::mutex> l(m_);
     job_ = &job;
     go_.notify_one();
@@ -37,6 +40,10 @@ class Renderer::DrawingThread {
   }
 
  private:
+  static int Entry(void* self) {
+    static_cast<DrawingThread*>(self)->Loop();
+    return 0;
+  }
   void Loop() {
     std::unique_lock<std::mutex> l(m_);
     for (;;) {
@@ -53,7 +60,7 @@ class Renderer::DrawingThread {
   std::condition_variable go_, done_;
   const std::function<void()>* job_ = nullptr;
   bool quit_ = false;
-  std::thread thread_;
+  SDL_Thread* thread_;
 };
 
 struct Renderer::Batch {
