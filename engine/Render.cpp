@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cmath>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <mutex>
 
@@ -19,7 +22,7 @@ namespace eng {
 // An SDL thread, so that what SDL keeps for the thread goes with it.
 class Renderer::DrawingThread {
  public:
-  DrawingThread() : thread_(SDL_CreateThread(Entry, "drawing", this)) {}
+  DrawingThread() : thread_(Start(this)) {}
   ~DrawingThread() {
     if (!thread_) return;
     {
@@ -40,6 +43,14 @@ class Renderer::DrawingThread {
   }
 
  private:
+  static SDL_Thread* Start(DrawingThread* self) {
+#ifdef __GLIBC__
+    // A thread's own allocation arena would keep megabytes more in memory;
+    // this one never allocates while the main thread does.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    return SDL_CreateThread(Entry, "drawing", self);
+  }
   static int Entry(void* self) {
     static_cast<DrawingThread*>(self)->Loop();
     return 0;
@@ -603,10 +614,12 @@ void Renderer::RunCopy(const Command& c, bool partial) {
     if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest) {
       SDL_Rect part{0, 0, d.w, d.h};
       if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
-      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial)) {
+      bool opaque = false;
+      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial, nullptr, &opaque)) {
+        const bool tinted = (c.mod[0] & c.mod[1] & c.mod[2] & c.mod[3]) != 255;
         SDL_SetTextureColorMod(s, c.mod[0], c.mod[1], c.mod[2]);
         SDL_SetTextureAlphaMod(s, c.mod[3]);
-        SDL_SetTextureBlendMode(s, mode);
+        SDL_SetTextureBlendMode(s, opaque && !tinted ? SDL_BLENDMODE_NONE : mode);
         const SDL_Rect to{d.x + part.x, d.y + part.y, part.w, part.h};
         SDL_RenderCopy(sdl_, s, nullptr, &to);
         return;
@@ -629,11 +642,12 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
 }
 
 SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
-                                   const Command* shape) {
+                                   const Command* shape, bool* opaque) {
   auto [it, fresh] = scaled_.try_emplace(ScaledKey{src, w, h, part.x, part.y, part.w, part.h, shape ? shape->hash : 0});
   Scaled& e = it->second;
   const int64_t before = e.lastUsed;
   e.lastUsed = frame_;
+  if (opaque) *opaque = e.opaque;
   if (e.tex) return e.tex;
   // a size met once may be one step of a scaling animation: only a size
   // drawn again on a later frame is kept
@@ -679,6 +693,12 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
     ok = out && SDL_SetRenderTarget(sdl_, out) == 0 && SDL_RenderCopy(sdl_, whole, &part, nullptr) == 0;
     SDL_DestroyTexture(whole);
   }
+  // every pixel covering: drawn as a copy, as a blend of it would draw the same
+  if (ok) {
+    readBack_.resize(size_t(pixels));
+    e.opaque = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, readBack_.data(), part.w * 4) == 0 &&
+               std::all_of(readBack_.begin(), readBack_.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
+  }
   SDL_SetRenderTarget(sdl_, nullptr);
   SDL_SetTextureBlendMode(src, own);
   SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
@@ -688,6 +708,7 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
   }
   e.tex = out;
   scaledPixels_ += pixels;
+  if (opaque) *opaque = e.opaque;
   return out;
 }
 

@@ -224,10 +224,13 @@ class Renderer {
   struct Scaled {
     SDL_Texture* tex = nullptr;  // null: seen once, not made yet
     int64_t lastUsed = 0;
+    bool opaque = false;  // no pixel of it lets through what is under it
   };
-  // `now`: made at once, even for a size not met before.
+  // `now`: made at once, even for a size not met before. `opaque`, when
+  // given, tells whether the copy covers every pixel it draws.
   SDL_Texture* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
-                          const Command* shape = nullptr);
+                          const Command* shape = nullptr, bool* opaque = nullptr);
+  std::vector<uint32_t> readBack_;
   bool RunShape(const Command& c, bool partial);
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
