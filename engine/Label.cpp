@@ -200,22 +200,29 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   };
   // Bake the colour (and gradient) into the glyphs; alpha stays for drawing.
   Color base = color();
+  // a glyph's coverage to its alpha, for each of the 256 coverages: worked
+  // out again only when a row's alpha differs from the row before
+  uint32_t alphaOf[256];
+  float tableAlpha = -1;
   SDL_LockSurface(fill);
   for (int y = 0; y < fill->h; ++y) {
     Color c = gradient_ ? Lerp(top_, bottom_, fill->h > 1 ? float(y) / float(fill->h - 1) : 0.f) : Color::white();
     uint32_t r = ColorByte(c.r * base.r), g = ColorByte(c.g * base.g), b = ColorByte(c.b * base.b);
     uint32_t lr = ColorByte(linkColor_.r), lg = ColorByte(linkColor_.g), lb = ColorByte(linkColor_.b);
+    const float alpha = Clamp01(c.a);
+    if (alpha != tableAlpha) {
+      tableAlpha = alpha;
+      for (int i = 0; i < 256; ++i) alphaOf[i] = uint32_t(std::lround(float(i) * alpha));
+    }
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(fill->pixels) + y * fill->pitch);
     for (int x = 0; x < fill->w; ++x) {
-      float glyph = float(row[x] >> 24);
       if (!linkRects.empty() && in(linkRects, x, y)) {
-        if (in(underlines, x, y)) glyph = 255;
+        const float glyph = in(underlines, x, y) ? 255.f : float(row[x] >> 24);
         uint32_t a = uint32_t(std::lround(glyph * Clamp01(c.a * linkColor_.a)));
         row[x] = a << 24 | lr << 16 | lg << 8 | lb;
         continue;
       }
-      uint32_t a = uint32_t(std::lround(glyph * Clamp01(c.a)));
-      row[x] = a << 24 | r << 16 | g << 8 | b;
+      row[x] = alphaOf[row[x] >> 24] << 24 | r << 16 | g << 8 | b;
     }
   }
   SDL_UnlockSurface(fill);

@@ -7,12 +7,72 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
+#include <mutex>
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 
 namespace eng {
+
+// An SDL thread, so that what SDL keeps for the thread goes with it.
+class Renderer::DrawingThread {
+ public:
+  DrawingThread() : thread_(Start(this)) {}
+  ~DrawingThread() {
+    if (!thread_) return;
+    {
+      std::lock_guard<std::mutex> l(m_);
+      quit_ = true;
+    }
+    go_.notify_one();
+    SDL_WaitThread(thread_, nullptr);
+  }
+  // Runs `job` there (here when the thread could not be made) and returns
+  // when it is done.
+  void Run(const std::function<void()>& job) {
+    if (!thread_) return job();
+    std::unique_lock<std::mutex> l(m_);
+    job_ = &job;
+    go_.notify_one();
+    done_.wait(l, [this] { return job_ == nullptr; });
+  }
+
+ private:
+  static SDL_Thread* Start(DrawingThread* self) {
+#ifdef __GLIBC__
+    // A thread's own allocation arena would keep megabytes more in memory;
+    // this one never allocates while the main thread does.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    return SDL_CreateThread(Entry, "drawing", self);
+  }
+  static int Entry(void* self) {
+    static_cast<DrawingThread*>(self)->Loop();
+    return 0;
+  }
+  void Loop() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      go_.wait(l, [this] { return quit_ || job_; });
+      if (!job_) return;
+      l.unlock();
+      (*job_)();
+      l.lock();
+      job_ = nullptr;
+      done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  const std::function<void()>* job_ = nullptr;
+  bool quit_ = false;
+  SDL_Thread* thread_;
+};
 
 struct Renderer::Batch {
   std::vector<SDL_Vertex> verts;
@@ -29,6 +89,10 @@ struct Renderer::Command {
   SDL_FRect dst{};
   double angle = 0;
   bool mirrored = false;
+  // an upright copy on the software renderer lands on whole pixels: `px`
+  // says all of where it draws, so a move within a pixel changes nothing
+  bool snapped = false;
+  SDL_Rect px{};
   Uint8 mod[4] = {255, 255, 255, 255};
   // triangles: ranges in the frame's vertex and index lists
   uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
@@ -227,6 +291,7 @@ Renderer::Renderer(RenderOptions o)
 }
 
 Renderer::~Renderer() {
+  drawing_.reset();
   if (engine_ && Engine::Get() == engine_) Engine::Get()->RemoveSystem(systemId_);
   ClearScaled();
   cache_.reset();
@@ -277,6 +342,7 @@ void Renderer::OpenWindowRenderer() {
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
   softwareWindow_ = MakeSoftware(std::max(1, w), std::max(1, h));
+  if (softwareWindow_) drawing_ = std::make_unique<DrawingThread>();
   if (softwareWindow_) Debug::Log(Debug::Str("window drawing: software, only what changed: ", why));
 }
 
@@ -453,7 +519,7 @@ void Renderer::Record(Command& c) {
       h = HashBytes(h, f.verts.data() + c.v0, c.vn * sizeof(SDL_Vertex));
       h = HashBytes(h, f.idx.data() + c.i0, c.in * sizeof(int));
     } else {
-      h = HashBytes(h, &c.dst, sizeof c.dst);
+      h = c.snapped ? HashBytes(h, &c.px, sizeof c.px) : HashBytes(h, &c.dst, sizeof c.dst);
       h = HashBytes(h, &c.angle, sizeof c.angle);
       h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
     }
@@ -470,7 +536,9 @@ bool Renderer::Same(const Command& a, const Frame& fa, const Command& b, const F
     return a.vn == b.vn && a.in == b.in &&
            std::memcmp(fa.verts.data() + a.v0, fb.verts.data() + b.v0, a.vn * sizeof(SDL_Vertex)) == 0 &&
            std::memcmp(fa.idx.data() + a.i0, fb.idx.data() + b.i0, a.in * sizeof(int)) == 0;
-  return std::memcmp(&a.dst, &b.dst, sizeof a.dst) == 0 && a.angle == b.angle && a.mirrored == b.mirrored &&
+  if (a.snapped != b.snapped) return false;
+  const bool at = a.snapped ? std::memcmp(&a.px, &b.px, sizeof a.px) == 0 : std::memcmp(&a.dst, &b.dst, sizeof a.dst) == 0;
+  return at && a.angle == b.angle && a.mirrored == b.mirrored &&
          std::memcmp(a.mod, b.mod, sizeof a.mod) == 0;
 }
 
@@ -503,6 +571,8 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   if (c.angle == 0 && !c.mirrored) {
     const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
     c.bounds = {d.x - 1, d.y - 1, d.w + 2, d.h + 2};
+    c.snapped = software_;
+    c.px = d;
     int tw = 0, th = 0;
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
@@ -544,10 +614,12 @@ void Renderer::RunCopy(const Command& c, bool partial) {
     if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest) {
       SDL_Rect part{0, 0, d.w, d.h};
       if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
-      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial)) {
+      bool opaque = false;
+      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial, nullptr, &opaque)) {
+        const bool tinted = (c.mod[0] & c.mod[1] & c.mod[2] & c.mod[3]) != 255;
         SDL_SetTextureColorMod(s, c.mod[0], c.mod[1], c.mod[2]);
         SDL_SetTextureAlphaMod(s, c.mod[3]);
-        SDL_SetTextureBlendMode(s, mode);
+        SDL_SetTextureBlendMode(s, opaque && !tinted ? SDL_BLENDMODE_NONE : mode);
         const SDL_Rect to{d.x + part.x, d.y + part.y, part.w, part.h};
         SDL_RenderCopy(sdl_, s, nullptr, &to);
         return;
@@ -570,11 +642,12 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
 }
 
 SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
-                                   const Command* shape) {
+                                   const Command* shape, bool* opaque) {
   auto [it, fresh] = scaled_.try_emplace(ScaledKey{src, w, h, part.x, part.y, part.w, part.h, shape ? shape->hash : 0});
   Scaled& e = it->second;
   const int64_t before = e.lastUsed;
   e.lastUsed = frame_;
+  if (opaque) *opaque = e.opaque;
   if (e.tex) return e.tex;
   // a size met once may be one step of a scaling animation: only a size
   // drawn again on a later frame is kept
@@ -620,6 +693,12 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
     ok = out && SDL_SetRenderTarget(sdl_, out) == 0 && SDL_RenderCopy(sdl_, whole, &part, nullptr) == 0;
     SDL_DestroyTexture(whole);
   }
+  // every pixel covering: drawn as a copy, as a blend of it would draw the same
+  if (ok) {
+    readBack_.resize(size_t(pixels));
+    e.opaque = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, readBack_.data(), part.w * 4) == 0 &&
+               std::all_of(readBack_.begin(), readBack_.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
+  }
   SDL_SetRenderTarget(sdl_, nullptr);
   SDL_SetTextureBlendMode(src, own);
   SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
@@ -629,6 +708,7 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
   }
   e.tex = out;
   scaledPixels_ += pixels;
+  if (opaque) *opaque = e.opaque;
   return out;
 }
 
@@ -890,10 +970,45 @@ void Renderer::Execute() {
         }
   }
   redrawn_ = 0;
+  size_t kept = 0;
   for (SDL_Rect& area : dirty_) {
     if (!SDL_IntersectRect(&area, &output, &area)) continue;
     redrawn_ += int64_t(area.w) * area.h;
     NoteShown(area);
+    dirty_[kept++] = area;
+  }
+  dirty_.resize(kept);
+  viewRect_ = vr;
+  std::memcpy(bgBytes_, bgBytes, 3);
+  // The window's own surface takes what was drawn in the same trip to the
+  // drawing thread (Present shows it); a new surface is filled whole there.
+  SDL_Surface* ws = softwareWindow_ && !showWhole_ ? SDL_GetWindowSurface(window_) : nullptr;
+  const bool copy = ws && ws == windowShown_ && ws->w == surface_->w && ws->h == surface_->h;
+  if (!dirty_.empty()) {
+    OnDrawingThread([&] {
+      DrawAreas();
+      if (copy) CopyShown(ws);
+    });
+    shownCopied_ = copy;
+  } else {
+    shownCopied_ = shownCopied_ && copy;
+  }
+  lastViewport_ = vr;
+  std::memcpy(lastBackground_, bgBytes, 3);
+  fullNext_ = false;
+  std::swap(curFrame_, lastFrame_);
+  curFrame_->Clear();
+}
+
+void Renderer::OnDrawingThread(const std::function<void()>& job) {
+  if (drawing_) drawing_->Run(job);
+  else job();
+}
+
+void Renderer::DrawAreas() {
+  const SDL_Rect vr = viewRect_;
+  const Frame& f = *curFrame_;
+  for (const SDL_Rect& area : dirty_) {
     SDL_RenderSetClipRect(sdl_, &area);
     // opaque fills: copied, not blended; the bars only where the viewport leaves some
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -901,10 +1016,9 @@ void Renderer::Execute() {
       SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
       SDL_RenderFillRect(sdl_, &area);
     }
-    SDL_SetRenderDrawColor(sdl_, bgBytes[0], bgBytes[1], bgBytes[2], 255);
+    SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
     SDL_RenderFillRect(sdl_, &vr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    const Frame& f = *curFrame_;
     for (const Command& c : f.cmds) {
       if (!Overlap(c.bounds, area)) continue;
       SDL_Rect clip = area;
@@ -917,11 +1031,6 @@ void Renderer::Execute() {
     }
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
-  lastViewport_ = vr;
-  std::memcpy(lastBackground_, bgBytes, 3);
-  fullNext_ = false;
-  std::swap(curFrame_, lastFrame_);
-  curFrame_->Clear();
 }
 
 void Renderer::Present() {
@@ -946,13 +1055,18 @@ void Renderer::Present() {
   windowShown_ = ws;
   if (showWhole_) shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
   if (shown_.empty()) return;
+  if (showWhole_ || !shownCopied_) OnDrawingThread([&] { CopyShown(ws); });
+  SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
+  shown_.clear();
+  showWhole_ = false;
+  shownCopied_ = false;
+}
+
+void Renderer::CopyShown(SDL_Surface* ws) {
   for (SDL_Rect r : shown_) {
     SDL_Rect to = r;
     SDL_BlitSurface(surface_, &r, ws, &to);
   }
-  SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
-  shown_.clear();
-  showWhole_ = false;
 }
 
 void Renderer::DrawGeometry(SDL_Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) {

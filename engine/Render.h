@@ -224,10 +224,13 @@ class Renderer {
   struct Scaled {
     SDL_Texture* tex = nullptr;  // null: seen once, not made yet
     int64_t lastUsed = 0;
+    bool opaque = false;  // no pixel of it lets through what is under it
   };
-  // `now`: made at once, even for a size not met before.
+  // `now`: made at once, even for a size not met before. `opaque`, when
+  // given, tells whether the copy covers every pixel it draws.
   SDL_Texture* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
-                          const Command* shape = nullptr);
+                          const Command* shape = nullptr, bool* opaque = nullptr);
+  std::vector<uint32_t> readBack_;
   bool RunShape(const Command& c, bool partial);
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
@@ -256,6 +259,18 @@ class Renderer {
   void Execute();
   void RunCopy(const Command& c, bool partial);
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
+  // The draw calls of this frame over its damaged areas (dirty_).
+  void DrawAreas();
+  SDL_Rect viewRect_{};
+  uint8_t bgBytes_[3] = {0, 0, 0};
+  // A software window rasterises on a thread of its own, as a GL on the CPU
+  // does, and the main thread waits for it: the two never touch SDL at once.
+  class DrawingThread;
+  std::unique_ptr<DrawingThread> drawing_;
+  void OnDrawingThread(const std::function<void()>& job);
+  // The areas drawn again (shown_) copied to the window's surface.
+  void CopyShown(SDL_Surface* windowSurface);
+  bool shownCopied_ = false;  // all of shown_ is in the window's surface
   std::unique_ptr<Frame> curFrame_, lastFrame_;
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;

@@ -1,0 +1,303 @@
+// The window drawn by the software renderer (only what changed is drawn, on
+// the drawing thread; only the changed rectangles are shown) against a whole
+// redraw of every frame, frame by frame: over a swap's cascade on a level, and
+// over a tour of every scene (the world map waiting, a popup, the garden and
+// its shop, a stage from the map with its goals and tutorial, the editor).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/Campaign.h"
+#include "core/Current.h"
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
+#include "core/Scenes.h"
+#include "core/SecurityPlayerPrefs.h"
+#include "editor/EditorScene.h"
+#include "engine/Audio.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Input.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Redraw.h"
+#include "engine/Render.h"
+#include "engine/Url.h"
+#include "ingame/InGameScene.h"
+#include "match/MatchManager.h"
+#include "meta/GardenPop.h"
+#include "meta/LevelManager.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+using Picture = std::vector<Uint32>;
+
+std::vector<Uint32> Target(eng::Renderer& r) {
+  Picture px(size_t(r.outputWidth()) * size_t(r.outputHeight()));
+  SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), r.outputWidth() * 4);
+  for (Uint32& p : px) p &= 0xFFFFFFu;  // the window has no alpha
+  return px;
+}
+
+// What the window shows, as RGB.
+Picture Shown(eng::Renderer& r) {
+  SDL_Surface* ws = SDL_GetWindowSurface(r.window());
+  if (!ws) return {};
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(ws, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!c) return {};
+  Picture px(size_t(c->w) * size_t(c->h));
+  for (int y = 0; y < c->h; ++y)
+    std::memcpy(px.data() + size_t(y) * size_t(c->w), static_cast<const Uint8*>(c->pixels) + size_t(y) * size_t(c->pitch),
+                size_t(c->w) * 4);
+  SDL_FreeSurface(c);
+  for (Uint32& p : px) p &= 0xFFFFFFu;
+  return px;
+}
+
+// The frames of the swap's cascade: in the window (what it
+// shows, checked against the renderer's own picture), or headless drawn whole.
+std::vector<Picture> Cascade(bool window) {
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::Random::SeedAll(7);
+  eng::PlayerPrefs::OpenInMemory();
+  auto engine = std::make_unique<eng::Engine>();
+  eng::RenderOptions ro;
+  ro.headless = !window;
+  ro.width = 270;
+  ro.height = 480;
+  ro.windowDrawing = eng::WindowDrawing::Software;
+  auto renderer = std::make_unique<eng::Renderer>(ro);
+  auto input = std::make_unique<eng::Input>();
+  std::vector<Picture> frames;
+  int moving = 0;
+  {
+    InGameScene scene = InGameScene::Build();
+    EXPECT_TRUE(renderer->ok());
+    EXPECT_EQ(renderer->softwareWindow(), window);
+    if (!renderer->ok() || !scene.Load(*engine)) return frames;
+    MatchManager* mm = scene.match;
+    scene.game->ChangeGameState(GAMESTATE::InGame);
+    mm->CurrentLevel = 40;  // no tutorial
+    LevelData l = GridLevel({}, true);
+    l.isNormalMission = true;
+    l.missionDatas = {{MissionType::Normal, MissionKind::Red, 30}};
+    mm->StartGame(l);
+    auto idle = [&] { return mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait; };
+    EXPECT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 200));
+    EXPECT_TRUE(engine->StepUntil(idle, 900));
+    engine->StepFrames(40);  // the goal popup's close
+    Board *a = nullptr, *b = nullptr;
+    for (Board* c : mm->Boards)
+      if (!a && c)
+        if (auto to = mm->GetPossibleSwitchings(c); !to.empty()) a = c, b = to[0];
+    EXPECT_TRUE(a) << "no legal swap";
+    if (!a) return frames;
+    const eng::Vec3 pa = a->GetPosition(), pb = b->GetPosition();
+    eng::Input::InjectPress({pa.x, pa.y}, eng::PointerSpace::World);
+    eng::Input::InjectMove({pb.x, pb.y}, eng::PointerSpace::World);
+    eng::Input::InjectRelease({pb.x, pb.y}, eng::PointerSpace::World);
+    for (int f = 0; f < 240; ++f) {
+      moving += !idle();
+      if (!window) {
+        renderer->Invalidate();
+        eng::Redraw::Mark();
+      }
+      engine->StepFrames(1);
+      if (window) {
+        Picture shown = Shown(*renderer);
+        EXPECT_EQ(shown, Target(*renderer)) << "frame " << f << ": the window shows another picture";
+        frames.push_back(std::move(shown));
+      } else {
+        frames.push_back(Target(*renderer));
+      }
+    }
+  }
+  EXPECT_GT(moving, 30) << "the swap set off a cascade";
+  input.reset();
+  engine.reset();
+  renderer.reset();
+  eng::Audio::Shutdown();
+  return frames;
+}
+
+// Frames kept as their changes from the frame before: a tour's hundreds of
+// frames in little memory.
+class Film {
+ public:
+  void Add(const Picture& p) {
+    std::vector<std::pair<uint32_t, Uint32>> d;
+    if (last_.size() != p.size()) last_.assign(p.size(), 0);
+    for (size_t i = 0; i < p.size(); ++i)
+      if (p[i] != last_[i]) d.push_back({uint32_t(i), p[i]});
+    sizes_.push_back(p.size());
+    changes_.push_back(std::move(d));
+    last_ = p;
+  }
+  size_t size() const { return changes_.size(); }
+  // Frame f, given frame f - 1 in `p` (empty before the first).
+  void Next(size_t f, Picture& p) const {
+    if (p.size() != sizes_[f]) p.assign(sizes_[f], 0);
+    for (const auto& [i, v] : changes_[f]) p[i] = v;
+  }
+
+ private:
+  std::vector<size_t> sizes_;
+  std::vector<std::vector<std::pair<uint32_t, Uint32>>> changes_;
+  Picture last_;
+};
+
+// Pixels of `a` off from `b` by more than two levels in a channel: a
+// nine-slice picture drawn whole at once and kept may differ from its pieces
+// drawn one by one by a level or two.
+size_t Differ(const Picture& a, const Picture& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)) > 2) {
+        ++differ;
+        break;
+      }
+  return differ;
+}
+
+void ExpectSameFilms(const Film& window, const Film& whole, const std::vector<std::string>& scenes) {
+  ASSERT_EQ(window.size(), whole.size());
+  Picture a, b;
+  for (size_t f = 0; f < window.size(); ++f) {
+    window.Next(f, a);
+    whole.Next(f, b);
+    EXPECT_EQ(Differ(a, b), 0u) << "frame " << f << " (" << scenes[f] << ")";
+  }
+}
+
+// A renderer of the tour's size: the window drawn by the software renderer,
+// or headless.
+std::unique_ptr<eng::Renderer> TourRenderer(bool window) {
+  eng::RenderOptions ro;
+  ro.headless = !window;
+  ro.width = 270;
+  ro.height = 480;
+  ro.windowDrawing = eng::WindowDrawing::Software;
+  return std::make_unique<eng::Renderer>(ro);
+}
+
+// Steps a frame and keeps it: what the window shows, checked against the
+// renderer's own picture, or headless drawn whole.
+void Frame(bool window, eng::Engine& engine, eng::Renderer& renderer, Film& film) {
+  if (!window) {
+    renderer.Invalidate();
+    eng::Redraw::Mark();
+  }
+  engine.StepFrames(1);
+  if (!window) {
+    film.Add(Target(renderer));
+    return;
+  }
+  Picture shown = Shown(renderer);
+  EXPECT_EQ(Differ(shown, Target(renderer)), 0u) << "frame " << film.size() << ": the window shows another picture";
+  film.Add(shown);
+}
+
+TEST(WindowDrawing, TheWindowShowsWhatAWholeRedrawPaintsFrameByFrame) {
+  const std::vector<Picture> window = Cascade(true), whole = Cascade(false);
+  ASSERT_EQ(window.size(), 240u);
+  ASSERT_EQ(window.size(), whole.size());
+  for (size_t f = 0; f < window.size(); ++f) EXPECT_EQ(Differ(window[f], whole[f]), 0u) << "frame " << f;
+}
+
+// The tour of the game's scenes for a player who cleared 40 stages, each
+// frame of it filmed; `scenes` names the scene of each frame.
+Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::Device::SetForTest({.online = false, .language = "en", .country = std::nullopt});
+  eng::Url::SetRecording(true);
+  eng::Fonts::Reset();
+  const std::string prefs = eng::Paths::DataDir() + "/window-tour.json";
+  std::filesystem::remove(prefs);
+  eng::PlayerPrefs::Open(prefs);
+  SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
+  SecurityPlayerPrefs::SetInt("CurrentStage", 40);
+  SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
+  eng::Random::SeedAll(7);
+  auto engine = std::make_unique<eng::Engine>();
+  auto input = std::make_unique<eng::Input>();
+  auto renderer = TourRenderer(window);
+  Film film;
+  [&] {
+    ASSERT_TRUE(renderer->ok());
+    RegisterGameParts();
+    Scenes::Register(*engine);
+    EditorScene::Register(*engine);
+    engine->LoadSceneNow(Scenes::kGame);
+    auto gm = [] { return Current<GameManager>(); };
+    auto dm = [] { return Current<DialogManager>(); };
+    ASSERT_TRUE(engine->StepUntil([&] { return gm() && gm()->loadingDone() && gm()->GetGameState() == GAMESTATE::WorldMap; }, 900))
+        << "the map did not open";
+    auto film_ = [&](const char* scene, int frames) {
+      for (int i = 0; i < frames; ++i) {
+        Frame(window, *engine, *renderer, film);
+        if (scenes) scenes->push_back(scene);
+      }
+    };
+    film_("map", 120);  // clouds, the balloon, the marker
+    ASSERT_TRUE(dm()->Open(DialogIds::ShopPopup));
+    film_("map+ShopPopup", 60);
+    dm()->CloseAll();
+    film_("map, the popup closing", 30);
+    ASSERT_TRUE(GardenPop::OpenGarden());
+    film_("garden", 90);
+    ASSERT_TRUE(GardenPop::IsGardenOpen());
+    ASSERT_TRUE(dm()->Open(DialogIds::ShopPopup));
+    film_("garden+ShopPopup", 45);
+    dm()->CloseAll();
+    GardenPop::CloseGarden();
+    film_("garden closing", 45);
+    // the next stage's button, the list scrolled to it first
+    LevelManager* lm = Current<LevelManager>();
+    ASSERT_TRUE(lm && lm->list);
+    lm->list->ScrollToIndex((41 - 1) / LevelManager::kSlotsPerRow);
+    film_("map, scrolled", 2);
+    LevelSlot* slot = lm->FindLevel(41);
+    ASSERT_TRUE(slot);
+    slot->OnLevelSlotClicked();
+    film_("stage 41: goals, tutorial", 240);
+    ASSERT_EQ(gm()->GetGameState(), GAMESTATE::InGame);
+    engine->LoadScene(EditorScene::kName);
+    film_("editor", 40);
+    ASSERT_FALSE(gm()) << "the editor did not open";
+  }();
+  input.reset();
+  engine.reset();
+  renderer.reset();
+  eng::Device::ClearTestAnswers();
+  eng::Audio::Shutdown();
+  eng::PlayerPrefs::OpenInMemory();
+  return film;
+}
+
+TEST(WindowDrawing, EveryScenesWindowShowsWhatAWholeRedrawPaints) {
+  std::vector<std::string> scenes;
+  const Film window = Tour(true, &scenes);
+  const Film whole = Tour(false);
+  ASSERT_EQ(window.size(), 672u);
+  ExpectSameFilms(window, whole, scenes);
+}
+
+TEST(WindowDrawing, TheSettingNamesAChoiceOrLeavesItToTheWindow) {
+  EXPECT_EQ(eng::ParseWindowDrawing(""), eng::WindowDrawing::Auto);
+  EXPECT_EQ(eng::ParseWindowDrawing("auto"), eng::WindowDrawing::Auto);
+  EXPECT_EQ(eng::ParseWindowDrawing("software"), eng::WindowDrawing::Software);
+  EXPECT_EQ(eng::ParseWindowDrawing("gpu"), eng::WindowDrawing::Gpu);
+  EXPECT_EQ(eng::ParseWindowDrawing("vulkan"), eng::WindowDrawing::Auto);
+}
+
+}  // namespace
