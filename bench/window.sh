@@ -108,9 +108,30 @@ visible() {
   done
 }
 
+# A player who has cleared the first 40 stages and passed the garden's
+# introduction: a new player would be measured on the first stage's tutorial
+# and never see the map. Made once, copied for every run.
+prepare_player() {
+  "$game" --res "$work/res" --data-dir "$work/player" --campaign 1-40 --seed 1 >"$work/player.log" 2>&1 ||
+    { echo "the campaign that makes the player failed:" >&2; tail -5 "$work/player.log" >&2; exit 1; }
+  # the map's garden introduction, skipped as a player does (Skip at 157,680 of 540x960)
+  "$game" --res "$work/res" --data-dir "$work/player" --seed 1 --scene 2.Game >"$work/player.log" 2>&1 &
+  local pid=$! win W H
+  started "$pid"
+  win=$(visible "$pid")
+  [ -n "$win" ] || { echo "the game showed no window" >&2; exit 1; }
+  sleep 5
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  W=$WIDTH H=$HEIGHT
+  xdotool mousemove --window "$win" $((W * 157 / 540)) $((H * 680 / 960)) click 1
+  sleep 1
+  stop "$pid"
+}
+player_copy() { local d; d=$(mktemp -d -p "$work"); cp -r "$work/player"/. "$d"/; echo "$d"; }
+
 # the game: one scene, warmed up, then measured
 game_run() {  # ARGS... -> "main whole peak"
-  "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 "$@" >"$work/game.log" 2>&1 &
+  "$game" --res "$work/res" --data-dir "$(player_copy)" --seed 1 "$@" >"$work/game.log" 2>&1 &
   local pid=$!
   started "$pid"
   sleep 5
@@ -192,11 +213,13 @@ peer_first_frame() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
+prepare_player
+
 # figures: one line of values per run in $work/<row>.<who>
 add() { [ -n "$3" ] || exit 1; echo "$3" >>"$work/$1.$2"; }  # a figure that failed ends the run
 for r in $(seq "$runs"); do
   echo "run $r of $runs" >&2
-  read -r m w p < <(game_run --level 1 --swap-when-idle)
+  read -r m w p < <(game_run --level 5 --swap-when-idle)
   add cascade_main game "$(awk -v m="$m" 'BEGIN { print m / 100 / 60 * 1000 }')"
   add cascade_whole game "$(awk -v w="$w" 'BEGIN { print w / 100 / 60 * 1000 }')"
   add peak game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
@@ -209,7 +232,7 @@ for r in $(seq "$runs"); do
   read -r m w p < <(game_run --scene 2.Game)
   add map_main game "$m"
   add map_whole game "$w"
-  read -r m w p < <(game_run --level 1)
+  read -r m w p < <(game_run --level 5)
   add level_main game "$m"
   add level_whole game "$w"
   if [ -n "$peer" ]; then
