@@ -51,8 +51,10 @@ class Handed : public eng::Node {
 
 void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends) {
   // Tests may have handed in screens, a payer or meta services of their own.
-  if (typeid(ServiceScreens::Get()) == typeid(ServiceScreens)) ServiceScreens::Hand(&TheScreens());
-  if (typeid(VideoOutcomes::Get()) == typeid(VideoOutcomes)) VideoOutcomes::Hand(&ThePayer());
+  const ServiceScreens& screens = ServiceScreens::Get();
+  if (typeid(screens) == typeid(ServiceScreens)) ServiceScreens::Hand(&TheScreens());
+  const VideoOutcomes& outcomes = VideoOutcomes::Get();
+  if (typeid(outcomes) == typeid(VideoOutcomes)) VideoOutcomes::Hand(&ThePayer());
   MetaServices& current = MetaServices::Get();
   if (typeid(current) == typeid(MetaServices) || typeid(current) == typeid(DesktopMetaServices))
     MetaServices::Install(&TheMeta());
