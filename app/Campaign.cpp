@@ -1,6 +1,8 @@
 #include "app/Campaign.h"
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -153,7 +155,9 @@ class Runner {
       cleared += rc == 0 ? 1 : 0;
       // a level's nodes are freed all over the heap: hand the free pages back,
       // so that a long run stays at the size of what it holds
+#ifdef __GLIBC__
       malloc_trim(0);
+#endif
     }
     const int now = FramePort::Get().HighestLevel();
     std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,
