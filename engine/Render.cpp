@@ -16,6 +16,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/TurnedCopy.h"
 
 namespace eng {
 
@@ -600,6 +601,7 @@ void Renderer::RunCopy(const Command& c, bool partial) {
   SDL_GetTextureBlendMode(tex, &own);
   // an opaque picture drawn faded blends after all
   const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
+  if (software_ && (c.angle != 0 || c.mirrored) && mode == SDL_BLENDMODE_BLEND && RunTurned(c, partial)) return;
   if (software_ && c.angle == 0 && !c.mirrored) {
     // where the software renderer puts it: whole pixels, truncated
     const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
@@ -638,7 +640,65 @@ void Renderer::RunCopy(const Command& c, bool partial) {
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
   size_t h = std::hash<const void*>()(k.src);
   for (int v : {k.w, k.h, k.cx, k.cy, k.cw, k.ch}) h = h * 1000003u ^ size_t(unsigned(v));
-  return h ^ k.shape;
+  return h ^ k.shape ^ size_t(k.turned);
+}
+
+bool Renderer::Keep(Scaled& e, bool fresh, int64_t before, bool now, int64_t pixels) {
+  // a size met once may be one step of a scaling animation: only a size
+  // drawn again on a later frame is kept
+  if (!now && (fresh || before == frame_)) return false;
+  if (pixels > kScaledBudget / 4) return false;
+  while (scaledPixels_ + pixels > kScaledBudget) {
+    auto oldest = scaled_.end();
+    for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
+      if (i->second.made() && &i->second != &e &&
+          (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed))
+        oldest = i;
+    if (oldest == scaled_.end()) break;
+    FreeScaled(oldest->first, oldest->second);
+  }
+  return true;
+}
+
+bool Renderer::RunTurned(const Command& c, bool partial) {
+  if (!TurnedDrawable(c.angle) || SDL_GetRenderTarget(sdl_)) return false;
+  Uint32 format = 0;
+  SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  SDL_QueryTexture(c.tex, &format, nullptr, nullptr, nullptr);
+  SDL_GetTextureScaleMode(c.tex, &scale);
+  // where the renderer puts it: its size in whole pixels, truncated
+  const int w = int(c.dst.w), h = int(c.dst.h);
+  if (format != SDL_PIXELFORMAT_ARGB8888 || scale == SDL_ScaleModeNearest || w <= 0 || h <= 0) return false;
+  auto [it, fresh] = scaled_.try_emplace(ScaledKey{c.tex, w, h, 0, 0, w, h, 0, true});
+  Scaled& e = it->second;
+  const int64_t before = e.lastUsed;
+  e.lastUsed = frame_;
+  if (!e.made()) {
+    if (!Keep(e, fresh, before, partial, int64_t(w) * h)) return false;
+    if (!TurnedSource(sdl_, c.tex, w, h, e.pixels)) return false;
+    scaledPixels_ += int64_t(w) * h;
+  }
+  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
+  SDL_Rect clip = whole;
+  if (SDL_RenderIsClipEnabled(sdl_)) {
+    SDL_Rect r{};
+    SDL_RenderGetClipRect(sdl_, &r);
+    if (!SDL_IntersectRect(&r, &whole, &clip)) return true;
+  }
+  // what SDL has queued lands first
+  SDL_RenderFlush(sdl_);
+  TurnedDraw d;
+  d.src = e.pixels.data();
+  d.w = w;
+  d.h = h;
+  d.at = {int(c.dst.x), int(c.dst.y)};
+  d.cx = c.dst.w / 2.0f;
+  d.cy = c.dst.h / 2.0f;
+  d.angle = c.angle;
+  d.flipY = c.mirrored;
+  std::copy(std::begin(c.mod), std::end(c.mod), d.mod);
+  DrawTurned(d, static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip);
+  return true;
 }
 
 SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
@@ -649,18 +709,8 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
   e.lastUsed = frame_;
   if (opaque) *opaque = e.opaque;
   if (e.tex) return e.tex;
-  // a size met once may be one step of a scaling animation: only a size
-  // drawn again on a later frame is kept
-  if (!now && (fresh || before == frame_)) return nullptr;
   const int64_t pixels = int64_t(part.w) * part.h;
-  if (pixels > kScaledBudget / 4) return nullptr;
-  while (scaledPixels_ + pixels > kScaledBudget) {
-    auto oldest = scaled_.end();
-    for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
-      if (i->second.tex && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
-    if (oldest == scaled_.end()) break;
-    FreeScaled(oldest->first, oldest->second);
-  }
+  if (!Keep(e, fresh, before, now, pixels)) return nullptr;
   // the renderer's own scaling, once, into a texture of the drawn size
   SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!whole) return nullptr;
@@ -725,10 +775,11 @@ bool Renderer::RunShape(const Command& c, bool partial) {
 }
 
 void Renderer::FreeScaled(const ScaledKey& k, Scaled& e) {
-  if (!e.tex) return;
+  if (!e.made()) return;
   scaledPixels_ -= int64_t(k.cw) * k.ch;
-  SDL_DestroyTexture(e.tex);
+  if (e.tex) SDL_DestroyTexture(e.tex);
   e.tex = nullptr;
+  e.pixels = {};
 }
 
 void Renderer::DropScaled(SDL_Texture* src) {
@@ -753,7 +804,7 @@ void Renderer::TrimScaled() {
   if (frame_ % 60 != 0) return;
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     Scaled& e = it->second;
-    if (e.tex ? e.lastUsed >= frame_ - kScaledUnusedFrames : e.lastUsed >= frame_ - 2) {
+    if (e.made() ? e.lastUsed >= frame_ - kScaledUnusedFrames : e.lastUsed >= frame_ - 2) {
       ++it;
       continue;
     }
@@ -1005,21 +1056,39 @@ void Renderer::OnDrawingThread(const std::function<void()>& job) {
   else job();
 }
 
+bool Renderer::Covers(const Command& c, const SDL_Rect& area) const {
+  if (c.geometry || c.angle != 0 || c.mirrored || c.mod[3] != 255) return false;
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(c.tex, &own);
+  if (own != SDL_BLENDMODE_NONE) return false;
+  SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
+  if (c.clipOn && !SDL_IntersectRect(&d, &c.clip, &d)) return false;
+  return Inside(area, d);
+}
+
 void Renderer::DrawAreas() {
   const SDL_Rect vr = viewRect_;
   const Frame& f = *curFrame_;
   for (const SDL_Rect& area : dirty_) {
-    SDL_RenderSetClipRect(sdl_, &area);
-    // opaque fills: copied, not blended; the bars only where the viewport leaves some
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
-      SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-      SDL_RenderFillRect(sdl_, &area);
+    // a picture copied over all of the area hides whatever comes before it
+    size_t first = f.cmds.size();
+    while (first > 0 && !Covers(f.cmds[first - 1], area)) --first;
+    if (first > 0) {
+      --first;
+    } else {
+      SDL_RenderSetClipRect(sdl_, &area);
+      // opaque fills: copied, not blended; the bars only where the viewport leaves some
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+      if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderFillRect(sdl_, &area);
+      }
+      SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
+      SDL_RenderFillRect(sdl_, &vr);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     }
-    SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
-    SDL_RenderFillRect(sdl_, &vr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    for (const Command& c : f.cmds) {
+    for (size_t i = first; i < f.cmds.size(); ++i) {
+      const Command& c = f.cmds[i];
       if (!Overlap(c.bounds, area)) continue;
       SDL_Rect clip = area;
       if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
@@ -1063,9 +1132,26 @@ void Renderer::Present() {
 }
 
 void Renderer::CopyShown(SDL_Surface* ws) {
+  // the window's usual 32-bit layout takes rows as they are, less the alpha
+  // that it has no room for, as SDL's own blit leaves it
+  const Uint32 wf = ws->format->format;
+  const bool rows = surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(ws) &&
+                    (wf == SDL_PIXELFORMAT_ARGB8888 || wf == SDL_PIXELFORMAT_RGB888);
+  const Uint32 keep = wf == SDL_PIXELFORMAT_RGB888 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  const SDL_Rect into{0, 0, ws->w, ws->h};
   for (SDL_Rect r : shown_) {
     SDL_Rect to = r;
-    SDL_BlitSurface(surface_, &r, ws, &to);
+    if (!rows) {
+      SDL_BlitSurface(surface_, &r, ws, &to);
+      continue;
+    }
+    if (!SDL_IntersectRect(&r, &into, &to)) continue;
+    for (int y = to.y; y < to.y + to.h; ++y) {
+      const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                         size_t(y) * size_t(surface_->pitch)) + to.x;
+      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ws->pixels) + size_t(y) * size_t(ws->pitch)) + to.x;
+      for (int x = 0; x < to.w; ++x) out[x] = from[x] & keep;
+    }
   }
 }
 

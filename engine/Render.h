@@ -216,6 +216,7 @@ class Renderer {
     SDL_Texture* src;
     int w, h, cx, cy, cw, ch;  // drawn size; the part kept of it
     size_t shape = 0;          // triangles: their hash, else 0
+    bool turned = false;       // the pixels a turned copy samples
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
@@ -223,8 +224,10 @@ class Renderer {
   };
   struct Scaled {
     SDL_Texture* tex = nullptr;  // null: seen once, not made yet
+    std::vector<uint32_t> pixels;  // instead of a texture, for a turned copy
     int64_t lastUsed = 0;
     bool opaque = false;  // no pixel of it lets through what is under it
+    bool made() const { return tex || !pixels.empty(); }
   };
   // `now`: made at once, even for a size not met before. `opaque`, when
   // given, tells whether the copy covers every pixel it draws.
@@ -232,6 +235,11 @@ class Renderer {
                           const Command* shape = nullptr, bool* opaque = nullptr);
   std::vector<uint32_t> readBack_;
   bool RunShape(const Command& c, bool partial);
+  // A turned copy drawn by our own turned blend; false: left to SDL.
+  bool RunTurned(const Command& c, bool partial);
+  // Whether a copy of that key is kept (made now if so), by the rule for
+  // scaled copies; room is made for `pixels` more.
+  bool Keep(Scaled& e, bool fresh, int64_t before, bool now, int64_t pixels);
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
   void DropScaled(SDL_Texture* src);
@@ -258,6 +266,8 @@ class Renderer {
   void AddDirty(SDL_Rect r);
   void Execute();
   void RunCopy(const Command& c, bool partial);
+  // The copy writes every pixel of the area (an opaque picture, upright).
+  bool Covers(const Command& c, const SDL_Rect& area) const;
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
   // The draw calls of this frame over its damaged areas (dirty_).
   void DrawAreas();
