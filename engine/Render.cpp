@@ -13,9 +13,13 @@
 #endif
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/PixelBlend.h"
 #include "engine/TurnedCopy.h"
 
 namespace eng {
@@ -613,17 +617,14 @@ void Renderer::RunCopy(const Command& c, bool partial) {
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_GetTextureScaleMode(tex, &scale);
-    if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest) {
+    const bool kept = mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_NONE;
+    if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest && kept) {
       SDL_Rect part{0, 0, d.w, d.h};
       if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
-      bool opaque = false;
-      if (SDL_Texture* s = ScaledCopy(tex, d.w, d.h, part, partial, nullptr, &opaque)) {
+      if (Scaled* s = ScaledCopy(tex, d.w, d.h, part, partial)) {
         const bool tinted = (c.mod[0] & c.mod[1] & c.mod[2] & c.mod[3]) != 255;
-        SDL_SetTextureColorMod(s, c.mod[0], c.mod[1], c.mod[2]);
-        SDL_SetTextureAlphaMod(s, c.mod[3]);
-        SDL_SetTextureBlendMode(s, opaque && !tinted ? SDL_BLENDMODE_NONE : mode);
-        const SDL_Rect to{d.x + part.x, d.y + part.y, part.w, part.h};
-        SDL_RenderCopy(sdl_, s, nullptr, &to);
+        const bool blend = !(s->opaque && !tinted) && mode != SDL_BLENDMODE_NONE;
+        DrawKept(*s, part.w, part.h, {d.x + part.x, d.y + part.y}, blend, c.mod);
         return;
       }
     }
@@ -701,14 +702,13 @@ bool Renderer::RunTurned(const Command& c, bool partial) {
   return true;
 }
 
-SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
-                                   const Command* shape, bool* opaque) {
+Renderer::Scaled* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now,
+                                        const Command* shape) {
   auto [it, fresh] = scaled_.try_emplace(ScaledKey{src, w, h, part.x, part.y, part.w, part.h, shape ? shape->hash : 0});
   Scaled& e = it->second;
   const int64_t before = e.lastUsed;
   e.lastUsed = frame_;
-  if (opaque) *opaque = e.opaque;
-  if (e.tex) return e.tex;
+  if (e.made()) return &e;
   const int64_t pixels = int64_t(part.w) * part.h;
   if (!Keep(e, fresh, before, now, pixels)) return nullptr;
   // the renderer's own scaling, once, into a texture of the drawn size
@@ -743,34 +743,62 @@ SDL_Texture* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect
     ok = out && SDL_SetRenderTarget(sdl_, out) == 0 && SDL_RenderCopy(sdl_, whole, &part, nullptr) == 0;
     SDL_DestroyTexture(whole);
   }
-  // every pixel covering: drawn as a copy, as a blend of it would draw the same
+  // kept as pixels, drawn by our own blit; every pixel covering: drawn as a
+  // copy, as a blend of it would draw the same
   if (ok) {
-    readBack_.resize(size_t(pixels));
-    e.opaque = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, readBack_.data(), part.w * 4) == 0 &&
-               std::all_of(readBack_.begin(), readBack_.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
+    e.pixels.resize(size_t(pixels));
+    ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, e.pixels.data(), part.w * 4) == 0;
+    e.opaque = ok && std::all_of(e.pixels.begin(), e.pixels.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
   }
   SDL_SetRenderTarget(sdl_, nullptr);
   SDL_SetTextureBlendMode(src, own);
   SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+  if (out) SDL_DestroyTexture(out);
   if (!ok) {
-    if (out) SDL_DestroyTexture(out);
+    e.pixels = {};
     return nullptr;
   }
-  e.tex = out;
   scaledPixels_ += pixels;
-  if (opaque) *opaque = e.opaque;
-  return out;
+  return &e;
+}
+
+void Renderer::DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]) {
+  PixelBlend how;
+  how.blend = blend;
+  std::copy(mod, mod + 4, how.mod);
+  const bool ours = Blittable(how) && !SDL_GetRenderTarget(sdl_) && !e.pixels.empty();
+  if (!ours) {
+    // the renderer's own blit, from a texture made of the pixels when first needed
+    if (!e.tex && !e.pixels.empty()) {
+      e.tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+      if (e.tex) SDL_UpdateTexture(e.tex, nullptr, e.pixels.data(), w * 4);
+    }
+    if (!e.tex) return;
+    SDL_SetTextureColorMod(e.tex, mod[0], mod[1], mod[2]);
+    SDL_SetTextureAlphaMod(e.tex, mod[3]);
+    SDL_SetTextureBlendMode(e.tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const SDL_Rect to{at.x, at.y, w, h};
+    SDL_RenderCopy(sdl_, e.tex, nullptr, &to);
+    return;
+  }
+  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
+  SDL_Rect clip = whole;
+  if (SDL_RenderIsClipEnabled(sdl_)) {
+    SDL_Rect r{};
+    SDL_RenderGetClipRect(sdl_, &r);
+    if (!SDL_IntersectRect(&r, &whole, &clip)) return;
+  }
+  SDL_RenderFlush(sdl_);
+  BlitPixels(e.pixels.data(), w, h, w * 4, at, static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip, how);
 }
 
 bool Renderer::RunShape(const Command& c, bool partial) {
   const Frame& f = *curFrame_;
   const SDL_Color k = f.verts[c.v0].color;
-  SDL_Texture* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
+  Scaled* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
   if (!s) return false;
-  SDL_SetTextureColorMod(s, k.r, k.g, k.b);
-  SDL_SetTextureAlphaMod(s, k.a);
-  SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopy(sdl_, s, nullptr, &c.bounds);
+  const Uint8 mod[4] = {k.r, k.g, k.b, k.a};
+  DrawKept(*s, c.bounds.w, c.bounds.h, {c.bounds.x, c.bounds.y}, true, mod);
   return true;
 }
 
@@ -1131,6 +1159,21 @@ void Renderer::Present() {
   shownCopied_ = false;
 }
 
+namespace {
+// Each pixel of a row and'ed with `keep`, four at a time.
+void MaskRow(Uint32* row, int n, Uint32 keep) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(int(keep));
+  for (; x + 4 <= n; x += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), k));
+  }
+#endif
+  for (; x < n; ++x) row[x] &= keep;
+}
+}  // namespace
+
 void Renderer::CopyShown(SDL_Surface* ws) {
   // the window's usual 32-bit layout takes rows as they are, less the alpha
   // that it has no room for, as SDL's own blit leaves it
@@ -1147,10 +1190,11 @@ void Renderer::CopyShown(SDL_Surface* ws) {
     }
     if (!SDL_IntersectRect(&r, &into, &to)) continue;
     for (int y = to.y; y < to.y + to.h; ++y) {
-      const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
-                                                         size_t(y) * size_t(surface_->pitch)) + to.x;
-      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(ws->pixels) + size_t(y) * size_t(ws->pitch)) + to.x;
-      for (int x = 0; x < to.w; ++x) out[x] = from[x] & keep;
+      const auto* from =
+          static_cast<const Uint8*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) + size_t(to.x) * 4;
+      auto* out = static_cast<Uint8*>(ws->pixels) + size_t(y) * size_t(ws->pitch) + size_t(to.x) * 4;
+      std::memcpy(out, from, size_t(to.w) * 4);
+      if (keep != 0xFFFFFFFFu) MaskRow(reinterpret_cast<Uint32*>(out), to.w, keep);
     }
   }
 }

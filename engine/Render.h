@@ -223,17 +223,18 @@ class Renderer {
     size_t operator()(const ScaledKey& k) const;
   };
   struct Scaled {
-    SDL_Texture* tex = nullptr;  // null: seen once, not made yet
-    std::vector<uint32_t> pixels;  // instead of a texture, for a turned copy
+    std::vector<uint32_t> pixels;  // empty: seen once, not made yet
+    SDL_Texture* tex = nullptr;    // made of them for a blit of the renderer's own
     int64_t lastUsed = 0;
     bool opaque = false;  // no pixel of it lets through what is under it
     bool made() const { return tex || !pixels.empty(); }
   };
-  // `now`: made at once, even for a size not met before. `opaque`, when
-  // given, tells whether the copy covers every pixel it draws.
-  SDL_Texture* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
-                          const Command* shape = nullptr, bool* opaque = nullptr);
-  std::vector<uint32_t> readBack_;
+  // `now`: made at once, even for a size not met before; null when not kept.
+  Scaled* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
+                     const Command* shape = nullptr);
+  // A kept copy (w x h) drawn with its corner at `at`, blended or copied: by our own blit where
+  // it matches the renderer's, else by the renderer from a texture of it.
+  void DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]);
   bool RunShape(const Command& c, bool partial);
   // A turned copy drawn by our own turned blend; false: left to SDL.
   bool RunTurned(const Command& c, bool partial);

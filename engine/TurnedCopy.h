@@ -29,10 +29,6 @@ bool TurnedDrawable(double angle);
 // the surface as it was.
 void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip);
 
-// Whether the processor's wider arithmetic is used (where it has it); tests
-// turn it off to check the plain path. Returns what it was.
-bool TurnedWide(bool on);
-
 // The pixels of `tex` drawn at w x h by the renderer's own scaling, as its
 // turned copy samples them; false when the renderer cannot make them.
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/PixelBlend.h"
 #include "engine/TurnedCopy.h"
 
 using namespace eng;
@@ -61,10 +62,10 @@ class TurnedCopyWays : public TurnedCopyTest, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     TurnedCopyTest::SetUp();
-    was_ = TurnedWide(GetParam());
+    was_ = PixelBlendWide(GetParam());
   }
   void TearDown() override {
-    TurnedWide(was_);
+    PixelBlendWide(was_);
     TurnedCopyTest::TearDown();
   }
   bool was_ = false;

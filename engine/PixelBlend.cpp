@@ -1,0 +1,148 @@
+#include "engine/PixelBlend.h"
+
+#include <cstring>
+
+#include "engine/PixelBlendOps.h"
+
+namespace eng {
+
+namespace {
+
+using namespace blend;
+
+#ifdef PRALINOR_PIXELS_WIDE
+const bool wideHas = __builtin_cpu_supports("sse4.1");
+#else
+const bool wideHas = false;
+#endif
+bool wideOn = wideHas;
+
+template <class One>
+void Rows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h, One one) {
+  for (int y = 0; y < h; ++y) {
+    const auto* s =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + size_t(y) * size_t(srcPitch));
+    auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch));
+    for (int x = 0; x < w; ++x) d[x] = one(s[x], d[x]);
+  }
+}
+
+#ifdef PRALINOR_PIXELS_WIDE
+#define PRALINOR_WIDE_FN __attribute__((target("sse4.1"), always_inline)) inline
+
+// Two pixels to a register, a channel to a 16-bit lane (b, g, r, a).
+PRALINOR_WIDE_FN __m128i Div255x(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+// Each pixel's alpha lane copied into all four of its lanes.
+PRALINOR_WIDE_FN __m128i SpreadAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// Two pixels (16-bit lanes) blended by their alpha.
+PRALINOR_WIDE_FN __m128i Plain2(__m128i s2, __m128i d2) {
+  const __m128i a = SpreadAlpha(s2);
+  const __m128i k = _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0));  // a, a, a, 255
+  const __m128i inv = _mm_xor_si128(a, _mm_set1_epi16(0xFF));                      // 255 - a
+  return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s2, k), 8), _mm_srli_epi16(_mm_mullo_epi16(d2, inv), 8));
+}
+
+// Four pixels blended by their alpha, as Plain.
+PRALINOR_WIDE_FN __m128i Plain4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i mixed = _mm_packus_epi16(Plain2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                         Plain2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+  const __m128i a = _mm_and_si128(s, top);
+  const __m128i clear = _mm_cmpeq_epi32(a, zero), full = _mm_cmpeq_epi32(a, top);
+  return _mm_blendv_epi8(_mm_blendv_epi8(mixed, s, full), d, clear);
+}
+
+// Two pixels tinted and faded (255 in `tint` where not), then blended.
+PRALINOR_WIDE_FN __m128i Modulated2(__m128i s2, __m128i d2, __m128i tint) {
+  s2 = Div255x(_mm_mullo_epi16(s2, tint));
+  const __m128i a = SpreadAlpha(s2);
+  // by its alpha, which stays
+  s2 = Div255x(_mm_mullo_epi16(s2, _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0))));
+  return _mm_add_epi16(s2, Div255x(_mm_mullo_epi16(d2, _mm_xor_si128(a, _mm_set1_epi16(0xFF)))));
+}
+
+// Four pixels tinted, faded and blended, as Modulated.
+PRALINOR_WIDE_FN __m128i Modulated4(__m128i s, __m128i d, __m128i tint) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(Modulated2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint),
+                          Modulated2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint));
+}
+
+struct Plain4s {
+  __attribute__((target("sse4.1"))) __m128i operator()(__m128i s, __m128i d) const { return Plain4(s, d); }
+};
+struct Modulated4s {
+  __m128i tint;
+  __attribute__((target("sse4.1"))) __m128i operator()(__m128i s, __m128i d) const { return Modulated4(s, d, tint); }
+};
+
+template <class Four, class One>
+__attribute__((target("sse4.1"))) void RowsWide(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w,
+                                                int h, Four four, One one) {
+  for (int y = 0; y < h; ++y) {
+    const auto* s =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + size_t(y) * size_t(srcPitch));
+    auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch));
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), four(sv, dv));
+    }
+    for (; x < w; ++x) d[x] = one(s[x], d[x]);
+  }
+}
+#endif
+
+}  // namespace
+
+uint32_t BlendPixel(uint32_t s, uint32_t d) { return Plain{}(s, d); }
+
+uint32_t BlendPixelModulated(uint32_t s, uint32_t d, const uint8_t mod[4]) {
+  const bool colour = (mod[0] & mod[1] & mod[2]) != 255, alpha = mod[3] != 255;
+  return Modulated{colour, alpha, mod[0], mod[1], mod[2], mod[3]}(s, d);
+}
+
+void BlitPixels(const uint32_t* src, int w, int h, int srcPitch, SDL_Point at, uint32_t* dst, int dstPitch,
+                const SDL_Rect& clip, const PixelBlend& how) {
+  const SDL_Rect to{at.x, at.y, w, h};
+  SDL_Rect area{};
+  if (!src || !SDL_IntersectRect(&to, &clip, &area)) return;
+  src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) +
+                                          size_t(area.y - at.y) * size_t(srcPitch)) +
+        (area.x - at.x);
+  dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(area.y) * size_t(dstPitch)) + area.x;
+  if (!how.blend) {
+    if (how.modulated()) return;  // not drawn here (Blittable)
+    for (int y = 0; y < area.h; ++y)
+      std::memcpy(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch),
+                  reinterpret_cast<const uint8_t*>(src) + size_t(y) * size_t(srcPitch), size_t(area.w) * 4);
+    return;
+  }
+  const uint8_t* m = how.mod;
+  const bool colour = (m[0] & m[1] & m[2]) != 255, alpha = m[3] != 255;
+  const Modulated modulated{colour, alpha, m[0], m[1], m[2], m[3]};
+#ifdef PRALINOR_PIXELS_WIDE
+  if (wideOn) {
+    if (!how.modulated()) return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Plain4s{}, Plain{});
+    const __m128i tint = _mm_set_epi16(short(m[3]), short(m[0]), short(m[1]), short(m[2]), short(m[3]), short(m[0]),
+                                       short(m[1]), short(m[2]));
+    return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Modulated4s{tint}, modulated);
+  }
+#endif
+  if (!how.modulated()) return Rows(src, srcPitch, dst, dstPitch, area.w, area.h, Plain{});
+  Rows(src, srcPitch, dst, dstPitch, area.w, area.h, modulated);
+}
+
+bool PixelBlendWide(bool on) {
+  const bool was = wideOn;
+  wideOn = on && wideHas;
+  return was;
+}
+
+bool PixelBlendWideOn() { return wideOn; }
+
+}  // namespace eng

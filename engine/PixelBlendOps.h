@@ -1,0 +1,97 @@
+#pragma once
+// The renderer's per-pixel blends, shared by the picture copies that keep
+// their own pixels (engine/PixelBlend.cpp, engine/TurnedCopy.cpp). Inline,
+// so that each loop gets them without a call.
+#include <cstdint>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PRALINOR_PIXELS_WIDE 1
+#endif
+
+namespace eng::blend {
+
+// Blending of a pixel with its own alpha and no modulation.
+struct Plain {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 0xFF) return s;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+      out |= (((sc * a) >> 8) + ((dc * (255 - a)) >> 8)) << shift;
+    }
+    const uint32_t da = d >> 24;
+    out |= ((((s >> 24) * 255) >> 8) + ((da * (255 - a)) >> 8)) << 24;
+    return out;
+  }
+};
+
+// Blending with colour and alpha modulation.
+struct Modulated {
+  bool colour, alpha;
+  uint32_t r, g, b, a;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF, sa = s >> 24;
+    uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
+    if (colour) {
+      sr = sr * r / 255;
+      sg = sg * g / 255;
+      sb = sb * b / 255;
+    }
+    if (alpha) sa = sa * a / 255;
+    if (sa < 255) {
+      sr = sr * sa / 255;
+      sg = sg * sa / 255;
+      sb = sb * sa / 255;
+    }
+    dr = sr + (255 - sa) * dr / 255;
+    dg = sg + (255 - sa) * dg / 255;
+    db = sb + (255 - sa) * db / 255;
+    da = sa + (255 - sa) * da / 255;
+    return (da << 24) | (dr << 16) | (dg << 8) | db;
+  }
+};
+
+#ifdef PRALINOR_PIXELS_WIDE
+// Plain and Modulated with a channel to a 16-bit lane; x / 255 for x up to
+// 255 * 255 is (x + 1 + (x >> 8)) >> 8.
+__attribute__((target("sse4.1"), always_inline)) inline __m128i Div255(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+__attribute__((target("sse4.1"), always_inline)) inline __m128i Words(uint32_t p) {
+  return _mm_cvtepu8_epi16(_mm_cvtsi32_si128(int(p)));
+}
+__attribute__((target("sse4.1"), always_inline)) inline uint32_t Bytes(__m128i w) {
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+struct PlainWide {
+  __attribute__((target("sse4.1"))) uint32_t operator()(uint32_t s, uint32_t d) const {
+    const uint32_t a = s >> 24;
+    const __m128i k = _mm_set_epi16(0, 0, 0, 0, 255, short(a), short(a), short(a));
+    const __m128i inv = _mm_set1_epi16(short(255 - a));
+    const __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(Words(s), k), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(Words(d), inv), 8));
+    const uint32_t mixed = Bytes(sum);
+    const uint32_t clear = 0u - uint32_t(a == 0), full = 0u - uint32_t(a == 0xFF);
+    return (d & clear) | (s & full) | (mixed & ~(clear | full));
+  }
+};
+struct ModulatedWide {
+  bool colour, alpha;
+  uint32_t a;
+  __m128i tint;  // b, g, r, 255
+  __attribute__((target("sse4.1"))) uint32_t operator()(uint32_t s, uint32_t d) const {
+    __m128i sv = Words(s);
+    if (colour) sv = Div255(_mm_mullo_epi16(sv, tint));
+    int sa = int(s >> 24);
+    if (alpha) sa = sa * int(a) / 255;
+    sv = _mm_insert_epi16(sv, sa, 3);
+    sv = Div255(_mm_mullo_epi16(sv, _mm_set_epi16(0, 0, 0, 0, 255, short(sa), short(sa), short(sa))));
+    const __m128i rest = Div255(_mm_mullo_epi16(Words(d), _mm_set1_epi16(short(255 - sa))));
+    return Bytes(_mm_add_epi16(sv, rest));
+  }
+};
+#endif
+
+}  // namespace eng::blend
