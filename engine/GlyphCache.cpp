@@ -198,6 +198,8 @@ SDL_Surface* GlyphCache::Compose(const std::string& key, const std::string& text
     entries.splice(entries.begin(), entries, it);
   }
   Entry& e = entries.front();
+  // room made before it fills: it is the one in use
+  while (entries.size() > 1 && bytes() > kMaxBytes) entries.pop_back();
   for (size_t i = 0; i < idx.size(); ++i)
     if (!e.CellOf(idx[i], text[i], looks).ok) return nullptr;
   for (size_t i = 0; i + 1 < idx.size(); ++i)

@@ -33,8 +33,10 @@ class GlyphCache {
   };
   // The characters a counter shows.
   static constexpr const char* kCharacters = "0123456789,.:+-/%";
-  // Looks kept (least recently used go first).
+  // Looks kept, and the bytes of pictures they may hold together (the
+  // least recently used go first; the looks in use always stays).
   static constexpr size_t kMaxLooks = 8;
+  static constexpr size_t kMaxBytes = size_t(16) << 20;
 
   // `text` composed as `looks.rasterise(text)` would draw it; nullptr when
   // that cannot be shown to be the same picture. `key` names the looks.
