@@ -70,6 +70,7 @@ void CountUp(benchmark::State& state, bool styled) {
   state.counters["draw_us_steady"] = steadyFrames ? steady * 1e3 / double(steadyFrames) : 0;
   state.counters["rasterisations"] = double(eng::Label::rasterisations() - r0);
   state.counters["glyph_fills"] = double(eng::GlyphCache::fills() - f0);
+  state.counters["cache_kb"] = double(eng::GlyphCache::bytes()) / 1024;
   renderer.reset();
   engine.reset();
   eng::Fonts::Reset();
