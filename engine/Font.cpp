@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/Debug.h"
+#include "engine/GlyphCache.h"
 #include "engine/Resources.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,8 @@ const char* Fonts::DetectScript(const std::string& utf8, bool* rtl) {
 }
 
 void Fonts::Register(const std::string& name, const std::string& filePath) {
+  auto it = S().registered.find(name);
+  if (it != S().registered.end() && it->second != filePath) GlyphCache::Clear();  // its pictures were of another face
   S().registered[name] = filePath;
   S().resolved.erase(name);
 }
@@ -172,6 +175,7 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
 void Fonts::Reset() {
   State& s = S();
   s.CloseAll();
+  GlyphCache::Clear();
   s.registered.clear();
   s.resolved.clear();
   s.failed.clear();

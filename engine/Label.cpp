@@ -9,6 +9,8 @@
 
 #include "engine/Debug.h"
 #include "engine/Font.h"
+#include "engine/GlyphCache.h"
+#include "engine/Time.h"
 
 namespace eng {
 namespace {
@@ -154,7 +156,10 @@ void Label::SetRaw(std::string t) {
 
 SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   ++rasterisations_;
-  const std::string& text = shownText();
+  return RasteriseText(shownText(), px, wrapPx, true);
+}
+
+SDL_Surface* Label::RasteriseText(const std::string& text, int px, int wrapPx, bool links) const {
   bool rtl = false;
   const char* script = Fonts::DetectScript(text, &rtl);
   TTF_Font* f = Fonts::Get(font_, px, 0, script);
@@ -164,7 +169,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   std::vector<Line> lines;
   std::string drawn;
   // Wrapped text too, so that the lines drawn are the lines its fit measured.
-  const bool laidOut = !links_.empty() || wrapPx > 0;
+  const bool laidOut = (links && !links_.empty()) || wrapPx > 0;
   if (laidOut) {
     lines = LayOut(f, text, wrapPx);
     drawn = Joined(text, lines);
@@ -180,7 +185,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   std::vector<PixelRect> linkRects, underlines;
   const int skip = std::max(1, TTF_FontLineSkip(f)), ascent = TTF_FontAscent(f);
   const int thick = std::max(1, px / 16);
-  for (size_t i = 0; !links_.empty() && i < lines.size(); ++i) {
+  for (size_t i = 0; links && !links_.empty() && i < lines.size(); ++i) {
     const Line& ln = lines[i];
     const int off = LineOffset(align_, fill->w, Width(f, text, ln.begin, ln.end));
     const int y0 = int(i) * skip;
@@ -206,7 +211,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   float tableAlpha = -1;
   SDL_LockSurface(fill);
   for (int y = 0; y < fill->h; ++y) {
-    Color c = gradient_ ? Lerp(top_, bottom_, fill->h > 1 ? float(y) / float(fill->h - 1) : 0.f) : Color::white();
+    const Color c = RowColour(y, fill->h);
     uint32_t r = ColorByte(c.r * base.r), g = ColorByte(c.g * base.g), b = ColorByte(c.b * base.b);
     uint32_t lr = ColorByte(linkColor_.r), lg = ColorByte(linkColor_.g), lb = ColorByte(linkColor_.b);
     const float alpha = Clamp01(c.a);
@@ -228,7 +233,7 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
   SDL_UnlockSurface(fill);
   if (outline_ <= 0) return fill;
 
-  int opx = std::max(1, int(std::lround(outline_ * float(px) / fontSize_)));
+  const int opx = OutlinePixels(px);
   TTF_Font* o = Fonts::Get(font_, px, opx, script);
   if (!o) return fill;
   Prepare(o, script, rtl, align_);
@@ -236,11 +241,54 @@ SDL_Surface* Label::Rasterise(int px, int wrapPx) const {
                ColorByte(outlineColor_.a)};
   SDL_Surface* out = TTF_RenderUTF8_Blended_Wrapped(o, laidOut ? drawn.c_str() : text.c_str(), oc, 0);
   if (!out) return fill;
+  // (the glyph cache's pictures rest on this blend leaving the outline as
+  // it is where the fill has no alpha)
   SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
   SDL_Rect dst{opx, opx, fill->w, fill->h};
   SDL_BlitSurface(fill, nullptr, out, &dst);
   SDL_FreeSurface(fill);
   return out;
+}
+
+int Label::OutlinePixels(int px) const {
+  return outline_ > 0 ? std::max(1, int(std::lround(outline_ * float(px) / fontSize_))) : 0;
+}
+
+std::string Label::LooksKey(int px, int wrapPx, uint32_t colour) const {
+  return Debug::Str("text|", font_, "|", px, "|", wrapPx, "|", int(align_), "|", std::hex, colour, "|",
+                    gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
+                    outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|", outline_ > 0 ? outline_ / fontSize_ : 0.f,
+                    "|", Pack(linkColor_), "|");
+}
+
+SDL_Surface* Label::Picture(int px, int wrapPx, bool counting) const {
+  if (counting)
+    if (SDL_Surface* s = Composed(px, wrapPx)) return s;
+  return Rasterise(px, wrapPx);
+}
+
+SDL_Surface* Label::Composed(int px, int wrapPx) const {
+  if (marked_ || wrapPx > 0) return nullptr;
+  GlyphCache::Looks looks;
+  looks.font = Fonts::Get(font_, px, 0, "Latn");
+  looks.outline = OutlinePixels(px);
+  looks.rasterise = [this, px](const std::string& t) { return RasteriseText(t, px, 0, false); };
+  const Color base = color();
+  const uint32_t outlineBg =
+      uint32_t(ColorByte(outlineColor_.r)) << 16 | uint32_t(ColorByte(outlineColor_.g)) << 8 | ColorByte(outlineColor_.b);
+  // where no glyph reaches: the outline's colour, or the fill's for the row,
+  // with no alpha
+  looks.empty = [&, base, outlineBg](int y, int h) -> uint32_t {
+    if (looks.outline > 0) return outlineBg;
+    const Color c = RowColour(y, h);
+    return uint32_t(ColorByte(c.r * base.r)) << 16 | uint32_t(ColorByte(c.g * base.g)) << 8 | ColorByte(c.b * base.b);
+  };
+  return GlyphCache::Compose(LooksKey(px, 0, Pack(base) | 0xFF), text_, looks);
+}
+
+SDL_Surface* Label::TestPicture(int px, bool composed) const {
+  const int wrapPx = WrapPixels((IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit());
+  return composed ? Composed(px, wrapPx) : Rasterise(px, wrapPx);
 }
 
 // Lines wrap short of the width by the outline drawn on both sides.
@@ -299,7 +347,7 @@ Vec2 Label::printedSize() const {
   if (measured_.looks == looks_ && measured_.ppl == ppl) return measured_.size;
   int wrapPx = WrapPixels(ppl);
   px = FitPixels(px, ppl);
-  SDL_Surface* s = Rasterise(px, wrapPx);
+  SDL_Surface* s = Picture(px, wrapPx, counting_);
   Vec2 size;
   if (s) size = {float(s->w) / ppl, float(s->h) / ppl};
   SDL_FreeSurface(s);
@@ -331,7 +379,7 @@ int Label::CharacterAt(Vec2 local) const {
   TTF_Font* f = Fonts::Get(font_, px, 0, script);
   if (!f) return -1;
   Prepare(f, script, rtl, align_);
-  const int opx = outline_ > 0 ? std::max(1, int(std::lround(outline_ * float(px) / fontSize_))) : 0;
+  const int opx = OutlinePixels(px);
   const float w = float(sw) / ppl, h = float(sh) / ppl;
   const float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;
   const float x = (local.x - x0) * ppl - float(opx), y = (h / 2 - local.y) * ppl - float(opx);
@@ -366,19 +414,22 @@ void Label::Draw(DrawContext& ctx) {
   if (px < 1 || ppl <= 0) return;
   const uint32_t colour = Pack(color()) | 0xFF;
   if (drawn_.looks != looks_ || drawn_.px != px || drawn_.ppl != ppl || drawn_.colour != colour) {
+    const bool textOnly = drawn_.px == px && drawn_.ppl == ppl && drawn_.colour == colour &&
+                          looks_ - drawn_.looks == textLooks_ - drawn_.textLooks;
+    const int64_t frame = Time::frameCount();
+    counting_ = textOnly && frame - drawn_.textFrame <= 1;
+    drawn_.textFrame = textOnly ? frame : -1000;
+    drawn_.textLooks = textLooks_;
     drawn_.looks = looks_;
     drawn_.px = px;
     drawn_.ppl = ppl;
     drawn_.colour = colour;
     drawn_.wrapPx = WrapPixels(ppl);
     drawn_.fitted = FitPixels(px, ppl);
-    drawn_.key = Debug::Str("text|", font_, "|", drawn_.fitted, "|", drawn_.wrapPx, "|", int(align_), "|", std::hex,
-                            colour, "|", gradient_ ? Pack(top_) : 0u, "|", gradient_ ? Pack(bottom_) : 0u, "|",
-                            outline_ > 0 ? Pack(outlineColor_) : 0u, std::dec, "|",
-                            outline_ > 0 ? outline_ / fontSize_ : 0.f, "|", Pack(linkColor_), "|", text_);
+    drawn_.key = LooksKey(drawn_.fitted, drawn_.wrapPx, colour) + text_;
   }
   const Texture& t =
-      ctx.renderer.textures().Get(drawn_.key, [&] { return Rasterise(drawn_.fitted, drawn_.wrapPx); });
+      ctx.renderer.textures().Get(drawn_.key, [&] { return Picture(drawn_.fitted, drawn_.wrapPx, counting_); });
   if (!t.tex) return;
   float w = float(t.w) / ppl, h = float(t.h) / ppl;
   float x0 = align_ == Align::Left ? 0.f : align_ == Align::Right ? -w : -w / 2;

@@ -45,6 +45,7 @@ class Label : public Drawable {
   void setText(std::string t) {
     if (t == text_) return;
     Changed();
+    ++textLooks_;
     SetRaw(std::move(t));
   }
   // The text as drawn, and its links.
@@ -104,12 +105,29 @@ class Label : public Drawable {
 
   void Draw(DrawContext& ctx) override;
 
-  // Texts rasterised so far in this run (tests).
+  // Texts rasterised whole so far in this run (tests); the characters the
+  // glyph cache rasterises for counters are not among them.
   static int64_t rasterisations() { return rasterisations_; }
+  // The one-line picture at `px` pixels rasterised whole, or composed of
+  // cached characters as a counter's is (null where it cannot be) (tests).
+  SDL_Surface* TestPicture(int px, bool composed) const;
 
  private:
   // Rasterises at `px` pixels a font unit; null when there is nothing to show.
   SDL_Surface* Rasterise(int px, int wrapPx) const;
+  // The picture of `text` in this label's looks (links only when `links`).
+  SDL_Surface* RasteriseText(const std::string& text, int px, int wrapPx, bool links) const;
+  // A counter's picture from the glyph cache, else rasterised whole.
+  SDL_Surface* Picture(int px, int wrapPx, bool counting) const;
+  // From the glyph cache; null where it cannot be made so.
+  SDL_Surface* Composed(int px, int wrapPx) const;
+  int OutlinePixels(int px) const;
+  // The fill's colour (before the tint) of row `y` of a picture `h` high.
+  Color RowColour(int y, int h) const {
+    return gradient_ ? Lerp(top_, bottom_, h > 1 ? float(y) / float(h - 1) : 0.f) : Color::white();
+  }
+  // The looks of the picture without the text (the glyph cache's key).
+  std::string LooksKey(int px, int wrapPx, uint32_t colour) const;
   // The pixel size that keeps the text inside its box (`px` when it fits).
   int FitPixels(int px, float pxPerUnit) const;
   int FitBox(int px, float pxPerUnit) const;
@@ -121,13 +139,18 @@ class Label : public Drawable {
     Redraw::Mark();
     ++looks_;
   }
-  uint64_t looks_ = 0;
+  uint64_t looks_ = 0, textLooks_ = 0;
   static inline int64_t rasterisations_ = 0;
+  // Whether the text changed at this draw and at the draw of the frame
+  // before (a counter counting): then its picture is composed of cached
+  // characters where it can be.
+  bool counting_ = false;
   // The last draw's picture key and fitted size, kept while the looks, the
   // pixel scale and the colour stay: a label that did not change is drawn
   // without measuring or rasterising anything.
   struct Drawn {
-    uint64_t looks = ~uint64_t(0);
+    uint64_t looks = ~uint64_t(0), textLooks = 0;
+    int64_t textFrame = -1000;  // the frame of the last change of the text alone
     int px = 0;
     float ppl = 0;
     uint32_t colour = 0;
