@@ -48,10 +48,13 @@ PRALINOR_WIDE_FN __m128i Plain2(__m128i s2, __m128i d2) {
 // Four pixels blended by their alpha, as Plain.
 PRALINOR_WIDE_FN __m128i Plain4(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(int(0xFF000000u));
-  const __m128i mixed = _mm_packus_epi16(Plain2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                         Plain2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
   const __m128i a = _mm_and_si128(s, top);
   const __m128i clear = _mm_cmpeq_epi32(a, zero), full = _mm_cmpeq_epi32(a, top);
+  // runs of clear or covering pixels, as in a picture's margins and middle
+  if (_mm_movemask_epi8(clear) == 0xFFFF) return d;
+  if (_mm_movemask_epi8(full) == 0xFFFF) return s;
+  const __m128i mixed = _mm_packus_epi16(Plain2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                         Plain2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
   return _mm_blendv_epi8(_mm_blendv_epi8(mixed, s, full), d, clear);
 }
 
@@ -67,6 +70,8 @@ PRALINOR_WIDE_FN __m128i Modulated2(__m128i s2, __m128i d2, __m128i tint) {
 // Four pixels tinted, faded and blended, as Modulated.
 PRALINOR_WIDE_FN __m128i Modulated4(__m128i s, __m128i d, __m128i tint) {
   const __m128i zero = _mm_setzero_si128();
+  // clear pixels stay clear however faded, and leave what is under them
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(int(0xFF000000u))), zero)) == 0xFFFF) return d;
   return _mm_packus_epi16(Modulated2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint),
                           Modulated2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint));
 }

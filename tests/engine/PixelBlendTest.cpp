@@ -34,9 +34,11 @@ TEST_P(PixelBlendWays, BlitsAsTheRenderersOwnBlit) {
     const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 30);
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     auto* sp = static_cast<uint32_t*>(src->pixels);
+    const bool runs = round % 3 == 1;  // margins and middles: runs of clear and of covering pixels
     for (int i = 0; i < w * h; ++i) {
       uint32_t a = rng() & 0xFF;
       if (rng() % 3 == 0) a = rng() % 2 ? 0 : 255;  // clear and covering pixels take their own branches
+      if (runs && (i % w) / 5 % 3 != 2) a = (i % w) / 5 % 3 == 0 ? 0 : 255;
       sp[i] = (a << 24) | (rng() & 0xFFFFFF);
     }
     PixelBlend how;
