@@ -11,7 +11,11 @@ namespace {
 using namespace blend;
 
 #ifdef PRALINOR_PIXELS_WIDE
-const bool wideHas = __builtin_cpu_supports("sse4.1");
+// (asked before any other static's constructor may have asked the processor)
+const bool wideHas = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.1") != 0;
+}();
 #else
 const bool wideHas = false;
 #endif
