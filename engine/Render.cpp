@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -138,10 +139,23 @@ constexpr int64_t kScaledUnusedFrames = 600;
 // ---- texture cache ----
 TextureCache::~TextureCache() { Clear(); }
 
-const Texture& TextureCache::Get(const std::string& key, const std::function<SDL_Surface*()>& make) {
+uint64_t TextureCache::NextEpoch() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+const Texture& TextureCache::Again(const void* entry) {
+  auto* e = static_cast<Entry*>(const_cast<void*>(entry));
+  e->lastUsed = frame_;
+  return e->t;
+}
+
+const Texture& TextureCache::Get(const std::string& key, const std::function<SDL_Surface*()>& make,
+                                 const void** entry) {
   auto it = map_.find(key);
   if (it != map_.end()) {
     it->second.lastUsed = frame_;
+    if (entry) *entry = &it->second;
     return it->second.t;
   }
   Entry e;
@@ -157,7 +171,9 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
     }
     SDL_FreeSurface(s);
   }
-  return map_.emplace(key, e).first->second.t;
+  Entry& at = map_.emplace(key, e).first->second;
+  if (entry) *entry = &at;
+  return at.t;
 }
 
 void TextureCache::Trim(int64_t frame) {
@@ -169,6 +185,7 @@ void TextureCache::Trim(int64_t frame) {
     if (it->second.lastUsed < frame - kUnusedFrames) {
       Destroy(it->second.t.tex);
       it = map_.erase(it);
+      epoch_ = NextEpoch();
     } else {
       ++it;
     }
@@ -180,11 +197,13 @@ void TextureCache::Drop(const std::string& key) {
   if (it == map_.end()) return;
   Destroy(it->second.t.tex);
   map_.erase(it);
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Clear() {
   for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Destroy(SDL_Texture* t) {

@@ -53,7 +53,13 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
   // `make` returns a surface (freed here) or nullptr; a failure is remembered.
-  const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
+  // `entry`, when given, is where the texture stays: while epoch() is the
+  // same, Again finds it there without its key.
+  const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make,
+                     const void** entry = nullptr);
+  const Texture& Again(const void* entry);
+  // Changes whenever an entry goes; unique among every cache made.
+  uint64_t epoch() const { return epoch_; }
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
   // Destroys the texture of `key` now (a picture that will not be drawn again).
   void Drop(const std::string& key);
@@ -69,6 +75,8 @@ class TextureCache {
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
   int64_t frame_ = 0;
+  uint64_t epoch_ = NextEpoch();
+  static uint64_t NextEpoch();
 };
 
 // One vertex in screen pixels.
