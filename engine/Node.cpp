@@ -38,20 +38,33 @@ Node::~Node() {
 void World::Link(Node* n, uint8_t hooks) {
   n->world_ = this;
   n->hooks_ = hooks;
-  if (hooks) {
-    n->inUpdateList_ = true;
-    n->updatePrev_ = updateTail;
-    (updateTail ? updateTail->updateNext_ : updateHead) = n;
-    updateTail = n;
-  }
   if (n->isCollider()) {
     n->colliderSlot_ = int(colliders.size());
     colliders.push_back(n);
   }
 }
 
+void World::JoinUpdateList(Node* n) {
+  // a node with only a Start leaves for good once started
+  const bool runs = n->hooks_ & (Node::kHookUpdate | Node::kHookLate);
+  if (n->inUpdateList_ || !n->hooks_ || (n->started_ && !runs)) return;
+  // In creation order: a node just made goes last; one enabled again finds
+  // its place from the end.
+  Node* prev = updateTail;
+  while (prev && prev->serial_ > n->serial_) prev = prev->updatePrev_;
+  Node* next = prev ? prev->updateNext_ : updateHead;
+  n->updatePrev_ = prev;
+  n->updateNext_ = next;
+  (prev ? prev->updateNext_ : updateHead) = n;
+  (next ? next->updatePrev_ : updateTail) = n;
+  n->inUpdateList_ = true;
+  // a pass reaches it still when it comes after the node running now
+  if (passSerial && n->serial_ > passSerial && (!passNext || n->serial_ < passNext->serial_)) passNext = n;
+}
+
 void World::LeaveUpdateList(Node* n) {
   if (!n->inUpdateList_) return;
+  if (passNext == n) passNext = n->updateNext_;
   (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
   (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
   n->updatePrev_ = n->updateNext_ = nullptr;
@@ -71,6 +84,8 @@ void World::Unlink(Node* n) {
 }
 
 void World::Detach() {
+  for (auto& w : registry)
+    if (auto n = w.lock()) Unlink(n.get());
   while (updateHead) Unlink(updateHead);
   while (!colliders.empty()) Unlink(colliders.back());
 }
@@ -117,6 +132,7 @@ void Node::BecameActive() {
   if (destroyed_ || !activeInHierarchy()) return;
   if (!enabledCalled_) {
     enabledCalled_ = true;
+    if (world_) world_->JoinUpdateList(this);
     Guard("OnEnable", [this] { OnEnable(); });
   }
   auto kids = children_;
@@ -127,6 +143,7 @@ void Node::BecameActive() {
 void Node::BecameInactive() {
   if (enabledCalled_) {
     enabledCalled_ = false;
+    if (world_) world_->LeaveUpdateList(this);
     EndOwnedWork();
     Guard("OnDisable", [this] { OnDisable(); });
   }
