@@ -47,6 +47,9 @@ struct World {
   // The node a pass runs next; kept right as nodes join and leave during it.
   Node* passNext = nullptr;
   uint64_t passSerial = 0;  // of the node the pass runs now, 0: no pass
+  // Changes whenever a node is made, destroyed, moved in the tree, shown,
+  // hidden or covered; unique among every world made.
+  uint64_t shape = 0;
   std::vector<Node*> colliders;  // every collider made, in no order
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;

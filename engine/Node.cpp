@@ -18,6 +18,12 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
     list.erase(std::next(it).base());
   }
 }
+
+// What walks the tree may keep until it changes shape.
+void Reshaped() {
+  static uint64_t last = 0;
+  Engine::world().shape = ++last;
+}
 }  // namespace
 
 Turn Turn::Of(float deg) {
@@ -96,6 +102,7 @@ void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   w.registry.push_back(n);
   w.Link(n.get(), hooks);
   Redraw::Mark();
+  Reshaped();
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     n->Moved();  // a frame read before it had a parent is not its frame now
@@ -115,6 +122,7 @@ bool Node::activeInHierarchy() const {
 void Node::SetCovered(bool on) {
   if (covered_ == on) return;
   Redraw::Mark();
+  Reshaped();
   covered_ = on;
 }
 
@@ -155,6 +163,7 @@ void Node::BecameInactive() {
 void Node::SetActive(bool on) {
   if (activeSelf_ == on || destroyed_) return;
   Redraw::Mark();
+  Reshaped();
   bool was = activeInHierarchy();
   activeSelf_ = on;
   bool now = activeInHierarchy();
@@ -174,6 +183,7 @@ void Node::EndOwnedWork() {
 void Node::Destroy(Node* n) {
   if (!n || n->destroyed_) return;
   Redraw::Mark();
+  Reshaped();
   n->BecameInactive();
   n->DestroyTree();
   World& w = Engine::world();
@@ -205,6 +215,7 @@ void Node::DontDestroyOnLoad(Node* n) {
 void Node::SetParent(Node* np, bool worldStays) {
   if (destroyed_ || np == parent_) return;
   Redraw::Mark();
+  Reshaped();
   for (Node* a = np; a; a = a->parent_)
     if (a == this) {
       Debug::LogError(Debug::Str("SetParent: '", name_, "' cannot go under its own descendant"));
@@ -270,6 +281,7 @@ void Node::SetAsLastSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
+  Reshaped();
   auto p = list[i];
   list.erase(list.begin() + i);
   list.push_back(p);
@@ -279,6 +291,7 @@ void Node::SetAsFirstSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
+  Reshaped();
   auto p = list[i];
   list.erase(list.begin() + i);
   list.insert(list.begin(), p);

@@ -856,12 +856,26 @@ void Renderer::Render() {
   auto& ui = uiItems_;
   board.clear();
   ui.clear();
-  WalkScene([this](Node* n, const LayerInfo& layer) {
-    if (n->isDrawable()) {
-      auto* d = static_cast<Drawable*>(n);
-      (layer.ui ? uiItems_ : boardItems_).push_back({d, layer, d->position().z});
+  // A drawable's layer is its nearest panel's (the walk changes it at panels
+  // only), so the walk itself is needed only when the tree changed shape.
+  if (const uint64_t shape = Engine::world().shape; shape != reachedShape_ || reached_.empty()) {
+    reachedShape_ = shape;
+    reached_.clear();
+    WalkScene([this](Node* n, const LayerInfo& layer) {
+      if (n->isDrawable()) reached_.push_back({static_cast<Drawable*>(n), layer.ui ? layer.panel : nullptr, layer.order});
+    });
+  }
+  panelLayers_.clear();
+  for (const Reached& r : reached_) {
+    LayerInfo layer;
+    if (r.panel) {
+      auto it = std::find_if(panelLayers_.begin(), panelLayers_.end(), [&](auto& p) { return p.first == r.panel; });
+      if (it == panelLayers_.end()) it = panelLayers_.insert(it, {r.panel, LayerOf(r.panel)});
+      layer = it->second;
     }
-  });
+    layer.order = r.order;
+    (layer.ui ? ui : board).push_back({r.d, layer, r.d->position().z});
+  }
   // Far first; equal depth keeps tree order so later siblings land on top.
   std::stable_sort(board.begin(), board.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
   std::stable_sort(ui.begin(), ui.end(), [](const Item& a, const Item& b) {

@@ -297,6 +297,16 @@ class Renderer {
   };
   // Kept from frame to frame, so drawing allocates nothing once warm.
   std::vector<DrawItem> boardItems_, uiItems_;
+  // The drawables the scene's walk reaches, kept while the tree keeps its
+  // shape (World::shape); their layers are made anew each frame.
+  struct Reached {
+    Drawable* d;
+    const UIPanel* panel;  // nearest, if any
+    int order;
+  };
+  std::vector<Reached> reached_;
+  uint64_t reachedShape_ = 0;
+  std::vector<std::pair<const UIPanel*, LayerInfo>> panelLayers_;
   struct Batch;
   std::unique_ptr<Batch> batch_;  // vertices in SDL's own layout
   std::vector<int> batchIdx_;
