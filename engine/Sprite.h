@@ -88,6 +88,9 @@ class Sprite : public Drawable {
   bool clockwise_ = true;
   float border_ = 0, slice_ = 1.f / 3.f;
   mutable Atlas::Kept kept_;  // of atlas_ and sprite_
+  // Whether it is on the interface, found again when the tree changes shape.
+  mutable uint64_t onInterfaceShape_ = 0;
+  mutable bool onInterface_ = false;
 };
 
 // Interface names for the same drawables (under a UIPanel).
