@@ -915,18 +915,40 @@ void Renderer::FindChanges() {
   // run in the last frame's order is kept; the rest is redrawn.
   const Frame &cur = *curFrame_, &last = *lastFrame_;
   const size_t n = cur.cmds.size(), m = last.cmds.size();
-  byHash_.clear();
-  for (size_t j = 0; j < m; ++j) byHash_.push_back({last.cmds[j].hash, j});
-  std::sort(byHash_.begin(), byHash_.end());
   taken_.assign(m, 0);
   match_.assign(n, -1);
-  for (size_t i = 0; i < n; ++i) {
+  // Each call takes the first alike call of the last frame not yet taken.
+  // Where both frames begin alike, that is the call in the same place.
+  size_t p = 0;
+  for (; p < n && p < m && Same(cur.cmds[p], cur, last.cmds[p], last); ++p) {
+    taken_[p] = 1;
+    match_[p] = long(p);
+  }
+  // The rest of the last frame's calls by hash (open addressing), each hash
+  // with its calls chained in order.
+  constexpr size_t kEmpty = ~size_t(0);
+  int bits = 4;
+  while ((size_t(1) << bits) < 2 * (m - p)) ++bits;
+  const size_t mask = (size_t(1) << bits) - 1;
+  auto slotOf = [&](size_t hash) -> std::pair<size_t, size_t>& {
+    size_t k = size_t(uint64_t(hash) * 0x9E3779B97F4A7C15ull >> (64 - bits));
+    while (byHash_[k].second != kEmpty && byHash_[k].first != hash) k = (k + 1) & mask;
+    return byHash_[k];
+  };
+  byHash_.assign(mask + 1, {0, kEmpty});
+  chain_.assign(m, -1);
+  for (size_t j = m; j-- > p;) {
+    auto& slot = slotOf(last.cmds[j].hash);
+    chain_[j] = slot.second == kEmpty ? -1 : long(slot.second);
+    slot = {last.cmds[j].hash, j};
+  }
+  for (size_t i = p; i < n; ++i) {
     const Command& c = cur.cmds[i];
-    auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<size_t, size_t>{c.hash, 0});
-    for (; it != byHash_.end() && it->first == c.hash; ++it)
-      if (!taken_[it->second] && Same(c, cur, last.cmds[it->second], last)) {
-        taken_[it->second] = 1;
-        match_[i] = long(it->second);
+    const auto& slot = slotOf(c.hash);
+    for (long j = slot.second == kEmpty ? -1 : long(slot.second); j >= 0; j = chain_[size_t(j)])
+      if (!taken_[size_t(j)] && Same(c, cur, last.cmds[size_t(j)], last)) {
+        taken_[size_t(j)] = 1;
+        match_[i] = j;
         break;
       }
   }

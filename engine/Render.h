@@ -283,7 +283,7 @@ class Renderer {
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;
   std::vector<char> taken_, keep_;
-  std::vector<long> match_, tails_, tailAt_, prev_;
+  std::vector<long> match_, tails_, tailAt_, prev_, chain_;
   bool recording_ = false;
   bool fullNext_ = true;
   SDL_Rect lastViewport_{};
