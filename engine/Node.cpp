@@ -19,10 +19,13 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
   }
 }
 
-// What walks the tree may keep until it changes shape.
-void Reshaped() {
+// What walks the tree may keep until it changes shape: the world walked now
+// and the node's own, should they differ, each take a value of their own.
+void Reshaped(World* own) {
   static uint64_t last = 0;
-  Engine::world().shape = ++last;
+  World& now = Engine::world();
+  now.shape = ++last;
+  if (own && own != &now) own->shape = ++last;
 }
 }  // namespace
 
@@ -102,7 +105,7 @@ void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   w.registry.push_back(n);
   w.Link(n.get(), hooks);
   Redraw::Mark();
-  Reshaped();
+  Reshaped(nullptr);
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     n->Moved();  // a frame read before it had a parent is not its frame now
@@ -122,7 +125,7 @@ bool Node::activeInHierarchy() const {
 void Node::SetCovered(bool on) {
   if (covered_ == on) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(world_);
   covered_ = on;
 }
 
@@ -163,7 +166,7 @@ void Node::BecameInactive() {
 void Node::SetActive(bool on) {
   if (activeSelf_ == on || destroyed_) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(world_);
   bool was = activeInHierarchy();
   activeSelf_ = on;
   bool now = activeInHierarchy();
@@ -183,7 +186,7 @@ void Node::EndOwnedWork() {
 void Node::Destroy(Node* n) {
   if (!n || n->destroyed_) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(n->world_);
   n->BecameInactive();
   n->DestroyTree();
   World& w = Engine::world();
@@ -215,7 +218,7 @@ void Node::DontDestroyOnLoad(Node* n) {
 void Node::SetParent(Node* np, bool worldStays) {
   if (destroyed_ || np == parent_) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(world_);
   for (Node* a = np; a; a = a->parent_)
     if (a == this) {
       Debug::LogError(Debug::Str("SetParent: '", name_, "' cannot go under its own descendant"));
@@ -281,7 +284,7 @@ void Node::SetAsLastSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(world_);
   auto p = list[i];
   list.erase(list.begin() + i);
   list.push_back(p);
@@ -291,7 +294,7 @@ void Node::SetAsFirstSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
-  Reshaped();
+  Reshaped(world_);
   auto p = list[i];
   list.erase(list.begin() + i);
   list.insert(list.begin(), p);
