@@ -874,13 +874,13 @@ void Renderer::Render() {
       layer = it->second;
     }
     layer.order = r.order;
-    (layer.ui ? ui : board).push_back({r.d, layer, r.d->position().z});
+    (layer.ui ? ui : board).push_back({r.d, layer, r.d->position().z, r.d->depth()});
   }
   // Far first; equal depth keeps tree order so later siblings land on top.
   std::stable_sort(board.begin(), board.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
   std::stable_sort(ui.begin(), ui.end(), [](const Item& a, const Item& b) {
     if (a.layer.panelDepth != b.layer.panelDepth) return a.layer.panelDepth < b.layer.panelDepth;
-    if (a.d->depth() != b.d->depth()) return a.d->depth() < b.d->depth();
+    if (a.depth != b.depth) return a.depth < b.depth;
     return a.z > b.z;
   });
   drawn_ = 0;

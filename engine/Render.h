@@ -294,6 +294,7 @@ class Renderer {
     Drawable* d;
     LayerInfo layer;
     float z;
+    int depth;  // the drawable's, read once for the sort
   };
   // Kept from frame to frame, so drawing allocates nothing once warm.
   std::vector<DrawItem> boardItems_, uiItems_;
