@@ -5,9 +5,9 @@
 
 #include <climits>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "engine/Debug.h"
 #include "engine/Render.h"
@@ -25,9 +25,14 @@ struct Info {
   Vec2 natural{};
 };
 
-std::map<std::string, Info>& Infos() {
-  static std::map<std::string, Info> m;
+// Node-based: an Info stays where it is as others are added.
+std::unordered_map<std::string, Info>& Infos() {
+  static std::unordered_map<std::string, Info> m;
   return m;
+}
+uint64_t& Generation() {
+  static uint64_t g = 1;
+  return g;
 }
 std::set<std::string>& BrokenLogged() {
   static std::set<std::string> s;
@@ -39,7 +44,9 @@ bool SafeName(const std::string& s) {
 }
 
 Info& Lookup(const std::string& atlas, const std::string& sprite) {
-  std::string key = atlas + "/" + sprite;
+  // one key's room, reused: a look-up allocates nothing once warm
+  thread_local std::string key;
+  key.assign(atlas).append(1, '/').append(sprite);
   auto it = Infos().find(key);
   if (it != Infos().end()) return it->second;
   Info info;
@@ -85,6 +92,7 @@ SDL_Surface* Read(const Info& info, int pixels) {
 }  // namespace
 
 std::string Atlas::FindFile(const std::string& atlas, const std::string& sprite) { return Lookup(atlas, sprite).file; }
+bool Atlas::Has(const std::string& atlas, const std::string& sprite) { return !Lookup(atlas, sprite).file.empty(); }
 
 Vec2 Atlas::NaturalSize(const std::string& atlas, const std::string& sprite) {
   Info& info = Lookup(atlas, sprite);
@@ -97,6 +105,26 @@ Vec2 Atlas::NaturalSize(const std::string& atlas, const std::string& sprite) {
     }
   }
   return info.natural;
+}
+
+namespace {
+// What `kept` holds is of the current look-ups from here on.
+void Refresh(Atlas::Kept& kept, const Info& info) {
+  if (kept.generation != Generation()) kept = {};
+  kept.generation = Generation();
+  kept.svg = info.svg;
+}
+}  // namespace
+
+Vec2 Atlas::NaturalSize(const std::string& atlas, const std::string& sprite, Kept& kept) {
+  if (kept.generation == Generation() && kept.sized) return kept.natural;
+  const Vec2 n = NaturalSize(atlas, sprite);
+  const Info& info = Lookup(atlas, sprite);
+  if (info.file.empty()) return n;
+  Refresh(kept, info);
+  kept.sized = true;
+  kept.natural = n;
+  return n;
 }
 
 int Atlas::SizeBucket(int pixels) {
@@ -117,17 +145,35 @@ SDL_Surface* Atlas::LoadSurface(const std::string& atlas, const std::string& spr
 }
 
 const Texture* Atlas::GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels) {
+  Kept once;
+  return GetTexture(r, atlas, sprite, pixels, once);
+}
+
+const Texture* Atlas::GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels,
+                                 Kept& kept) {
+  TextureCache& cache = r.textures();
+  if (kept.generation == Generation() && kept.entry && kept.epoch == cache.epoch() &&
+      kept.bucket == (kept.svg ? SizeBucket(pixels) : 0)) {
+    const Texture& t = cache.Again(kept.entry);
+    return t.tex ? &t : nullptr;
+  }
   Info& info = Lookup(atlas, sprite);
   if (info.file.empty()) return nullptr;
-  int bucket = info.svg ? SizeBucket(pixels) : 0;
-  std::string key = Debug::Str("atlas|", atlas, "|", sprite, "|", bucket);
-  const Texture& t = r.textures().Get(key, [&] { return Read(info, bucket); });
+  Refresh(kept, info);
+  const int bucket = info.svg ? SizeBucket(pixels) : 0;
+  std::string key;
+  key.reserve(atlas.size() + sprite.size() + 16);
+  key.append("atlas|").append(atlas).append(1, '|').append(sprite).append(1, '|').append(std::to_string(bucket));
+  const Texture& t = cache.Get(key, [&] { return Read(info, bucket); }, &kept.entry);
+  kept.epoch = cache.epoch();
+  kept.bucket = bucket;
   return t.tex ? &t : nullptr;
 }
 
 void Atlas::ClearCache() {
   Infos().clear();
   BrokenLogged().clear();
+  ++Generation();
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 // file per sprite, <sprite>.svg (preferred) or <sprite>.png. SVG pictures are
 // rasterised once per size bucket, so a sprite stays sharp at the size it is
 // drawn; textures are cached by (atlas, sprite, bucket) in the renderer.
+#include <cstdint>
 #include <string>
 
 #include "engine/Math.h"
@@ -18,7 +19,7 @@ class Atlas {
  public:
   // The picture's file, or "" when the atlas has no such sprite.
   static std::string FindFile(const std::string& atlas, const std::string& sprite);
-  static bool Has(const std::string& atlas, const std::string& sprite) { return !FindFile(atlas, sprite).empty(); }
+  static bool Has(const std::string& atlas, const std::string& sprite);
   // The picture's own size in pixels; {0, 0} when missing or unreadable.
   static Vec2 NaturalSize(const std::string& atlas, const std::string& sprite);
   // The size a picture wanted at `pixels` (its larger side) is rasterised at.
@@ -29,6 +30,20 @@ class Atlas {
   // The texture of the current renderer, or nullptr when missing: the caller
   // draws the placeholder (Renderer::NoteMissing logs it once).
   static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels);
+  // What a drawable keeps of its picture's look-ups, so that each frame does
+  // not build their keys again; forget it (Kept{}) when the picture changes.
+  struct Kept {
+    uint64_t generation = 0;  // of the file look-ups (ClearCache), 0: nothing kept
+    bool svg = false;
+    bool sized = false;
+    Vec2 natural{};
+    const void* entry = nullptr;  // the texture's place in the cache
+    uint64_t epoch = 0;           // the cache's epoch then
+    int bucket = 0;
+  };
+  static Vec2 NaturalSize(const std::string& atlas, const std::string& sprite, Kept& kept);
+  static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels,
+                                   Kept& kept);
   // Forgets file look-ups and sizes (after art changed on disk; tests).
   static void ClearCache();
 };

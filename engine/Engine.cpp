@@ -42,9 +42,9 @@ Engine::~Engine() {
   world_.routines.clear();
   world_.invokes.clear();
   world_.graveyard.clear();
+  world_.Detach();
   world_.registry.clear();
   PlayerPrefs::Flush();  // what the nodes stored as they went
-  world_.Detach();
   systems_.clear();
   if (current_ == this) current_ = nullptr;
   Time::Reset();
@@ -172,17 +172,18 @@ void Engine::RunUpdates(bool late) {
   // goes at the end of the frame, so the links stay good through the pass.
   // Between lifecycle calls a node is active in the hierarchy exactly while
   // its OnEnable has run and its OnDisable has not: no walk up the tree.
-  Node* last = world_.updateTail;
-  Node* next = nullptr;
-  for (Node* node = last ? world_.updateHead : nullptr; node; node = next) {
-    next = node == last ? nullptr : node->updateNext_;
+  // The list holds the enabled nodes only; one enabled during the pass is
+  // still run if it comes later in creation order, as one disabled is not.
+  const uint64_t limit = world_.nextSerial;
+  for (Node* node = world_.updateHead; node && node->serial_ < limit; node = world_.passNext) {
+    world_.passSerial = node->serial_;
+    world_.passNext = node->updateNext_;
     if (!node->enabledCalled_ || node->destroyed_) continue;
     if (!late) {
       if (!node->started_) {
         node->started_ = true;
         GuardCall("Start", [node] { node->Start(); });
         if (!(node->hooks_ & (Node::kHookUpdate | Node::kHookLate))) {
-          next = node == last ? nullptr : node->updateNext_;
           world_.LeaveUpdateList(node);
           continue;
         }
@@ -192,9 +193,9 @@ void Engine::RunUpdates(bool late) {
     } else if (node->started_ && (node->hooks_ & Node::kHookLate)) {
       GuardCall("LateUpdate", [node] { node->LateUpdate(); });
     }
-    // the callback may have added nodes after this one
-    if (node != last) next = node->updateNext_;
   }
+  world_.passSerial = 0;
+  world_.passNext = nullptr;
   if (!late) return;
   // the full list is not walked each frame: prune it once it has doubled
   auto& all = world_.registry;

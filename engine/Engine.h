@@ -40,9 +40,16 @@ struct InvokeEntry {
 struct World {
   std::vector<std::shared_ptr<Node>> roots;
   std::vector<std::weak_ptr<Node>> registry;  // every node, creation order
-  // Nodes with a Start, Update or LateUpdate, creation order (linked through the nodes).
+  // Nodes with a Start, Update or LateUpdate, creation order (linked through
+  // the nodes), while enabled: the many pooled ones put away cost no frame.
   Node* updateHead = nullptr;
   Node* updateTail = nullptr;
+  // The node a pass runs next; kept right as nodes join and leave during it.
+  Node* passNext = nullptr;
+  uint64_t passSerial = 0;  // of the node the pass runs now, 0: no pass
+  // Changes whenever a node is made, destroyed, moved in the tree, shown,
+  // hidden or covered; unique among every world made.
+  uint64_t shape = 0;
   std::vector<Node*> colliders;  // every collider made, in no order
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;
@@ -53,6 +60,7 @@ struct World {
   size_t registryPrunedSize = 0;  // registry size after its last pruning
   void Link(Node* n, uint8_t hooks);
   void Unlink(Node* n);
+  void JoinUpdateList(Node* n);
   void LeaveUpdateList(Node* n);
   void Detach();  // the world ends: nodes still alive forget it
 };

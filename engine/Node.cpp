@@ -18,6 +18,15 @@ void EraseChild(std::vector<std::shared_ptr<Node>>& list, Node* n, std::shared_p
     list.erase(std::next(it).base());
   }
 }
+
+// What walks the tree may keep until it changes shape: the world walked now
+// and the node's own, should they differ, each take a value of their own.
+void Reshaped(World* own) {
+  static uint64_t last = 0;
+  World& now = Engine::world();
+  now.shape = ++last;
+  if (own && own != &now) own->shape = ++last;
+}
 }  // namespace
 
 Turn Turn::Of(float deg) {
@@ -38,20 +47,33 @@ Node::~Node() {
 void World::Link(Node* n, uint8_t hooks) {
   n->world_ = this;
   n->hooks_ = hooks;
-  if (hooks) {
-    n->inUpdateList_ = true;
-    n->updatePrev_ = updateTail;
-    (updateTail ? updateTail->updateNext_ : updateHead) = n;
-    updateTail = n;
-  }
   if (n->isCollider()) {
     n->colliderSlot_ = int(colliders.size());
     colliders.push_back(n);
   }
 }
 
+void World::JoinUpdateList(Node* n) {
+  // a node with only a Start leaves for good once started
+  const bool runs = n->hooks_ & (Node::kHookUpdate | Node::kHookLate);
+  if (n->inUpdateList_ || !n->hooks_ || (n->started_ && !runs)) return;
+  // In creation order: a node just made goes last; one enabled again finds
+  // its place from the end.
+  Node* prev = updateTail;
+  while (prev && prev->serial_ > n->serial_) prev = prev->updatePrev_;
+  Node* next = prev ? prev->updateNext_ : updateHead;
+  n->updatePrev_ = prev;
+  n->updateNext_ = next;
+  (prev ? prev->updateNext_ : updateHead) = n;
+  (next ? next->updatePrev_ : updateTail) = n;
+  n->inUpdateList_ = true;
+  // a pass reaches it still when it comes after the node running now
+  if (passSerial && n->serial_ > passSerial && (!passNext || n->serial_ < passNext->serial_)) passNext = n;
+}
+
 void World::LeaveUpdateList(Node* n) {
   if (!n->inUpdateList_) return;
+  if (passNext == n) passNext = n->updateNext_;
   (n->updatePrev_ ? n->updatePrev_->updateNext_ : updateHead) = n->updateNext_;
   (n->updateNext_ ? n->updateNext_->updatePrev_ : updateTail) = n->updatePrev_;
   n->updatePrev_ = n->updateNext_ = nullptr;
@@ -71,6 +93,8 @@ void World::Unlink(Node* n) {
 }
 
 void World::Detach() {
+  for (auto& w : registry)
+    if (auto n = w.lock()) Unlink(n.get());
   while (updateHead) Unlink(updateHead);
   while (!colliders.empty()) Unlink(colliders.back());
 }
@@ -81,6 +105,7 @@ void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   w.registry.push_back(n);
   w.Link(n.get(), hooks);
   Redraw::Mark();
+  Reshaped(nullptr);
   if (parent && !parent->destroyed_) {
     n->parent_ = parent;
     n->Moved();  // a frame read before it had a parent is not its frame now
@@ -100,6 +125,7 @@ bool Node::activeInHierarchy() const {
 void Node::SetCovered(bool on) {
   if (covered_ == on) return;
   Redraw::Mark();
+  Reshaped(world_);
   covered_ = on;
 }
 
@@ -117,6 +143,7 @@ void Node::BecameActive() {
   if (destroyed_ || !activeInHierarchy()) return;
   if (!enabledCalled_) {
     enabledCalled_ = true;
+    if (world_) world_->JoinUpdateList(this);
     Guard("OnEnable", [this] { OnEnable(); });
   }
   auto kids = children_;
@@ -127,6 +154,7 @@ void Node::BecameActive() {
 void Node::BecameInactive() {
   if (enabledCalled_) {
     enabledCalled_ = false;
+    if (world_) world_->LeaveUpdateList(this);
     EndOwnedWork();
     Guard("OnDisable", [this] { OnDisable(); });
   }
@@ -138,6 +166,7 @@ void Node::BecameInactive() {
 void Node::SetActive(bool on) {
   if (activeSelf_ == on || destroyed_) return;
   Redraw::Mark();
+  Reshaped(world_);
   bool was = activeInHierarchy();
   activeSelf_ = on;
   bool now = activeInHierarchy();
@@ -157,6 +186,7 @@ void Node::EndOwnedWork() {
 void Node::Destroy(Node* n) {
   if (!n || n->destroyed_) return;
   Redraw::Mark();
+  Reshaped(n->world_);
   n->BecameInactive();
   n->DestroyTree();
   World& w = Engine::world();
@@ -188,6 +218,7 @@ void Node::DontDestroyOnLoad(Node* n) {
 void Node::SetParent(Node* np, bool worldStays) {
   if (destroyed_ || np == parent_) return;
   Redraw::Mark();
+  Reshaped(world_);
   for (Node* a = np; a; a = a->parent_)
     if (a == this) {
       Debug::LogError(Debug::Str("SetParent: '", name_, "' cannot go under its own descendant"));
@@ -253,6 +284,7 @@ void Node::SetAsLastSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
+  Reshaped(world_);
   auto p = list[i];
   list.erase(list.begin() + i);
   list.push_back(p);
@@ -262,6 +294,7 @@ void Node::SetAsFirstSibling() {
   int i = siblingIndex();
   if (i < 0) return;
   Redraw::Mark();
+  Reshaped(world_);
   auto p = list[i];
   list.erase(list.begin() + i);
   list.insert(list.begin(), p);

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -143,10 +144,23 @@ constexpr int64_t kScaledUnusedFrames = 600;
 // ---- texture cache ----
 TextureCache::~TextureCache() { Clear(); }
 
-const Texture& TextureCache::Get(const std::string& key, const std::function<SDL_Surface*()>& make) {
+uint64_t TextureCache::NextEpoch() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+const Texture& TextureCache::Again(const void* entry) {
+  auto* e = static_cast<Entry*>(const_cast<void*>(entry));
+  e->lastUsed = frame_;
+  return e->t;
+}
+
+const Texture& TextureCache::Get(const std::string& key, const std::function<SDL_Surface*()>& make,
+                                 const void** entry) {
   auto it = map_.find(key);
   if (it != map_.end()) {
     it->second.lastUsed = frame_;
+    if (entry) *entry = &it->second;
     return it->second.t;
   }
   Entry e;
@@ -162,7 +176,9 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
     }
     SDL_FreeSurface(s);
   }
-  return map_.emplace(key, e).first->second.t;
+  Entry& at = map_.emplace(key, e).first->second;
+  if (entry) *entry = &at;
+  return at.t;
 }
 
 void TextureCache::Trim(int64_t frame) {
@@ -174,6 +190,7 @@ void TextureCache::Trim(int64_t frame) {
     if (it->second.lastUsed < frame - kUnusedFrames) {
       Destroy(it->second.t.tex);
       it = map_.erase(it);
+      epoch_ = NextEpoch();
     } else {
       ++it;
     }
@@ -185,11 +202,13 @@ void TextureCache::Drop(const std::string& key) {
   if (it == map_.end()) return;
   Destroy(it->second.t.tex);
   map_.erase(it);
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Clear() {
   for (auto& [k, e] : map_) Destroy(e.t.tex);
   map_.clear();
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Destroy(SDL_Texture* t) {
@@ -916,17 +935,31 @@ void Renderer::Render() {
   auto& ui = uiItems_;
   board.clear();
   ui.clear();
-  WalkScene([this](Node* n, const LayerInfo& layer) {
-    if (n->isDrawable()) {
-      auto* d = static_cast<Drawable*>(n);
-      (layer.ui ? uiItems_ : boardItems_).push_back({d, layer, d->position().z});
+  // A drawable's layer is its nearest panel's (the walk changes it at panels
+  // only), so the walk itself is needed only when the tree changed shape.
+  if (const uint64_t shape = Engine::world().shape; shape != reachedShape_ || reached_.empty()) {
+    reachedShape_ = shape;
+    reached_.clear();
+    WalkScene([this](Node* n, const LayerInfo& layer) {
+      if (n->isDrawable()) reached_.push_back({static_cast<Drawable*>(n), layer.ui ? layer.panel : nullptr, layer.order});
+    });
+  }
+  panelLayers_.clear();
+  for (const Reached& r : reached_) {
+    LayerInfo layer;
+    if (r.panel) {
+      auto it = std::find_if(panelLayers_.begin(), panelLayers_.end(), [&](auto& p) { return p.first == r.panel; });
+      if (it == panelLayers_.end()) it = panelLayers_.insert(it, {r.panel, LayerOf(r.panel)});
+      layer = it->second;
     }
-  });
+    layer.order = r.order;
+    (layer.ui ? ui : board).push_back({r.d, layer, r.d->position().z, r.d->depth()});
+  }
   // Far first; equal depth keeps tree order so later siblings land on top.
   std::stable_sort(board.begin(), board.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
   std::stable_sort(ui.begin(), ui.end(), [](const Item& a, const Item& b) {
     if (a.layer.panelDepth != b.layer.panelDepth) return a.layer.panelDepth < b.layer.panelDepth;
-    if (a.d->depth() != b.d->depth()) return a.d->depth() < b.d->depth();
+    if (a.depth != b.depth) return a.depth < b.depth;
     return a.z > b.z;
   });
   drawn_ = 0;
@@ -961,18 +994,40 @@ void Renderer::FindChanges() {
   // run in the last frame's order is kept; the rest is redrawn.
   const Frame &cur = *curFrame_, &last = *lastFrame_;
   const size_t n = cur.cmds.size(), m = last.cmds.size();
-  byHash_.clear();
-  for (size_t j = 0; j < m; ++j) byHash_.push_back({last.cmds[j].hash, j});
-  std::sort(byHash_.begin(), byHash_.end());
   taken_.assign(m, 0);
   match_.assign(n, -1);
-  for (size_t i = 0; i < n; ++i) {
+  // Each call takes the first alike call of the last frame not yet taken.
+  // Where both frames begin alike, that is the call in the same place.
+  size_t p = 0;
+  for (; p < n && p < m && Same(cur.cmds[p], cur, last.cmds[p], last); ++p) {
+    taken_[p] = 1;
+    match_[p] = long(p);
+  }
+  // The rest of the last frame's calls by hash (open addressing), each hash
+  // with its calls chained in order.
+  constexpr size_t kEmpty = ~size_t(0);
+  int bits = 4;
+  while ((size_t(1) << bits) < 2 * (m - p)) ++bits;
+  const size_t mask = (size_t(1) << bits) - 1;
+  auto slotOf = [&](size_t hash) -> std::pair<size_t, size_t>& {
+    size_t k = size_t(uint64_t(hash) * 0x9E3779B97F4A7C15ull >> (64 - bits));
+    while (byHash_[k].second != kEmpty && byHash_[k].first != hash) k = (k + 1) & mask;
+    return byHash_[k];
+  };
+  byHash_.assign(mask + 1, {0, kEmpty});
+  chain_.assign(m, -1);
+  for (size_t j = m; j-- > p;) {
+    auto& slot = slotOf(last.cmds[j].hash);
+    chain_[j] = slot.second == kEmpty ? -1 : long(slot.second);
+    slot = {last.cmds[j].hash, j};
+  }
+  for (size_t i = p; i < n; ++i) {
     const Command& c = cur.cmds[i];
-    auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<size_t, size_t>{c.hash, 0});
-    for (; it != byHash_.end() && it->first == c.hash; ++it)
-      if (!taken_[it->second] && Same(c, cur, last.cmds[it->second], last)) {
-        taken_[it->second] = 1;
-        match_[i] = long(it->second);
+    const auto& slot = slotOf(c.hash);
+    for (long j = slot.second == kEmpty ? -1 : long(slot.second); j >= 0; j = chain_[size_t(j)])
+      if (!taken_[size_t(j)] && Same(c, cur, last.cmds[size_t(j)], last)) {
+        taken_[size_t(j)] = 1;
+        match_[i] = j;
         break;
       }
   }

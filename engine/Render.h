@@ -53,7 +53,13 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
   // `make` returns a surface (freed here) or nullptr; a failure is remembered.
-  const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make);
+  // `entry`, when given, is where the texture stays: while epoch() is the
+  // same, Again finds it there without its key.
+  const Texture& Get(const std::string& key, const std::function<SDL_Surface*()>& make,
+                     const void** entry = nullptr);
+  const Texture& Again(const void* entry);
+  // Changes whenever an entry goes; unique among every cache made.
+  uint64_t epoch() const { return epoch_; }
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
   // Destroys the texture of `key` now (a picture that will not be drawn again).
   void Drop(const std::string& key);
@@ -69,6 +75,8 @@ class TextureCache {
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
   int64_t frame_ = 0;
+  uint64_t epoch_ = NextEpoch();
+  static uint64_t NextEpoch();
 };
 
 // One vertex in screen pixels.
@@ -286,7 +294,7 @@ class Renderer {
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<size_t, size_t>> byHash_;
   std::vector<char> taken_, keep_;
-  std::vector<long> match_, tails_, tailAt_, prev_;
+  std::vector<long> match_, tails_, tailAt_, prev_, chain_;
   bool recording_ = false;
   bool fullNext_ = true;
   SDL_Rect lastViewport_{};
@@ -297,9 +305,20 @@ class Renderer {
     Drawable* d;
     LayerInfo layer;
     float z;
+    int depth;  // the drawable's, read once for the sort
   };
   // Kept from frame to frame, so drawing allocates nothing once warm.
   std::vector<DrawItem> boardItems_, uiItems_;
+  // The drawables the scene's walk reaches, kept while the tree keeps its
+  // shape (World::shape); their layers are made anew each frame.
+  struct Reached {
+    Drawable* d;
+    const UIPanel* panel;  // nearest, if any
+    int order;
+  };
+  std::vector<Reached> reached_;
+  uint64_t reachedShape_ = 0;
+  std::vector<std::pair<const UIPanel*, LayerInfo>> panelLayers_;
   struct Batch;
   std::unique_ptr<Batch> batch_;  // vertices in SDL's own layout
   std::vector<int> batchIdx_;

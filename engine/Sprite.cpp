@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Atlas.h"
+#include "engine/Engine.h"
 
 namespace eng {
 namespace {
@@ -16,11 +17,15 @@ void Quad(std::vector<int>& idx, int a, int b, int c, int d) {
 
 Vec2 Sprite::drawSize() const {
   if (size_.x > 0 && size_.y > 0) return size_;
-  Vec2 n = Atlas::NaturalSize(atlas_, sprite_);
+  Vec2 n = Atlas::NaturalSize(atlas_, sprite_, kept_);
   if (n.x <= 0 || n.y <= 0) return size_.x > 0 ? Vec2{size_.x, size_.x} : size_.y > 0 ? Vec2{size_.y, size_.y} : Vec2{1, 1};
   if (size_.x > 0) return {size_.x, size_.x * n.y / n.x};
   if (size_.y > 0) return {size_.y * n.x / n.y, size_.y};
-  float perPixel = IsInterfaceNode(this) ? 1.f : 1.f / kBoardPixelsPerUnit;
+  if (const uint64_t shape = Engine::world().shape; !shape || shape != onInterfaceShape_) {
+    onInterface_ = IsInterfaceNode(this);
+    onInterfaceShape_ = shape;
+  }
+  float perPixel = onInterface_ ? 1.f : 1.f / kBoardPixelsPerUnit;
   return n * perPixel;
 }
 
@@ -112,7 +117,7 @@ void Sprite::Draw(DrawContext& ctx) {
   float border = std::min({border_, r.w / 2, r.h / 2});
   int px = sliced() && slice_ > 0 ? int(std::ceil(border * ppu / slice_)) : int(std::ceil(std::max(r.w, r.h) * ppu));
   if (px <= 0) return;
-  const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px);
+  const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px, kept_);
   if (!t) {
     ctx.renderer.NoteMissing(atlas_ + "/" + sprite_, this);
     BuildGeometry(v, idx, false);

@@ -4,6 +4,7 @@
 // pixel on the interface, 100 pixels a world unit on the board).
 #include <string>
 
+#include "engine/Atlas.h"
 #include "engine/Render.h"
 
 namespace eng {
@@ -23,11 +24,18 @@ class Sprite : public Drawable {
     Redraw::Mark();
     atlas_ = std::move(atlas);
     sprite_ = std::move(sprite);
+    kept_ = {};
   }
   const std::string& atlas() const { return atlas_; }
-  void setAtlas(std::string a) { SetMarked(atlas_, a); }
+  void setAtlas(std::string a) {
+    SetMarked(atlas_, a);
+    kept_ = {};
+  }
   const std::string& spriteName() const { return sprite_; }
-  void setSpriteName(std::string s) { SetMarked(sprite_, s); }
+  void setSpriteName(std::string s) {
+    SetMarked(sprite_, s);
+    kept_ = {};
+  }
 
   Vec2 size() const { return size_; }
   void setSize(Vec2 s) { SetMarked(size_, s); }
@@ -79,6 +87,10 @@ class Sprite : public Drawable {
   FillOrigin origin_ = FillOrigin::Left;
   bool clockwise_ = true;
   float border_ = 0, slice_ = 1.f / 3.f;
+  mutable Atlas::Kept kept_;  // of atlas_ and sprite_
+  // Whether it is on the interface, found again when the tree changes shape.
+  mutable uint64_t onInterfaceShape_ = 0;
+  mutable bool onInterface_ = false;
 };
 
 // Interface names for the same drawables (under a UIPanel).

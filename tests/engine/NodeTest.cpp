@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,53 @@ TEST_F(NodeLifecycle, EveryKindOfHookRunsEachFrame) {
   engine.StepFrames(2);
   EXPECT_EQ(g_log, (std::vector<std::string>{"h.Update", "i.Start", "i.Update", "s.Start", "i.LateUpdate", "l.LateUpdate",
                                              "h.Update", "i.Update", "i.LateUpdate", "l.LateUpdate"}));
+}
+
+// Pooled nodes put away and brought back, during a pass or between passes,
+// run where their creation puts them; one enabled during the pass runs in it
+// when it comes after the node running, one made during it waits a frame.
+TEST_F(NodeLifecycle, NodesEnabledAgainRunInCreationOrder) {
+  struct Switcher : Node {
+    std::function<void()> once;
+    void Update() override {
+      g_log.push_back(name() + ".Update");
+      if (auto f = std::move(once)) f();
+    }
+  };
+  auto* p0 = Node::Create<Probe>("p0", nullptr);
+  auto* sw = Node::Create<Switcher>("sw", nullptr);
+  auto* p1 = Node::Create<Probe>("p1", nullptr);
+  auto* p2 = Node::Create<Probe>("p2", nullptr);
+  auto* p3 = Node::Create<Probe>("p3", nullptr);
+  engine.Step();
+  for (Node* n : {static_cast<Node*>(p0), static_cast<Node*>(p1), static_cast<Node*>(p3)}) n->SetActive(false);
+  sw->once = [&] {
+    p3->SetActive(true);
+    p1->SetActive(true);
+    p0->SetActive(true);
+    p2->SetActive(false);
+    Node::Create<Probe>("made", nullptr);
+  };
+  auto updates = [&] {
+    g_log.clear();
+    engine.Step();
+    std::vector<std::string> u;
+    for (auto& e : g_log)
+      if (e.ends_with(".Update")) u.push_back(e.substr(0, e.size() - 7));
+    return u;
+  };
+  EXPECT_EQ(updates(), (std::vector<std::string>{"sw", "p1", "p3"}));
+  EXPECT_EQ(updates(), (std::vector<std::string>{"p0", "sw", "p1", "p3", "made"}));
+  p2->SetActive(true);
+  sw->SetActive(false);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"p0", "p1", "p2", "p3", "made"}));
+  sw->SetActive(true);
+  sw->once = [&] {
+    p1->SetActive(false);  // the next to run
+    p1->SetActive(true);
+    Node::Destroy(p2);
+  };
+  EXPECT_EQ(updates(), (std::vector<std::string>{"p0", "sw", "p1", "p3", "made"}));
 }
 
 TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {

@@ -250,6 +250,39 @@ TEST_F(RenderTest, ClippedPanelHidesWhatLiesOutside) {
   EXPECT_EQ(Kind(PixelAtUi({0, -150})), 'k');
 }
 
+// What is drawn follows each change of the tree from frame to frame, and a
+// panel's look reaches its drawables without one.
+TEST_F(RenderTest, WhatIsDrawnFollowsTheTreeFromFrameToFrame) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* a = root->AddChild<UIPanel>("A");
+  auto* b = root->AddChild<UIPanel>("B");
+  b->setDepth(1);
+  auto* red = a->AddChild<Sprite>("red", "Test", "red", Vec2{200, 200});
+  auto* blue = a->AddChild<Sprite>("blue", "Test", "blue", Vec2{200, 200});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    char seen;
+  };
+  const std::vector<Step> steps{
+      {"the later sibling on top", [] {}, 'b'},
+      {"moved first", [&] { blue->SetAsFirstSibling(); }, 'r'},
+      {"hidden", [&] { red->SetActive(false); }, 'b'},
+      {"shown", [&] { red->SetActive(true); }, 'r'},
+      {"covered", [&] { a->SetCovered(true); }, 'k'},
+      {"uncovered", [&] { a->SetCovered(false); }, 'r'},
+      {"under a deeper panel", [&] { blue->SetParent(b); }, 'b'},
+      {"that panel faded out", [&] { b->setAlpha(0); }, 'r'},
+      {"destroyed", [&] { Node::Destroy(red); }, 'k'},
+      {"a new one", [&] { a->AddChild<Sprite>("green", "Test", "green", Vec2{200, 200}); }, 'g'},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    renderer_->Render();
+    EXPECT_EQ(Kind(PixelAtUi({0, 0})), s.seen) << s.what;
+  }
+}
+
 TEST_F(RenderTest, LabelDrawsItsTextAndMeasuresIt) {
   LogCapture log;
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
