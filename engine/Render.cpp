@@ -164,7 +164,7 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
     return it->second.t;
   }
   Entry e;
-  e.lastUsed = frame_;
+  e.made = e.lastUsed = frame_;
   if (SDL_Surface* s = make ? make() : nullptr) {
     e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
@@ -184,10 +184,12 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
 void TextureCache::Trim(int64_t frame) {
   frame_ = frame;
   constexpr size_t kSoftLimit = 512;
-  constexpr int64_t kUnusedFrames = 300;
-  if (map_.size() <= kSoftLimit) return;
+  constexpr int64_t kUnusedFrames = 300, kOneFrameFrames = 60;
+  const bool full = map_.size() > kSoftLimit;
+  if (!full && frame % kOneFrameFrames != 0) return;
   for (auto it = map_.begin(); it != map_.end();) {
-    if (it->second.lastUsed < frame - kUnusedFrames) {
+    const Entry& e = it->second;
+    if ((full && e.lastUsed < frame - kUnusedFrames) || (e.made == e.lastUsed && e.lastUsed < frame - kOneFrameFrames)) {
       Destroy(it->second.t.tex);
       it = map_.erase(it);
       epoch_ = NextEpoch();

@@ -63,6 +63,8 @@ class TextureCache {
   bool Contains(const std::string& key) const { return map_.count(key) != 0; }
   // Destroys the texture of `key` now (a picture that will not be drawn again).
   void Drop(const std::string& key);
+  // Past a soft count, entries unused for a while go; a picture drawn on
+  // one frame only (a count-up's numbers) goes a second after it.
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
@@ -71,7 +73,10 @@ class TextureCache {
 
  private:
   void Destroy(SDL_Texture* t);
-  struct Entry { Texture t; int64_t lastUsed = 0; };
+  struct Entry {
+    Texture t;
+    int64_t made = 0, lastUsed = 0;
+  };
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
   int64_t frame_ = 0;

@@ -380,6 +380,23 @@ TEST_F(RenderTest, ALabelIsRasterisedOnlyWhenItsLooksChange) {
   }
 }
 
+// A count-up's numbers are each drawn on one frame: their textures go a
+// second later, while a picture drawn on every frame stays.
+TEST_F(RenderTest, ACountUpsPicturesGoASecondAfterTheirFrame) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* counter = root->AddChild<Label>("Counter", "0", "No/SuchFont", 40.f);
+  root->AddChild<Label>("Still", "Coins", "No/SuchFont", 40.f);
+  renderer_->Render();
+  const size_t resting = renderer_->textures().size();
+  for (int i = 1; i <= 200; ++i) {
+    counter->setText(std::to_string(i * 37));
+    renderer_->Render();
+  }
+  EXPECT_LT(renderer_->textures().size(), resting + 130) << "at most two seconds' numbers are kept";
+  for (int i = 0; i < 130; ++i) renderer_->Render();
+  EXPECT_EQ(renderer_->textures().size(), resting) << "the last number and the still label stay";
+}
+
 TEST_F(RenderTest, MeshDrawsVertexColoursAndRefusesBadTriangles) {
   auto* m = Node::Create<Mesh>("Mesh", nullptr);
   Color g = Color(0, 1, 0);
