@@ -168,8 +168,17 @@ peer_start() {
   win=$(visible "$ppid_")
   [ -n "$win" ] || { peer_failed; return 1; }
   sleep 2
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  xdotool key --window "$win" Down Return
+  # the window found first may have been replaced by the time it settles:
+  # looked for again until the keys reach one
+  local tries
+  for tries in 1 2 3; do
+    win=$(visible "$ppid_")
+    [ -n "$win" ] || { peer_failed; return 1; }
+    xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+    xdotool key --window "$win" Down Return 2>/dev/null && break
+    [ "$tries" = 3 ] && { echo "the peer's window took no keys" >&2; return 1; }
+    sleep 0.5
+  done
   sleep 3
   pwin=$win
 }
