@@ -32,12 +32,7 @@ void Rows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w,
 }
 
 #ifdef PRALINOR_PIXELS_WIDE
-#define PRALINOR_WIDE_FN __attribute__((target("sse4.1"), always_inline)) inline
-
 // Two pixels to a register, a channel to a 16-bit lane (b, g, r, a).
-PRALINOR_WIDE_FN __m128i Div255x(__m128i x) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
 // Each pixel's alpha lane copied into all four of its lanes.
 PRALINOR_WIDE_FN __m128i SpreadAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 
@@ -64,11 +59,11 @@ PRALINOR_WIDE_FN __m128i Plain4(__m128i s, __m128i d) {
 
 // Two pixels tinted and faded (255 in `tint` where not), then blended.
 PRALINOR_WIDE_FN __m128i Modulated2(__m128i s2, __m128i d2, __m128i tint) {
-  s2 = Div255x(_mm_mullo_epi16(s2, tint));
+  s2 = Div255(_mm_mullo_epi16(s2, tint));
   const __m128i a = SpreadAlpha(s2);
   // by its alpha, which stays
-  s2 = Div255x(_mm_mullo_epi16(s2, _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0))));
-  return _mm_add_epi16(s2, Div255x(_mm_mullo_epi16(d2, _mm_xor_si128(a, _mm_set1_epi16(0xFF)))));
+  s2 = Div255(_mm_mullo_epi16(s2, _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0))));
+  return _mm_add_epi16(s2, Div255(_mm_mullo_epi16(d2, _mm_xor_si128(a, _mm_set1_epi16(0xFF)))));
 }
 
 // Four pixels tinted, faded and blended, as Modulated.
@@ -108,13 +103,6 @@ __attribute__((target("sse4.1"))) void RowsWide(const uint32_t* src, int srcPitc
 
 }  // namespace
 
-uint32_t BlendPixel(uint32_t s, uint32_t d) { return Plain{}(s, d); }
-
-uint32_t BlendPixelModulated(uint32_t s, uint32_t d, const uint8_t mod[4]) {
-  const bool colour = (mod[0] & mod[1] & mod[2]) != 255, alpha = mod[3] != 255;
-  return Modulated{colour, alpha, mod[0], mod[1], mod[2], mod[3]}(s, d);
-}
-
 void BlitPixels(const uint32_t* src, int w, int h, int srcPitch, SDL_Point at, uint32_t* dst, int dstPitch,
                 const SDL_Rect& clip, const PixelBlend& how) {
   const SDL_Rect to{at.x, at.y, w, h};
@@ -132,8 +120,7 @@ void BlitPixels(const uint32_t* src, int w, int h, int srcPitch, SDL_Point at, u
     return;
   }
   const uint8_t* m = how.mod;
-  const bool colour = (m[0] & m[1] & m[2]) != 255, alpha = m[3] != 255;
-  const Modulated modulated{colour, alpha, m[0], m[1], m[2], m[3]};
+  const Modulated modulated = Modulated::Of(m);
 #ifdef PRALINOR_PIXELS_WIDE
   if (wideOn) {
     if (!how.modulated()) return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Plain4s{}, Plain{});

@@ -25,11 +25,6 @@ inline bool Blittable(const PixelBlend& b) { return b.blend || !b.modulated(); }
 void BlitPixels(const uint32_t* src, int w, int h, int srcPitch, SDL_Point at, uint32_t* dst, int dstPitch,
                 const SDL_Rect& clip, const PixelBlend& how);
 
-// One pixel blended as the renderer blends it: by its own alpha, and with
-// colour and alpha modulation.
-uint32_t BlendPixel(uint32_t s, uint32_t d);
-uint32_t BlendPixelModulated(uint32_t s, uint32_t d, const uint8_t mod[4]);
-
 // The processor's wider arithmetic is used where it has it; tests turn it off
 // to check the plain path. Returns what it was.
 bool PixelBlendWide(bool on);

@@ -6,6 +6,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PRALINOR_PIXELS_WIDE 1
+#define PRALINOR_WIDE_FN __attribute__((target("sse4.1"), always_inline)) inline
 #endif
 
 namespace eng::blend {
@@ -31,6 +32,9 @@ struct Plain {
 struct Modulated {
   bool colour, alpha;
   uint32_t r, g, b, a;
+  static Modulated Of(const uint8_t mod[4]) {
+    return {(mod[0] & mod[1] & mod[2]) != 255, mod[3] != 255, mod[0], mod[1], mod[2], mod[3]};
+  }
   uint32_t operator()(uint32_t s, uint32_t d) const {
     uint32_t sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF, sa = s >> 24;
     uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
@@ -56,13 +60,13 @@ struct Modulated {
 #ifdef PRALINOR_PIXELS_WIDE
 // Plain and Modulated with a channel to a 16-bit lane; x / 255 for x up to
 // 255 * 255 is (x + 1 + (x >> 8)) >> 8.
-__attribute__((target("sse4.1"), always_inline)) inline __m128i Div255(__m128i x) {
+PRALINOR_WIDE_FN __m128i Div255(__m128i x) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
 }
-__attribute__((target("sse4.1"), always_inline)) inline __m128i Words(uint32_t p) {
+PRALINOR_WIDE_FN __m128i Words(uint32_t p) {
   return _mm_cvtepu8_epi16(_mm_cvtsi32_si128(int(p)));
 }
-__attribute__((target("sse4.1"), always_inline)) inline uint32_t Bytes(__m128i w) {
+PRALINOR_WIDE_FN uint32_t Bytes(__m128i w) {
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 struct PlainWide {

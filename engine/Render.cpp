@@ -665,7 +665,7 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
   return h ^ k.shape ^ size_t(k.turned);
 }
 
-bool Renderer::Keep(Scaled& e, bool fresh, int64_t before, bool now, int64_t pixels) {
+bool Renderer::Keep(bool fresh, int64_t before, bool now, int64_t pixels) {
   // a size met once may be one step of a scaling animation: only a size
   // drawn again on a later frame is kept
   if (!now && (fresh || before == frame_)) return false;
@@ -673,12 +673,23 @@ bool Renderer::Keep(Scaled& e, bool fresh, int64_t before, bool now, int64_t pix
   while (scaledPixels_ + pixels > kScaledBudget) {
     auto oldest = scaled_.end();
     for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
-      if (i->second.made() && &i->second != &e &&
-          (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed))
-        oldest = i;
+      if (i->second.made() && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
     if (oldest == scaled_.end()) break;
     FreeScaled(oldest->first, oldest->second);
   }
+  return true;
+}
+
+bool Renderer::DirectClip(SDL_Rect& clip) {
+  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
+  clip = whole;
+  if (SDL_RenderIsClipEnabled(sdl_)) {
+    SDL_Rect r{};
+    SDL_RenderGetClipRect(sdl_, &r);
+    if (!SDL_IntersectRect(&r, &whole, &clip)) return false;
+  }
+  // what SDL has queued lands first
+  SDL_RenderFlush(sdl_);
   return true;
 }
 
@@ -696,19 +707,12 @@ bool Renderer::RunTurned(const Command& c, bool partial) {
   const int64_t before = e.lastUsed;
   e.lastUsed = frame_;
   if (!e.made()) {
-    if (!Keep(e, fresh, before, partial, int64_t(w) * h)) return false;
+    if (!Keep(fresh, before, partial, int64_t(w) * h)) return false;
     if (!TurnedSource(sdl_, c.tex, w, h, e.pixels)) return false;
     scaledPixels_ += int64_t(w) * h;
   }
-  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
-  SDL_Rect clip = whole;
-  if (SDL_RenderIsClipEnabled(sdl_)) {
-    SDL_Rect r{};
-    SDL_RenderGetClipRect(sdl_, &r);
-    if (!SDL_IntersectRect(&r, &whole, &clip)) return true;
-  }
-  // what SDL has queued lands first
-  SDL_RenderFlush(sdl_);
+  SDL_Rect clip{};
+  if (!DirectClip(clip)) return true;
   TurnedDraw d;
   d.src = e.pixels.data();
   d.w = w;
@@ -731,7 +735,7 @@ Renderer::Scaled* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL
   e.lastUsed = frame_;
   if (e.made()) return &e;
   const int64_t pixels = int64_t(part.w) * part.h;
-  if (!Keep(e, fresh, before, now, pixels)) return nullptr;
+  if (!Keep(fresh, before, now, pixels)) return nullptr;
   // the renderer's own scaling, once, into a texture of the drawn size
   SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!whole) return nullptr;
@@ -802,14 +806,8 @@ void Renderer::DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const
     SDL_RenderCopy(sdl_, e.tex, nullptr, &to);
     return;
   }
-  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
-  SDL_Rect clip = whole;
-  if (SDL_RenderIsClipEnabled(sdl_)) {
-    SDL_Rect r{};
-    SDL_RenderGetClipRect(sdl_, &r);
-    if (!SDL_IntersectRect(&r, &whole, &clip)) return;
-  }
-  SDL_RenderFlush(sdl_);
+  SDL_Rect clip{};
+  if (!DirectClip(clip)) return;
   BlitPixels(e.pixels.data(), w, h, w * 4, at, static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip, how);
 }
 
@@ -1143,12 +1141,12 @@ void Renderer::OnDrawingThread(const std::function<void()>& job) {
 
 bool Renderer::Covers(const Command& c, const SDL_Rect& area) const {
   if (c.geometry || c.angle != 0 || c.mirrored || c.mod[3] != 255) return false;
-  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(c.tex, &own);
-  if (own != SDL_BLENDMODE_NONE) return false;
   SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
   if (c.clipOn && !SDL_IntersectRect(&d, &c.clip, &d)) return false;
-  return Inside(area, d);
+  if (!Inside(area, d)) return false;
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(c.tex, &own);
+  return own == SDL_BLENDMODE_NONE;
 }
 
 void Renderer::DrawAreas() {
@@ -1217,17 +1215,17 @@ void Renderer::Present() {
 }
 
 namespace {
-// Each pixel of a row and'ed with `keep`, four at a time.
-void MaskRow(Uint32* row, int n, Uint32 keep) {
+// A row of pixels copied, each and'ed with `keep`, four at a time.
+void CopyRow(const Uint32* from, Uint32* to, int n, Uint32 keep) {
+  if (keep == 0xFFFFFFFFu) return void(std::memcpy(to, from, size_t(n) * 4));
   int x = 0;
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi32(int(keep));
-  for (; x + 4 <= n; x += 4) {
-    auto* p = reinterpret_cast<__m128i*>(row + x);
-    _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), k));
-  }
+  for (; x + 4 <= n; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), k));
 #endif
-  for (; x < n; ++x) row[x] &= keep;
+  for (; x < n; ++x) to[x] = from[x] & keep;
 }
 }  // namespace
 
@@ -1247,11 +1245,9 @@ void Renderer::CopyShown(SDL_Surface* ws) {
     }
     if (!SDL_IntersectRect(&r, &into, &to)) continue;
     for (int y = to.y; y < to.y + to.h; ++y) {
-      const auto* from =
-          static_cast<const Uint8*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) + size_t(to.x) * 4;
-      auto* out = static_cast<Uint8*>(ws->pixels) + size_t(y) * size_t(ws->pitch) + size_t(to.x) * 4;
-      std::memcpy(out, from, size_t(to.w) * 4);
-      if (keep != 0xFFFFFFFFu) MaskRow(reinterpret_cast<Uint32*>(out), to.w, keep);
+      const auto* from = static_cast<const Uint8*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch);
+      auto* out = static_cast<Uint8*>(ws->pixels) + size_t(y) * size_t(ws->pitch);
+      CopyRow(reinterpret_cast<const Uint32*>(from) + to.x, reinterpret_cast<Uint32*>(out) + to.x, to.w, keep);
     }
   }
 }

@@ -249,11 +249,15 @@ class Renderer {
   // it matches the renderer's, else by the renderer from a texture of it.
   void DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]);
   bool RunShape(const Command& c, bool partial);
+  // The clip of a draw straight into the surface's pixels (false: none of
+  // it shows), with what SDL has queued drawn first.
+  bool DirectClip(SDL_Rect& clip);
   // A turned copy drawn by our own turned blend; false: left to SDL.
   bool RunTurned(const Command& c, bool partial);
-  // Whether a copy of that key is kept (made now if so), by the rule for
-  // scaled copies; room is made for `pixels` more.
-  bool Keep(Scaled& e, bool fresh, int64_t before, bool now, int64_t pixels);
+  // Whether a copy not made yet is made now, by the rule for scaled copies
+  // (`fresh`: first seen; `before`: the frame it was last seen); room is
+  // made for its `pixels`.
+  bool Keep(bool fresh, int64_t before, bool now, int64_t pixels);
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
   void DropScaled(SDL_Texture* src);

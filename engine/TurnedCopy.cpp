@@ -17,9 +17,8 @@ namespace {
 using namespace blend;
 
 struct Box {
-  int x = 0, y = 0, w = 0,
-      h = 0;               // the turned picture's box, from the drawn corner
-  int isin = 0, icos = 0;  // the turn in 16.16
+  int x = 0, y = 0, w = 0, h = 0;  // the turned picture's box, from the drawn corner
+  int isin = 0, icos = 0;          // the turn in 16.16
 };
 
 void Turn(double sx, double sy, double s, double c, const SDL_FPoint& centre, double& dx, double& dy) {
@@ -187,16 +186,17 @@ void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& c
   const SDL_Rect box{d.at.x + b.x, d.at.y + b.y, b.w, b.h};
   SDL_Rect area{};
   if (!SDL_IntersectRect(&box, &clip, &area)) return;
-  const bool colour = (d.mod[0] & d.mod[1] & d.mod[2]) != 255, alpha = d.mod[3] != 255;
-  const Modulated modulated{colour, alpha, d.mod[0], d.mod[1], d.mod[2], d.mod[3]};
+  const Modulated modulated = Modulated::Of(d.mod);
+  const bool plain = !modulated.colour && !modulated.alpha;
 #ifdef PRALINOR_PIXELS_WIDE
   if (PixelBlendWideOn()) {
-    if (!colour && !alpha) return RunWide(d, b, area, dst, pitch, PlainWide{});
-    const ModulatedWide wide{colour, alpha, d.mod[3], _mm_set_epi16(0, 0, 0, 0, 255, d.mod[0], d.mod[1], d.mod[2])};
+    if (plain) return RunWide(d, b, area, dst, pitch, PlainWide{});
+    const ModulatedWide wide{modulated.colour, modulated.alpha, d.mod[3],
+                             _mm_set_epi16(0, 0, 0, 0, 255, d.mod[0], d.mod[1], d.mod[2])};
     return RunWide(d, b, area, dst, pitch, wide);
   }
 #endif
-  if (!colour && !alpha) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});
+  if (plain) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});
   Run(d, b, area, dst, pitch, Narrow{}, modulated);
 }
 
