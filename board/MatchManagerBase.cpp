@@ -63,6 +63,15 @@ MatchManagerBase::~MatchManagerBase() {
   if (&GamePorts::Current() == &ports_) GamePorts::SetCurrent(nullptr);
 }
 
+void MatchManagerBase::DropItem(Board* c, Board* source) {
+  Item* piece = source ? source->item : nullptr;
+  if (!c || !piece) return;
+  source->item = nullptr;
+  c->item = piece;
+  piece->board = c;
+  piece->setPosition(c->GetPosition());
+}
+
 void MatchManagerBase::ShowScoreTextAni(int score, eng::Vec3 position, ColorType color) {
   GameScore += score;
   ports_.screen->ShowScoreTextOnPanel(score, position, color);

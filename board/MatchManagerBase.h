@@ -97,6 +97,9 @@ class MatchManagerBase : public eng::Node {
   }
   // The stage number in play (0 for a level played from a file).
   virtual int PlayingStage() const { return 0; }
+  // Lets the piece of `source` fall into `c` as the refill does, `c`'s
+  // IsPlayingDropAnim up until it lands. Without the turn engine it is just put there.
+  virtual void DropItem(Board* c, Board* source);
   // Adds to the level score, floats it over the position and shows the total.
   void ShowScoreTextAni(int score, eng::Vec3 position, ColorType color);
   // Draws the board's outline round the cells with a background.

@@ -129,7 +129,7 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
     auto seq = eng::Tween::Sequence();
     seq.Insert(0, eng::Tween::Scale(free, 2.f, 0.4).SetEase(eng::Ease::OutCubic));
     seq.Insert(0.4, eng::Tween::Scale(free, 1.f, 0.4).SetEase(eng::Ease::InCubic));
-    seq.Insert(0, eng::Tween::Move(free, t->GetPosition() + eng::Vec3{0, 0, -1}, 0.8));
+    seq.Insert(0, eng::Tween::Move(free, t->GetPosition() + eng::Vec3{0, 0, -1}, 0.8).SetEase(eng::Ease::Linear));
     seq.OnKill([flying] { --*flying; });
   }
   // a flight ends in 0.8 s; a killed one reports through OnKill as well

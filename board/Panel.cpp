@@ -43,6 +43,15 @@ void Panel::ApplyTemplate(const PanelTemplate& t) {
   if (!SpriteRenderer) SpriteRenderer = AddChild<BoardPicture>("Sprite");
   if (!t.sprites.empty()) ShowSpriteAt(0);
   ApplyPanelLook(SpriteRenderer, panelType, 1);
+  if (t.handle) {
+    auto* handle = dynamic_cast<BoardPicture*>(FindChild("Handle"));
+    if (!handle) handle = AddChild<BoardPicture>("Handle");
+    handle->ShowPicture(t.handle->sprite);
+    handle->fallbackShape = BoardPicture::Shape::Ring;
+    handle->fallbackSize = 0.24f;
+    handle->setLocalPosition({t.handle->x, t.handle->y, -0.01f});
+    handle->setLocalRotation(0);
+  }
 }
 
 void Panel::StoreInit(Board* cell, PanelType kind, int grade, int value) {
@@ -199,13 +208,15 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
       a->fallbackShape = BoardPicture::Shape::Diamond;
       a->fallbackColor = eng::Color::FromRGBA(0xffe28aff);
       a->fallbackSize = 0.18f;
-      a->setLocalPosition({i == 1 ? 0.18f : -0.18f, 0, -0.005f});
+      // the straight arrows sit one each side of the middle; the corner's covers the cell along its track
+      a->setLocalPosition({i == 2 ? 0.f : i == 1 ? 0.18f : -0.18f, 0, -0.005f});
       activeSprites.push_back(a);
     }
   SetArrow(false);
   const int in = int(BeltData.Dir_In), out = int(BeltData.Dir_Out);
   isStraight = std::abs(in - out) == 2;
   if (SpriteRenderer) SpriteRenderer->setFlip(false, false);
+  if (activeSprites.size() > 2) activeSprites[2]->setFlip(false, false);
   if (isStraight) {
     ShowSpriteAt(0);
     setLocalRotation(-90.f * float(in));
@@ -216,6 +227,7 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
     } else {
       // turned over: a half turn about x mirrors the picture top to bottom
       if (SpriteRenderer) SpriteRenderer->setFlip(false, true);
+      if (activeSprites.size() > 2) activeSprites[2]->setFlip(false, true);
       setLocalRotation(90.f * float(in));
     }
   }
@@ -284,18 +296,8 @@ eng::Routine Panel_MagicPotion::PlayCombineAnimation(eng::Handle<Board> source) 
   Board* cell = board;
   eng::Handle<Panel> self(this);
   cell->IsItemExploding = true;
-  if (Board* s = source.get(); s && s->item) {
-    Item* piece = s->item;
-    s->item = nullptr;
-    s->IsPlayingDropAnim = false;
-    cell->item = piece;
-    piece->board = cell;
-    cell->IsPlayingDropAnim = true;
-    eng::Handle<Board> c(cell);
-    eng::Tween::Move(piece, cell->GetPosition(), 0.2).SetEase(eng::Ease::InQuad).OnKill([c] {
-      if (Board* b = c.get()) b->IsPlayingDropAnim = false;
-    });
-  }
+  // the piece falls in as any piece falls into a cell
+  if (Board* s = source.get(); s && s->item && cell->matchManager) cell->matchManager->DropItem(cell, s);
   for (int frames = 0; cell->IsPlayingDropAnim && frames < 120; ++frames) co_await eng::NextFrame();
   cell->IsPlayingDropAnim = false;
   EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
@@ -349,7 +351,7 @@ eng::Routine Panel_Syrup::ExplodeBottleRoutine(ColorType c, eng::Handle<Board> f
     auto seq = eng::Tween::Sequence();
     seq.Insert(0, eng::Tween::Scale(bottle, 1.5f, 0.35).SetEase(eng::Ease::OutCubic));
     seq.Insert(0.35, eng::Tween::Scale(bottle, 0.9f, 0.35).SetEase(eng::Ease::InCubic));
-    seq.Insert(0, eng::Tween::Move(bottle, cell->GetPosition() + eng::Vec3{0, 0, -1}, 0.7));
+    seq.Insert(0, eng::Tween::Move(bottle, cell->GetPosition() + eng::Vec3{0, 0, -1}, 0.7).SetEase(eng::Ease::Linear));
     seq.OnKill([self, hb, hs] {
       if (auto* s = dynamic_cast<Panel_Syrup*>(self.get())) s->isPlaying = false;
       MatchManagerBase* mm = Current<MatchManagerBase>();

@@ -99,6 +99,26 @@ bool ReadSprites(const Json& row, std::vector<std::string>& out, const std::stri
   for (const auto& s : *it) out.push_back(s.get<std::string>());
   return true;
 }
+bool ReadHandle(const Json& row, std::optional<PanelTemplate::Handle>& out, const std::string& where) {
+  auto it = row.find("Handle");
+  if (it == row.end()) return true;
+  const Json* at = it->is_object() && it->contains("at") ? &(*it)["at"] : nullptr;
+  const bool spriteOk = it->is_object() && it->contains("sprite") && (*it)["sprite"].is_string() &&
+                        !(*it)["sprite"].get<std::string>().empty();
+  const bool atOk = !at || (at->is_array() && at->size() == 2 && eng::JsonFloat((*at)[0]) && eng::JsonFloat((*at)[1]));
+  if (!spriteOk || !atOk) {
+    Debug::LogError(Debug::Str("Templates: ", where, ".Handle is not {\"sprite\": name, \"at\": [x, y]}; no handle"));
+    return false;
+  }
+  PanelTemplate::Handle h;
+  h.sprite = (*it)["sprite"].get<std::string>();
+  if (at) {
+    h.x = *eng::JsonFloat((*at)[0]);
+    h.y = *eng::JsonFloat((*at)[1]);
+  }
+  out = h;
+  return true;
+}
 bool WarnUnknownKeys(const Json& row, std::initializer_list<const char*> known, const std::string& where) {
   bool ok = true;
   for (auto it = row.begin(); it != row.end(); ++it) {
@@ -256,9 +276,10 @@ bool TemplateTable::LoadPanels(const std::string& text) {
     t.panelType = *kind;
     ok &= WarnUnknownKeys(row, {"panelType", "sprites", "destoryedScore", "DESTROY_TIME", "CanHasItem", "CanGoOut",
                                 "Matchable", "Switchable", "CanItemExplode", "CanPanelExplode", "Destroyable",
-                                "CanActivatedByExplosion", "CanHasMissionPanel"},
+                                "CanActivatedByExplosion", "CanHasMissionPanel", "Handle"},
                           where);
     ok &= ReadSprites(row, t.sprites, where);
+    ok &= ReadHandle(row, t.handle, where);
     ok &= ReadNumber(row, "destoryedScore", t.destoryedScore, where);
     ok &= ReadNumber(row, "DESTROY_TIME", t.DESTROY_TIME, where);
     ok &= ReadFlag(row, "CanHasItem", t.CanHasItem, where);

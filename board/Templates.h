@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct PanelTemplate {
   bool Destroyable = true;
   bool CanActivatedByExplosion = false;
   bool CanHasMissionPanel = true;
+  // A picture that turns on its own (a generator's handle), at a place of the cell.
+  struct Handle {
+    std::string sprite;  // "Atlas/sprite"
+    float x = 0, y = 0;  // world units from the cell's middle
+  };
+  std::optional<Handle> handle;
 };
 
 // What a piece or layer reads before the pool points it at its kind's record.

@@ -98,7 +98,7 @@ bool AbilityRoutines::PlayJumpingAnimation(Board* target) {
   auto seq = eng::Tween::Sequence();
   seq.Insert(0.0, eng::Tween::Scale(mon, 2.f, 0.5).SetEase(eng::Ease::OutCubic));
   seq.Insert(0.5, eng::Tween::Scale(mon, 1.f, 0.5).SetEase(eng::Ease::InCubic));
-  seq.Insert(0.0, eng::Tween::Move(mon, dest, 1.0));
+  seq.Insert(0.0, eng::Tween::Move(mon, dest, 1.0).SetEase(eng::Ease::Linear));
   seq.SetTarget(mon);
   seq.OnComplete([hmm, hmon, from, to, landed] {
     *landed = true;

@@ -23,6 +23,7 @@
 #include "match/AbilityRoutines.h"
 #include "match/BonusTime.h"
 #include "match/CellExplosion.h"
+#include "match/CellRefill.h"
 #include "match/EndOfLevel.h"
 #include "match/GravityDisplayer.h"
 #include "match/ItemActions.h"
@@ -247,6 +248,10 @@ void MatchManager::CheckPlayTime() {
 }
 
 bool MatchManager::CheckAndStartTutorial() { return ScreenPort::Get().StartTutorial(CurrentLevel); }
+
+void MatchManager::DropItem(Board* c, Board* source) {
+  if (c && source) CellRefill::DropItem(c, source, false);
+}
 
 std::vector<Board*> MatchManager::GetNormalItemBoards(int cnt) {
   std::vector<Board*> candidates, out;

@@ -87,6 +87,7 @@ class MatchManager : public MatchManagerBase {
   bool IsPossibleCombin(Board* a, Board* b);
   void StartShuffle() override;
   int PlayingStage() const override { return CurrentLevel; }
+  void DropItem(Board* c, Board* source) override;
   void ShowHint();
   void InitHint();
   std::vector<Board*> GetHintBoard();

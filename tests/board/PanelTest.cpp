@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BoardTestSupport.h"
+#include "board/BoardArt.h"
 #include "board/GamePorts.h"
 #include "board/ItemKinds.h"
 #include "board/PanelKinds.h"
@@ -100,6 +101,27 @@ TEST_F(Layers, KindsThatTakeNoHitReportSoAtOnce) {
   Panel* portal = At(3, 3)->GenSpecialPanel(PanelType::BluePortal, 1, 4, std::nullopt);
   EXPECT_TRUE(Hit(portal));
   EXPECT_EQ(portal->Grade, 1);
+}
+
+TEST_F(Layers, EveryGeneratorTurnsItsHandleOnceForEachPieceItGives) {
+  int generators = 0;
+  for (PanelType kind : AllPanelKinds()) {
+    if (!IsGeneratorKind(kind)) continue;
+    ++generators;
+    Panel* g = At(2, 2)->GenPanel(kind, 1, 0, std::nullopt);
+    ASSERT_TRUE(g) << ToName(kind);
+    auto* handle = dynamic_cast<BoardPicture*>(g->FindChild("Handle"));
+    ASSERT_TRUE(handle) << ToName(kind) << " has no handle";
+    EXPECT_EQ(handle->picture(), "Board/generator_handle");
+    g->PlayAdditionalAction();
+    engine->StepFrames(15);
+    EXPECT_LT(handle->localRotation(), -180.f) << "out-quart: past half a turn at half time";
+    EXPECT_GT(handle->localRotation(), -360.f);
+    engine->StepFrames(20);
+    EXPECT_EQ(handle->localRotation(), 0.f) << "back upright after its turn";
+    At(2, 2)->DestroyPanel(g);
+  }
+  EXPECT_EQ(generators, 9);
 }
 
 TEST_F(Layers, ARockCandyBreaksOnlyByADirectHitOrAMatchOfItsColour) {

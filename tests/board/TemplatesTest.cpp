@@ -71,6 +71,8 @@ TEST(Templates, ARowBreakingARuleIsCorrectedWithALogLine) {
        [](const TemplateTable& t) { return t.FindItem(ItemType::Normal)->createdScore == ItemTemplate{}.createdScore; }},
       {"panels", R"({"panelType":"IceBlock","DESTROY_TIME":1e300})", "DESTROY_TIME is not a number in range",
        [](const TemplateTable& t) { return t.FindPanel(PanelType::IceBlock)->DESTROY_TIME < 1e30f; }},
+      {"panels", R"({"panelType":"Generator_Sprial","CanHasItem":false,"Destroyable":false,"Handle":{"at":[0,0]}})",
+       ".Handle is not", [](const TemplateTable& t) { return !t.FindPanel(PanelType::Generator_Sprial)->handle; }},
       {"items", R"({"itemType":"Normal","IsMachable":false})", "unknown key \"IsMachable\"",
        [](const TemplateTable& t) { return t.FindItem(ItemType::Normal) != nullptr; }},
   };
