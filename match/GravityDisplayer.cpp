@@ -61,6 +61,10 @@ void GravityDisplayer::OnDisable() {
   clickHandler_ = 0;
 }
 
+// A wall shows no arrow, and neither does a hole: pieces pass over it, but no
+// piece stands there to point at (a hole may lie outside the board's outline).
+bool GravityDisplayer::ShowsArrow() const { return m_Board && !m_Board->IsPanelFixed() && !m_Board->IsHole(); }
+
 float GravityDisplayer::alpha() const { return target ? target->color().a : 0.f; }
 
 void GravityDisplayer::SetAlpha(float a) {
@@ -92,7 +96,7 @@ eng::Routine GravityDisplayer::ArrowRoutine(eng::Vec3 slide) {
   if (target) target->setLocalPosition(offset);
   while (t < kSeconds) {
     const float f = float(t / kSeconds);
-    if (!m_Board->IsPanelFixed()) {
+    if (ShowsArrow()) {
       SetAlpha(alphaCurve.Evaluate(f));
       if (target) target->setLocalPosition(slide * std::clamp(positionCurve.Evaluate(f), 0.f, 1.f) + offset);
     }
@@ -159,7 +163,7 @@ void GravityDisplayer::StartFade() {
                     wave->frame == eng::Time::frameCount() && wave->nextRoutineId == world.nextRoutineId;
   // the fade's first step (at full strength) is taken at its start
   const float from = alpha();
-  if (!m_Board->IsPanelFixed()) SetAlpha(from);
+  if (ShowsArrow()) SetAlpha(from);
   if (join) {
     wave->fades.push_back({this, from});
     return;
@@ -183,7 +187,7 @@ eng::Routine GravityDisplayer::FadeWaveRoutine(std::shared_ptr<FadeWave> wave) {
     for (const FadeWave::Fade& f : wave->fades) {
       if (!f.g) continue;
       if (end) f.g->SetAlpha(0);
-      else if (!f.g->m_Board->IsPanelFixed()) f.g->SetAlpha(f.from * left);
+      else if (f.g->ShowsArrow()) f.g->SetAlpha(f.from * left);
     }
     if (end) co_return;
   }

@@ -52,5 +52,6 @@ class GravityDisplayer : public eng::Node {
   // Takes this displayer out of the shared fades: its routines end.
   void LeaveFades();
   void SetAlpha(float a);
+  bool ShowsArrow() const;
   int clickHandler_ = 0;
 };

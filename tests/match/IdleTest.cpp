@@ -93,6 +93,23 @@ TEST_F(IdleTest, ArrowsRunOnceUnlessSomeGravityIsNotStraight) {
   }
 }
 
+TEST_F(IdleTest, NoArrowOverAHoleThoughTheWavePassesOverIt) {
+  LevelData l = GridLevel({});
+  for (int y : {0, 3}) {
+    l.panels[size_t(Idx(4, y))].panelDatas = {{PanelType::Default_Empty, -1, 0, std::nullopt}};
+    l.items[size_t(Idx(4, y))] = ItemType::None;
+  }
+  Play(l);
+  float hole = 0, below = 0;
+  for (int i = 0; i < 120; ++i) {
+    hole = std::max({hole, GravityDisplayer::Of(At(4, 0))->alpha(), GravityDisplayer::Of(At(4, 3))->alpha()});
+    below = std::max(below, GravityDisplayer::Of(At(4, 6))->alpha());
+    engine->Step();
+  }
+  EXPECT_EQ(hole, 0.f) << "an arrow over a hole";
+  EXPECT_GT(below, 0.f) << "the wave stops at the hole";
+}
+
 TEST_F(IdleTest, PressFadesTheArrows) {
   Play(GridLevel({}));
   engine->StepFrames(10);
