@@ -307,17 +307,18 @@ void MissionManager::ApplyOfBonusTime(int remaining) {
 void MissionManager::ContinueBonus(int continueType) {
   if (!levelData) return;
   MatchManager* mm = Current<MatchManager>();
+  // through the bomb's own setter, so the number on it is redrawn at once
   auto bombs = [&](auto change) {
     if (!mm) return;
     for (Board* b : mm->Boards)
-      if (b->item && b->item->itemType == ItemType::TimeBomb) change(b->item->AdditionalValue);
+      if (auto* bomb = dynamic_cast<Item_TimeBomb*>(b->item)) bomb->SetTimeBombCount(change(bomb->TimeBombCount()));
   };
   switch (continueType) {
     case 0:
     case 1:
     case 2:
       AddMoveCounts(MoveAddType::Continue, 5);
-      bombs([](int& left) { left = left <= 4 ? 5 : left; });
+      bombs([](int left) { return left <= 4 ? 5 : left; });
       // play goes on once the continue's bonus pieces are on the board
       if (mm)
         mm->StartRoutine(mm->CreateContinueBonusItemRoutine(continueType, [mm] {
@@ -328,13 +329,13 @@ void MissionManager::ContinueBonus(int continueType) {
       if (levelData->moveLimit <= 4) AddMoveCounts(MoveAddType::Continue, 5 - levelData->moveLimit);
       ShowMoves();
       IsTimeBombOver = false;
-      bombs([](int& left) { left += 5; });
+      bombs([](int left) { return left + 5; });
       if (mm) mm->ChangeMatchState(MatchState::Playing);
       break;
     case 6:
       AddMoveCounts(MoveAddType::Continue, 5);
       IsTimeBombOver = false;
-      bombs([](int& left) { left += 5; });
+      bombs([](int left) { return left + 5; });
       if (mm) mm->ChangeMatchState(MatchState::Playing);
       break;
     default: break;

@@ -1,8 +1,10 @@
 // The goal keeper: goals counted from the level's cells, reports, moves, the
 // clear and fail tests, continues; and whole levels ended by it.
+#include "board/ItemKinds.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/TableDataManager.h"
+#include "engine/Label.h"
 #include "engine/Prefs.h"
 #include "ingame/GameContinuePop.h"
 #include "ingame/GameOverPop.h"
@@ -188,6 +190,30 @@ TEST_F(GoalScene, ContinuePlacesItsBonusPiecesBeforePlayGoesOn) {
       }
     EXPECT_EQ(bombs, c.bombs) << c.type;
     EXPECT_EQ(rainbows, c.rainbows) << c.type;
+  }
+}
+
+TEST_F(GoalScene, AContinueRedrawsTheTimeBombsCount) {
+  struct Case {
+    int type, count;
+  };
+  for (const Case c : {Case{0, 5}, Case{5, 6}, Case{6, 6}}) {
+    LevelData l = GridLevel({});
+    l.items[size_t(Idx(0, 8))] = ItemType::TimeBomb;
+    l.colors[size_t(Idx(0, 8))] = ColourOf(kStuckRow(8)[0]);
+    l.timeBombDropData.firstCount = 1;
+    l.isNormalMission = true;
+    l.missionDatas = {Goal(MissionType::Normal, MissionKind::Red, 50)};
+    Play(l);
+    Item* piece = mm->Boards[size_t(Idx(0, 8))]->item;
+    auto* bomb = dynamic_cast<Item_TimeBomb*>(piece);
+    ASSERT_TRUE(bomb) << (piece ? ToName(piece->itemType) : "no piece");
+    ASSERT_TRUE(bomb->textMesh);
+    ASSERT_EQ(bomb->textMesh->text(), "1");
+    mm->CurrentMatchState = MatchState::GameFail;
+    keeper->ContinueBonus(c.type);
+    EXPECT_EQ(bomb->TimeBombCount(), c.count) << c.type;
+    EXPECT_EQ(bomb->textMesh->text(), std::to_string(c.count)) << "the number on the bomb after continue " << c.type;
   }
 }
 
