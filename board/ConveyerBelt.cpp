@@ -11,6 +11,7 @@
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
 #include "board/UIMask.h"
+#include "core/Pictures.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
 
@@ -116,7 +117,7 @@ void Panel_ConveyerBelt::PlaceOpenEnd() {
   }
   if (!effect) {
     effect = AddChild<BoardPicture>("Effect");
-    effect->ShowPicture("Board/belt_effect");
+    effect->ShowPicture(PicPath("Board/belt_effect"));
     effect->fallbackShape = BoardPicture::Shape::Bar;
     effect->fallbackColor = eng::Color::FromRGBA(0xffffff80);
     effect->fallbackSize = 0.5f;

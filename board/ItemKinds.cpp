@@ -4,6 +4,7 @@
 
 #include "board/BoardArt.h"
 #include "board/MatchManagerBase.h"
+#include "core/Pictures.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Math.h"
@@ -112,7 +113,7 @@ RainbowAura::RainbowAura() {
   settings.colorStart = {1, 0.95f, 1, 0.35f};
   settings.colorEnd = {1, 1, 1, 0};
   settings.atlas = "Common";
-  settings.sprite = "spark";
+  settings.sprite = Pic("Common", "spark");
   settings.maxParticles = 24;
 }
 
@@ -221,7 +222,7 @@ eng::ParticleBundle* SparkleOn(Item* piece, const char* name, int burst, float r
   fx->settings.rate = rate;
   fx->settings.duration = 1e9f;
   fx->settings.atlas = "Common";
-  fx->settings.sprite = "spark";
+  fx->settings.sprite = Pic("Common", "spark");
   fx->settings.maxParticles = most;
   fx->SetActive(false);
   return fx;
@@ -230,7 +231,7 @@ eng::ParticleBundle* SparkleOn(Item* piece, const char* name, int burst, float r
 
 void Item_CandyMine::AfterTemplate() {
   const auto& sprites = Template().sprites;
-  const std::string base = sprites.empty() ? std::string("Board/candymine_idle") : sprites[0];
+  const std::string base = sprites.empty() ? std::string(PicPath("Board/candymine_idle")) : sprites[0];
   const std::string armed = sprites.size() > 1 ? sprites[1] : base;
   IdleSprites = {base, base + "_1", base + "_2", base + "_1", base};
   PlaySprites = {armed, armed + "_1", armed + "_2", armed + "_1"};
@@ -289,10 +290,10 @@ void Item_CandyMine::StopAnimation() {
 
 CandyMonHint::CandyMonHint() {
   setLocalPosition({0, 0, -0.6f});  // over the pieces around it
-  auto* ring = AddChild<eng::Sprite>("Ring", "Effects", "fx_ring", eng::Vec2{0.9f, 0.9f});
+  auto* ring = AddChild<eng::Sprite>("Ring", "Effects", Pic("Effects", "fx_ring"), eng::Vec2{0.9f, 0.9f});
   ring->setColor({1, 0.95f, 0.55f, 0.9f});
   ring_ = ring;
-  finger_ = AddChild<eng::Sprite>("Finger", "InGame", "tutorial_finger", eng::Vec2{0.42f, 0.51f});
+  finger_ = AddChild<eng::Sprite>("Finger", "InGame", Pic("InGame", "tutorial_finger"), eng::Vec2{0.42f, 0.51f});
 }
 
 void CandyMonHint::Update() {

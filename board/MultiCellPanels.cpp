@@ -10,6 +10,7 @@
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
 #include "core/ObjectPool.h"
+#include "core/Pictures.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Tween.h"
@@ -42,7 +43,7 @@ void Panel_CandyTree::Init(Board* cell, PanelType kind, int grade, int value, co
   if (jewelRenderers.empty())
     for (int i = 0; i < kCandies; ++i) {
       BoardPicture* c = AddChild<BoardPicture>("Candy");
-      c->ShowPicture("Board/candytree_candy");
+      c->ShowPicture(PicPath("Board/candytree_candy"));
       c->fallbackShape = BoardPicture::Shape::Circle;
       c->fallbackColor = eng::Color::FromRGBA(0xff5c8aff);
       c->setLocalPosition({kCandyX[i], kCandyY[i], -0.01f});

@@ -14,6 +14,7 @@
 #include "board/PanelKinds.h"
 #include "board/UIMask.h"
 #include "board/Templates.h"
+#include "core/Pictures.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
@@ -204,7 +205,7 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
   if (activeSprites.empty())
     for (int i = 0; i < 3; ++i) {
       BoardPicture* a = AddChild<BoardPicture>("Arrow");
-      a->ShowPicture(i < 2 ? "Board/belt_arrow" : "Board/belt_arrow_corner");
+      a->ShowPicture(i < 2 ? PicPath("Board/belt_arrow") : PicPath("Board/belt_arrow_corner"));
       a->fallbackShape = BoardPicture::Shape::Diamond;
       a->fallbackColor = eng::Color::FromRGBA(0xffe28aff);
       a->fallbackSize = 0.18f;

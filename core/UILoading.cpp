@@ -3,6 +3,7 @@
 #include "core/BaseDialog.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "core/SoundManager.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
@@ -25,12 +26,12 @@ UILoading* UILoading::Create(eng::Node* parent) {
   title->setColor(eng::Color::FromRGBA(0xf25c8fff));
   title->setLocalPosition({0, -480, 0});
   title->SetOutline(eng::Color::FromRGBA(0x7a2f5cff), 5);
-  auto* barBg = bottom->AddChild<eng::Sprite>("LoadingBarBG", "Common", "panel", eng::Vec2{540, 64});
+  auto* barBg = bottom->AddChild<eng::Sprite>("LoadingBarBG", "Common", Pic("Common", "panel"), eng::Vec2{540, 64});
   barBg->SetSliced(30);
   barBg->setLocalPosition({0, 220, 0});
   barBg->setDepth(1);
   ui->LoadingBarBG = eng::Handle<eng::Sprite>(barBg);
-  auto* bar = barBg->AddChild<eng::Sprite>("LoadingBar", "Common", "button", eng::Vec2{500, 36});
+  auto* bar = barBg->AddChild<eng::Sprite>("LoadingBar", "Common", Pic("Common", "button"), eng::Vec2{500, 36});
   bar->setFillMethod(eng::Sprite::FillMethod::Horizontal, eng::Sprite::FillOrigin::Left);
   bar->setDepth(2);
   ui->LoadingBar = eng::Handle<eng::Sprite>(bar);
@@ -38,7 +39,7 @@ UILoading* UILoading::Create(eng::Node* parent) {
   label->setColor(eng::Color::FromRGBA(0x7a2f5cff));
   label->setLocalPosition({0, 280, 0});
   ui->LoadingLabel = eng::Handle<eng::Label>(label);
-  auto* light = bottom->AddChild<eng::Sprite>("LightEffect", "Common", "spark", eng::Vec2{160, 160});
+  auto* light = bottom->AddChild<eng::Sprite>("LightEffect", "Common", Pic("Common", "spark"), eng::Vec2{160, 160});
   light->setLocalPosition({0, 220, 0});
   light->setDepth(3);
   light->SetActive(false);

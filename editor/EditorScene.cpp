@@ -7,6 +7,7 @@
 #include "board/Templates.h"
 #include "core/BaseDialog.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "core/Scenes.h"
 #include "editor/CheatStage.h"
 #include "engine/Debug.h"
@@ -61,7 +62,7 @@ void SetPicture(eng::Sprite* s, const std::string& full) {
 }
 
 // Kinds the board draws nothing for, shown in the editor by a picture of their own.
-constexpr std::pair<PanelType, const char*> kEditorOnlyPictures[] = {{PanelType::Default_Empty, "Board/hole"}};
+constexpr std::pair<PanelType, const char*> kEditorOnlyPictures[] = {{PanelType::Default_Empty, PicPath("Board/hole")}};
 
 std::string PanelPicture(PanelType t) {
   for (const auto& [kind, picture] : kEditorOnlyPictures)
@@ -297,10 +298,11 @@ void EditorScreen::Build() {
     int depth = 1;
     for (int s = 0; s < EBoard::kSlots; ++s) {
       if (s == EBoard::Front) {
-        v.piece = cell->AddChild<eng::Sprite>("Item_Img", "Board", "candy_red", Vec2{kCell * 0.8f, kCell * 0.8f});
+        v.piece = cell->AddChild<eng::Sprite>("Item_Img", "Board", Pic("Board", "candy_red"), Vec2{kCell * 0.8f, kCell * 0.8f});
         v.piece->setDepth(depth++);
       }
-      v.slots[size_t(s)] = cell->AddChild<eng::Sprite>("Slot", "Board", "cell", Vec2{kCell - 4, kCell - 4});
+      // no picture until the cell shows a layer there
+      v.slots[size_t(s)] = cell->AddChild<eng::Sprite>("Slot", "Board", "", Vec2{kCell - 4, kCell - 4});
       v.slots[size_t(s)]->setDepth(depth++);
     }
     v.rnd = AddLabel(cell, "", {0, 0}, 22, Color::white());
@@ -326,7 +328,7 @@ void EditorScreen::Build() {
     icon->setLocalPosition({left + (float(g % kIconsPerRow) + 0.5f) * kIcon,
                             kPaletteTop - float(g / kIconsPerRow) * kIcon, 0});
     DialogLayout::AddBox(icon, "Box", {kIcon - 4, kIcon - 4}, Color::FromRGBA(0xffffffff), 8);
-    auto* s = icon->AddChild<eng::Sprite>("Picture", "Board", "cell", Vec2{kIcon - 12, kIcon - 12});
+    auto* s = icon->AddChild<eng::Sprite>("Picture", "Board", "", Vec2{kIcon - 12, kIcon - 12});
     s->setDepth(1);
     auto* glyph = AddLabel(icon, "", {0, 0}, 20);
     glyph->setDepth(2);
@@ -382,7 +384,7 @@ void EditorScreen::ShowStrip(int group) {
     auto* icon = strip_->AddChild<eng::Node>("Comp");
     icon->setLocalPosition({left + (float(k) + 0.5f) * kIcon, kStripY, 0});
     DialogLayout::AddBox(icon, "Box", {kIcon - 4, kIcon - 4}, Color::FromRGBA(0xfff59dff), 8);
-    auto* s = icon->AddChild<eng::Sprite>("Picture", "Board", "cell", Vec2{kIcon - 12, kIcon - 12});
+    auto* s = icon->AddChild<eng::Sprite>("Picture", "Board", "", Vec2{kIcon - 12, kIcon - 12});
     s->setDepth(1);
     auto* glyph = AddLabel(icon, "", {0, 0}, 20);
     glyph->setDepth(2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/Pictures.h"
 #include "engine/Atlas.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -148,7 +149,7 @@ spriteAlpha* FadingIn(eng::Sprite* target) {
 
 SeagullAnimation* Gull(eng::Node* parent, const std::string& name, eng::Vec3 at, float size) {
   auto* g = parent->AddChild<SeagullAnimation>(name);
-  g->Set("UI", "seagull_0");
+  g->Set("UI", Pic("UI", "seagull_0"));
   g->setSize({size, size});
   g->strPrefix = "seagull_";
   g->framerate = 10;
@@ -161,8 +162,9 @@ SeagullAnimation* Gull(eng::Node* parent, const std::string& name, eng::Vec3 at,
 }
 
 TitleTextAnim* CandyTitle(eng::Node* parent, eng::Vec3 at, float pieceSize, float gap) {
-  static const char* kCandies[] = {"candy_red", "candy_yellow", "candy_green", "candy_blue", "candy_purple",
-                                   "candy_orange"};
+  static const char* kCandies[] = {Pic("Board", "candy_red"),  Pic("Board", "candy_yellow"),
+                                   Pic("Board", "candy_green"), Pic("Board", "candy_blue"),
+                                   Pic("Board", "candy_purple"), Pic("Board", "candy_orange")};
   auto* t = parent->AddChild<TitleTextAnim>("CandyTitle");
   t->setLocalPosition(at);
   t->SetActive(false);  // its letters are in place before it first shows
@@ -188,7 +190,7 @@ PlayAni* Heroine(eng::Node* parent, eng::Vec3 at, float size, bool win) {
   auto* holder = parent->AddChild<eng::Node>("Heroine");
   holder->setLocalPosition(at);
   holder->SetActive(false);  // PlayAni acts when shown: once its animator is set
-  auto* look = holder->AddChild<eng::Sprite>("Look", "InGame", "heroine_0", eng::Vec2{size, size});
+  auto* look = holder->AddChild<eng::Sprite>("Look", "InGame", Pic("InGame", "heroine_0"), eng::Vec2{size, size});
   auto* anim = holder->AddChild<eng::Animator>("Animator");
   anim->AddState("Idle", 2.0, true).AddState("Win", 0.8, true).AddBool("Win");
   anim->AddTransition("Idle", "Win", true, "Win").AddTransition("Win", "Win", false, "Idle");
@@ -200,10 +202,10 @@ PlayAni* Heroine(eng::Node* parent, eng::Vec3 at, float size, bool win) {
     const float phase = t - std::floor(t);
     if (state == "Win") {
       // a cheer: arms up and a hop, twice a loop
-      s->setSpriteName(phase < 0.5f ? "heroine_2" : "heroine_1");
+      s->setSpriteName(phase < 0.5f ? Pic("InGame", "heroine_2") : Pic("InGame", "heroine_1"));
       s->setLocalPosition({0, size * 0.06f * std::fabs(std::sin(phase * 2 * eng::kPi)), 0});
     } else {
-      s->setSpriteName(phase < 0.9f ? "heroine_0" : "heroine_1");  // a blink
+      s->setSpriteName(phase < 0.9f ? Pic("InGame", "heroine_0") : Pic("InGame", "heroine_1"));  // a blink
       s->setLocalPosition({0, 0, 0});
     }
   });

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/Pictures.h"
 #include "effects/EffectLooks.h"
 #include "engine/Font.h"
 
@@ -134,7 +135,7 @@ const PoolTemplate& TextAni_Combo::Template() {
     b->SparkBehindText = b->AddChild<FxSystem>("SparkBehindText");
     auto& s = b->SparkBehindText->settings;
     s.atlas = kEffectAtlas;
-    s.sprite = "fx_spark";
+    s.sprite = Pic("Effects", "fx_spark");
     s.burst = 24;
     s.speedMin = 120;
     s.speedMax = 360;

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -64,10 +65,10 @@ void InGameRandomFlyingBox::Build() {
   box->onClick = [h = eng::Handle<InGameRandomFlyingBox>(this)] {
     if (InGameRandomFlyingBox* b = h.get()) b->OnBoxClicked();
   };
-  auto* sparkle = box->AddChild<eng::Sprite>("effect", "InGame", "light_rays", eng::Vec2{170, 170});
+  auto* sparkle = box->AddChild<eng::Sprite>("effect", "InGame", Pic("InGame", "light_rays"), eng::Vec2{170, 170});
   sparkle->setDepth(30);
   effect = eng::Handle<eng::Node>(sparkle);
-  box->AddChild<eng::Sprite>("chest", "InGame", "chest_close", eng::Vec2{110, 110})->setDepth(31);
+  box->AddChild<eng::Sprite>("chest", "InGame", Pic("InGame", "chest_close"), eng::Vec2{110, 110})->setDepth(31);
   boxObj = eng::Handle<eng::Node>(box);
   box->SetActive(false);
 }

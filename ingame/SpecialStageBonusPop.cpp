@@ -1,6 +1,7 @@
 #include "ingame/SpecialStageBonusPop.h"
 
 #include "core/DialogManager.h"
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Tween.h"
@@ -53,7 +54,7 @@ eng::Routine SpecialStageBonusPop::ChestRoutine(bool gold, bool air) {
   eng::Sprite* chest = specialStageIcon.get();
   eng::Sprite* glow = light.get();
   if (chest) {
-    chest->setSpriteName("chest_close");
+    chest->setSpriteName(Pic("InGame", "chest_close"));
     chest->setColor({1, 1, 1, 0});
     chest->setLocalScale({1.5f, 1.5f, 1});
     chest->setLocalRotation(0);
@@ -85,7 +86,7 @@ eng::Routine SpecialStageBonusPop::ChestRoutine(bool gold, bool air) {
 void SpecialStageBonusPop::Reveal(bool gold, bool air) {
   eng::Sprite* chest = specialStageIcon.get();
   if (chest) {
-    chest->setSpriteName("chest_open");
+    chest->setSpriteName(Pic("InGame", "chest_open"));
     chest->setColor({1, 1, 1, 0});
     chest->setLocalScale({0, 0, 1});
     chest->setLocalRotation(0);

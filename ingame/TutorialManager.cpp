@@ -9,6 +9,7 @@
 #include "core/BaseDialog.h"
 #include "core/FontManager.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -186,10 +187,10 @@ void TutorialManager::Build() {
   nextButton = eng::Handle<eng::UIButton>(button("nextButton", eng::Color::FromRGBA(0x3bb54aff), &TutorialManager::OnNextButtonClicked));
   skipButton = eng::Handle<eng::UIButton>(button("skipButton", eng::Color::FromRGBA(0x9a9aa8ff), &TutorialManager::OnSkipButtonClicked));
   nextLabel = eng::Handle<eng::Label>(DialogLayout::Find<eng::Label>(nextButton.get(), "nextButtonLabel"));
-  auto* f = root->AddChild<eng::Sprite>("finger", "InGame", "tutorial_finger", eng::Vec2{90, 110});
+  auto* f = root->AddChild<eng::Sprite>("finger", "InGame", Pic("InGame", "tutorial_finger"), eng::Vec2{90, 110});
   f->setDepth(30);
   finger = eng::Handle<eng::Node>(f);
-  auto* a = root->AddChild<eng::Sprite>("arrow", "InGame", "tutorial_arrow", eng::Vec2{70, 80});
+  auto* a = root->AddChild<eng::Sprite>("arrow", "InGame", Pic("InGame", "tutorial_arrow"), eng::Vec2{70, 80});
   a->setDepth(30);
   arrow = eng::Handle<eng::Node>(a);
   root->SetActive(false);

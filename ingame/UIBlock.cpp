@@ -1,6 +1,7 @@
 #include "ingame/UIBlock.h"
 
 #include "board/MatchManagerBase.h"
+#include "core/Pictures.h"
 #include "engine/Camera.h"
 
 namespace {
@@ -11,9 +12,9 @@ constexpr float kOutlineRoom = 0.08f;
 
 void UIBlock::Awake() {
   setDepth(-1000);
-  Top_spr = AddChild<eng::UISprite>("Top_spr", "Common", "board_cover_top", eng::Vec2{kCoverWidth, kCoverHeight});
+  Top_spr = AddChild<eng::UISprite>("Top_spr", "Common", Pic("Common", "board_cover_top"), eng::Vec2{kCoverWidth, kCoverHeight});
   Bottom_spr =
-      AddChild<eng::UISprite>("Bottom_spr", "Common", "board_cover_bottom", eng::Vec2{kCoverWidth, kCoverHeight});
+      AddChild<eng::UISprite>("Bottom_spr", "Common", Pic("Common", "board_cover_bottom"), eng::Vec2{kCoverWidth, kCoverHeight});
 }
 
 float UIBlock::BoardToInterfaceY(float boardY) {

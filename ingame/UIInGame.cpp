@@ -12,6 +12,7 @@
 #include "core/FontManager.h"
 #include "core/ObjectPool.h"
 #include "core/OneButtonPopup.h"
+#include "core/Pictures.h"
 #include "core/Scenes.h"
 #include "core/SoundManager.h"
 #include "core/TableDataManager.h"
@@ -69,7 +70,7 @@ const PoolTemplate* BannerTemplate() {
 const PoolTemplate* HeroineTemplate() {
   static const PoolTemplate t{"BonusTimeBrimsel", [](eng::Node* p) -> eng::Node* {
                                 auto* b = eng::Node::Create<BonusTime_BrimselCelebrating>("BonusTimeBrimsel", p);
-                                b->AddChild<eng::Sprite>("Heroine", "InGame", "heroine_2", eng::Vec2{360, 360})
+                                b->AddChild<eng::Sprite>("Heroine", "InGame", Pic("InGame", "heroine_2"), eng::Vec2{360, 360})
                                     ->setDepth(45);
                                 return b;
                               }};
@@ -115,7 +116,7 @@ std::string UIInGame::GetItemTypeToSpritName(ItemType kind, int c) {
     case ItemType::Butterfly: return "item_butterfly" + n + "_01";
     case ItemType::Xbreaker: return "item_0" + n + "_line_c";
     case ItemType::Bomb: return "item_0" + n + "_bomb";
-    case ItemType::Rainbow: return "item_rainbow";
+    case ItemType::Rainbow: return Pic("InGame", "item_rainbow");
     default: return "";
   }
 }
@@ -244,7 +245,7 @@ void UIInGame::BuildBoosters(eng::Node* root, const json& j) {
   auto* box = AddChild<InGameRandomFlyingBox>("InGameRandomFlyingBox");
   for (int i = 0; i < 3; ++i) {
     if (UIInGame_CashItemSlot* slot = bar->Slot(i)) {
-      auto* fx = slot->AddChild<eng::Sprite>("flyingBoxEffect", "InGame", "light_rays", eng::Vec2{160, 160});
+      auto* fx = slot->AddChild<eng::Sprite>("flyingBoxEffect", "InGame", Pic("InGame", "light_rays"), eng::Vec2{160, 160});
       fx->setDepth(1);
       fx->SetActive(false);
       box->uiIngame_ChshItemEffects[size_t(i)] = eng::Handle<eng::Node>(fx);

@@ -7,6 +7,7 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "core/RecordKeys.h"
 #include "core/SecurityPlayerPrefs.h"
@@ -27,7 +28,8 @@ constexpr int kRaise = 1001;
 constexpr float kSlotSize = 112;
 
 // The booster pictures, by booster index.
-constexpr const char* kIcons[] = {"booster_hammer", "booster_cross", "booster_color"};
+constexpr const char* kIcons[] = {Pic("InGame", "booster_hammer"), Pic("InGame", "booster_cross"),
+                                  Pic("InGame", "booster_color")};
 
 MatchManager* Match() { return Current<MatchManager>(); }
 
@@ -87,12 +89,12 @@ void UIInGame_CashItemSlot::Build(int index) {
     if (UIInGame_CashItemSlot* s = h.get()) s->OnClick();
   };
   button = eng::Handle<eng::UIButton>(b);
-  AddChild<eng::Sprite>("back", "InGame", "hud_slot", eng::Vec2{kSlotSize, kSlotSize})->setDepth(3);
+  AddChild<eng::Sprite>("back", "InGame", Pic("InGame", "hud_slot"), eng::Vec2{kSlotSize, kSlotSize})->setDepth(3);
   AddChild<eng::Sprite>("icon", "InGame", kIcons[index], eng::Vec2{84, 84})->setDepth(4);
-  auto* fx = AddChild<eng::Sprite>("unLockEffect", "InGame", "light_rays", eng::Vec2{150, 150});
+  auto* fx = AddChild<eng::Sprite>("unLockEffect", "InGame", Pic("InGame", "light_rays"), eng::Vec2{150, 150});
   fx->setDepth(2);
   unLockEffect = eng::Handle<eng::Node>(fx);
-  auto* badge = AddChild<eng::Sprite>("countBadge", "InGame", "badge", eng::Vec2{46, 46});
+  auto* badge = AddChild<eng::Sprite>("countBadge", "InGame", Pic("InGame", "badge"), eng::Vec2{46, 46});
   badge->setLocalPosition({38, -38, 0});
   badge->setDepth(5);
   auto* count = badge->AddChild<eng::Label>("countlabel", "", "Font/Sansita-Bold", 28.f);
@@ -103,7 +105,7 @@ void UIInGame_CashItemSlot::Build(int index) {
   buy->SetOutline(eng::Color::FromRGBA(0x17702eff), 4);
   buy->setDepth(6);
   buyIcon = eng::Handle<eng::Node>(buy);
-  auto* lock = AddChild<eng::Sprite>("lockIcon", "InGame", "booster_lock", eng::Vec2{kSlotSize, kSlotSize});
+  auto* lock = AddChild<eng::Sprite>("lockIcon", "InGame", Pic("InGame", "booster_lock"), eng::Vec2{kSlotSize, kSlotSize});
   lock->setDepth(7);
   lockIcon = eng::Handle<eng::Node>(lock);
 }

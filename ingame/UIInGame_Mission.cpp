@@ -7,6 +7,7 @@
 #include "core/BaseDialog.h"
 #include "core/Bezier.h"
 #include "core/ObjectPool.h"
+#include "core/Pictures.h"
 #include "engine/Camera.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -40,47 +41,47 @@ void UIInGame_MissionSlot::Bind() {
 std::string UIInGame_MissionSlot::GetMissionSpriteName(MissionKind kind) {
   switch (kind) {
     case MissionKind::None: return "";
-    case MissionKind::Red: return "item_01";
-    case MissionKind::Yellow: return "item_02";
-    case MissionKind::Green: return "item_03";
-    case MissionKind::Blue: return "item_04";
-    case MissionKind::Purple: return "item_05";
-    case MissionKind::Orange: return "item_06";
-    case MissionKind::CandyBall: return "item_donut";
-    case MissionKind::Spiral: return "item_spiral";
-    case MissionKind::CupCake: return "panel_bread_01";
-    case MissionKind::LicoriceCage: return "panel_lolly_cage_01";
-    case MissionKind::IceBlock: return "panel_ice_cage_01";
-    case MissionKind::RockCandy: return "panel_cracker_rnd";
-    case MissionKind::Syrup: return "panel_bottle_01";
-    case MissionKind::CandyBox: return "panel_s_tree_03";
-    case MissionKind::Line: return "Mission_L";
-    case MissionKind::Line_Line: return "Mission_LL";
-    case MissionKind::XBreaker: return "Mission_C";
-    case MissionKind::XBrearker_Line: return "Mission_LC";
-    case MissionKind::XBreaker_XBreaker: return "Mission_CC";
-    case MissionKind::Bomb: return "Mission_B";
-    case MissionKind::Bomb_Line: return "Mission_LB";
-    case MissionKind::Bomb_XBreaker: return "Mission_BC";
-    case MissionKind::Bomb_Bomb: return "Mission_BB";
-    case MissionKind::Butterfly: return "Mission_Butterfly";
-    case MissionKind::Rainbow: return "item_rainbow";
-    case MissionKind::Rainbow_Line: return "Mission_LR";
-    case MissionKind::Rainbow_XBreaker: return "Mission_CR";
-    case MissionKind::Rainbow_Bomb: return "Mission_BR";
-    case MissionKind::Rainbow_Rainbow: return "Mission_RR";
-    case MissionKind::TimeBomb: return "Mission_TimeBomb";
-    case MissionKind::Biscuit: return "panel_wafer_01";
-    case MissionKind::MissionCandy1: return "Food_01";
-    case MissionKind::MissionCandy2: return "Food_02";
-    case MissionKind::MissionCandy3: return "Food_03";
-    case MissionKind::MissionCandy4: return "Food_04";
-    case MissionKind::MissionCandy5: return "Food_05";
-    case MissionKind::MissionCandy6: return "Food_06";
-    case MissionKind::JellyBear: return "Mission_Bear";
-    case MissionKind::Chocolate: return "panel_icecream_01";
-    case MissionKind::Jam: return "panel_jam";
-    case MissionKind::Artifact: return "Mission_Artifact";
+    case MissionKind::Red: return Pic("InGame", "item_01");
+    case MissionKind::Yellow: return Pic("InGame", "item_02");
+    case MissionKind::Green: return Pic("InGame", "item_03");
+    case MissionKind::Blue: return Pic("InGame", "item_04");
+    case MissionKind::Purple: return Pic("InGame", "item_05");
+    case MissionKind::Orange: return Pic("InGame", "item_06");
+    case MissionKind::CandyBall: return Pic("InGame", "item_donut");
+    case MissionKind::Spiral: return Pic("InGame", "item_spiral");
+    case MissionKind::CupCake: return Pic("InGame", "panel_bread_01");
+    case MissionKind::LicoriceCage: return Pic("InGame", "panel_lolly_cage_01");
+    case MissionKind::IceBlock: return Pic("InGame", "panel_ice_cage_01");
+    case MissionKind::RockCandy: return Pic("InGame", "panel_cracker_rnd");
+    case MissionKind::Syrup: return Pic("InGame", "panel_bottle_01");
+    case MissionKind::CandyBox: return Pic("InGame", "panel_s_tree_03");
+    case MissionKind::Line: return Pic("InGame", "Mission_L");
+    case MissionKind::Line_Line: return Pic("InGame", "Mission_LL");
+    case MissionKind::XBreaker: return Pic("InGame", "Mission_C");
+    case MissionKind::XBrearker_Line: return Pic("InGame", "Mission_LC");
+    case MissionKind::XBreaker_XBreaker: return Pic("InGame", "Mission_CC");
+    case MissionKind::Bomb: return Pic("InGame", "Mission_B");
+    case MissionKind::Bomb_Line: return Pic("InGame", "Mission_LB");
+    case MissionKind::Bomb_XBreaker: return Pic("InGame", "Mission_BC");
+    case MissionKind::Bomb_Bomb: return Pic("InGame", "Mission_BB");
+    case MissionKind::Butterfly: return Pic("InGame", "Mission_Butterfly");
+    case MissionKind::Rainbow: return Pic("InGame", "item_rainbow");
+    case MissionKind::Rainbow_Line: return Pic("InGame", "Mission_LR");
+    case MissionKind::Rainbow_XBreaker: return Pic("InGame", "Mission_CR");
+    case MissionKind::Rainbow_Bomb: return Pic("InGame", "Mission_BR");
+    case MissionKind::Rainbow_Rainbow: return Pic("InGame", "Mission_RR");
+    case MissionKind::TimeBomb: return Pic("InGame", "Mission_TimeBomb");
+    case MissionKind::Biscuit: return Pic("InGame", "panel_wafer_01");
+    case MissionKind::MissionCandy1: return Pic("InGame", "Food_01");
+    case MissionKind::MissionCandy2: return Pic("InGame", "Food_02");
+    case MissionKind::MissionCandy3: return Pic("InGame", "Food_03");
+    case MissionKind::MissionCandy4: return Pic("InGame", "Food_04");
+    case MissionKind::MissionCandy5: return Pic("InGame", "Food_05");
+    case MissionKind::MissionCandy6: return Pic("InGame", "Food_06");
+    case MissionKind::JellyBear: return Pic("InGame", "Mission_Bear");
+    case MissionKind::Chocolate: return Pic("InGame", "panel_icecream_01");
+    case MissionKind::Jam: return Pic("InGame", "panel_jam");
+    case MissionKind::Artifact: return Pic("InGame", "Mission_Artifact");
   }
   return "";
 }

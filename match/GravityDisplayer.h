@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "core/Pictures.h"
 #include "engine/Curve.h"
 #include "engine/Node.h"
 
@@ -19,8 +20,8 @@ class GravityDisplayer : public eng::Node {
   static constexpr double kNextAt = 0.15;  // of kSeconds
   static constexpr double kFadeSeconds = 0.3;
 
-  std::vector<std::string> DropDirections = {"Board/arrow_down", "Board/arrow_up", "Board/arrow_right",
-                                             "Board/arrow_left"};
+  std::vector<std::string> DropDirections = {PicPath("Board/arrow_down"), PicPath("Board/arrow_up"),
+                                             PicPath("Board/arrow_right"), PicPath("Board/arrow_left")};
   BoardPicture* target = nullptr;
   eng::AnimationCurve alphaCurve;
   eng::AnimationCurve positionCurve;

@@ -3,6 +3,7 @@
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -152,7 +153,7 @@ void DailyGifSlot::ActiveGetButton(bool enabled) {
     b->SetActive(enabled);
     b->setEnabled(enabled);
   }
-  if (eng::Sprite* s = getButtonSprite.get()) s->setSpriteName(enabled ? "button_blue" : "button_grey");
+  if (eng::Sprite* s = getButtonSprite.get()) s->setSpriteName(enabled ? Pic("UI", "button_blue") : Pic("UI", "button_grey"));
 }
 
 bool DailyGifSlot::buttonOn() const {

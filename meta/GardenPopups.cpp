@@ -5,6 +5,7 @@
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SoundManager.h"
 #include "core/TimeManager.h"
@@ -59,7 +60,7 @@ void KeepSpriteColours(eng::UIButton* button) {
 }
 
 void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite) {
-  if (image) image->setSpriteName(on ? onSprite : "button_grey");
+  if (image) image->setSpriteName(on ? onSprite : Pic("Garden", "button_grey"));
   KeepSpriteColours(button);
   if (button) button->setEnabled(on);
 }
@@ -439,12 +440,12 @@ void Garden_CollectPopup::Open(CollectPopupType kind, double gapSecond, double l
   for (int i = 0; i < 2; ++i)
     if (eng::Node* g = groups_[i].get()) g->SetActive(i == k);
   if (eng::Sprite* c = can_.get()) {
-    c->setSpriteName(full_ ? "Stored_water_can_full" : "Stored_water_can");
+    c->setSpriteName(full_ ? Pic("Garden", "Stored_water_can_full") : Pic("Garden", "Stored_water_can"));
     c->setSize({});
     c->MakePixelPerfect();
   }
   const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Collecting);
-  SetButtonLook(x3Image_.get(), x3Button_.get(), ready, "button_orange");
+  SetButtonLook(x3Image_.get(), x3Button_.get(), ready, Pic("Garden", "button_orange"));
   SetActive(true);
   GardenPop::PlaySound("popup");
 }
@@ -577,7 +578,7 @@ void Garden_WateringButton::OnWateringReward() {
   if (eng::Node* rain = garden_->panelRoot() ? garden_->panelRoot()->FindDescendant("RainRoot") : nullptr) {
     eng::Random& r = eng::Random::Looks();
     for (int i = 0; i < 24; ++i) {
-      auto* drop = rain->AddChild<eng::Sprite>("Drop", "Garden", "rain", eng::Vec2{18, 30});
+      auto* drop = rain->AddChild<eng::Sprite>("Drop", "Garden", Pic("Garden", "rain"), eng::Vec2{18, 30});
       drop->setDepth(25);
       drop->setLocalPosition({r.Range(-340.f, 340.f), r.Range(420.f, 700.f), 0});
       eng::Tween::LocalMoveY(drop, -660, r.Range(0.8f, 1.3f))

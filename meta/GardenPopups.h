@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "meta/GardenPots.h"
 #include "engine/Label.h"
@@ -22,7 +23,7 @@ class GardenScroll;
 // Fits a plant picture into a box: 70 wide when wider than tall, else 60 tall.
 void FitPlantImage(eng::Sprite* image);
 // A button's look: its sprite ("button_grey" when off) and whether it takes taps.
-void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite = "button_aquagreen");
+void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite = Pic("Garden", "button_aquagreen"));
 // Buttons whose sprites show their state are not tinted by it.
 void KeepSpriteColours(eng::UIButton* button);
 

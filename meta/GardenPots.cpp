@@ -8,6 +8,7 @@
 #include "core/BaseDialog.h"
 #include "core/ClockTicks.h"
 #include "core/GameManager.h"
+#include "core/Pictures.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "core/FramePort.h"
@@ -144,7 +145,7 @@ void PlantSlot::StartProgress() {
     const bool ready = garden_ && RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::Garden_Upgrade_Skip);
     KeepSpriteColours(b);
     b->setEnabled(ready);
-    if (eng::Sprite* s = skipImage_.get()) s->setSpriteName(ready ? "skip" : "skip_grey");
+    if (eng::Sprite* s = skipImage_.get()) s->setSpriteName(ready ? Pic("Garden", "skip") : Pic("Garden", "skip_grey"));
   }
   Update();  // a planting time of 0 completes in the frame it starts
 }
@@ -203,7 +204,7 @@ void PlantSlot::SetGrowthBar() {
   Show(plantingBar_, false);
   if (eng::Label* l = plantingLabel_.get()) l->setText("");
   if (eng::Sprite* e = emptyImage_.get()) {
-    e->setSpriteName("empty");
+    e->setSpriteName(Pic("Garden", "empty"));
     e->SetActive(false);
   }
   Show(plantImage_, true);

@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
+#include "core/Pictures.h"
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TwoButtonPopup.h"
@@ -58,7 +59,7 @@ void DesktopMetaServices::BuyCoinPack(const ShopPriceData& pack, int coins, std:
   ask.TitleIndex = MetaTextIds::SandboxPurchaseTitle;
   ask.NoticeIndex = MetaTextIds::SandboxPurchaseNotice;
   ask.Count = coins;
-  ask.ImageName = "gold_03";
+  ask.ImageName = Pic("UI", "gold_03");
   ask.OKButtonTextIdx = MetaTextIds::Buy;
   ask.OKButtonAction = [onGranted = std::move(onGranted)] {
     if (onGranted) onGranted();

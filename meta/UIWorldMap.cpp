@@ -2,6 +2,7 @@
 
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
+#include "core/Pictures.h"
 #include "core/PlayerRecord.h"
 #include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
@@ -101,7 +102,7 @@ void UIWorldMap::Build() {
   // The gain animations.
   if (eng::Node* holder = FindDescendant("GainAnimations")) {
     auto* gold = holder->AddChild<AddGoldAni>("AddGoldAni");
-    gold->AddChild<eng::Sprite>("Coins", "UI", "gold_03", eng::Vec2{150, 150});
+    gold->AddChild<eng::Sprite>("Coins", "UI", Pic("UI", "gold_03"), eng::Vec2{150, 150});
     if (eng::Label* l = goldLabel.get()) gold->flyTo = holder->InverseTransformPoint(l->position());
     gold->SetActive(false);
     gold->onLanded = [self = eng::Handle<UIWorldMap>(this)] {
@@ -109,7 +110,7 @@ void UIWorldMap::Build() {
     };
     addGoldAni = eng::Handle<AddGoldAni>(gold);
     auto* items = holder->AddChild<AddItemsAni>("AddItemsAni");
-    items->sprite = eng::Handle<eng::Sprite>(items->AddChild<eng::Sprite>("Item", "UI", "item_01"));
+    items->sprite = eng::Handle<eng::Sprite>(items->AddChild<eng::Sprite>("Item", "UI", Pic("UI", "item_01")));
     items->SetActive(false);
     items->onEnded = [self = eng::Handle<UIWorldMap>(this)] {
       if (UIWorldMap* m = self.get()) m->EndAddItemAnimation();
@@ -132,10 +133,10 @@ void UIWorldMap::Build() {
     // Up to the top bar (its bottom edge 94 above the view): a drag just under
     // the bar scrolls, and the marker over the top row is not cut off.
     view->SetLead(94);
-    auto* marker = view->AddChild<eng::Sprite>("Marker", "UI", "marker", eng::Vec2{84, 100});
+    auto* marker = view->AddChild<eng::Sprite>("Marker", "UI", Pic("UI", "marker"), eng::Vec2{84, 100});
     marker->setDepth(3);
     marker->SetActive(false);
-    auto* arrived = view->AddChild<eng::Sprite>("ArrivedEffect", "Common", "spark", eng::Vec2{160, 160});
+    auto* arrived = view->AddChild<eng::Sprite>("ArrivedEffect", "Common", Pic("Common", "spark"), eng::Vec2{160, 160});
     arrived->setDepth(2);
     arrived->SetActive(false);
     if (LevelManager* lm = Current<LevelManager>()) lm->AttachList(view, marker, arrived);
@@ -161,7 +162,7 @@ void UIWorldMap::Build() {
     auto* balloon = sky->AddChild<FollowMotionPath>("Balloon");
     balloon->motionPath = eng::Handle<MotionPath>(path);
     balloon->speed = 18;
-    balloon->AddChild<eng::Sprite>("Look", "UI", "balloon", eng::Vec2{70, 96})->setAlpha(0.9f);
+    balloon->AddChild<eng::Sprite>("Look", "UI", Pic("UI", "balloon"), eng::Vec2{70, 96})->setAlpha(0.9f);
     // two gulls over the first row of stages
     Decorate::Gull(sky, "Gull0", {-130, 468, 0}, 84);
     Decorate::Gull(sky, "Gull1", {120, 492, 0}, 60);
@@ -318,7 +319,7 @@ void UIWorldMap::ClickedAdButton() {
   offer.TitleIndex = MetaTextIds::FreeRewardTitle;
   offer.NoticeIndex = MetaTextIds::FreeRewardNotice;
   offer.Count = row->reward;
-  offer.ImageName = row->type <= 0 ? "gold_03" : MetaRewards::BoosterSprite(row->kind);
+  offer.ImageName = row->type <= 0 ? Pic("UI", "gold_03") : MetaRewards::BoosterSprite(row->kind);
   offer.OKButtonTextIdx = MetaTextIds::WatchVideo;
   offer.OKButtonAction = [self = eng::Handle<UIWorldMap>(this)] {
     if (UIWorldMap* m = self.get()) m->StartRoutine(m->ShowAd());

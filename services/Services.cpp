@@ -5,6 +5,7 @@
 #include "core/BaseDialog.h"
 #include "core/GameManager.h"
 #include "core/Indicator.h"
+#include "core/Pictures.h"
 #include "core/RewardedVideoPort.h"
 #include "core/Scenes.h"
 #include "core/ServiceRequests.h"
@@ -105,9 +106,9 @@ void AddIndicator(eng::Node* holder, eng::Node* uiRoot) {
   panel->setDepth(ServiceOverlay::kDepth - 1);
   DialogLayout::AddBox(panel, "Dim", {4000, 4000}, eng::Color(0, 0, 0, 0.45f));
   panel->AddChild<eng::Collider2D>("Blocker")->SetBox({4000, 4000});
-  auto* circle = panel->AddChild<Spinner>("Circle", "Common", "spark", eng::Vec2{160, 160});
+  auto* circle = panel->AddChild<Spinner>("Circle", "Common", Pic("Common", "spark"), eng::Vec2{160, 160});
   circle->setDepth(1);
-  auto* icon = panel->AddChild<eng::Sprite>("Icon", "UI", "icon_gamecenter", eng::Vec2{112, 112});
+  auto* icon = panel->AddChild<eng::Sprite>("Icon", "UI", Pic("UI", "icon_gamecenter"), eng::Vec2{112, 112});
   icon->setDepth(1);
   panel->SetActive(false);
   ind->root = eng::Handle<eng::Node>(panel);

@@ -1,6 +1,9 @@
 // Every picture the game names exists: each piece kind's looks and frame
-// lists in every colour, each layer's grades, every layout, the garden's
-// table and the editor's palette. A missing one fails with its name.
+// lists in every colour, each layer's grades and handle, every layout, the
+// garden's table, the editor's palette and every picture the code names itself
+// (the picture table, and the names it builds). A missing one fails with its
+// name and what asks for it; the effects' templates are walked by their own
+// check (tests/effects/EffectArtTest.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,16 +12,23 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "board/ItemKinds.h"
 #include "board/Templates.h"
+#include "core/Pictures.h"
 #include "editor/EditorScene.h"
 #include "engine/Atlas.h"
 #include "engine/Debug.h"
 #include "engine/Particles.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
+#include "ingame/MissionTypes.h"
+#include "ingame/UIInGame.h"
+#include "ingame/UIInGame_Mission.h"
+#include "meta/MetaRewards.h"
 #include "tests/board/BoardTestSupport.h"
 
 namespace {
@@ -96,7 +106,10 @@ TEST_F(EveryPicture, EveryKindsLooksAndFramesInEveryColour) {
       Walk(piece, names, kind);
     }
   }
-  for (const PanelTemplate& t : table.panels()) AddAll(names, t.sprites, ToName(t.panelType));
+  for (const PanelTemplate& t : table.panels()) {
+    AddAll(names, t.sprites, ToName(t.panelType));
+    if (t.handle) Add(names, t.handle->sprite, std::string(ToName(t.panelType)) + " handle");
+  }
   EXPECT_GT(names.size(), 200u);
   ExpectAllExist(names);
 }
@@ -151,6 +164,59 @@ TEST_F(EveryPicture, EveryPaletteEntryHasAPictureOfItsOwn) {
       EXPECT_TRUE(eng::Atlas::Has(picture.substr(0, slash), picture.substr(slash + 1))) << g.name << ": " << picture;
     }
   EXPECT_GT(pictures, 80);
+}
+
+// What the code names itself: the picture table, and the names it builds
+// from a kind and a colour. Each missing one as "picture (asked by ...)".
+std::vector<std::string> MissingPicturesTheCodeNames() {
+  Named names;
+  for (const PictureEntry& p : kPictures) Add(names, std::string(p.path), std::string(p.askedBy));
+  for (int k = 1; k <= int(MissionKind::Artifact); ++k)
+    Add(names, "InGame/" + UIInGame_MissionSlot::GetMissionSpriteName(MissionKind(k)),
+        "UIInGame_MissionSlot::GetMissionSpriteName");
+  for (ItemType t : {ItemType::RowBreaker, ItemType::ColumnBreaker, ItemType::Butterfly, ItemType::Xbreaker,
+                     ItemType::Bomb, ItemType::Rainbow})
+    for (ColorType c : kColours)
+      Add(names, "InGame/" + UIInGame::GetItemTypeToSpritName(t, int(c)), "UIInGame: the random candy's offer");
+  for (int kind = 1; kind <= 3; ++kind) Add(names, "UI/" + MetaRewards::BoosterSprite(kind), "MetaRewards::BoosterSprite");
+  std::vector<std::string> missing;
+  for (const auto& [picture, where] : names) {
+    const auto slash = picture.find('/');
+    if (!eng::Atlas::Has(picture.substr(0, slash), picture.substr(slash + 1)))
+      missing.push_back(picture + " (asked by " + where + ")");
+  }
+  return missing;
+}
+
+TEST(EveryPictureTheCode, NamesExists) {
+  EXPECT_GT(std::size(kPictures), 100u);
+  for (const std::string& m : MissingPicturesTheCodeNames()) ADD_FAILURE() << m;
+}
+
+// The check is only as good as its failure: a tree without one of the
+// pictures fails it, naming the picture and the code that shows it.
+TEST(EveryPictureTheCode, ARemovedPictureFailsNamingItAndItsAsker) {
+  const fs::path real = fs::absolute(eng::Resources::Root());
+  const std::string root = eng::Resources::Root();
+  const fs::path copy = fs::temp_directory_path() / ("pralinor-pictures-" + std::to_string(::getpid()));
+  fs::remove_all(copy);
+  fs::create_directories(copy);
+  // the resource tree again, of links, with Board/belt_arrow left out
+  for (const auto& e : fs::directory_iterator(real))
+    if (e.path().filename() != "Art") fs::create_directory_symlink(e.path(), copy / e.path().filename());
+  fs::create_directories(copy / "Art" / "Board");
+  for (const auto& e : fs::directory_iterator(real / "Art"))
+    if (e.path().filename() != "Board") fs::create_directory_symlink(e.path(), copy / "Art" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(real / "Art" / "Board"))
+    if (e.path().stem() != "belt_arrow") fs::create_symlink(e.path(), copy / "Art" / "Board" / e.path().filename());
+  eng::Resources::SetRoot(copy.string());
+  eng::Atlas::ClearCache();
+  const std::vector<std::string> missing = MissingPicturesTheCodeNames();
+  eng::Resources::SetRoot(root);
+  eng::Atlas::ClearCache();
+  fs::remove_all(copy);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0].find("Board/belt_arrow (asked by Panel_ConveyerBelt"), std::string::npos) << missing[0];
 }
 
 }  // namespace
