@@ -130,6 +130,19 @@ TEST_F(LayerReactions, ACandyTreeThrowsItsPiecesOnTheFourthHit) {
   EXPECT_EQ(CountKind(ItemType::Xbreaker), 0);
   HitAt(3, 3, 1);
   HitAt(4, 3, 1);  // during the growth: ignored
+  // the thrown pieces fly to their cells at an even pace
+  auto flying = [&]() -> Item* {
+    for (Item* p : eng::Node::FindObjectsOfType<Item>())
+      if (p->itemType == ItemType::Xbreaker && (!p->board || p->board->item != p)) return p;
+    return nullptr;
+  };
+  ASSERT_TRUE(engine->StepUntil([&] { return flying() != nullptr; }, 120));
+  Item* thrown = flying();
+  const eng::Vec3 held = thrown->position();
+  ASSERT_TRUE(engine->StepUntil([&] { return thrown->position().x != held.x || thrown->position().y != held.y; }, 120));
+  const auto [early, late] = TwoStretches(*engine, thrown, 12);
+  EXPECT_GT(early, 0.f);
+  EXPECT_NEAR(early, late, 0.05f * early) << "the throw keeps an even pace";
   ASSERT_TRUE(engine->StepUntil(idle, 240));
   EXPECT_EQ(CountKind(ItemType::Xbreaker), 4) << "four plain pieces become the tree's pieces";
   EXPECT_EQ(tree->candyCount, 0);
@@ -173,7 +186,19 @@ TEST_F(LayerReactions, SyrupIsWornByBottlesAndItsEndTurnsTheBottlesPlain) {
   }
   Play(level);
   Panel_Syrup::SendBottles(mm->level(), ColorType::RED, At(4, 4));
-  engine->StepFrames(60);
+  // the bottles fly at an even pace
+  engine->Step();
+  int bottles = 0;
+  for (Item_JuiceBottle* b : eng::Node::FindObjectsOfType<Item_JuiceBottle>()) {
+    if (b == At(0, 8)->item || b == At(8, 8)->item) continue;
+    ++bottles;
+    const auto [early, late] = TwoStretches(*engine, b, 12);
+    EXPECT_GT(early, 0.f);
+    EXPECT_NEAR(early, late, 0.05f * early) << "a bottle's flight keeps an even pace";
+    break;  // the stretches have moved the others on
+  }
+  EXPECT_EQ(bottles, 1);
+  engine->StepFrames(35);
   EXPECT_FALSE(At(1, 1)->GetPanel(PanelType::Syrup));
   ASSERT_TRUE(At(7, 7)->GetPanel(PanelType::Syrup));
   EXPECT_EQ(At(7, 7)->GetPanel(PanelType::Syrup)->Grade, 1);

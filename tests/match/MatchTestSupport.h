@@ -4,8 +4,10 @@
 // is installed, so a level is never cleared or failed here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/Board.h"
@@ -89,6 +91,20 @@ inline LevelData GridLevel(std::vector<std::string> rows, bool spawn = false) {
     }
   }
   return d;
+}
+
+// How far a flying node goes in each of two equal stretches of `frames`
+// frames from now: the same for an even pace, less in the second when eased out.
+inline std::pair<float, float> TwoStretches(eng::Engine& e, const eng::Node* n, int frames) {
+  const eng::Vec3 a = n->position();
+  auto gone = [&] {
+    const eng::Vec3 p = n->position();
+    return std::hypot(p.x - a.x, p.y - a.y);
+  };
+  e.StepFrames(frames);
+  const float first = gone();
+  e.StepFrames(frames);
+  return {first, gone() - first};
 }
 
 // A stuck grid with one goal (three red) and three star scores of 1000, 2000

@@ -235,6 +235,9 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   Tap(4, 5);
   EXPECT_TRUE(mm->level().isJumpingCandyMon);
   EXPECT_EQ(Played("jellymon_jump"), 1);
+  const auto [early, late] = TwoStretches(*engine, mon, 20);
+  EXPECT_GT(early, 0.5f);
+  EXPECT_NEAR(early, late, 0.02f) << "the jump keeps an even pace";
   ASSERT_TRUE(engine->StepUntil([&] { return !mm->level().PickedCandyMon && !mm->IsPlayingSpecialEffect && Idle(); }, 900));
   // it landed on (4, 5) and may have fallen on into the cells its blast emptied below
   std::vector<Item_CandyMon*> mons;
