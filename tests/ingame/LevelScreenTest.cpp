@@ -480,11 +480,20 @@ TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   Clear(3000);
   if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
   ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
-  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 299) << "no stage 301";
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 300) << "the stage count: every stage shows its stars";
+  EXPECT_TRUE(scene.game->IsClearNewStage);
   result->PlayExit();
   engine->StepFrames(60);
   EXPECT_FALSE(mm->GameField->activeSelf());
   EXPECT_FALSE(scene.hud->activeSelf()) << "the map's turn";
+  // a replay of the last stage is no new clear and opens nothing
+  scene.game->IsClearNewStage = false;
+  Start(300, StarLevel());
+  Clear(3000);
+  if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 300);
+  EXPECT_FALSE(scene.game->IsClearNewStage);
 }
 
 TEST_F(LevelScreen, AnOlderStageClearedLeavesTheUnlockAlone) {
