@@ -195,7 +195,7 @@ TEST_F(WorldMapTest, TheLastStageClearedShowsItsStarsAndOpensNothingMore) {
   EXPECT_EQ(data().BestStartData, std::string(300, '3')) << "no digit for a stage 301";
 }
 
-TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
+TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesTheGardenOrStages) {
   Start();
   eng::Node* root = map();
   gm()->IsTouch = false;
@@ -211,6 +211,10 @@ TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
   Settle(30);
   TapNamed(root, "MusicToggle");
   EXPECT_NE(data().Bg_Snd, music);
+  TapNamed(root, "GardenButton");
+  EXPECT_TRUE(GardenPop::IsGardenOpen()) << "the garden opens during a count-up";
+  GardenPop::CloseGarden();
+  Settle(30);
   gm()->IsTouch = true;
   TapNamed(root, "ShopButton");
   EXPECT_TRUE(dm()->IsActive(DialogIds::ShopPopup));
