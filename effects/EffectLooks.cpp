@@ -339,33 +339,12 @@ std::map<std::string, PoolTemplate> MakeEffectTemplates() {
   return byName;
 }
 
-namespace {
-
-// Sparks thrown out from the middle, in interface units.
-auto Burst(int n, float speed, float size, float life, Color c, float gravity) {
-  return [=](Settings& s) {
-    s.burst = n;
-    s.speedMin = speed * 0.4f;
-    s.speedMax = speed;
-    s.sizeStart = size;
-    s.sizeEnd = size * 0.3f;
-    s.lifetimeMin = life * 0.6f;
-    s.lifetimeMax = life;
-    s.gravity = {0, gravity};
-    s.spinMax = 180;
-    s.colorStart = c;
-    s.colorEnd = {c.r, c.g, c.b, 0};
-  };
-}
-
-}  // namespace
-
 const PoolTemplate& BonusTimeSparkleTemplate() {
   // a second of twinkles around her, each gone half a second later
   static const PoolTemplate t = Bundle(
       "PF_BonusTime_Effect1", {{"Twinkles", "fx_star", 0,
                                [](Settings& s) {
-                                 Burst(10, 260, 34, 0.5f, kGold, 0)(s);
+                                 Bits(10, 260, 34, 0.5f, kGold, 0, 180)(s);
                                  s.rate = 24;
                                  s.duration = 1.0f;
                                }},
@@ -375,10 +354,10 @@ const PoolTemplate& BonusTimeSparkleTemplate() {
 
 const PoolTemplate* SpecialStageEffectTemplate(SpecialLevelTheme theme) {
   static const PoolTemplate hell = Bundle(
-      "PF_SpecialStage_Hell", {{"Embers", "fx_spark", 0, Burst(46, 900, 46, 1.4f, {1, 0.45f, 0.2f, 1}, -500)},
+      "PF_SpecialStage_Hell", {{"Embers", "fx_spark", 0, Bits(46, 900, 46, 1.4f, {1, 0.45f, 0.2f, 1}, -500, 180)},
                                {"Flash", "fx_glow", 0, Glow(700, 0.6f, {1, 0.55f, 0.3f, 0.9f})}});
   static const PoolTemplate gold = Bundle(
-      "PF_SpecialStage_Gold", {{"Coins", "fx_star", 0, Burst(46, 900, 46, 1.4f, kGold, -500)},
+      "PF_SpecialStage_Gold", {{"Coins", "fx_star", 0, Bits(46, 900, 46, 1.4f, kGold, -500, 180)},
                                {"Flash", "fx_glow", 0, Glow(700, 0.6f, {1, 0.93f, 0.6f, 0.9f})}});
   switch (theme) {
     case SpecialLevelTheme::Hell: return &hell;

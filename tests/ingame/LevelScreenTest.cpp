@@ -91,6 +91,14 @@ class LevelScreen : public InGameSceneTest {
     return d && d->activeSelf() ? d : nullptr;
   }
   int Price(int row) { return Current<TableDataManager>()->inGamePriceDatas.at(size_t(row)).buyprice; }
+  // The first clear of a special stage as the newest stage; its bonus popup.
+  SpecialStageBonusPop* FirstClearOf(const SpecialLevelData& row) {
+    SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
+    Data().OpenedLevel = row.levelNum - 1;
+    Start(row.levelNum, StarLevel());
+    Clear(1500);
+    return Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+  }
 };
 
 }  // namespace
@@ -723,11 +731,7 @@ TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
   const auto& rows = Current<TableDataManager>()->specialLevelDatas;
   ASSERT_FALSE(rows.empty());
   const SpecialLevelData row = rows.front();
-  SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
-  Data().OpenedLevel = row.levelNum - 1;
-  Start(row.levelNum, StarLevel());
-  Clear(1500);
-  auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+  auto* bonus = FirstClearOf(row);
   ASSERT_TRUE(bonus);
   EXPECT_FALSE(Shown<GameResultPop>(DialogIds::GameResultPopup)) << "the bonus comes first";
   EXPECT_EQ(Data().MyGold, row.bonusGold);
@@ -783,11 +787,7 @@ TEST_F(LevelScreen, ASpecialBonusShowsItsLinesItsCelebrationAndAVideoDoublesIt) 
     SCOPED_TRACE(row.levelNum);
     Data().MyGold = 0;
     book.air = Decimal();
-    SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
-    Data().OpenedLevel = row.levelNum - 1;
-    Start(row.levelNum, StarLevel());
-    Clear(1500);
-    auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+    auto* bonus = FirstClearOf(row);
     ASSERT_TRUE(bonus);
     EXPECT_EQ(book.air, row.bonusWater) << "paid before the popup";
     engine->StepFrames(150);
