@@ -38,6 +38,8 @@
 #include "core/RewardedVideoPort.h"
 #include "ingame/SpecialStageBonusPop.h"
 #include "ingame/UIInGame_Decorations.h"
+#include "effects/TextAni_Combo.h"
+#include "engine/Font.h"
 #include "effects/ParticleManager.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_Decorations.h"
@@ -510,6 +512,29 @@ TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   engine->StepFrames(60);
   EXPECT_EQ(LevelPopups::levelSerial, serial);
   EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
+// Every banner a player reads comes from the text table, in the current
+// language, in a face that has its letters.
+TEST_F(LevelScreen, TheWordBannersSpeakTheCurrentLanguage) {
+  Start(1, StarLevel());
+  TableDataManager* tables = Current<TableDataManager>();
+  for (Language lang : kOfferedLanguages) {
+    SCOPED_TRACE(std::string(DeviceCode(lang)));
+    tables->SetCurrentLanguage(lang);
+    for (int index : {0, 5, UIInGame::kComboWords}) {
+      if (index == UIInGame::kComboWords) scene.hud->ShowShufflingText();
+      else scene.hud->ShowComboText(index + 4);
+      ArchedText* shown = nullptr;
+      for (TextAni_Combo* b : eng::Node::FindObjectsOfType<TextAni_Combo>())
+        if (b->activeInHierarchy() && b->text_ArchedText[size_t(index)]->activeSelf()) shown = b->text_ArchedText[size_t(index)];
+      ASSERT_NE(shown, nullptr) << index;
+      EXPECT_EQ(shown->text(), tables->GetLocalizeText(TextAni_Combo::kWordTexts[size_t(index)]));
+      EXPECT_EQ(eng::Fonts::MissingGlyphs(shown->font(), shown->text()), "") << shown->font();
+      engine->StepFrames(70);  // the banner goes back
+    }
+  }
+  tables->SetCurrentLanguage(Language::EN);
 }
 
 // Bonus time sends the heroine up from below with her sparkle, and both go back
