@@ -63,7 +63,8 @@ void GameResultPop::OnInit() {
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;
   Show(restart, false);
   Show(nextlevel, false);
-  Show(exitButton, false);
+  // the exit stays: a player may leave during the presentation
+  Show(exitButton, true);
   Show(newscore, false);
   Show(AdObj, false);
   Show(AdCoverObj, false);
@@ -225,7 +226,6 @@ eng::Routine GameResultPop::CountUpStep() {
 void GameResultPop::ShowButtons() {
   Show(restart, true);
   Show(nextlevel, true);
-  Show(exitButton, true);
   Show(nextlabel, true);
   const bool video = RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_ResultMultiply);
   Show(AdObj, video && totalrewardgold > 0 && !videoPaid_);

@@ -405,6 +405,30 @@ TEST_F(LevelScreen, TheResultSpeaksTheLanguageChosenSinceItWasMade) {
   Current<TableDataManager>()->currentLanguage = Language::EN;
 }
 
+// The exit is there from the start; retry and next come with the end of the
+// presentation, and leaving before it still books the clear and ends the level.
+TEST_F(LevelScreen, TheResultOffersItsExitAtOnceAndRetryAndNextAfterTheStars) {
+  Start(1, StarLevel());
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->exitButton->activeSelf());
+  EXPECT_FALSE(result->restart->activeSelf());
+  EXPECT_FALSE(result->nextlevel->activeSelf());
+  engine->StepFrames(5 * 60);
+  EXPECT_TRUE(result->exitButton->activeSelf());
+  EXPECT_TRUE(result->restart->activeSelf());
+  EXPECT_TRUE(result->nextlevel->activeSelf());
+  Start(2, StarLevel());
+  Clear(3100);
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  engine->StepFrames(10);
+  result->PlayExit();
+  engine->StepFrames(60);
+  EXPECT_EQ(Data().GetBestStarCount(2), 3);
+  EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
 TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
   Start(1, StarLevel());
   Recorder rec;
