@@ -382,7 +382,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
       // the slot took the tap: the press on the cell uses it (the input block
       // that covers the board while a booster is aimed passes it on)
       Board* cell = aiming.cell.get();
-      const bool selected = bar && int(bar->selectedCashItem) == aiming.slot;
+      const bool selected = bar && bar->Aimed() && int(bar->selectedCashItem) == aiming.slot;
       aiming = {};
       if (selected && cell) {
         const eng::Vec3 p = cell->GetPosition();

@@ -406,3 +406,22 @@ Decimal Decimal::Round(int decimals, Rounding mode) const {
   }
   return Decimal(c.Low128() + (up ? 1 : 0), decimals, neg_);  // fewer digits: always fits
 }
+
+namespace Garden {
+
+std::string GetAirCurrencyText(const Decimal& value) {
+  struct Suffix {
+    const char* text;
+    int64_t size;
+  };
+  static constexpr Suffix kSuffixes[] = {{"Q", 1'000'000'000'000'000}, {"T", 1'000'000'000'000},
+                                         {"B", 1'000'000'000},         {"M", 1'000'000},
+                                         {"K", 1'000}};
+  for (const Suffix& s : kSuffixes) {
+    const Decimal q = value / Decimal(s.size);
+    if (q > Decimal::One) return q.ToFixed(2) + s.text;
+  }
+  return value.ToFixed(0);
+}
+
+}  // namespace Garden

@@ -113,3 +113,10 @@ inline constexpr Decimal Decimal::MaxValue{(Decimal::u128(1) << 96) - 1, 0, fals
 inline constexpr Decimal Decimal::MinValue{(Decimal::u128(1) << 96) - 1, 0, true};
 inline constexpr Decimal Decimal::Zero{};
 inline constexpr Decimal Decimal::One{1};
+
+// How an air amount is written, in the garden and wherever air is paid:
+// "1000" up to 1,000, then two decimals and a suffix: 1,001 → "1.00K",
+// 1,234,567 → "1.23M"; the largest suffix is "Q".
+namespace Garden {
+std::string GetAirCurrencyText(const Decimal& value);
+}

@@ -274,8 +274,12 @@ void GameData::SetBestStarCount(int stage, int stars, bool fromDigitString) {
 
   const std::optional<int> listed = FramePort::Get().OpenedLevel();
   const int opened = listed ? *listed : SPP::GetInt(RecordKeys::kCurrentStage, 0);
+  // one digit a stage up to the newest open one, and no further than the last
+  // (the progress is the stage count once the last stage is cleared)
+  const int last = FramePort::Get().LastLevel();
+  const int upTo = last > 0 ? std::min(opened + 1, last) : opened + 1;
   std::string digits;
-  for (int s = 1; s <= opened + 1; ++s) digits += StarDigit(GetBestStarCount(s));
+  for (int s = 1; s <= upTo; ++s) digits += StarDigit(GetBestStarCount(s));
   BestStartData = digits;
   SPP::SetString("BestStartData", digits);
 }

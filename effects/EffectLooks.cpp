@@ -338,3 +338,30 @@ std::map<std::string, PoolTemplate> MakeEffectTemplates() {
   for (PoolTemplate& t : all) byName.emplace(t.name, std::move(t));
   return byName;
 }
+
+const PoolTemplate& BonusTimeSparkleTemplate() {
+  // a second of twinkles around her, each gone half a second later
+  static const PoolTemplate t = Bundle(
+      "PF_BonusTime_Effect1", {{"Twinkles", "fx_star", 0,
+                               [](Settings& s) {
+                                 Bits(10, 260, 34, 0.5f, kGold, 0, 180)(s);
+                                 s.rate = 24;
+                                 s.duration = 1.0f;
+                               }},
+                              {"Glow", "fx_glow", 0, Glow(320, 0.5f, {1, 0.95f, 0.8f, 0.7f})}});
+  return t;
+}
+
+const PoolTemplate* SpecialStageEffectTemplate(SpecialLevelTheme theme) {
+  static const PoolTemplate hell = Bundle(
+      "PF_SpecialStage_Hell", {{"Embers", "fx_spark", 0, Bits(46, 900, 46, 1.4f, {1, 0.45f, 0.2f, 1}, -500, 180)},
+                               {"Flash", "fx_glow", 0, Glow(700, 0.6f, {1, 0.55f, 0.3f, 0.9f})}});
+  static const PoolTemplate gold = Bundle(
+      "PF_SpecialStage_Gold", {{"Coins", "fx_star", 0, Bits(46, 900, 46, 1.4f, kGold, -500, 180)},
+                               {"Flash", "fx_glow", 0, Glow(700, 0.6f, {1, 0.93f, 0.6f, 0.9f})}});
+  switch (theme) {
+    case SpecialLevelTheme::Hell: return &hell;
+    case SpecialLevelTheme::Gold: return &gold;
+    default: return nullptr;
+  }
+}

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <map>
 
+#include "core/FontManager.h"
 #include "core/Pictures.h"
+#include "core/TableDataManager.h"
 #include "effects/EffectLooks.h"
 #include "engine/Font.h"
 
@@ -107,6 +109,7 @@ void TextAni_Combo::SetTextAni(int index) {
   for (ArchedText* t : text_ArchedText)
     if (t) t->SetActive(false);
   if (index >= 0 && index < int(text_ArchedText.size()) && text_ArchedText[size_t(index)]) {
+    Localise(index);
     text_ArchedText[size_t(index)]->SetActive(true);
     if (SparkBehindText) SparkBehindText->PlaySystem();
     text_ArchedText[size_t(index)]->UpdateCurveMesh();
@@ -117,6 +120,12 @@ void TextAni_Combo::SetTextAni(int index) {
 
 namespace {
 constexpr const char* kBannerFont = "Effects/Banner";
+constexpr float kWordSize = 84;
+const eng::Color kWordTops[] = {eng::Color::FromRGBA(0xfff7a8ff), eng::Color::FromRGBA(0xffe27aff),
+                                eng::Color::FromRGBA(0xffc2f0ff), eng::Color::FromRGBA(0xa8f0ffff),
+                                eng::Color::FromRGBA(0xc7ffa8ff), eng::Color::FromRGBA(0xffd0a0ff),
+                                eng::Color::FromRGBA(0xffffffff)};
+const eng::Color kWordBottom = eng::Color::FromRGBA(0xff7ab8ff);
 void RegisterBannerFont() {
   static bool done = false;
   if (done) return;
@@ -147,18 +156,31 @@ const PoolTemplate& TextAni_Combo::Template() {
     s.colorStart = {1, 0.95f, 0.7f, 1};
     s.colorEnd = {1, 0.7f, 0.9f, 0};
     b->SparkBehindText->setLocalPosition({0, 20, 0.1f});
+    // the words of a game without its tables; each showing takes the table's
     const char* words[] = {"Nice!", "Great!", "Super!", "Amazing!", "Fantastic!", "Unstoppable!", "Shuffle!"};
-    const eng::Color tops[] = {eng::Color::FromRGBA(0xfff7a8ff), eng::Color::FromRGBA(0xffe27aff),
-                               eng::Color::FromRGBA(0xffc2f0ff), eng::Color::FromRGBA(0xa8f0ffff),
-                               eng::Color::FromRGBA(0xc7ffa8ff), eng::Color::FromRGBA(0xffd0a0ff),
-                               eng::Color::FromRGBA(0xffffffff)};
     for (int i = 0; i < 7; ++i) {
       auto* a = b->AddChild<ArchedText>("Text" + std::to_string(i));
-      a->SetText(words[i], kBannerFont, 84, tops[i], eng::Color::FromRGBA(0xff7ab8ff));
+      a->SetText(words[i], kBannerFont, kWordSize, kWordTops[i], kWordBottom);
       a->SetActive(false);
       b->text_ArchedText.push_back(a);
     }
     return b;
   }};
   return t;
+}
+
+void TextAni_Combo::Localise(int index) {
+  const TableDataManager* tables = Current<TableDataManager>();
+  ArchedText* label = text_ArchedText[size_t(index)];
+  if (!tables || index >= int(std::size(kWordTexts))) return;
+  const std::string text = tables->GetLocalizeText(kWordTexts[size_t(index)]);
+  // the rounded banner face where it has the letters, else the language's own
+  std::string font = kBannerFont;
+  if (!eng::Fonts::MissingGlyphs(font, text).empty()) {
+    const Language lang = tables->currentLanguage;
+    const std::string_view resource = FontManager::FontResourceFor(lang);
+    if (auto f = FontManager::GetFont(resource.empty() ? "Font/Sansita-Bold" : resource, lang)) font = f->name;
+  }
+  if (text != label->text() || font != label->font())
+    label->SetText(text, font, kWordSize, kWordTops[size_t(index) % std::size(kWordTops)], kWordBottom);
 }

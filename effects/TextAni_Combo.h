@@ -20,6 +20,7 @@ class ArchedText : public eng::Node {
 
   void SetText(std::string text, std::string font, float size, eng::Color top, eng::Color bottom);
   const std::string& text() const { return text_; }
+  const std::string& font() const { return font_; }
   // Lays the characters out flat, then bends them.
   void UpdateCurveMesh();
   void OnEnable() override { UpdateCurveMesh(); }
@@ -57,4 +58,10 @@ class TextAni_Combo : public PooledEffect {
   void SetTextAni(int index);
   // The banner template: six praise words, then the shuffle notice.
   static const PoolTemplate& Template();
+  // The rows of the text table they read, in index order.
+  static constexpr int kWordTexts[] = {441, 442, 443, 444, 445, 446, 447};
+
+ private:
+  // The label of `index` in the current language, in a face that has its letters.
+  void Localise(int index);
 };

@@ -63,7 +63,8 @@ void GameResultPop::OnInit() {
   resultskipchk = nextlevelclickchk = leaving = videoPaid_ = false;
   Show(restart, false);
   Show(nextlevel, false);
-  Show(exitButton, false);
+  // the exit stays: a player may leave during the presentation
+  Show(exitButton, true);
   Show(newscore, false);
   Show(AdObj, false);
   Show(AdCoverObj, false);
@@ -136,8 +137,8 @@ void GameResultPop::Bookkeeping(int stage) {
     if (gm) gm->IsClearNewStage = true;
     service.UpdateLeaderBoard(2, opened + 1);
     if (gm) gm->CompareAchivenment(0, opened + 1);
-    // the last stage opens nothing after it
-    if (opened + 1 < LevelPopups::LastLevel()) PlayerRecord::OpenStage(*data, opened + 1);
+    // after the last stage the progress is the stage count: every stage shows its stars
+    if (opened < LevelPopups::LastLevel()) PlayerRecord::OpenStage(*data, opened + 1);
   }
   // the clear is on disk before the popup can be left
   SecurityPlayerPrefs::Save();
@@ -225,7 +226,6 @@ eng::Routine GameResultPop::CountUpStep() {
 void GameResultPop::ShowButtons() {
   Show(restart, true);
   Show(nextlevel, true);
-  Show(exitButton, true);
   Show(nextlabel, true);
   const bool video = RewardedVideoPort::Get().IsAdRewardedReady(RewardVideoPlace::InGame_ResultMultiply);
   Show(AdObj, video && totalrewardgold > 0 && !videoPaid_);
@@ -294,7 +294,7 @@ void GameResultPop::nextlevelclick() {
     GameManager* gm = Current<GameManager>();
     MatchManager* mm = Current<MatchManager>();
     const int highest = LevelPopups::OpenedIndex();
-    if (highest != playing + 1) return;
+    if (highest != playing + 1 || highest >= LevelPopups::LastLevel()) return;
     if (gm) {
       gm->ChangeGameState(GAMESTATE::InGame);
       gm->StartGame(highest + 1);

@@ -1,7 +1,10 @@
 #include "ingame/SpecialStageBonusPop.h"
 
 #include "core/DialogManager.h"
+#include "core/ObjectPool.h"
 #include "core/Pictures.h"
+#include "effects/EffectLooks.h"
+#include "effects/ParticleManager.h"
 #include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Tween.h"
@@ -46,7 +49,7 @@ void SpecialStageBonusPop::OnInit() {
     return;
   }
   popup::SetText(bonusGoldLabel, "+" + std::to_string(bonusGold));
-  popup::SetText(bonusWaterLabel, "+" + bonusWater.ToString());
+  popup::SetText(bonusWaterLabel, "+" + Garden::GetAirCurrencyText(bonusWater));
   animationRoutine_ = StartRoutine(ChestRoutine(gold, air));
 }
 
@@ -79,8 +82,18 @@ eng::Routine SpecialStageBonusPop::ChestRoutine(bool gold, bool air) {
   co_await eng::Seconds(0.5);
   SetButtons(-255);
   co_await eng::Seconds(0.7);
-  // the celebration of the stage's theme belongs to the effects; a stage of
-  // the default theme has none
+  // the celebration of the stage's theme; a stage of the default theme has none
+  MatchManager* mm = Current<MatchManager>();
+  const PoolTemplate* effect =
+      SpecialStageEffectTemplate(mm && mm->SpecialStageData ? mm->SpecialStageData->theme : SpecialLevelTheme::Default);
+  ObjectPool* pool = Current<ObjectPool>();
+  if (auto* fx = effect && pool ? dynamic_cast<ParticleManager*>(pool->GetObject(effect, this)) : nullptr) {
+    fx->setLocalPosition({0, 0, 0});
+    for (FxSystem* s : fx->m_ListParticle)
+      if (s) s->setDepth(kEffectDepth);
+    fx->Play(position(), 0, -2);
+    celebration = eng::Handle<eng::Node>(fx);
+  }
 }
 
 void SpecialStageBonusPop::Reveal(bool gold, bool air) {

@@ -14,6 +14,7 @@ class SpecialStageBonusPop : public BackBaseDialog {
  public:
   static constexpr const char* IS_FIRST_SPECIAL_STAGE_BONUS_KEY = "IsFirstSpecialStageBonus";
   static constexpr int adMultiply = 2;
+  static constexpr int kEffectDepth = 4;  // over the chest, under the bonus lines
 
   eng::Handle<eng::Node> buttonParent, showADButton, bonusGoldTrans, bonusWaterTrans;
   eng::Handle<eng::Label> bonusGoldLabel, bonusWaterLabel;
@@ -22,6 +23,7 @@ class SpecialStageBonusPop : public BackBaseDialog {
   Decimal bonusWater;
   bool isFirstBonus = true;
   bool leaving = false;  // OK, back or a paid video: the result follows once
+  eng::Handle<eng::Node> celebration;  // the theme's effect of the last opening, while it plays
 
   void BindLayout();
   void OnInit() override;

@@ -222,12 +222,15 @@ void TutorialManager::EnableItemCovers(int stage, bool data, bool effect) {
 
 bool TutorialManager::StartTutorial(int stage, int firstPage, int lastPage) {
   Reset(false);
-  // the slot a page points at is open while the page shows it
-  EnableItemCovers(stage, true, true);
+  // the unlock is kept now; the slot opens with its effect as each page ends
+  EnableItemCovers(stage, true, false);
   currentInfos.clear();
   for (const TutorialData& d : tutorialDatas)
     if (d.m_Stage == stage && d.m_Page >= firstPage && d.m_Page <= lastPage) currentInfos.push_back(d);
-  if (currentInfos.empty()) return false;
+  if (currentInfos.empty()) {
+    EnableItemCovers(stage, false, true);
+    return false;
+  }
   onNextButtonClick = [this] { OnTutorialEnd(); };
   onSkipButtonClick = [this] { Reset(false); };
   SetTutorial();
@@ -293,13 +296,10 @@ std::vector<BoardInfo> TutorialManager::TaughtMoveCells(const TutorialData& page
 void TutorialManager::UncoverCells(const TutorialData& page, std::vector<eng::Vec3>& points) {
   MatchManager* mm = Current<MatchManager>();
   std::vector<eng::Vec3> holes;
+  eng::Rect rect;
   eng::Vec2 cell{kCellHud, kCellHud};
+  UIInGame::BoardRectOnHud(rect, cell);
   taughtMove.clear();
-  if (mm && mm->Boards.size() >= 2) {
-    const eng::Vec3 a = HudOf(mm->Boards[0]), b = HudOf(mm->Boards[1]);
-    const float w = std::abs(b.x - a.x);
-    if (w > 1) cell = {w, w};
-  }
   std::vector<BoardInfo> cells = page.List_MaskBoard;
   if (page.m_HintMove && mm)
     for (const BoardInfo& c : TaughtMoveCells(page, *mm)) cells.push_back(c);
@@ -417,27 +417,16 @@ void TutorialManager::Cover(const std::vector<eng::Vec3>& holes, eng::Vec2 cellS
     dark({0, 0, 0}, {4000, 4000});
     return;
   }
-  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
   for (Board* b : mm->Boards) {
     const eng::Vec3 p = HudOf(b);
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
     const bool hole = std::any_of(holes.begin(), holes.end(), [&](const eng::Vec3& h) {
       return std::abs(h.x - p.x) < cellSize.x * 0.5f && std::abs(h.y - p.y) < cellSize.y * 0.5f;
     });
     if (!hole) dark(p, {cellSize.x + 0.5f, cellSize.y + 0.5f});
   }
-  minX -= cellSize.x * 0.5f;
-  maxX += cellSize.x * 0.5f;
-  minY -= cellSize.y * 0.5f;
-  maxY += cellSize.y * 0.5f;
-  constexpr float kFar = 1400;
-  dark({0, maxY + kFar * 0.5f, 0}, {2 * kFar, kFar});
-  dark({0, minY - kFar * 0.5f, 0}, {2 * kFar, kFar});
-  dark({minX - kFar * 0.5f, (minY + maxY) * 0.5f, 0}, {kFar, maxY - minY});
-  dark({maxX + kFar * 0.5f, (minY + maxY) * 0.5f, 0}, {kFar, maxY - minY});
+  eng::Rect rect;
+  eng::Vec2 cell;
+  if (UIInGame::BoardRectOnHud(rect, cell)) UIInGame::FrameAround(rect, dark);
 }
 
 void TutorialManager::SetButtonPostion(eng::UIButton* b, int slot) {

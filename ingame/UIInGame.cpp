@@ -42,6 +42,9 @@ using nlohmann::json;
 namespace {
 
 constexpr float kHudUnit = eng::Camera::kUiHeight / 2;
+// The dim of the input block, over every HUD widget but a raised booster slot.
+constexpr eng::Color kBlockDim{0.05f, 0.02f, 0.1f, 0.55f};
+constexpr int kBlockDepth = 20;
 
 std::string Text(int index) {
   return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
@@ -368,7 +371,54 @@ void UIInGame::SelectCandyMon(bool on) {
 }
 
 void UIInGame::SetUIBlockEnable(bool on) {
-  if (eng::Node* b = uiBlock.get()) b->SetActive(on);
+  eng::Node* b = uiBlock.get();
+  if (!b) return;
+  b->SetActive(on);
+  if (!on) return;
+  // everything but the board dims, so the raised slot and the cells to aim at stand out
+  std::vector<eng::Node*> old;
+  for (const auto& c : b->children()) old.push_back(c.get());
+  for (eng::Node* c : old) eng::Node::Destroy(c);
+  eng::Rect rect;
+  eng::Vec2 cell;
+  int k = 0;
+  auto dim = [&](eng::Vec3 at, eng::Vec2 size) {
+    eng::Mesh* m = DialogLayout::AddBox(b, "dim" + std::to_string(k++), size, kBlockDim);
+    m->setPosition({at.x, at.y, 0});
+    m->setDepth(kBlockDepth);
+  };
+  if (BoardRectOnHud(rect, cell)) FrameAround(rect, dim);
+  else dim({0, 0, 0}, {4000, 4000});
+}
+
+bool UIInGame::BoardRectOnHud(eng::Rect& rect, eng::Vec2& cell) {
+  MatchManager* mm = Match();
+  if (!mm || mm->Boards.empty()) return false;
+  cell = {TutorialManager::kCellHud, TutorialManager::kCellHud};
+  if (mm->Boards.size() >= 2) {
+    const float w = std::abs(UIInGame_Mission::BoardToHud(mm->Boards[1]->GetPosition()).x -
+                             UIInGame_Mission::BoardToHud(mm->Boards[0]->GetPosition()).x);
+    if (w > 1) cell = {w, w};
+  }
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (Board* b : mm->Boards) {
+    const eng::Vec3 p = UIInGame_Mission::BoardToHud(b->GetPosition());
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  rect = {minX - cell.x * 0.5f, minY - cell.y * 0.5f, maxX - minX + cell.x, maxY - minY + cell.y};
+  return true;
+}
+
+void UIInGame::FrameAround(const eng::Rect& r, const std::function<void(eng::Vec3, eng::Vec2)>& box) {
+  constexpr float kFar = 1400;
+  const float midY = r.y + r.h * 0.5f;
+  box({0, r.y + r.h + kFar * 0.5f, 0}, {2 * kFar, kFar});
+  box({0, r.y - kFar * 0.5f, 0}, {2 * kFar, kFar});
+  box({r.x - kFar * 0.5f, midY, 0}, {kFar, r.h});
+  box({r.x + r.w + kFar * 0.5f, midY, 0}, {kFar, r.h});
 }
 
 void UIInGame::EnableAdButton(bool on) {

@@ -126,6 +126,10 @@ class UIInGame : public UIBase {
   static void SkipTutorial();
   void SelectCandyMon(bool on);
   void SetUIBlockEnable(bool on);
+  // The HUD rectangle the board's cells cover and the size of one cell; false without a board.
+  static bool BoardRectOnHud(eng::Rect& rect, eng::Vec2& cell);
+  // Four boxes framing `rect` out to far beyond the screen: above, below, left, right.
+  static void FrameAround(const eng::Rect& rect, const std::function<void(eng::Vec3 at, eng::Vec2 size)>& box);
   void EnableAdButton(bool on);
   void ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c);
   void ShowComboText(int cascade);

@@ -206,12 +206,17 @@ void UIInGame_CashItemManager::Init() {
 }
 
 void UIInGame_CashItemManager::Update() {
-  // a selection is for the idle board in play only: a popup or the end of play takes it away
-  if (selectedCashItem != CashItemType::None && (UIInGame::BackPopupShown() || !BoardIdleInPlay())) ClearSelection();
+  // aiming is for the idle board in play only: a popup or the end of play takes it away
+  if (aimed_ && (UIInGame::BackPopupShown() || !BoardIdleInPlay())) ClearSelection();
 }
 
 void UIInGame_CashItemManager::ClearSelection() {
   selectedCashItem = CashItemType::None;
+  Disarm();
+}
+
+void UIInGame_CashItemManager::Disarm() {
+  aimed_ = false;
   if (setBlock) setBlock(false);
   if (MatchManager* mm = Match(); mm && mm->CurrentTouchState == TouchState::UseCashItem)
     mm->ChangeTouchState(TouchState::Switching);
@@ -237,8 +242,11 @@ void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
   if (!BoardIdleInPlay() || UIInGame::BackPopupShown() || pendingStrikes > 0) return;
   if (UIInGame_CashItemSlot* s = Slot(index); !s || s->Locked()) return;
   if (Stock(index) <= 0) {
-    // the purchase popup takes over; nothing stays selected behind it
-    ClearSelection();
+    // the booster stays chosen while its purchase popup offers a pack (a tap on
+    // it afterwards only clears that); a booster aimed before is put down, as
+    // nothing in stock can be aimed
+    Disarm();
+    selectedCashItem = t;
     DialogManager* dm = Current<DialogManager>();
     if (ItemBuyPop* pop = dm ? dm->Open<ItemBuyPop>(DialogIds::ItemBuyPopup) : nullptr) pop->SetItem(index);
     return;
@@ -246,6 +254,7 @@ void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
   if (selectedCashItem != CashItemType::None)
     if (UIInGame_CashItemSlot* prev = Slot(int(selectedCashItem))) prev->ToggleDepth(false);
   selectedCashItem = t;
+  aimed_ = true;
   if (setBlock) setBlock(true);
   mm->ChangeTouchState(TouchState::UseCashItem);
   if (UIInGame_CashItemSlot* s = Slot(index)) s->ToggleDepth(true);

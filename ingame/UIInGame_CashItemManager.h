@@ -65,6 +65,9 @@ class UIInGame_CashItemManager : public eng::Node {
   void SelectCashItem(CashItemType t);
   // Clears the selection whatever the board does (level start and end, popups).
   void ClearSelection();
+  // A booster is aimed: its slot raised over the block, the next cell tap uses it.
+  // A booster chosen with none in stock stays selected without being aimed.
+  bool Aimed() const { return aimed_; }
   void OnItemClicked(int index);
   // Uses the selected booster on the cell; false when the press was refused.
   bool UseCashItem(Board* cell);
@@ -78,6 +81,9 @@ class UIInGame_CashItemManager : public eng::Node {
  private:
   eng::Routine UseCashItemRoutine(eng::Handle<Board> cell, CashItemType t, int serial);
   void SaveUsedCashItemCount(CashItemType t);
+  // Lowers the slots, hides the block and gives the board its swaps back.
+  void Disarm();
   int serial_ = 0;
+  bool aimed_ = false;
   PlayerRecord::Listener record_;
 };

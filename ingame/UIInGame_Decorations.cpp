@@ -1,6 +1,8 @@
 #include "ingame/UIInGame_Decorations.h"
 
 #include "core/ObjectPool.h"
+#include "effects/EffectLooks.h"
+#include "effects/ParticleManager.h"
 #include "engine/Colored.h"
 #include "engine/Sprite.h"
 
@@ -96,6 +98,16 @@ void UIInGame_CloudAnimation::Step() {
 void BonusTime_BrimselCelebrating::OnEnable() {
   setLocalScale(eng::Vec3::one());
   setLocalPosition(oriPos);
+  ObjectPool* pool = Current<ObjectPool>();
+  if (pool && parent() == pool) return;  // made for the pool, not shown yet
+  // her sparkle rides up with her, behind her
+  if (pool)
+    if (auto* fx = dynamic_cast<ParticleManager*>(pool->GetObject(&BonusTimeSparkleTemplate(), this))) {
+      fx->setLocalPosition({0, 0, 0});
+      for (FxSystem* s : fx->m_ListParticle)
+        if (s) s->setDepth(kSparkleDepth);
+      fx->Play(fx->position(), 0, 0);
+    }
   eng::Handle<BonusTime_BrimselCelebrating> self(this);
   eng::Tween::Sequence()
       .SetTarget(this)

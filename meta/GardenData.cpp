@@ -11,21 +11,6 @@
 
 namespace Garden {
 
-std::string GetAirCurrencyText(const Decimal& value) {
-  struct Suffix {
-    const char* text;
-    int64_t size;
-  };
-  static constexpr Suffix kSuffixes[] = {{"Q", 1'000'000'000'000'000}, {"T", 1'000'000'000'000},
-                                         {"B", 1'000'000'000},         {"M", 1'000'000},
-                                         {"K", 1'000}};
-  for (const Suffix& s : kSuffixes) {
-    const Decimal q = value / Decimal(s.size);
-    if (q > Decimal::One) return q.ToFixed(2) + s.text;
-  }
-  return value.ToFixed(0);
-}
-
 std::string RemainTimeText(double seconds) {
   const int64_t r = seconds > 0 ? static_cast<int64_t>(seconds) : 0;
   if (r >= 3600) return eng::Debug::Str(r / 3600, "h ", (r % 3600) / 60, "m ", r % 60, "s");

@@ -44,9 +44,6 @@ constexpr float kWateringTime = 10;
 constexpr float kTickTime = 1;
 constexpr float kWateredTickTime = 0.33f;
 
-// "1000" up to 1,000, then two decimals and a suffix: 1,001 → "1.00K",
-// 1,234,567 → "1.23M"; the largest suffix is "Q".
-std::string GetAirCurrencyText(const Decimal& value);
 // "1h 2m 5s", "2m 5s", "59s" for the whole seconds left.
 std::string RemainTimeText(double seconds);
 // The air shop's product caption: the text index and its one argument.

@@ -292,7 +292,11 @@ void LevelManager::PlayCharacterMoveAnimation() {
     marker->setLocalPosition({0, kMarkerLift, 0});
   }
   if (highestLevel + 1 >= LastLevel) {
-    // The last stage: the marker stays; nothing is left to open.
+    // The last stage: nothing is left to open. The indices become the stored
+    // progress (the stage count), as the next start reads it, so that a replay
+    // of the last stage is not a new clear.
+    openedLevel = highestLevel = LastLevel;
+    if (gm) gm->IsClearNewStage = false;
     return;
   }
   ++openedLevel;

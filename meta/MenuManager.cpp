@@ -96,7 +96,8 @@ void MenuManager::OpenOptionPopup() {
 }
 
 void MenuManager::OpenGarden() {
-  if (!InputOpen() || !GardenPop::OpenGarden()) return;
+  // not held by the input gate: the garden opens during a count-up too
+  if (!GardenPop::OpenGarden()) return;
   if (onGardenOpened) {
     auto told = onGardenOpened;  // the listener may take itself off
     told();

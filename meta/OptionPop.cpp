@@ -48,6 +48,17 @@ void OptionPop::BindLayout() {
   MetaUi::BindButton(this, "PrivacyButton", this, &OptionPop::PrivacyPolicy);
   MetaUi::BindButton(this, "TermsButton", this, &OptionPop::TermsofService);
   MetaUi::BindButton(this, "CloseButton", this, &OptionPop::BackButtonClick);
+  MetaUi::BindButton(this, "FacebookButton", this, &OptionPop::OnFBShareClicked);
+  MetaUi::BindButton(this, "InstagramButton", this, &OptionPop::OnInstagramClicked);
+  MetaUi::BindButton(this, "TwitterButton", this, &OptionPop::OnTweeterClicked);
+  MetaUi::BindButton(this, "ApplyButton", this, &OptionPop::CpApply);
+  if (eng::Node* box = FindDescendant("InputField")) {
+    auto* field = box->AddChild<eng::UIInput>("input");
+    field->SetBox({316, 64});
+    field->setMaxLength(kInputMaxLength);
+    field->SetLabel(DialogLayout::Find<eng::Label>(box, "lb_InputField"));
+    inputField = eng::Handle<eng::UIInput>(field);
+  }
 }
 
 void OptionPop::OnInit() {
@@ -72,6 +83,7 @@ void OptionPop::optionchk() {
 void OptionPop::SetTexts() {
   MetaText::Relocalise(this);
   if (auto* l = DialogLayout::Find<eng::Label>(this, "userID")) l->setText("");
+  if (eng::UIInput* f = inputField.get()) f->setPlaceholder(MetaText::Get(MetaTextIds::InputField));
   if (auto* l = DialogLayout::Find<eng::Label>(this, "language_label"))
     l->setText(std::string(NativeName(Tables::CurrentLanguage("OptionPop"))));
 }
@@ -156,6 +168,17 @@ void OptionPop::OpenDataPrivacyUrl() {
         OpenChecked(url, "data privacy");
       },
       [](const std::string& reason) { eng::Debug::LogWarning("Failed to get data privacy url: " + reason); });
+}
+
+void OptionPop::OnFBShareClicked() { OpenChecked(eng::Settings::GetString(kFacebookPageSetting), "social page"); }
+
+void OptionPop::OnInstagramClicked() { OpenChecked(eng::Settings::GetString(kInstagramPageSetting), "social page"); }
+
+void OptionPop::OnTweeterClicked() { OpenChecked(eng::Settings::GetString(kTwitterPageSetting), "social page"); }
+
+void OptionPop::CpApply() {
+  const eng::Label* l = DialogLayout::Find<eng::Label>(this, "lb_InputField");
+  eng::Debug::Log("copy text : " + (l ? l->text() : std::string()));
 }
 
 // ---- languages ----

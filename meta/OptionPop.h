@@ -11,14 +11,21 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/UIButton.h"
+#include "engine/UIInput.h"
 
 class OptionPop : public BackBaseDialog {
  public:
   static constexpr const char* kSupportSetting = "links.supportMail";
   static constexpr const char* kSubject = "\xE2\x98\x85Morsaly\xE2\x98\x85 Support Mail";
   static constexpr const char* kBody = "-------------------------------------\n";
+  // The game's pages on the three social networks.
+  static constexpr const char* kFacebookPageSetting = "links.facebookPage";
+  static constexpr const char* kInstagramPageSetting = "links.instagramPage";
+  static constexpr const char* kTwitterPageSetting = "links.twitterPage";
+  static constexpr int kInputMaxLength = 32;
 
   eng::Handle<eng::Node> chkeckon, effect_off, bgsound_off, notification_off;
+  eng::Handle<eng::UIInput> inputField;  // its label is "lb_InputField"
   bool urlOpened = false;
 
   void BindLayout();
@@ -38,6 +45,10 @@ class OptionPop : public BackBaseDialog {
   void PrivacyPolicy();
   void TermsofService();
   void OpenDataPrivacyUrl();
+  void OnFBShareClicked();
+  void OnInstagramClicked();
+  void OnTweeterClicked();
+  void CpApply();
   void BackButtonClick() override { Close(); }
 
   // "mailto:" + address + escaped subject and body.

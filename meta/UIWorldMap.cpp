@@ -195,7 +195,11 @@ void UIWorldMap::OnStart() {
   time->SetWorldMapView(this, std::move(view));
   SetData();
   if (SoundManager* s = Current<SoundManager>()) s->PlayBGM("intro_bgm", true, true, 0.5f);
-  if (LevelManager* lm = Current<LevelManager>()) lm->SetLevelStars(lm->rewardStar);
+  if (LevelManager* lm = Current<LevelManager>()) {
+    lm->SetLevelStars(lm->rewardStar);
+    // the list shown again refills its rows: a stage just played shows its new stars
+    lm->StartInitRoutine();
+  }
   CheckAndOpenDailyGift();
   SetAdButton();
   StartRoutine(ShowGardenTutorialOnceSettled());

@@ -106,26 +106,7 @@ void GPGS_Manager::ShowAchievementsUI() {
 }
 
 void GPGS_Manager::ShowLeaderboardUI() {
-  if (!sdk) return;
-  // What was won while signed out reaches the boards before they show (a
-  // board keeps the higher value).
-  GameData& d = Record();
-  int best = d.MyBestScore;
-  for (int stage = 1; stage <= std::min(d.OpenedLevel + 1, 300); ++stage) best = std::max(best, d.SSD_GetData(stage).BestScore);
-  const std::pair<size_t, int64_t> values[] = {{0, best}, {1, d.OpenedLevel}, {2, d.MyStar}};
-  std::vector<std::pair<std::string, int64_t>> reports;
-  for (auto [board, value] : values)
-    if (value > 0) reports.push_back({leaderboardIds[board], value});
-  if (reports.empty()) {
-    sdk->ShowLeaderboardUI();
-    return;
-  }
-  for (size_t i = 0; i < reports.size(); ++i) {
-    const bool last = i + 1 == reports.size();
-    sdk->ReportScore(reports[i].second, reports[i].first, [s = sdk, last](bool) {
-      if (last) s->ShowLeaderboardUI();
-    });
-  }
+  if (sdk) sdk->ShowLeaderboardUI();
 }
 
 void GPGS_Manager::ReportProgress(const std::string& id, double percent) {
@@ -293,10 +274,11 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
     Debug::LogWarning("the cloud save is too large to be a save record; nothing is loaded");
   else
     loaded = GameData::FromCloudJson(bytes);
-  // Stages the world does not have are not progress of this game.
+  // Stages the world does not have are not progress of this game; the
+  // progress itself reaches the stage count once the last stage is cleared.
   const int last = FramePort::Get().LastLevel();
   const int stages = last > 0 ? last : kWorldStages;
-  if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel >= stages)) {
+  if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel > stages)) {
     Debug::LogWarning("the cloud save names stages past the last one; nothing is loaded");
     loaded.reset();
   }

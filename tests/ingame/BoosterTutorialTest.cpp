@@ -11,6 +11,7 @@
 #include "core/RewardedVideoPort.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
+#include "engine/Camera.h"
 #include "engine/Prefs.h"
 #include "engine/Render.h"
 #include "ingame/InGameRandomFlyingBox.h"
@@ -243,7 +244,9 @@ TEST_F(BoosterScene, APackIsBoughtWithExactlyItsPriceAndNeverOneCoinShort) {
     Bar()->Slot(1)->OnClick();
     ItemBuyPop* pop = Shown<ItemBuyPop>(DialogIds::ItemBuyPopup);
     ASSERT_NE(pop, nullptr);
-    EXPECT_EQ(Bar()->selectedCashItem, CashItemType::None) << "nothing stays selected behind the popup";
+    EXPECT_EQ(Bar()->selectedCashItem, CashItemType::CrossLine) << "the booster stays chosen behind the popup";
+    EXPECT_FALSE(Bar()->Aimed());
+    EXPECT_FALSE(BlockShown());
     EXPECT_EQ(mm->CurrentTouchState, TouchState::NotTouch);
     EXPECT_EQ(pop->itemprice, price);
     pop->itembuy();
@@ -255,7 +258,31 @@ TEST_F(BoosterScene, APackIsBoughtWithExactlyItsPriceAndNeverOneCoinShort) {
     engine->StepFrames(40);
     EXPECT_EQ(Shown<ItemBuyPop>(DialogIds::ItemBuyPopup), nullptr);
     EXPECT_EQ(mm->CurrentTouchState, TouchState::Switching) << "the touch state that was there";
+    EXPECT_EQ(Bar()->selectedCashItem, CashItemType::CrossLine) << "the popup's close keeps the choice";
+    // the next tap on the slot only clears that choice; with stock a further tap aims it
+    Bar()->Slot(1)->OnClick();
+    EXPECT_EQ(Bar()->selectedCashItem, CashItemType::None);
+    EXPECT_EQ(Shown<ItemBuyPop>(DialogIds::ItemBuyPopup), nullptr);
+    if (!c.bought) continue;
+    Bar()->Slot(1)->OnClick();
+    EXPECT_TRUE(Bar()->Aimed());
+    EXPECT_TRUE(BlockShown());
+    EXPECT_EQ(mm->CurrentTouchState, TouchState::UseCashItem);
+    Bar()->Slot(1)->OnClick();
+    EXPECT_EQ(Bar()->selectedCashItem, CashItemType::None);
   }
+  // an aimed booster is put down by a tap on an empty one, which stays chosen
+  Data().MyItemCnt = {2, 0, 0};
+  Bar()->Slot(0)->OnClick();
+  ASSERT_TRUE(Bar()->Aimed());
+  Bar()->Slot(1)->OnClick();
+  ASSERT_NE(Shown<ItemBuyPop>(DialogIds::ItemBuyPopup), nullptr);
+  EXPECT_EQ(Bar()->selectedCashItem, CashItemType::CrossLine);
+  EXPECT_FALSE(Bar()->Aimed());
+  EXPECT_FALSE(Bar()->Slot(0)->Raised());
+  EXPECT_FALSE(BlockShown());
+  Current<DialogManager>()->CloseAll();
+  engine->StepFrames(40);
   // a price row that is missing refuses the purchase
   auto& rows = Current<TableDataManager>()->inGamePriceDatas;
   rows.resize(6);
@@ -386,9 +413,10 @@ const char* kPages = R"({
     {"m_Stage": 41, "m_Page": 0, "m_HintMove": true, "m_TextTableIndex": 500}
   ]})";
 
-// On each shipped unlock stage, the page pointing at the new booster shows it
-// open (no padlock, its count shown), and the slot stays open after the page.
-TEST_F(BoosterScene, TheUnlockPageShowsItsBoosterOpen) {
+// On each shipped unlock stage the unlock is stored as the tutorial starts; the
+// page points at the slot still locked, which opens with its effect (its count
+// shown) when the page ends and stays open. A stage with no page opens it at once.
+TEST_F(BoosterScene, TheUnlockOpensTheSlotAsItsPageEnds) {
   Tutorial()->LoadDataFile();
   const std::vector<int> stages = Tutorial()->itemUnlockLevels;
   ASSERT_FALSE(stages.empty());
@@ -400,7 +428,13 @@ TEST_F(BoosterScene, TheUnlockPageShowsItsBoosterOpen) {
     TutorialManager* t = Tutorial();
     UIInGame_CashItemSlot* slot = Bar()->Slot(int(i));
     ASSERT_TRUE(slot && t->IsTutorial);
+    EXPECT_FALSE(SecurityPlayerPrefs::GetBool("ItemCovers" + std::to_string(i), true)) << "stored at the start";
+    EXPECT_TRUE(slot->Locked()) << "locked while its page shows";
+    EXPECT_FALSE(slot->unLockEffect->activeSelf());
+    t->OnNextButtonClicked();
+    engine->StepFrames(20);  // the talk box leaves first
     EXPECT_FALSE(slot->Locked());
+    EXPECT_TRUE(slot->unLockEffect->activeSelf());
     auto* count = dynamic_cast<eng::Label*>(slot->countlabel.get());
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->activeInHierarchy());
@@ -412,6 +446,13 @@ TEST_F(BoosterScene, TheUnlockPageShowsItsBoosterOpen) {
     t->Reset(false);
     EXPECT_FALSE(slot->Locked());
   }
+  // an unlock stage without pages
+  SecurityPlayerPrefs::SetBool("ItemCovers0", true);
+  Tutorial()->LoadData(nlohmann::json::parse(R"({"pages": [], "itemUnlockLevels": [6]})"));
+  Start(6, OneMoveLevel());
+  EXPECT_FALSE(Tutorial()->IsTutorial);
+  EXPECT_FALSE(Bar()->Slot(0)->Locked());
+  EXPECT_TRUE(Bar()->Slot(0)->unLockEffect->activeSelf());
 }
 
 TEST_F(BoosterScene, PagesEndByNextByTheTaughtMoveOrBySkip) {
@@ -427,7 +468,7 @@ TEST_F(BoosterScene, PagesEndByNextByTheTaughtMoveOrBySkip) {
   // page 0: a HUD target, ended by Next; the booster unlock is stored at once
   ASSERT_TRUE(t->IsTutorial);
   EXPECT_FALSE(SecurityPlayerPrefs::GetBool("ItemCovers1", true));
-  EXPECT_FALSE(slot->Locked()) << "the slot the page points at is open";
+  EXPECT_TRUE(slot->Locked()) << "the slot the page points at opens as the page ends";
   EXPECT_NE(slot->parent(), slotParent);
   ASSERT_TRUE(t->NextShown());
   t->OnNextButtonClicked();
@@ -487,6 +528,48 @@ TEST_F(BoosterScene, AWinDuringATutorialDropsTheRemainingPages) {
 }  // namespace
 
 namespace {
+
+// An aimed booster is seen: everything but the board and its raised slot dims,
+// and putting it down brings the screen back.
+TEST_F(BoosterScene, AnAimedBoosterStandsOutOverADimmedScreen) {
+  eng::RenderOptions o;
+  o.drawEveryFrame = false;
+  eng::Renderer renderer(o);
+  Boosters({3, 0, 1});
+  Start(30, OneMoveLevel());
+  auto light = [&](eng::Vec3 screen) {
+    const eng::Color c = renderer.ReadPixel(int(screen.x), int(screen.y));
+    return c.r + c.g + c.b;
+  };
+  struct Spot {
+    const char* what;
+    eng::Vec3 screen;
+    bool dims;
+  };
+  const std::vector<Spot> spots = {
+      {"the top bar", eng::Camera::ui().WorldToScreenPoint(scene.hud->FindDescendant("topBar")->position()), true},
+      {"the next slot", eng::Camera::ui().WorldToScreenPoint(Bar()->Slot(1)->position()), true},
+      {"the aimed slot", eng::Camera::ui().WorldToScreenPoint(Bar()->Slot(0)->position()), false},
+      // a cell's corner, away from its piece's own sparkle
+      {"a cell", eng::Camera::board().WorldToScreenPoint(mm->GetBoard(4, 4)->GetPosition() + eng::Vec3{0.3f, 0.3f, 0}),
+       false},
+  };
+  renderer.Render();
+  std::vector<float> before;
+  for (const Spot& s : spots) before.push_back(light(s.screen));
+  Bar()->Slot(0)->OnClick();
+  engine->Step();
+  renderer.Render();
+  for (size_t i = 0; i < spots.size(); ++i) {
+    SCOPED_TRACE(spots[i].what);
+    if (spots[i].dims) EXPECT_LT(light(spots[i].screen), before[i] * 0.7f);
+    else EXPECT_NEAR(light(spots[i].screen), before[i], 0.05f);
+  }
+  Bar()->Slot(0)->OnClick();
+  engine->Step();
+  renderer.Render();
+  for (size_t i = 0; i < spots.size(); ++i) EXPECT_NEAR(light(spots[i].screen), before[i], 0.05f) << spots[i].what;
+}
 
 // Pictures for a person to look at (screens/ in the build folder): an aimed
 // booster, the purchase popup and the reward box in flight.

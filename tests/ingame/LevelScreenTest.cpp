@@ -37,6 +37,10 @@
 #include "ingame/PausePop.h"
 #include "core/RewardedVideoPort.h"
 #include "ingame/SpecialStageBonusPop.h"
+#include "ingame/UIInGame_Decorations.h"
+#include "effects/TextAni_Combo.h"
+#include "engine/Font.h"
+#include "effects/ParticleManager.h"
 #include "ingame/UIInGame.h"
 #include "ingame/UIInGame_Decorations.h"
 #include "ingame/UIInGame_Mission.h"
@@ -89,6 +93,14 @@ class LevelScreen : public InGameSceneTest {
     return d && d->activeSelf() ? d : nullptr;
   }
   int Price(int row) { return Current<TableDataManager>()->inGamePriceDatas.at(size_t(row)).buyprice; }
+  // The first clear of a special stage as the newest stage; its bonus popup.
+  SpecialStageBonusPop* FirstClearOf(const SpecialLevelData& row) {
+    SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
+    Data().OpenedLevel = row.levelNum - 1;
+    Start(row.levelNum, StarLevel());
+    Clear(1500);
+    return Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+  }
 };
 
 }  // namespace
@@ -393,6 +405,30 @@ TEST_F(LevelScreen, TheResultSpeaksTheLanguageChosenSinceItWasMade) {
   Current<TableDataManager>()->currentLanguage = Language::EN;
 }
 
+// The exit is there from the start; retry and next come with the end of the
+// presentation, and leaving before it still books the clear and ends the level.
+TEST_F(LevelScreen, TheResultOffersItsExitAtOnceAndRetryAndNextAfterTheStars) {
+  Start(1, StarLevel());
+  Clear(3100);
+  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->exitButton->activeSelf());
+  EXPECT_FALSE(result->restart->activeSelf());
+  EXPECT_FALSE(result->nextlevel->activeSelf());
+  engine->StepFrames(5 * 60);
+  EXPECT_TRUE(result->exitButton->activeSelf());
+  EXPECT_TRUE(result->restart->activeSelf());
+  EXPECT_TRUE(result->nextlevel->activeSelf());
+  Start(2, StarLevel());
+  Clear(3100);
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  engine->StepFrames(10);
+  result->PlayExit();
+  engine->StepFrames(60);
+  EXPECT_EQ(Data().GetBestStarCount(2), 3);
+  EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
 TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
   Start(1, StarLevel());
   Recorder rec;
@@ -480,11 +516,75 @@ TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   Clear(3000);
   if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
   ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
-  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 299) << "no stage 301";
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 300) << "the stage count: every stage shows its stars";
+  EXPECT_TRUE(scene.game->IsClearNewStage);
   result->PlayExit();
   engine->StepFrames(60);
   EXPECT_FALSE(mm->GameField->activeSelf());
   EXPECT_FALSE(scene.hud->activeSelf()) << "the map's turn";
+  // a replay of the last stage is no new clear and opens nothing
+  scene.game->IsClearNewStage = false;
+  Start(300, StarLevel());
+  Clear(3000);
+  if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
+  ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+  EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 300);
+  EXPECT_FALSE(scene.game->IsClearNewStage);
+  // and next after it starts nothing: there is no stage 301
+  const int serial = LevelPopups::levelSerial;
+  Shown<GameResultPop>(DialogIds::GameResultPopup)->nextlevelclick();
+  engine->StepFrames(60);
+  EXPECT_EQ(LevelPopups::levelSerial, serial);
+  EXPECT_FALSE(mm->GameField->activeSelf());
+}
+
+// Every banner a player reads comes from the text table, in the current
+// language, in a face that has its letters.
+TEST_F(LevelScreen, TheWordBannersSpeakTheCurrentLanguage) {
+  Start(1, StarLevel());
+  TableDataManager* tables = Current<TableDataManager>();
+  for (Language lang : kOfferedLanguages) {
+    SCOPED_TRACE(std::string(DeviceCode(lang)));
+    tables->SetCurrentLanguage(lang);
+    for (int index : {0, 5, UIInGame::kComboWords}) {
+      if (index == UIInGame::kComboWords) scene.hud->ShowShufflingText();
+      else scene.hud->ShowComboText(index + 4);
+      ArchedText* shown = nullptr;
+      for (TextAni_Combo* b : eng::Node::FindObjectsOfType<TextAni_Combo>())
+        if (b->activeInHierarchy() && b->text_ArchedText[size_t(index)]->activeSelf()) shown = b->text_ArchedText[size_t(index)];
+      ASSERT_NE(shown, nullptr) << index;
+      EXPECT_EQ(shown->text(), tables->GetLocalizeText(TextAni_Combo::kWordTexts[size_t(index)]));
+      EXPECT_EQ(eng::Fonts::MissingGlyphs(shown->font(), shown->text()), "") << shown->font();
+      engine->StepFrames(70);  // the banner goes back
+    }
+  }
+  tables->SetCurrentLanguage(Language::EN);
+}
+
+// Bonus time sends the heroine up from below with her sparkle, and both go back
+// to the pool once the show is over.
+TEST_F(LevelScreen, TheBonusTimeHeroineRisesWithHerSparkle) {
+  Start(1, StarLevel());
+  scene.hud->ShowBonusTimeTextEffect();
+  auto* heroine = eng::Node::FindObjectOfType<BonusTime_BrimselCelebrating>();
+  ASSERT_NE(heroine, nullptr);
+  eng::Node* sparkle = nullptr;
+  int lent = 0;
+  for (const auto& c : heroine->children())
+    if (c->name() == "PF_BonusTime_Effect1" && c->activeSelf()) sparkle = c.get(), ++lent;
+  ASSERT_NE(sparkle, nullptr) << "no sparkle under her";
+  EXPECT_EQ(lent, 1);
+  EXPECT_TRUE(sparkle->activeInHierarchy());
+  EXPECT_EQ(sparkle->localPosition(), eng::Vec3{});
+  engine->StepFrames(20);
+  int particles = 0;
+  for (FxSystem* s : static_cast<ParticleManager*>(sparkle)->m_ListParticle) particles += s->particleCount();
+  EXPECT_GT(particles, 0);
+  engine->StepFrames(16);  // 0.6 s: risen
+  EXPECT_NEAR(heroine->localPosition().y, -140, 1);
+  engine->StepFrames(60);  // 1.6 s: both gone
+  EXPECT_FALSE(heroine->activeInHierarchy());
+  EXPECT_FALSE(sparkle->activeInHierarchy());
 }
 
 TEST_F(LevelScreen, AnOlderStageClearedLeavesTheUnlockAlone) {
@@ -680,11 +780,7 @@ TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
   const auto& rows = Current<TableDataManager>()->specialLevelDatas;
   ASSERT_FALSE(rows.empty());
   const SpecialLevelData row = rows.front();
-  SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
-  Data().OpenedLevel = row.levelNum - 1;
-  Start(row.levelNum, StarLevel());
-  Clear(1500);
-  auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup);
+  auto* bonus = FirstClearOf(row);
   ASSERT_TRUE(bonus);
   EXPECT_FALSE(Shown<GameResultPop>(DialogIds::GameResultPopup)) << "the bonus comes first";
   EXPECT_EQ(Data().MyGold, row.bonusGold);
@@ -703,6 +799,78 @@ TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
   Clear(1500);
   EXPECT_FALSE(Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup));
   EXPECT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+}
+
+// Air written as the garden writes it, the lines where they end, the theme's
+// celebration, and a video that doubles coins and air.
+TEST_F(LevelScreen, ASpecialBonusShowsItsLinesItsCelebrationAndAVideoDoublesIt) {
+  struct AirBook : ReportsPort {
+    Decimal air;
+    int saves = 0;
+    void AddMyAir(const Decimal& a) override { air = air + a; }
+    void SaveMyAir() override { ++saves; }
+  } book;
+  GamePorts ports = scene.goals->Ports();
+  ports.reports = &book;
+  mm->SetPorts(ports);
+  AlwaysReady ads;
+  RewardedVideoPort::Hand(&ads);
+  SecurityPlayerPrefs::SetBool(SpecialStageBonusPop::IS_FIRST_SPECIAL_STAGE_BONUS_KEY, false);  // a video is offered
+  struct Case {
+    int row;  // of the special-stage table
+    bool gold, air;
+    std::string goldText, airText;
+    eng::Vec3 goldAt, airAt;
+    float scale;
+    bool video;
+  };
+  const std::vector<Case> cases = {
+      {0, true, false, "+200", "", {44, 233, 0}, {}, 1.2f, false},
+      {2, false, true, "", "+3.50K", {}, {44, 233, 0}, 1.2f, false},
+      {1, true, true, "+380", "+3.40K", {-110, 233, 0}, {230, 233, 0}, 1.f, true},
+  };
+  const auto& rows = Current<TableDataManager>()->specialLevelDatas;
+  for (const Case& c : cases) {
+    ASSERT_LT(size_t(c.row), rows.size());
+    const SpecialLevelData row = rows[size_t(c.row)];
+    SCOPED_TRACE(row.levelNum);
+    Data().MyGold = 0;
+    book.air = Decimal();
+    auto* bonus = FirstClearOf(row);
+    ASSERT_TRUE(bonus);
+    EXPECT_EQ(book.air, row.bonusWater) << "paid before the popup";
+    engine->StepFrames(150);
+    EXPECT_EQ(bonus->bonusGoldTrans->activeSelf(), c.gold);
+    EXPECT_EQ(bonus->bonusWaterTrans->activeSelf(), c.air);
+    if (c.gold) {
+      EXPECT_EQ(bonus->bonusGoldLabel->text(), c.goldText);
+      EXPECT_EQ(bonus->bonusGoldTrans->localPosition(), c.goldAt);
+      EXPECT_FLOAT_EQ(bonus->bonusGoldTrans->localScale().x, c.scale);
+    }
+    if (c.air) {
+      EXPECT_EQ(bonus->bonusWaterLabel->text(), c.airText);
+      EXPECT_EQ(bonus->bonusWaterTrans->localPosition(), c.airAt);
+      EXPECT_FLOAT_EQ(bonus->bonusWaterTrans->localScale().x, c.scale);
+    }
+    // the celebration of the stage's theme plays at the popup's middle
+    ASSERT_TRUE(bonus->celebration) << "no celebration";
+    EXPECT_TRUE(bonus->celebration->activeInHierarchy());
+    EXPECT_EQ(bonus->celebration->parent(), bonus);
+    EXPECT_EQ(bonus->celebration->name(), row.theme == SpecialLevelTheme::Hell ? "PF_SpecialStage_Hell" : "PF_SpecialStage_Gold");
+    ASSERT_TRUE(bonus->showADButton->activeSelf());
+    if (c.video) {
+      bonus->ShowAdButtonClicked();
+      EXPECT_EQ(Data().MyGold, 2 * row.bonusGold + Price(7)) << "twice the coins, and the star gold";
+      EXPECT_EQ(book.air, row.bonusWater * Decimal(2));
+    } else {
+      bonus->BackButtonClick();
+      EXPECT_EQ(Data().MyGold, row.bonusGold + Price(7));
+    }
+    auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
+    ASSERT_TRUE(result);
+    result->PlayExit();
+    engine->StepFrames(30);
+  }
 }
 
 // ---- a clear survives a kill ----

@@ -306,6 +306,49 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   EXPECT_EQ(eng::Url::Opened()[1].rfind("https://", 0), 0u);
 }
 
+// The three social pages open as the policy pages do: in the browser, or in a
+// notice where nothing can open them. The coupon field only logs what it holds.
+TEST_F(PopupsTest, TheSocialButtonsOpenTheirPagesAndTheFieldLogsItsText) {
+  Start();
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  Settle(30);
+  const std::pair<const char*, const char*> buttons[] = {{"FacebookButton", OptionPop::kFacebookPageSetting},
+                                                         {"InstagramButton", OptionPop::kInstagramPageSetting},
+                                                         {"TwitterButton", OptionPop::kTwitterPageSetting}};
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    SCOPED_TRACE(buttons[i].first);
+    const std::string page = eng::Settings::GetString(buttons[i].second);
+    ASSERT_EQ(page.rfind("https://", 0), 0u);
+    TapNamed(options, buttons[i].first);
+    ASSERT_EQ(eng::Url::Opened().size(), i + 1);
+    EXPECT_EQ(eng::Url::Opened()[i], page);
+  }
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  eng::Url::SetRecording(false);
+  TapNamed(options, "InstagramButton");
+  ::setenv("PATH", path.c_str(), 1);
+  eng::Url::SetRecording(true);
+  auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+  ASSERT_TRUE(notice && notice->activeSelf());
+  EXPECT_NE(notice->notice_txt->text().find(eng::Settings::GetString(OptionPop::kInstagramPageSetting)), std::string::npos);
+  notice->Close();
+  Settle(40);
+  // the field: its caption while empty, then what was typed, logged by Apply and kept
+  auto* caption = DialogLayout::Find<eng::Label>(options, "lb_InputField");
+  ASSERT_TRUE(caption && options->inputField);
+  EXPECT_EQ(caption->text(), MetaText::Get(181));
+  TapNamed(options, "InputField");
+  EXPECT_TRUE(options->inputField->focused());
+  eng::Input::InjectText("SWEET42");
+  engine->Step();
+  eng::LogCapture log;
+  TapNamed(options, "ApplyButton");
+  EXPECT_TRUE(log.Contains("copy text : SWEET42"));
+  EXPECT_EQ(options->inputField->value(), "SWEET42");
+  EXPECT_EQ(eng::Url::Opened().size(), 3u) << "Apply opens nothing";
+}
+
 TEST_F(PopupsTest, APolicyTextOpensItsLinkAndNothingButWebOrMailAddresses) {
   Start();
   auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);

@@ -115,6 +115,7 @@ TEST_F(WorldMapTest, ANewClearRevealsItsStarsAndTheMarkerWalksOn) {
   EXPECT_EQ(lm()->rewardStar, 0);
   Settle();
   EXPECT_EQ(lm()->characterTrans->parent(), lm()->FindLevel(4));
+  EXPECT_TRUE(lm()->FindLevel(3)->stars[1]->activeSelf()) << "the cleared stage shows its stars";
   EXPECT_FALSE(lm()->FindLevel(4)->cover->activeSelf());
   bool walked = false;
   for (const auto& e : eng::Audio::Recorded()) walked = walked || e.clip == "5m";
@@ -154,17 +155,47 @@ TEST_F(WorldMapTest, AnImprovedOldStageRevealsItsEarlierStarsOneByOne) {
   EXPECT_EQ(lm()->highestLevel, 5);  // no walk: not the newest stage
 }
 
-TEST_F(WorldMapTest, TheWalkAfterTheLastStageEnds) {
+// The last stage's first clear: its stars show, the indices become the stored
+// progress (300) and the clear is not new a second time; a later start reads
+// the same.
+TEST_F(WorldMapTest, TheLastStageClearedShowsItsStarsAndOpensNothingMore) {
+  Prepare(299);
+  Start();
+  LevelSlot::isNextPlayButtonClicked = false;
+  lm()->list->ScrollToIndex(74);
+  engine->Step();
+  Tap(lm()->FindLevel(300)->button.get());
+  engine->StepFrames(2);
+  data().SetBestStarCount(300, 2, false);
+  gm()->IsClearNewStage = true;
+  lm()->rewardStar = 2;
+  gm()->ChangeGameState(GAMESTATE::WorldMap);
+  Settle();
+  EXPECT_EQ(lm()->levelDatas[299].StarCount, 2);
+  ASSERT_NE(lm()->FindLevel(300), nullptr);
+  EXPECT_TRUE(lm()->FindLevel(300)->stars[1]->activeSelf());
+  EXPECT_EQ(lm()->highestLevel, 300);
+  EXPECT_TRUE(lm()->IsLastLevel());
+  EXPECT_FALSE(lm()->IsNewLevel()) << "a replay of stage 300 is not a new clear";
+  EXPECT_FALSE(gm()->IsClearNewStage);
+  // the next start, from the stored progress
+  input.reset();
+  engine.reset();
   Prepare(300);
+  SecurityPlayerPrefs::SetString("BestStartData", std::string(299, '3') + "2");
   Start();
   EXPECT_TRUE(lm()->IsLastLevel());
   Settle(10);
   EXPECT_FALSE(lm()->initRoutineRunning());
   EXPECT_FALSE(lm()->characterTrans->activeSelf());
   EXPECT_TRUE(lm()->levelDatas[299].IsOpen);
+  EXPECT_EQ(lm()->levelDatas[299].StarCount, 2);
+  EXPECT_EQ(lm()->levelDatas[0].StarCount, 3);
+  data().SetBestStarCount(300, 3, false);
+  EXPECT_EQ(data().BestStartData, std::string(300, '3')) << "no digit for a stage 301";
 }
 
-TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
+TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesTheGardenOrStages) {
   Start();
   eng::Node* root = map();
   gm()->IsTouch = false;
@@ -180,6 +211,10 @@ TEST_F(WorldMapTest, TheInputGateHoldsTheMenuButtonsButNotTheTogglesOrStages) {
   Settle(30);
   TapNamed(root, "MusicToggle");
   EXPECT_NE(data().Bg_Snd, music);
+  TapNamed(root, "GardenButton");
+  EXPECT_TRUE(GardenPop::IsGardenOpen()) << "the garden opens during a count-up";
+  GardenPop::CloseGarden();
+  Settle(30);
   gm()->IsTouch = true;
   TapNamed(root, "ShopButton");
   EXPECT_TRUE(dm()->IsActive(DialogIds::ShopPopup));

@@ -112,8 +112,8 @@ TEST_F(GameServiceTest, LeaderboardsByType) {
   EXPECT_EQ(service->scores, (std::map<std::string, int64_t>{{"best_score", 9000}, {"stage_reached", 31}, {"total_stars", 80}}));
 }
 
-// Bests made while signed out reach the boards before the boards are shown.
-TEST_F(GameServiceTest, TheBoardsShowWhatWasWonWhileSignedOut) {
+// Opening the boards posts nothing: what was won while signed out stays off them.
+TEST_F(GameServiceTest, TheBoardsOpenWithoutPostingWhatWasWonWhileSignedOut) {
   GameData& d = gpgs->Record();
   d.OpenedLevel = 2;
   d.MyStar = 5;
@@ -123,7 +123,7 @@ TEST_F(GameServiceTest, TheBoardsShowWhatWasWonWhileSignedOut) {
   SignIn();
   gpgs->ShowLeaderboardUI();
   Frames(3);
-  EXPECT_EQ(service->scores, (std::map<std::string, int64_t>{{"best_score", 4200}, {"stage_reached", 2}, {"total_stars", 5}}));
+  EXPECT_TRUE(service->scores.empty());
   ASSERT_FALSE(service->calls.empty());
   EXPECT_EQ(service->calls.back(), "leaderboardUI");
 }
@@ -176,6 +176,10 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
       {"wrong form", Op::Load, false, false, false, R"({"MyGold":"lots"})", 196, "1022"},
       {"too large", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(300000, '3') + "\"}", 196, "1022"},
       {"stages past the last", Op::Load, false, false, false, R"({"OpenedLevel":5000})", 196, "1022"},
+      // the progress reaches the stage count (300) once the last stage is cleared, never more
+      {"progress past the last", Op::Load, false, false, false, R"({"OpenedLevel":301})", 196, "1022"},
+      {"stars past the last", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(301, '3') + "\"}", 196,
+       "1022"},
   };
   SignIn();
   for (const Case& c : cases) {
@@ -194,6 +198,19 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     EXPECT_EQ(gpgs->Record().MyGold, 77);
     EXPECT_EQ(SPP::GetInt("MyGold"), 77);
   }
+}
+
+// A player who cleared every stage loads every stage back, the last one's stars too.
+TEST_F(GameServiceTest, ALoadAfterTheLastStageKeepsItCleared) {
+  service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"},
+                                     "{\"BestStartData\":\"" + std::string(299, '3') + "2\",\"OpenedLevel\":300}"};
+  SignIn();
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), Text(195));
+  EXPECT_EQ(gpgs->Record().OpenedLevel, 300);
+  EXPECT_EQ(SPP::GetInt("CurrentStage"), 300);
+  EXPECT_EQ(gpgs->Record().GetBestStarCount(300), 2);
 }
 
 TEST_F(GameServiceTest, ALoadReplacesTheRecordButNotTheSignInState) {
