@@ -431,8 +431,16 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
     EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
     EXPECT_EQ(Data().MyGold - gold, c.gold);
     EXPECT_EQ(Data().MyStar, c.stars);
+    std::array<bool, 3> coins{};
+    for (int i = 0; i < 3; ++i) coins[size_t(i)] = result->rewardgoldlist[size_t(i)]->activeSelf();
     result->OnInit();  // a second initialisation pays nothing more
     EXPECT_EQ(Data().MyGold - gold, c.gold);
+    // and shows what the first did: the star coins of this clear and its new best
+    result->BgClickEvent();
+    EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
+    EXPECT_EQ(result->rewardgold->text(), "+" + std::to_string(c.gold)) << c.score;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(result->rewardgoldlist[size_t(i)]->activeSelf(), coins[size_t(i)]) << i;
+    EXPECT_TRUE(result->newscore->activeSelf()) << c.score;
   }
   auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";

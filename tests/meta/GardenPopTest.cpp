@@ -405,6 +405,38 @@ TEST_F(GardenTest, AnUpgradeGrowsForTheNewLevelsTime) {
   }
 }
 
+// Each watched skip takes its own share off a planting: one leaves it growing,
+// the second ends it.
+TEST_F(GardenTest, EverySkipVideoTakesItsShareOffThePlanting) {
+  garden_->Open();
+  const double skip = garden_->reduceTime;
+  ASSERT_GT(skip, 0);
+  // a level that takes longer than one skip and no longer than two, by a margin
+  const auto& plants = GardenPop::Plants();
+  std::optional<std::pair<int, int>> pick;
+  for (int p = 0; p < int(plants.size()) && !pick; ++p)
+    for (size_t g = 0; g < plants[size_t(p)].plantingTimes.size() && !pick; ++g)
+      if (const double t = plants[size_t(p)].plantingTimes[g]; t > skip + 60 && t <= 2 * skip - 60)
+        pick = {{p, int(g) + 1}};
+  ASSERT_TRUE(pick) << "no level takes between one and two skips";
+  PlantedSlotData growing;
+  growing.basicDataIdx = pick->first;
+  growing.growth = pick->second;
+  growing.isPlanting = true;
+  growing.plantedTime = ClockTicks::Now();
+  Pot(0, 0)->Init(0, growing);
+  ASSERT_TRUE(Pot(0, 0)->IsPlanting());
+  Pot(0, 0)->OnReduceButtonClicked();
+  video_->Watch();
+  Seconds(0.1);
+  EXPECT_TRUE(Pot(0, 0)->IsPlanting()) << "one skip";
+  Pot(0, 0)->OnReduceButtonClicked();
+  video_->Watch();
+  Seconds(0.1);
+  EXPECT_FALSE(Pot(0, 0)->IsPlanting()) << "two skips";
+  EXPECT_EQ(Pot(0, 0)->PlantedSlotData()->growth, pick->second);
+}
+
 TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {
   garden_->Open();
   PlantFirstPot();
