@@ -45,6 +45,7 @@
 #include "match/EndOfLevel.h"
 #include "tests/ingame/InGameSceneTest.h"
 #include "tests/match/MatchTestSupport.h"
+#include "tests/support/ChildWait.h"
 
 namespace {
 
@@ -755,7 +756,7 @@ TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
     }
     ::close(ready[1]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, child)) << "the game did not report its clear";
     ::close(ready[0]);
     // the first round at once, the others at random moments
     if (round > 0) std::this_thread::sleep_for(std::chrono::microseconds(pick.Range(0, 20000)));

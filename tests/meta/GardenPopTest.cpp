@@ -11,6 +11,7 @@
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Audio.h"
+#include "engine/Resources.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -61,9 +62,7 @@ Decimal D(const char* t) { return *Decimal::Parse(t); }
 class GardenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefsPath_ = (std::filesystem::temp_directory_path() /
-                  ("garden_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                     .string();
+    prefsPath_ = eng::Paths::DataDir() + "/garden-prefs.json";
     std::filesystem::remove(prefsPath_);
     eng::PlayerPrefs::Open(prefsPath_);
     eng::Audio::Init(eng::Audio::Backend::Recording);
