@@ -220,8 +220,8 @@ void LevelData::NormaliseForSave() {
 }
 
 std::optional<LevelData> LevelData::FromJson(std::string_view text, std::string* error) {
-  // A leading byte-order mark is what the editor writes; skip it.
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // A leading byte-order mark (a file the editor wrote) is skipped by the
+  // reader itself.
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     if (error) *error = "not JSON";

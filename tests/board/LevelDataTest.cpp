@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "board/LevelData.h"
 #include "engine/Debug.h"
+#include "engine/Resources.h"
 
 namespace {
 
@@ -136,6 +139,33 @@ TEST(LevelData, SkipsALeadingByteOrderMark) {
   auto d = Read("\xEF\xBB\xBF{\"moveLimit\": 3}");
   ASSERT_TRUE(d);
   EXPECT_EQ(d->moveLimit, 3);
+  EXPECT_FALSE(Read("\xEF\xBB{\"moveLimit\": 3}")) << "half a mark is no mark";
+}
+
+// A stage file written with the mark opens in play, as a stage of the
+// resources and as a level file, the same as the shipped one.
+TEST(LevelData, AStageFileWithTheMarkOpensInPlay) {
+  namespace fs = std::filesystem;
+  const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
+  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "level-bom-root";
+  fs::remove_all(root);
+  fs::create_directories(root / "Data" / "LevelDatas");
+  const auto shipped = LoadStage(12);
+  ASSERT_TRUE(shipped);
+  const auto text = eng::ReadFile(source + "/Data/LevelDatas/12.txt");
+  ASSERT_TRUE(text && text->rfind("{", 0) == 0);
+  const fs::path marked = root / "Data" / "LevelDatas" / "12.txt";
+  ASSERT_TRUE(eng::WriteFileAtomic(marked.string(), "\xEF\xBB\xBF" + *text));
+  const auto file = LoadLevelFile(marked.string());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, *shipped);
+  const std::string before = eng::Resources::Root();
+  eng::Resources::SetRoot(root.string());
+  const auto stage = LoadStage(12);
+  eng::Resources::SetRoot(before);
+  ASSERT_TRUE(stage);
+  EXPECT_EQ(*stage, *shipped);
+  fs::remove_all(root);
 }
 
 TEST(LevelData, SavingTurnsGravityOnExactlyWhenASideIsNotUp) {

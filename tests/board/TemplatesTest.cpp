@@ -90,6 +90,23 @@ TEST(Templates, ARowBreakingARuleIsCorrectedWithALogLine) {
   }
 }
 
+// No colourless piece may match, whatever its row says: the bonus pieces of
+// bonus time and the mission candies as much as the rainbow.
+TEST(Templates, EveryColourlessKindIsCorrectedToUnmatchable) {
+  const std::string items = Text("Data/Templates/Items"), panels = Text("Data/Templates/Panels");
+  for (ItemType k : {ItemType::Rainbow, ItemType::CandyBall, ItemType::Spiral, ItemType::CandyMine,
+                     ItemType::BonusBreaker, ItemType::BonusBomb, ItemType::MissonCandy1, ItemType::MissonCandy6}) {
+    std::string i = items;
+    i.insert(i.find('[') + 1, "{\"itemType\":\"" + std::string(ToName(k)) + "\",\"IsMatchable\":true},");
+    TemplateTable t;
+    eng::LogCapture log;
+    EXPECT_FALSE(t.Load(i, panels)) << ToName(k);
+    EXPECT_TRUE(log.Contains("a colourless piece never matches")) << ToName(k);
+    ASSERT_TRUE(t.FindItem(k)) << ToName(k);
+    EXPECT_FALSE(t.FindItem(k)->IsMatchable) << ToName(k);
+  }
+}
+
 TEST(Templates, BrokenOrMissingFilesLeaveNoKindsAndSaySo) {
   TemplateTable t;
   eng::LogCapture log;

@@ -77,6 +77,7 @@ class TempRoot {
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
   }
+  const std::string& old() const { return old_; }
 
  private:
   std::string old_, dir_;
@@ -99,6 +100,7 @@ struct LocalizationTest : ::testing::Test {
   }
   void TearDown() override {
     eng::PlayerPrefs::OpenInMemory();
+    eng::Resources::SetRoot(root.old());  // the settings read again from the real root
     eng::Settings::Reload();
     SecurityPlayerPrefs::Init();
   }

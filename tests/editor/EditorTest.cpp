@@ -354,7 +354,10 @@ TEST_F(EditorTest, ASaveWritesTheShippedFilesOwnForm) {
   ASSERT_TRUE(eng::WriteFileAtomic((dir / "2.txt").string(), "\xEF\xBB\xBF" + *eng::ReadFile((dir / "1.txt").string())));
   fs::permissions(dir / "2.txt", fs::perms(0664));
   ed.m_Stage = 2;
+  ed.Load(EditorManager::NewLevel());
   ed.LoadStage();
+  ASSERT_EQ(ed.message, "Stage 2 loaded") << "a file with the mark opens";
+  EXPECT_EQ(ed.CSD, *ReadStage(1));
   ASSERT_EQ(ed.SaveStage(), EditorManager::Written::Yes) << ed.message;
   EXPECT_EQ(starts(dir / "2.txt"), "\xEF\xBB\xBF");
   EXPECT_EQ(mode(dir / "2.txt"), 0664u);

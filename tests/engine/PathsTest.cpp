@@ -83,7 +83,7 @@ TEST_F(PathsTest, FoldersFollowTheXdgVariablesAndTheHomeFolder) {
 
 TEST_F(PathsTest, AGivenDataFolderKeepsTheLogToo) {
   env.Set("XDG_STATE_HOME", "/s");
-  const std::string dir = (fs::temp_directory_path() / "pralinor-paths-given").string();
+  const std::string dir = (fs::temp_directory_path() / ("pralinor-paths-given-" + std::to_string(getpid()))).string();
   env.Set("XDG_DATA_HOME", dir);
   EXPECT_EQ(Paths::DataDir(), dir + "/pralinor");  // the default, in use
   EXPECT_FALSE(Paths::DataDirGiven());

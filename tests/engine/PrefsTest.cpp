@@ -22,6 +22,7 @@
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "tests/support/ChildWait.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -267,9 +268,9 @@ TEST_F(PrefsTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
     close(ready[1]);
     // Time one save, then kill at a moment that sweeps across the next ones.
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, pid)) << "the writer never saved";
     auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, pid)) << "the writer never saved again";
     auto cycle = std::chrono::steady_clock::now() - t0;
     std::this_thread::sleep_for(cycle * (round + 0.5) / kRounds);
     kill(pid, SIGKILL);
@@ -409,12 +410,12 @@ TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {
     }
     close(ready[1]);
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, pid)) << "the game never ran its first frame";
     close(ready[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, sig);
     int status = 0;
-    waitpid(pid, &status, 0);
+    ASSERT_TRUE(childwait::Wait(pid, &status)) << "signal " << sig << " did not end the game";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
     EXPECT_EQ(OnDisk(file, "quitSeen"), 1) << "signal " << sig;

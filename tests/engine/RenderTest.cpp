@@ -12,6 +12,7 @@
 #include "engine/Atlas.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
 #include "engine/FrameAnim.h"
 #include "engine/Label.h"
 #include "engine/Mesh.h"
@@ -284,6 +285,7 @@ TEST_F(RenderTest, WhatIsDrawnFollowsTheTreeFromFrameToFrame) {
 }
 
 TEST_F(RenderTest, LabelDrawsItsTextAndMeasuresIt) {
+  Fonts::Reset();  // a name is resolved, and an unknown one told, once a run
   LogCapture log;
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
   auto* a = root->AddChild<Label>("A", "WWWW", "No/SuchFont", 80.f);

@@ -383,7 +383,8 @@ TEST_F(BoosterScene, NoBoxBeforeStage23AndNeverOverAPopup) {
   EXPECT_GT(armed, 20);
   EXPECT_LT(armed, 80);
   // armed, delay over: a pause popup keeps it away
-  while (box->currentCount >= box->maxCount) box->Init();
+  for (int i = 0; i < 400 && box->currentCount >= box->maxCount; ++i) box->Init();
+  ASSERT_LT(box->currentCount, box->maxCount) << "no box armed in 400 tries";
   box->startDelayTiem = 0;
   Current<DialogManager>()->Open(DialogIds::PausePopup);
   engine->StepFrames(10);

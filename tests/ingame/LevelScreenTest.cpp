@@ -49,6 +49,7 @@
 #include "match/EndOfLevel.h"
 #include "tests/ingame/InGameSceneTest.h"
 #include "tests/match/MatchTestSupport.h"
+#include "tests/support/ChildWait.h"
 
 namespace {
 
@@ -467,8 +468,16 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
     EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
     EXPECT_EQ(Data().MyGold - gold, c.gold);
     EXPECT_EQ(Data().MyStar, c.stars);
+    std::array<bool, 3> coins{};
+    for (int i = 0; i < 3; ++i) coins[size_t(i)] = result->rewardgoldlist[size_t(i)]->activeSelf();
     result->OnInit();  // a second initialisation pays nothing more
     EXPECT_EQ(Data().MyGold - gold, c.gold);
+    // and shows what the first did: the star coins of this clear and its new best
+    result->BgClickEvent();
+    EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
+    EXPECT_EQ(result->rewardgold->text(), "+" + std::to_string(c.gold)) << c.score;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(result->rewardgoldlist[size_t(i)]->activeSelf(), coins[size_t(i)]) << i;
+    EXPECT_TRUE(result->newscore->activeSelf()) << c.score;
   }
   auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";
@@ -915,7 +924,7 @@ TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
     }
     ::close(ready[1]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, child)) << "the game did not report its clear";
     ::close(ready[0]);
     // the first round at once, the others at random moments
     if (round > 0) std::this_thread::sleep_for(std::chrono::microseconds(pick.Range(0, 20000)));

@@ -217,6 +217,35 @@ TEST_F(GoalScene, AContinueRedrawsTheTimeBombsCount) {
   }
 }
 
+// A continue of the first three kinds gives a time bomb with four moves or
+// fewer left five; one with more keeps its count.
+TEST_F(GoalScene, AContinueGivesTimeBombsWithFourMovesOrFewerFive) {
+  const int before[] = {3, 4, 5, 6}, after[] = {5, 5, 5, 6};
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    LevelData l = GridLevel({});
+    l.isNormalMission = true;
+    l.missionDatas = {Goal(MissionType::Normal, MissionKind::Red, 50)};
+    for (int x = 0; x < 4; ++x) l.items[size_t(Idx(x, 8))] = ItemType::TimeBomb;
+    Play(l);
+    std::vector<Item*> bombs;
+    for (int x = 0; x < 4; ++x) {
+      Item* b = mm->GetBoard(x, 8)->item;
+      ASSERT_TRUE(b && b->itemType == ItemType::TimeBomb) << x;
+      b->AdditionalValue = before[x];
+      bombs.push_back(b);
+    }
+    mm->CurrentLevelData.moveLimit = 0;
+    mm->CurrentMatchState = MatchState::GameFail;  // the continue offer is taken
+    keeper->ContinueBonus(type);
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentMatchState == MatchState::Playing; }, 60));
+    for (int x = 0; x < 4; ++x) {
+      ASSERT_EQ(mm->GetBoard(x, 8)->item, bombs[size_t(x)]) << x;
+      EXPECT_EQ(bombs[size_t(x)]->AdditionalValue, after[x]) << "a bomb with " << before[x] << " moves left";
+    }
+  }
+}
+
 TEST_F(GoalScene, NoGoalsClearAtTheFirstDecision) {
   LevelData l = GridLevel({});
   l.missionDatas.clear();

@@ -169,6 +169,23 @@ TEST_F(ExplosionTest, LayerShieldsThePieceUntilItIsOff) {
   EXPECT_TRUE(b->IsItemExploding) << "the second the piece";
 }
 
+// Jam is never worn, but a hit goes through it to the layer below.
+TEST_F(ExplosionTest, AHitThroughJamWearsTheLayerUnderIt) {
+  LevelData l = GridLevel({});
+  auto& layers = l.panels[size_t(Idx(0, 8))].panelDatas;
+  layers.push_back({PanelType::Biscuit, 2, 0, std::nullopt});
+  layers.push_back({PanelType::Jam, -1, 0, std::nullopt});
+  Play(l);
+  Board* b = At(0, 8);
+  ASSERT_EQ(b->Panels.back()->panelType, PanelType::Jam) << "the jam lies over the biscuit";
+  CellExplosion::Explode(b, false, 0, false, true);
+  engine->StepFrames(20);
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(b->GetPanel(PanelType::Biscuit));
+  EXPECT_EQ(b->GetPanel(PanelType::Biscuit)->Grade, 1);
+  EXPECT_TRUE(b->GetPanel(PanelType::Jam)) << "the jam stays";
+}
+
 TEST_F(ExplosionTest, TwoQuickHitsTakeOneGrade) {
   LevelData l = GridLevel({});
   l.panels[size_t(Idx(0, 8))].panelDatas.push_back({PanelType::IceBlock, 2, 0, std::nullopt});
@@ -210,6 +227,34 @@ TEST_F(ExplosionTest, AMatchTouchingJamSpreadsIt) {
   int jams = 0;
   for (Panel* p : At(2, 8)->Panels) jams += p->panelType == PanelType::Jam;
   EXPECT_EQ(jams, 1) << "a cell that has jam gets no second one";
+}
+
+// A rock candy beside a match breaks only for a match of its colour; one it
+// refuses adds no points.
+TEST_F(ExplosionTest, ARockCandyThatRefusesASideHitAddsNoPoints) {
+  // a wall above the rock, so that nothing falls into its cell either way
+  auto score = [&](std::optional<ColorType> rock, bool* intact) {
+    LevelData l = GridLevel({});
+    for (int x : {2, 3, 4}) l.colors[size_t(Idx(x, 8))] = ColorType::PURPLE;
+    l.panels[size_t(Idx(5, 7))].panelDatas.push_back({PanelType::Fixed, 1, 0, std::nullopt});
+    l.items[size_t(Idx(5, 7))] = l.items[size_t(Idx(5, 8))] = ItemType::None;
+    auto& cell = l.panels[size_t(Idx(5, 8))].panelDatas;
+    if (rock) cell.push_back({PanelType::RockCandy, ToInt(*rock), 0, std::nullopt});
+    else cell.push_back({PanelType::Fixed, 1, 0, std::nullopt});
+    Play(l);
+    At(3, 8)->CanMatch = true;
+    mm->ChangeStep(ProcessType::Match);
+    EXPECT_TRUE(Settle());
+    if (intact) *intact = At(5, 8)->GetPanel(PanelType::RockCandy) != nullptr;
+    return mm->GameScore;
+  };
+  const auto matchAlone = score(std::nullopt, nullptr);
+  ASSERT_GT(matchAlone, 0);
+  bool intact = false;
+  EXPECT_EQ(score(ColorType::RED, &intact), matchAlone);
+  EXPECT_TRUE(intact) << "a red rock candy beside a purple match";
+  EXPECT_GE(score(ColorType::PURPLE, &intact), matchAlone + 100) << "a purple one takes the hit and its points";
+  EXPECT_FALSE(intact);
 }
 
 TEST_F(ExplosionTest, ASideHitSetsOffAReactingNeighbourOnly) {

@@ -90,6 +90,8 @@ TEST(GardenAwayIncome, CappedPlantingAndClockBack) {
   const Case cases[] = {
       {"20 hours, capped at 12", Grown(0, 1), 20 * 3600, 0, 2 * 43200, false},
       {"3 minutes, added at once", Grown(0, 1), 180, 0, 2 * 180, true},
+      {"a second under 5 minutes, added at once", Grown(0, 1), 299, 0, 2 * 299, true},
+      {"exactly 5 minutes, the popup", Grown(0, 1), 300, 0, 2 * 300, false},
       {"planting with 100 s left, closed 10 minutes", planting, 600, 600, 2 * 500, false},
       {"planting two days ago", planting, 2 * 86400, 2 * 86400, 2 * 43200, false},
       {"planting not done yet", planting, 60, 60, 0, true},

@@ -11,6 +11,7 @@
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Audio.h"
+#include "engine/Resources.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -61,9 +62,7 @@ Decimal D(const char* t) { return *Decimal::Parse(t); }
 class GardenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefsPath_ = (std::filesystem::temp_directory_path() /
-                  ("garden_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                     .string();
+    prefsPath_ = eng::Paths::DataDir() + "/garden-prefs.json";
     std::filesystem::remove(prefsPath_);
     eng::PlayerPrefs::Open(prefsPath_);
     eng::Audio::Init(eng::Audio::Backend::Recording);
@@ -403,6 +402,38 @@ TEST_F(GardenTest, AnUpgradeGrowsForTheNewLevelsTime) {
     EXPECT_FALSE(Pot(0, 0)->IsPlanting());
     EXPECT_EQ(Pot(0, 0)->PlantedSlotData()->growth, from + 1);
   }
+}
+
+// Each watched skip takes its own share off a planting: one leaves it growing,
+// the second ends it.
+TEST_F(GardenTest, EverySkipVideoTakesItsShareOffThePlanting) {
+  garden_->Open();
+  const double skip = garden_->reduceTime;
+  ASSERT_GT(skip, 0);
+  // a level that takes longer than one skip and no longer than two, by a margin
+  const auto& plants = GardenPop::Plants();
+  std::optional<std::pair<int, int>> pick;
+  for (int p = 0; p < int(plants.size()) && !pick; ++p)
+    for (size_t g = 0; g < plants[size_t(p)].plantingTimes.size() && !pick; ++g)
+      if (const double t = plants[size_t(p)].plantingTimes[g]; t > skip + 60 && t <= 2 * skip - 60)
+        pick = {{p, int(g) + 1}};
+  ASSERT_TRUE(pick) << "no level takes between one and two skips";
+  PlantedSlotData growing;
+  growing.basicDataIdx = pick->first;
+  growing.growth = pick->second;
+  growing.isPlanting = true;
+  growing.plantedTime = ClockTicks::Now();
+  Pot(0, 0)->Init(0, growing);
+  ASSERT_TRUE(Pot(0, 0)->IsPlanting());
+  Pot(0, 0)->OnReduceButtonClicked();
+  video_->Watch();
+  Seconds(0.1);
+  EXPECT_TRUE(Pot(0, 0)->IsPlanting()) << "one skip";
+  Pot(0, 0)->OnReduceButtonClicked();
+  video_->Watch();
+  Seconds(0.1);
+  EXPECT_FALSE(Pot(0, 0)->IsPlanting()) << "two skips";
+  EXPECT_EQ(Pot(0, 0)->PlantedSlotData()->growth, pick->second);
 }
 
 TEST_F(GardenTest, RowsUnlockByStageWithTheirBonus) {

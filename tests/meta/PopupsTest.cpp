@@ -49,6 +49,13 @@ class PopupsTest : public metatest::MetaScene {
     ASSERT_NE(gift, nullptr);
     DailyGifSlot* slot = gift->slots[size_t(gift->NewGiftIdx)].get();
     ASSERT_TRUE(slot->buttonOn());
+    // the days claimed wear the cover and the check; the day due does not
+    for (int i = 0; i < int(gift->slots.size()); ++i) {
+      DailyGifSlot* s = gift->slots[size_t(i)].get();
+      const bool claimed = i < gift->NewGiftIdx;
+      EXPECT_EQ(s->coverSprite->activeSelf(), claimed) << "day " << i + 1;
+      EXPECT_EQ(s->checkSprite->activeSelf(), claimed) << "day " << i + 1;
+    }
     Tap(slot->getButton.get());
     Settle(20);
     auto* confirm = dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText);

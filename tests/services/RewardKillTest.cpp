@@ -25,6 +25,7 @@
 #include "meta/GardenPopups.h"
 #include "meta/ShopPop.h"
 #include "services/FaceBook_Manager.h"
+#include "tests/support/ChildWait.h"
 
 namespace {
 
@@ -116,6 +117,13 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
     std::vector<Game> games(kKills);
+    // a test that stops early leaves no game running
+    struct Reaper {
+      std::vector<Game>& games;
+      ~Reaper() {
+        for (Game& g : games) childwait::Kill(g.pid);
+      }
+    } reaper{games};
     for (int k = 0; k < kKills; ++k) {
       Game& g = games[size_t(k)];
       g.file = prefsFile + ".kill" + std::to_string(k);
@@ -145,14 +153,9 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
       }
       ::close(ready[1]);
       uint32_t n = 0;
-      ASSERT_EQ(::read(ready[0], &n, sizeof n), ssize_t(sizeof n));
+      ASSERT_TRUE(childwait::Read(ready[0], &n, sizeof n)) << "the game did not report what it paid";
       std::string changed(n, '\0');
-      size_t got = 0;
-      while (got < n) {
-        const ssize_t r = ::read(ready[0], changed.data() + got, n - got);
-        ASSERT_GT(r, 0);
-        got += size_t(r);
-      }
+      ASSERT_TRUE(childwait::Read(ready[0], changed.data(), n));
       ::close(ready[0]);
       g.paid = nlohmann::json::parse(changed);
       if (k == 0) ::kill(g.pid, SIGKILL);
@@ -168,6 +171,7 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
       SCOPED_TRACE("killed after " + std::to_string(g.killAfterUs) + " us");
       int status = 0;
       ::waitpid(g.pid, &status, 0);
+      g.pid = -1;
       ASSERT_FALSE(g.paid.empty()) << "the reward changed nothing";
       // the next start reads what the reward stored
       const auto text = eng::ReadFile(g.file);
