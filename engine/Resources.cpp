@@ -185,6 +185,12 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
   return out;
 }
 
+namespace {
+void (*gWriteHook)(const std::string&) = nullptr;
+}  // namespace
+
+void SetWriteHook(void (*hook)(const std::string& path)) { gWriteHook = hook; }
+
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
   fs::path target(path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -219,6 +225,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
   }
   if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
   if (::close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && gWriteHook) gWriteHook(path);
   if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
   if (!ok) {
     ::unlink(tmpl.c_str());

@@ -59,5 +59,8 @@ size_t MaxFileBytes();
 // `why` (when given) tells what went wrong.
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
                      unsigned newFileMode = 0600);
+// Tests: called with the target just before each WriteFileAtomic's rename (a
+// kill there shows what a kill at that write point leaves); nullptr removes it.
+void SetWriteHook(void (*hook)(const std::string& path));
 
 }  // namespace eng
