@@ -18,6 +18,7 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
+#include "engine/Prefs.h"
 #include "engine/QuitSignals.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
         started = engine.activeScene() == (opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
       }
       rc = started ? app.Run() : 1;
+      if (opt.headless && (!eng::PlayerPrefs::WriteFailure().empty() || eng::PlayerPrefs::Unsaved())) {
+        std::fprintf(stderr, "pralinor: the player data was NOT stored: %s\n", eng::PlayerPrefs::WriteFailure().c_str());
+        rc = rc ? rc : 3;
+      }
       if (opt.headless) {
         std::printf("pralinor: %d frames headless at %dx%d, seed %llu", app.framesRun(),
                     app.renderer().outputWidth(), app.renderer().outputHeight(), (unsigned long long)s);

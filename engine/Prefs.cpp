@@ -12,6 +12,7 @@
 #include "engine/Debug.h"
 #include "engine/JsonNumber.h"
 #include "engine/Resources.h"
+#include "engine/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,7 @@ struct Store {
   bool keptAside = false;
   bool dirty = false;
   bool changedSinceFailure = false;
+  Ticks failedAt = 0;  // real time of the last failed write
   int writes = 0;
   std::string failure;
   std::string path;
@@ -236,6 +238,7 @@ bool PlayerPrefs::Save() {
   if (!WriteFileAtomic(s.path, Dump(s), &why)) {
     const fs::path dir = fs::path(s.path).parent_path();
     s.failure = (dir.empty() ? std::string(".") : dir.string()) + ": " + why;
+    s.failedAt = Time::realTicks();
     return false;
   }
   s.dirty = false;
@@ -246,7 +249,12 @@ bool PlayerPrefs::Save() {
 
 bool PlayerPrefs::Flush() {
   Store& s = S();  // an unopened store has nothing to write
-  if (!s.opened || !s.dirty || (!s.failure.empty() && !s.changedSinceFailure)) return s.failure.empty();
+  if (!s.opened || !s.dirty) return s.failure.empty();
+  // a folder that could not be written is tried again every few seconds, as
+  // it may come back (remounted, space freed) with no change to wake it
+  const bool waiting = !s.failure.empty() && !s.changedSinceFailure &&
+                       Time::realTicks() - s.failedAt < SecondsToTicks(kRetrySeconds);
+  if (waiting) return false;
   return Save();
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "engine/Debug.h"
 #include "engine/Settings.h"
@@ -187,6 +189,14 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
 
 namespace {
 void (*gWriteHook)(const std::string&) = nullptr;
+
+// A write retried every few seconds into a folder that stays unwritable says
+// so once, and once more when it works again.
+std::mutex gFailedLock;
+std::map<std::string, std::string>& FailedWrites() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
 }  // namespace
 
 void SetWriteHook(void (*hook)(const std::string& path)) { gWriteHook = hook; }
@@ -196,7 +206,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   auto fail = [&](int err) {
     const std::string reason = std::strerror(err);
-    Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
+    bool told;
+    {
+      std::lock_guard<std::mutex> g(gFailedLock);
+      auto [it, added] = FailedWrites().try_emplace(path, reason);
+      told = !added && it->second == reason;
+      it->second = reason;
+    }
+    if (!told) Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
     if (why) *why = reason;
     return false;
   };
@@ -236,6 +253,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
     ::fsync(dfd);
     ::close(dfd);
   }
+  bool failedBefore;
+  {
+    std::lock_guard<std::mutex> g(gFailedLock);
+    failedBefore = FailedWrites().erase(path) > 0;
+  }
+  if (failedBefore) Debug::Log(Debug::Str("writing ", path, " works again"));
   return true;
 }
 
