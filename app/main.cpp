@@ -186,15 +186,16 @@ int main(int argc, char** argv) {
         started = engine.activeScene() == (opt.scene.empty() ? Scenes::kLeadIn : opt.scene);
       }
       rc = started ? app.Run() : 1;
-      if (opt.headless && (!eng::PlayerPrefs::WriteFailure().empty() || eng::PlayerPrefs::Unsaved())) {
-        std::fprintf(stderr, "pralinor: the player data was NOT stored: %s\n", eng::PlayerPrefs::WriteFailure().c_str());
-        rc = rc ? rc : 3;
-      }
       if (opt.headless) {
         std::printf("pralinor: %d frames headless at %dx%d, seed %llu", app.framesRun(),
                     app.renderer().outputWidth(), app.renderer().outputHeight(), (unsigned long long)s);
         if (!opt.screenshot.empty()) std::printf(rc == 0 ? ", screenshot %s" : ", screenshot %s FAILED", opt.screenshot.c_str());
         std::printf("\n");
+        if (!eng::PlayerPrefs::WriteFailure().empty() || eng::PlayerPrefs::Unsaved()) {
+          std::fprintf(stderr, "pralinor: the player data was NOT stored: %s\n",
+                       eng::PlayerPrefs::WriteFailure().c_str());
+          rc = rc ? rc : 3;
+        }
       }
     } else {
       std::fprintf(stderr, "pralinor: cannot open the %s\n", opt.headless ? "offscreen renderer" : "window");
