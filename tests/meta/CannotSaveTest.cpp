@@ -45,10 +45,11 @@ TEST_F(CannotSave, TheNoticeOutlastsAScreenChangeUntilThePlayerClosesIt) {
   SecurityPlayerPrefs::SetInt("MyGold", 321);
   Settle(5);
   ASSERT_TRUE(dm()->IsActive(DialogIds::NoticePopup));
+  dm()->CloseAll();  // as a level start does
   gm()->ChangeGameState(GAMESTATE::InGame);
   Settle(5);
   auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
-  ASSERT_TRUE(notice && dm()->IsActive(DialogIds::NoticePopup)) << "shown again over the level";
+  ASSERT_TRUE(notice && notice->activeInHierarchy()) << "shown again over the level";
   Settle(30);
   notice->ExitClick();
   Settle(30);
