@@ -188,7 +188,7 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
 }
 
 namespace {
-void (*gWriteHook)(const std::string&) = nullptr;
+int (*gWriteHook)(const std::string&) = nullptr;
 
 // A write retried every few seconds into a folder that stays unwritable says
 // so once, and once more when it works again.
@@ -199,7 +199,7 @@ std::map<std::string, std::string>& FailedWrites() {
 }
 }  // namespace
 
-void SetWriteHook(void (*hook)(const std::string& path)) { gWriteHook = hook; }
+void SetWriteHook(int (*hook)(const std::string& path)) { gWriteHook = hook; }
 
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
   fs::path target(path);
@@ -242,7 +242,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
   }
   if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
   if (::close(fd) != 0 && ok) { ok = false; err = errno; }
-  if (ok && gWriteHook) gWriteHook(path);
+  if (ok && gWriteHook) {
+    if (int e = gWriteHook(path)) { ok = false; err = e; }
+  }
   if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
   if (!ok) {
     ::unlink(tmpl.c_str());

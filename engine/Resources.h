@@ -60,7 +60,8 @@ size_t MaxFileBytes();
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
                      unsigned newFileMode = 0600);
 // Tests: called with the target just before each WriteFileAtomic's rename (a
-// kill there shows what a kill at that write point leaves); nullptr removes it.
-void SetWriteHook(void (*hook)(const std::string& path));
+// kill there shows what a kill at that write point leaves); an errno it
+// answers fails the write as a full disk would (0 goes on). nullptr removes it.
+void SetWriteHook(int (*hook)(const std::string& path));
 
 }  // namespace eng

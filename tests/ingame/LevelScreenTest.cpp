@@ -727,8 +727,9 @@ class KilledAfterAClear : public LevelScreen {
 };
 
 int gKillAtWrite = 0, gWritesSeen = 0;
-void KillAtWrite(const std::string&) {
+int KillAtWrite(const std::string&) {
   if (++gWritesSeen == gKillAtWrite) ::raise(SIGKILL);
+  return 0;
 }
 
 // Killed at each write of the clear's booking: the disk holds all of it or
