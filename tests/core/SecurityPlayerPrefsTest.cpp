@@ -187,6 +187,20 @@ TEST_F(SecurityPlayerPrefsTest, AnotherBuildSeesNoneOfTheseEntries) {
 
 }  // namespace
 
+// A store written with the shipped keys, opened again under another cipher
+// password; the file as it was written.
+std::optional<std::string> StoreUnderAnotherPassword(const std::filesystem::path& dir, const std::string& file) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  PlayerPrefs::Open(file);
+  SecurityPlayerPrefs::SetInt("MyGold", 4321);
+  if (!PlayerPrefs::Save()) return std::nullopt;
+  auto original = eng::ReadFile(file);
+  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);  // the settings' override
+  PlayerPrefs::Open(file);
+  return original;
+}
+
 // A fresh process whose first use of the store is a write: the cipher must be
 // ready before that write, or the entry never reads back.
 // Progress written under another cipher password is never replaced unkept:
@@ -195,16 +209,9 @@ TEST_F(SecurityPlayerPrefsTest, AnotherBuildSeesNoneOfTheseEntries) {
 TEST_F(SecurityPlayerPrefsTest, AChangedCipherPasswordKeepsTheOldFileAsideBeforeReplacingAnything) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(eng::Paths::DataDir()) / "cipher-change";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   const std::string file = (dir / "prefs.json").string();
-  PlayerPrefs::Open(file);
-  SecurityPlayerPrefs::SetInt("MyGold", 4321);
-  ASSERT_TRUE(PlayerPrefs::Save());
-  const auto original = eng::ReadFile(file);
-
-  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);  // the settings' override
-  PlayerPrefs::Open(file);
+  const auto original = StoreUnderAnotherPassword(dir, file);
+  ASSERT_TRUE(original);
   LogCapture log;
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", 0), 0) << "unreadable with these keys";
   SecurityPlayerPrefs::SetInt("Other", 1);  // a new key replaces nothing
@@ -234,15 +241,9 @@ int FailKeptCopies(const std::string& path) { return path.find(".kept-") != std:
 TEST_F(SecurityPlayerPrefsTest, NothingIsReplacedBeforeTheKeptCopyIsWholeOnDisk) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(eng::Paths::DataDir()) / "cipher-full";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   const std::string file = (dir / "prefs.json").string();
-  PlayerPrefs::Open(file);
-  SecurityPlayerPrefs::SetInt("MyGold", 4321);
-  ASSERT_TRUE(PlayerPrefs::Save());
-  const auto original = eng::ReadFile(file);
-  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);
-  PlayerPrefs::Open(file);
+  const auto original = StoreUnderAnotherPassword(dir, file);
+  ASSERT_TRUE(original);
   eng::SetWriteHook(FailKeptCopies);
   SecurityPlayerPrefs::SetInt("MyGold", 10);
   EXPECT_FALSE(PlayerPrefs::Save());
