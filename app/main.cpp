@@ -134,8 +134,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string logFile = eng::Paths::LogFile();
-  std::error_code ec;
-  if (!logFile.empty()) std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ec);
+  if (!logFile.empty()) eng::MakePrivateDirs(std::filesystem::path(logFile).parent_path().string());
   eng::Debug::OpenLogFile(logFile);
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.

@@ -108,8 +108,7 @@ const std::string& Paths::DataDir() {
   std::string& d = DataRef();
   if (d.empty()) d = DefaultDataDir();
   if (d.empty()) return d;
-  std::error_code ec;
-  fs::create_directories(d, ec);
+  MakePrivateDirs(d);
   return d;
 }
 
@@ -129,8 +128,31 @@ std::string Paths::LogFile() {
   return d.empty() ? d : d + "/pralinor.log";
 }
 
-bool RollOver(const std::string& path) {
-  return ::rename(path.c_str(), (path + ".1").c_str()) == 0;
+Rolled RollOver(const std::string& path, std::string* why) {
+  if (::rename(path.c_str(), (path + ".1").c_str()) == 0) return Rolled::Moved;
+  if (why) *why = std::strerror(errno);
+  return ::truncate(path.c_str(), 0) == 0 ? Rolled::Emptied : Rolled::Failed;
+}
+
+bool MakePrivateDirs(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::path made;
+  for (const auto& part : fs::path(dir)) {
+    made /= part;
+    if (fs::is_directory(made, ec)) continue;
+    // mkdir's mode passes through the umask; chmod sets it as asked
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    ::chmod(made.c_str(), 0700);
+  }
+  return fs::is_directory(dir, ec);
+}
+
+int OpenPrivateAppend(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd >= 0) ::fchmod(fd, 0600);  // an older file made under a looser umask too
+  return fd;
 }
 
 size_t MaxFileBytes() {
@@ -217,8 +239,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
     if (why) *why = reason;
     return false;
   };
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  MakePrivateDirs(dir.string());
   std::string name = ".";
   name += target.filename().string();
   name += ".XXXXXX";
