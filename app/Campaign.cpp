@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
+#include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "ingame/MissionManager.h"
 #include "ingame/UIInGame.h"
@@ -162,9 +163,13 @@ class Runner {
     const int now = FramePort::Get().HighestLevel();
     std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,
                  eng::Paths::DataDir().c_str());
-    std::fflush(out_);
     input_.reset();
-    engine_.reset();
+    engine_.reset();  // the last write, tried once more
+    if (!eng::PlayerPrefs::WriteFailure().empty()) {
+      std::fprintf(out_, "campaign: the progress was NOT stored: %s\n", eng::PlayerPrefs::WriteFailure().c_str());
+      rc = rc ? rc : 3;
+    }
+    std::fflush(out_);
     return rc;
   }
 

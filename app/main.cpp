@@ -18,6 +18,7 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Input.h"
+#include "engine/Prefs.h"
 #include "engine/QuitSignals.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -133,8 +134,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string logFile = eng::Paths::LogFile();
-  std::error_code ec;
-  if (!logFile.empty()) std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ec);
+  if (!logFile.empty()) eng::MakePrivateDirs(std::filesystem::path(logFile).parent_path().string());
   eng::Debug::OpenLogFile(logFile);
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
@@ -190,6 +190,11 @@ int main(int argc, char** argv) {
                     app.renderer().outputWidth(), app.renderer().outputHeight(), (unsigned long long)s);
         if (!opt.screenshot.empty()) std::printf(rc == 0 ? ", screenshot %s" : ", screenshot %s FAILED", opt.screenshot.c_str());
         std::printf("\n");
+        if (!eng::PlayerPrefs::WriteFailure().empty() || eng::PlayerPrefs::Unsaved()) {
+          std::fprintf(stderr, "pralinor: the player data was NOT stored: %s\n",
+                       eng::PlayerPrefs::WriteFailure().c_str());
+          rc = rc ? rc : 3;
+        }
       }
     } else {
       std::fprintf(stderr, "pralinor: cannot open the %s\n", opt.headless ? "offscreen renderer" : "window");

@@ -38,15 +38,28 @@ void GameManager::Start() {
 // A store that cannot be written loses the session at the next start: the
 // player is told once, with the folder and why; the store tries again at
 // every change.
+// It counts as told once the player closed it: a notice closed by something
+// else (the first launch's level start replaces the map and what is over it)
+// opens again over whatever is up.
 void GameManager::Update() {
-  if (toldCannotSave_ || !loadingDone() || !SecurityPlayerPrefs::WriteFailed()) return;
+  if (toldCannotSave_ || !loadingDone()) return;
+  if (NoticePop* shown = cannotSaveNotice_.get()) {
+    if (shown->closedByPlayer) {
+      toldCannotSave_ = true;
+      return;
+    }
+    if (shown->activeInHierarchy()) return;
+  }
+  if (!SecurityPlayerPrefs::WriteFailed()) return;
   DialogManager* dm = Current<DialogManager>();
   NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (!pop) return;
-  toldCannotSave_ = true;
+  const bool again = cannotSaveNotice_.get() != nullptr;
+  cannotSaveNotice_ = eng::Handle<NoticePop>(pop);
   pop->notice_setting(Tables::Text(kCannotSaveText, "GameManager") + "\n" + eng::PlayerPrefs::WriteFailure(), nullptr);
-  eng::Debug::LogError("GameManager: the player is told that progress cannot be saved: " +
-                       eng::PlayerPrefs::WriteFailure());
+  if (!again)
+    eng::Debug::LogError("GameManager: the player is told that progress cannot be saved: " +
+                         eng::PlayerPrefs::WriteFailure());
 }
 
 void GameManager::OnApplicationQuit() { SetAndSaveAlreadyReachedWorldMap(); }

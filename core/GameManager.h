@@ -14,6 +14,7 @@
 #include "core/Current.h"
 #include "core/FramePort.h"
 #include "core/GameData.h"
+#include "core/NoticePop.h"
 #include "core/ScreenStack.h"
 #include "core/UIBase.h"
 #include "core/WorldData.h"
@@ -102,5 +103,6 @@ class GameManager : public eng::Node {
   eng::Handle<UIBase> crruntUI_;
   ScreenStack screens_;
   int loadingStep_ = 0;
-  bool toldCannotSave_ = false;  // once a run; the store keeps trying
+  bool toldCannotSave_ = false;  // once a run, when the player closed it; the store keeps trying
+  eng::Handle<NoticePop> cannotSaveNotice_;
 };

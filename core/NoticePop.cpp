@@ -13,6 +13,7 @@ void NoticePop::BindLayout() {
 }
 
 void NoticePop::OnInit() {
+  closedByPlayer = false;
   TableDataManager* tables = Current<TableDataManager>();
   if (eng::Label* t = title_txt.get()) t->setText(tables->GetLocalizeText(kTitleIdx));
   if (eng::Label* b = buttonLabel.get()) b->setText(tables->GetLocalizeText(kButtonTextIdx));
@@ -24,6 +25,7 @@ void NoticePop::notice_setting(const std::string& notice, std::function<void()> 
 }
 
 void NoticePop::ButtonClick() {
+  closedByPlayer = true;
   Close();
   if (button_action) {
     auto action = button_action;  // kept: the next press of a reopened notice runs it again
@@ -31,6 +33,12 @@ void NoticePop::ButtonClick() {
   }
 }
 
-void NoticePop::ExitClick() { Close(); }
+void NoticePop::ExitClick() {
+  closedByPlayer = true;
+  Close();
+}
 
-void NoticePop::BackButtonClick() { Close(); }
+void NoticePop::BackButtonClick() {
+  closedByPlayer = true;
+  Close();
+}

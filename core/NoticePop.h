@@ -16,6 +16,7 @@ class NoticePop : public BackBaseDialog {
   eng::Handle<eng::Label> title_txt, notice_txt, buttonLabel;
   eng::Handle<eng::UIButton> button, exitButton;
   std::function<void()> button_action;  // kept after use
+  bool closedByPlayer = false;  // by its button, its close or the back key
 
   void BindLayout();
   void OnInit() override;

@@ -1,6 +1,7 @@
 #include "engine/Debug.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -20,12 +21,19 @@ struct Sink {
   long long size = 0;  // bytes in the file so far
   long long limit = kRollOverBytes;
   bool console = true;
+  bool rollFailTold = false;
   int nextId = 1;
   std::map<int, Debug::Listener> listeners;
 };
 Sink& sink() {
   static Sink s;
   return s;
+}
+std::FILE* OpenAppend(const std::string& path) {
+  const int fd = OpenPrivateAppend(path);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+  if (!f && fd >= 0) ::close(fd);
+  return f;
 }
 // Lines written on other threads wait here for the game's thread (the first
 // to log), so that sinks and listeners only ever run there. Never freed: a
@@ -77,9 +85,16 @@ void Debug::Write(LogLevel level, std::string_view message) {
     // Past the limit the file becomes the previous one and a new one starts.
     if (s.size >= s.limit) {
       std::fclose(s.file);
-      RollOver(s.path);
-      s.file = std::fopen(s.path.c_str(), "a");
+      std::string why;
+      const Rolled rolled = RollOver(s.path, &why);
+      s.file = OpenAppend(s.path);
       s.size = 0;
+      if (rolled != Rolled::Moved && !s.rollFailTold) {
+        s.rollFailTold = true;
+        Write(LogLevel::Warning, Str("the log ", s.path, " cannot roll over to ", s.path, ".1 (", why,
+                                     rolled == Rolled::Emptied ? "); it starts again from empty"
+                                                               : "); it cannot be emptied either"));
+      }
     }
   }
   if (!s.listeners.empty()) {
@@ -123,9 +138,10 @@ void Debug::OpenLogFile(const std::string& path, long long maxBytes) {
   Sink& s = sink();
   s.path = path;
   s.limit = maxBytes > 0 ? maxBytes : kRollOverBytes;
+  s.rollFailTold = false;
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0 && st.st_size >= s.limit) RollOver(path);
-  s.file = std::fopen(path.c_str(), "a");
+  s.file = OpenAppend(path);
   s.size = s.file && ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
   if (!s.file) Write(LogLevel::Warning, Str("cannot open log file ", path));
 }

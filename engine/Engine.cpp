@@ -44,7 +44,7 @@ Engine::~Engine() {
   world_.graveyard.clear();
   world_.Detach();
   world_.registry.clear();
-  PlayerPrefs::Flush();  // what the nodes stored as they went
+  PlayerPrefs::Save();  // what the nodes stored as they went, a pending write too
   systems_.clear();
   if (current_ == this) current_ = nullptr;
   Time::Reset();
@@ -120,8 +120,9 @@ void Engine::Quit() {
     if (n->activeInHierarchy()) Guard("OnApplicationQuit", [n] { n->OnApplicationQuit(); });
     return true;
   });
-  // what the quit handlers stored, too
-  PlayerPrefs::Flush();
+  // what the quit handlers stored, and a write that failed before: the
+  // folder may be writable again
+  PlayerPrefs::Save();
 }
 
 size_t Engine::liveNodeCount() const {

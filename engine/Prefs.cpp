@@ -12,6 +12,7 @@
 #include "engine/Debug.h"
 #include "engine/JsonNumber.h"
 #include "engine/Resources.h"
+#include "engine/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +26,13 @@ struct Store {
   bool inMemory = false;
   bool held = false;  // in memory over a bound file's entries
   bool keptAside = false;
+  // the file as it was, owed to its kept-aside copy: no save replaces the
+  // file before the copy is whole on disk
+  std::optional<std::string> asideText;
+  std::string asidePath;
   bool dirty = false;
   bool changedSinceFailure = false;
+  Ticks failedAt = 0;  // real time of the last failed write
   int writes = 0;
   std::string failure;
   std::string path;
@@ -213,17 +219,33 @@ std::string Dump(const Store& s) {
 }
 }  // namespace
 
+namespace {
+// Writes the owed copy; true once it is whole on disk.
+bool WriteAside(Store& s, std::string* why) {
+  if (!s.asideText) return true;
+  if (!WriteFileAtomic(s.asidePath, *s.asideText, why)) return false;
+  s.asideText.reset();
+  Debug::LogError(Debug::Str("PlayerPrefs: the file as it was is kept as ", s.asidePath));
+  return true;
+}
+}  // namespace
+
 std::string PlayerPrefs::KeepFileAside(const std::string& why) {
   Store& s = Ready();
   if (s.keptAside || s.path.empty() || (s.inMemory && !s.held)) return {};
   s.keptAside = true;
   std::error_code ec;
   if (!fs::is_regular_file(s.path, ec)) return {};
-  const std::string copy = CopyPath(s.path, ".kept-");
-  fs::copy_file(s.path, copy, ec);
-  Debug::LogError(Debug::Str("PlayerPrefs: ", why, ec ? "; the file could not be kept aside: " + ec.message()
-                                                       : "; the file as it was is kept as " + copy));
-  return ec ? std::string() : copy;
+  auto text = ReadFile(s.path);
+  if (!text) return {};
+  s.asideText = std::move(text);
+  s.asidePath = CopyPath(s.path, ".kept-");
+  Debug::LogError(Debug::Str("PlayerPrefs: ", why));
+  std::string failed;
+  if (s.inMemory || WriteAside(s, &failed)) return s.asideText ? std::string() : s.asidePath;
+  Debug::LogError(Debug::Str("PlayerPrefs: the file could not be kept aside (", failed,
+                             "); it is not replaced until it is"));
+  return {};
 }
 
 std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
@@ -233,9 +255,10 @@ bool PlayerPrefs::Save() {
   if (s.inMemory || !s.dirty) return true;
   std::string why;
   s.changedSinceFailure = false;
-  if (!WriteFileAtomic(s.path, Dump(s), &why)) {
+  if (!WriteAside(s, &why) || !WriteFileAtomic(s.path, Dump(s), &why)) {
     const fs::path dir = fs::path(s.path).parent_path();
     s.failure = (dir.empty() ? std::string(".") : dir.string()) + ": " + why;
+    s.failedAt = Time::realTicks();
     return false;
   }
   s.dirty = false;
@@ -246,7 +269,12 @@ bool PlayerPrefs::Save() {
 
 bool PlayerPrefs::Flush() {
   Store& s = S();  // an unopened store has nothing to write
-  if (!s.opened || !s.dirty || (!s.failure.empty() && !s.changedSinceFailure)) return s.failure.empty();
+  if (!s.opened || !s.dirty) return s.failure.empty();
+  // a folder that could not be written is tried again every few seconds, as
+  // it may come back (remounted, space freed) with no change to wake it
+  const bool waiting = !s.failure.empty() && !s.changedSinceFailure &&
+                       Time::realTicks() - s.failedAt < SecondsToTicks(kRetrySeconds);
+  if (waiting) return false;
   return Save();
 }
 

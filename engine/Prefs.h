@@ -43,10 +43,11 @@ class PlayerPrefs {
   // Writes the entries to the file now (nothing to do when unchanged or in
   // memory mode); false when the write failed, the entries stay in memory.
   static bool Save();
-  // The store's own write, at the end of a frame and at quit: Save() when
-  // something changed since the last write. After a failed write it waits
-  // for the next change (or an explicit Save) before it tries again.
+  // The store's own write, at the end of a frame: Save() when something
+  // changed since the last write. After a failed write it waits for the next
+  // change, an explicit Save (the quit's) or kRetrySeconds of real time.
   static bool Flush();
+  static constexpr double kRetrySeconds = 3.0;
   // True while a change is not on disk yet.
   static bool Unsaved();
   // Why the last write failed ("<folder>: <reason>"); empty once one succeeds.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "engine/Debug.h"
 #include "engine/Settings.h"
@@ -106,8 +108,7 @@ const std::string& Paths::DataDir() {
   std::string& d = DataRef();
   if (d.empty()) d = DefaultDataDir();
   if (d.empty()) return d;
-  std::error_code ec;
-  fs::create_directories(d, ec);
+  MakePrivateDirs(d);
   return d;
 }
 
@@ -127,8 +128,31 @@ std::string Paths::LogFile() {
   return d.empty() ? d : d + "/pralinor.log";
 }
 
-bool RollOver(const std::string& path) {
-  return ::rename(path.c_str(), (path + ".1").c_str()) == 0;
+Rolled RollOver(const std::string& path, std::string* why) {
+  if (::rename(path.c_str(), (path + ".1").c_str()) == 0) return Rolled::Moved;
+  if (why) *why = std::strerror(errno);
+  return ::truncate(path.c_str(), 0) == 0 ? Rolled::Emptied : Rolled::Failed;
+}
+
+bool MakePrivateDirs(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::path made;
+  for (const auto& part : fs::path(dir)) {
+    made /= part;
+    if (fs::is_directory(made, ec)) continue;
+    // mkdir's mode passes through the umask; chmod sets it as asked
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    ::chmod(made.c_str(), 0700);
+  }
+  return fs::is_directory(dir, ec);
+}
+
+int OpenPrivateAppend(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd >= 0) ::fchmod(fd, 0600);  // an older file made under a looser umask too
+  return fd;
 }
 
 size_t MaxFileBytes() {
@@ -185,17 +209,37 @@ std::optional<std::string> ReadFile(const std::string& path, ReadFailure* why) {
   return out;
 }
 
+namespace {
+int (*gWriteHook)(const std::string&) = nullptr;
+
+// A write retried every few seconds into a folder that stays unwritable says
+// so once, and once more when it works again.
+std::mutex gFailedLock;
+std::map<std::string, std::string>& FailedWrites() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+}  // namespace
+
+void SetWriteHook(int (*hook)(const std::string& path)) { gWriteHook = hook; }
+
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
   fs::path target(path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   auto fail = [&](int err) {
     const std::string reason = std::strerror(err);
-    Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
+    bool told;
+    {
+      std::lock_guard<std::mutex> g(gFailedLock);
+      auto [it, added] = FailedWrites().try_emplace(path, reason);
+      told = !added && it->second == reason;
+      it->second = reason;
+    }
+    if (!told) Debug::LogError(Debug::Str("cannot write ", path, ": ", reason));
     if (why) *why = reason;
     return false;
   };
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  MakePrivateDirs(dir.string());
   std::string name = ".";
   name += target.filename().string();
   name += ".XXXXXX";
@@ -219,6 +263,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
   }
   if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
   if (::close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && gWriteHook) {
+    if (int e = gWriteHook(path)) { ok = false; err = e; }
+  }
   if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
   if (!ok) {
     ::unlink(tmpl.c_str());
@@ -229,6 +276,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents, std::
     ::fsync(dfd);
     ::close(dfd);
   }
+  bool failedBefore;
+  {
+    std::lock_guard<std::mutex> g(gFailedLock);
+    failedBefore = FailedWrites().erase(path) > 0;
+  }
+  if (failedBefore) Debug::Log(Debug::Str("writing ", path, " works again"));
   return true;
 }
 

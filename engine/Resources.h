@@ -39,9 +39,18 @@ class Paths {
 };
 
 // Keeps one previous copy of a growing file: moves path to path + ".1",
-// replacing the one before.
+// replacing the one before. When it cannot be moved (path + ".1" a folder),
+// the file is emptied instead, so it never grows without bound; `why` says
+// what went wrong.
 inline constexpr long long kRollOverBytes = 4ll << 20;
-bool RollOver(const std::string& path);
+enum class Rolled { Moved, Emptied, Failed };
+Rolled RollOver(const std::string& path, std::string* why = nullptr);
+
+// The player's folders and files are the player's alone, whatever the umask:
+// the folders made 0700 (each one made on the way), the files 0600.
+bool MakePrivateDirs(const std::string& dir);
+// Opens (made if missing) for appending, 0600; -1 on failure.
+int OpenPrivateAppend(const std::string& path);
 
 // Whole-file helpers. ReadFile answers nullopt when the file is missing, and
 // also (with a log line naming the file) when it is not a regular file (a
@@ -59,5 +68,9 @@ size_t MaxFileBytes();
 // `why` (when given) tells what went wrong.
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
                      unsigned newFileMode = 0600);
+// Tests: called with the target just before each WriteFileAtomic's rename (a
+// kill there shows what a kill at that write point leaves); an errno it
+// answers fails the write as a full disk would (0 goes on). nullptr removes it.
+void SetWriteHook(int (*hook)(const std::string& path));
 
 }  // namespace eng

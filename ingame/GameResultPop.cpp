@@ -114,7 +114,8 @@ void GameResultPop::Bookkeeping(int stage) {
   rec.BestStartCnt = std::max(starcnt, beforestarcnt);
   data->SSD_Save(stage, rec);
   data->SetBestStarCount(stage, rec.BestStartCnt, false);
-  SecurityPlayerPrefs::Save();
+  // no write until the whole booking is in: a kill between the best stars and
+  // their gold would leave stars a replay no longer pays
   bestStarCnt = rec.BestStartCnt;
   ServiceRequests& service = ServiceRequests::Get();
   if (nowscore > data->MyBestScore) service.UpdateLeaderBoard(0, int(nowscore));
@@ -140,7 +141,7 @@ void GameResultPop::Bookkeeping(int stage) {
     // after the last stage the progress is the stage count: every stage shows its stars
     if (opened < LevelPopups::LastLevel()) PlayerRecord::OpenStage(*data, opened + 1);
   }
-  // the clear is on disk before the popup can be left
+  // the clear, whole, is on disk in one write before the popup can be left
   SecurityPlayerPrefs::Save();
   // and the driver's record updates after the popup opened, one frame later
   StartRoutine(FlushAfterDriver());

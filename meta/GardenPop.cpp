@@ -433,7 +433,9 @@ void GardenPop::CountUpFrom(const Decimal& start) {
 
 void GardenPop::AddMyAir(const Decimal& amount) { AddWithCountUp(amount, true); }
 
-void GardenPop::EarnAir(const Decimal& amount) { AddWithCountUp(amount, false); }
+// Stored as it is earned, as coins are: what the label counts up to is on
+// disk by the end of the frame, so a kill loses none of it.
+void GardenPop::EarnAir(const Decimal& amount) { AddWithCountUp(amount, true); }
 
 void GardenPop::AddWithCountUp(const Decimal& amount, bool storeNow) {
   StopCountUp();

@@ -58,8 +58,7 @@ std::string NewPlayerId() {
 
 DesktopGameServiceSdk::DesktopGameServiceSdk(std::string cloudDir, std::string device)
     : dir_(std::move(cloudDir)), device_(SafeName(device) ? std::move(device) : "device") {
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
+  eng::MakePrivateDirs(dir_);
 }
 
 std::string DesktopGameServiceSdk::DefaultCloudDir() {
@@ -206,8 +205,7 @@ void DesktopGameServiceSdk::CommitSavedGame(const SavedGameMeta& meta, int64_t p
           SavedGameMeta written{meta.name, description, playedTimeMs, ClockTicks::SystemUtcNow(), device_};
           bool ok = signedIn_ && SafeName(meta.name);
           if (ok) {
-            std::error_code ec;
-            fs::create_directories(dir_ + "/saves/" + device_, ec);
+            eng::MakePrivateDirs(dir_ + "/saves/" + device_);
             nlohmann::json j = {{"description", description},
                                 {"playedTimeMs", playedTimeMs},
                                 {"savedAtUtc", written.savedAtUtc}};

@@ -1,7 +1,9 @@
 #include "services/JsonLinesLog.h"
 
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "core/ClockTicks.h"
 #include "engine/Debug.h"
@@ -18,8 +20,7 @@ std::string UtcNow() {
 
 JsonLinesLog::JsonLinesLog(std::string path, long long maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes > 0 ? maxBytes : eng::kRollOverBytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  eng::MakePrivateDirs(std::filesystem::path(path_).parent_path().string());
   worker_ = std::thread([this] { Run(); });
 }
 
@@ -65,14 +66,31 @@ void JsonLinesLog::Run() {
     for (const auto& l : batch) adding += (long long)l.size() + 1;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
-    if (!ec && size > 0 && (long long)size + adding > maxBytes_) eng::RollOver(path_);
-    std::ofstream f(path_, std::ios::app);
-    for (const auto& l : batch) f << l << '\n';
-    f.flush();
-    const bool failed = !f;
+    std::string rollWhy;
+    const bool rollFailed = !ec && size > 0 && (long long)size + adding > maxBytes_ &&
+                            eng::RollOver(path_, &rollWhy) != eng::Rolled::Moved;
+    std::string text;
+    for (const auto& l : batch) (text += l) += '\n';
+    bool failed = true;
+    if (const int fd = eng::OpenPrivateAppend(path_); fd >= 0) {
+      size_t done = 0;
+      while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+      }
+      failed = done < text.size();
+      ::close(fd);
+    }
     lock.lock();
     writing_ = false;
     if (failed) failed_ = true;
+    if (rollFailed && !rollTold_) {  // said once; the file was emptied instead
+      rollTold_ = true;
+      eng::Debug::LogWarning("event log " + path_ + " cannot roll over to " + path_ + ".1 (" + rollWhy +
+                             "); it starts again from empty");
+    }
     drained_.notify_all();
   }
   drained_.notify_all();

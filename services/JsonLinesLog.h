@@ -36,5 +36,6 @@ class JsonLinesLog {
   bool writing_ = false;
   std::atomic<bool> failed_{false};
   bool warned_ = false;
+  bool rollTold_ = false;  // the worker's own
   std::thread worker_;
 };

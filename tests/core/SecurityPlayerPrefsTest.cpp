@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -185,6 +187,20 @@ TEST_F(SecurityPlayerPrefsTest, AnotherBuildSeesNoneOfTheseEntries) {
 
 }  // namespace
 
+// A store written with the shipped keys, opened again under another cipher
+// password; the file as it was written.
+std::optional<std::string> StoreUnderAnotherPassword(const std::filesystem::path& dir, const std::string& file) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  PlayerPrefs::Open(file);
+  SecurityPlayerPrefs::SetInt("MyGold", 4321);
+  if (!PlayerPrefs::Save()) return std::nullopt;
+  auto original = eng::ReadFile(file);
+  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);  // the settings' override
+  PlayerPrefs::Open(file);
+  return original;
+}
+
 // A fresh process whose first use of the store is a write: the cipher must be
 // ready before that write, or the entry never reads back.
 // Progress written under another cipher password is never replaced unkept:
@@ -193,16 +209,9 @@ TEST_F(SecurityPlayerPrefsTest, AnotherBuildSeesNoneOfTheseEntries) {
 TEST_F(SecurityPlayerPrefsTest, AChangedCipherPasswordKeepsTheOldFileAsideBeforeReplacingAnything) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(eng::Paths::DataDir()) / "cipher-change";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   const std::string file = (dir / "prefs.json").string();
-  PlayerPrefs::Open(file);
-  SecurityPlayerPrefs::SetInt("MyGold", 4321);
-  ASSERT_TRUE(PlayerPrefs::Save());
-  const auto original = eng::ReadFile(file);
-
-  SecurityPlayerPrefs::InitWith(kKeyPass, "an override", kSalt);  // the settings' override
-  PlayerPrefs::Open(file);
+  const auto original = StoreUnderAnotherPassword(dir, file);
+  ASSERT_TRUE(original);
   LogCapture log;
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", 0), 0) << "unreadable with these keys";
   SecurityPlayerPrefs::SetInt("Other", 1);  // a new key replaces nothing
@@ -221,6 +230,36 @@ TEST_F(SecurityPlayerPrefsTest, AChangedCipherPasswordKeepsTheOldFileAsideBefore
   SecurityPlayerPrefs::InitWith(kKeyPass, kCipherPass, kSalt);
   PlayerPrefs::Open(kept[0].string());
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("MyGold", 0), 4321);
+  PlayerPrefs::OpenInMemory();
+  fs::remove_all(dir);
+}
+
+// A disk full when the copy is made: the file is not replaced until the copy
+// is whole on disk, and the copy is written once there is room.
+int FailKeptCopies(const std::string& path) { return path.find(".kept-") != std::string::npos ? ENOSPC : 0; }
+
+TEST_F(SecurityPlayerPrefsTest, NothingIsReplacedBeforeTheKeptCopyIsWholeOnDisk) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(eng::Paths::DataDir()) / "cipher-full";
+  const std::string file = (dir / "prefs.json").string();
+  const auto original = StoreUnderAnotherPassword(dir, file);
+  ASSERT_TRUE(original);
+  eng::SetWriteHook(FailKeptCopies);
+  SecurityPlayerPrefs::SetInt("MyGold", 10);
+  EXPECT_FALSE(PlayerPrefs::Save());
+  EXPECT_NE(PlayerPrefs::WriteFailure(), "");
+  EXPECT_EQ(eng::ReadFile(file), original) << "replaced with no copy kept";
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".kept-"), std::string::npos) << "an empty or partial copy";
+  eng::SetWriteHook(nullptr);  // room again
+  EXPECT_TRUE(PlayerPrefs::Save());
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("prefs.json.kept-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(eng::ReadFile(kept[0].string()), original);
+  EXPECT_NE(eng::ReadFile(file), original);
+  SecurityPlayerPrefs::InitWith(kKeyPass, kCipherPass, kSalt);
   PlayerPrefs::OpenInMemory();
   fs::remove_all(dir);
 }

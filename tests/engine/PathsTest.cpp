@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -119,6 +120,59 @@ TEST(LogFile, RollsOverToOnePreviousFileAtItsLimit) {
   EXPECT_NE(Slurp(log).find("line 39."), std::string::npos);
   EXPECT_NE(Slurp(log + ".1").find("line 3"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// A previous file that cannot be replaced (a folder in its place) empties the
+// log instead, so that it never grows without bound, and says so once.
+TEST(LogFile, ARollThatCannotMoveEmptiesTheFileAndSaysSoOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("pralinor-logroll-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const std::string log = (dir / "pralinor.log").string();
+  fs::create_directories(log + ".1/inside");
+  Debug::SetConsole(false);
+  LogCapture seen;
+  Debug::OpenLogFile(log, 1000);
+  for (int i = 0; i < 100; ++i) Debug::Log("line " + std::to_string(i) + std::string(90, '.'));
+  Debug::CloseLogFile();
+  Debug::SetConsole(true);
+  EXPECT_LT(fs::file_size(log), 1100u);
+  EXPECT_NE(Slurp(log).find("line 99."), std::string::npos);
+  int told = 0;
+  for (const auto& l : seen.lines()) told += l.text.find("cannot roll over to " + log + ".1") != std::string::npos;
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(fs::is_directory(log + ".1/inside")) << "the folder in the way is left alone";
+  fs::remove_all(dir);
+}
+
+// Whatever the umask, the folders the game makes are 0700 and its files 0600.
+TEST(PrivateFiles, FoldersAre0700AndFiles0600WhateverTheUmask) {
+  for (mode_t mask : {mode_t(000), mode_t(022)}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const fs::path dir = fs::temp_directory_path() / ("pralinor-modes-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const mode_t old = ::umask(mask);
+    const fs::path data = dir / "share" / "pralinor";
+    ASSERT_TRUE(MakePrivateDirs(data.string()));
+    Debug::SetConsole(false);
+    Debug::OpenLogFile((data / "pralinor.log").string(), 1000);
+    Debug::Log(std::string(1200, 'x'));  // and the new one after its roll
+    Debug::CloseLogFile();
+    Debug::SetConsole(true);
+    ASSERT_TRUE(WriteFileAtomic((data / "sub" / "prefs.json").string(), "{}"));
+    const int fd = OpenPrivateAppend((data / "events.jsonl").string());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::umask(old);
+    auto mode = [](const fs::path& p) {
+      struct stat st{};
+      return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 01;
+    };
+    for (const fs::path& d : {dir / "share", data, data / "sub"}) EXPECT_EQ(mode(d), 0700u) << d;
+    for (const fs::path& f : {data / "pralinor.log", data / "pralinor.log.1", data / "sub" / "prefs.json",
+                              data / "events.jsonl"})
+      EXPECT_EQ(mode(f), 0600u) << f;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

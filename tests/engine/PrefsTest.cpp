@@ -383,6 +383,39 @@ TEST_F(PrefsTest, AFailedWriteIsToldOnceAndTriedAgainAtTheNextChange) {
   EXPECT_EQ(OnDisk(sub + "/prefs.json", "gold"), 2);
 }
 
+// A pending write with no change after it is tried again every few seconds,
+// and at quit, so a folder that comes back gets what the player was shown.
+TEST_F(PrefsTest, APendingWriteIsRetriedEveryFewSecondsAndAtQuit) {
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "at quit" : "by time");
+    const std::string sub = dir / (quit ? "quit" : "timed");
+    fs::create_directories(sub + "/prefs.json");
+    PlayerPrefs::Open(sub + "/prefs.json");
+    Engine engine;
+    LogCapture log;
+    PlayerPrefs::SetInt("gold", 1990);
+    engine.Step();
+    ASSERT_NE(PlayerPrefs::WriteFailure(), "");
+    if (!quit) engine.StepFrames(int(PlayerPrefs::kRetrySeconds * 60 * 3));  // three retries that fail
+    fs::remove(sub + "/prefs.json");
+    if (quit) {
+      engine.Quit();
+    } else {
+      engine.StepFrames(int(PlayerPrefs::kRetrySeconds * 60) + 2);
+    }
+    EXPECT_EQ(OnDisk(sub + "/prefs.json", "gold"), 1990);
+    EXPECT_EQ(PlayerPrefs::WriteFailure(), "");
+    // the repeated failure is told once, and once its end
+    int failed = 0, again = 0;
+    for (const auto& l : log.lines()) {
+      failed += l.text.find("cannot write " + sub) != std::string::npos;
+      again += l.text.find(sub + "/prefs.json works again") != std::string::npos;
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(again, 1);
+  }
+}
+
 // SIGTERM and SIGINT end the run as a closed window does: the quit handlers
 // run and what they stored is on disk.
 TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {

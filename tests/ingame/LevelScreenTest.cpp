@@ -430,7 +430,7 @@ TEST_F(LevelScreen, TheResultOffersItsExitAtOnceAndRetryAndNextAfterTheStars) {
   EXPECT_FALSE(mm->GameField->activeSelf());
 }
 
-TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
+TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOneWrite) {
   Start(1, StarLevel());
   Recorder rec;
   SecurityPlayerPrefs::SetListener(&rec);
@@ -438,8 +438,9 @@ TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOrderAndFlushes) {
   SecurityPlayerPrefs::SetListener(nullptr);
   auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
   ASSERT_TRUE(result);
-  const std::vector<std::string> clear(rec.log.begin(), rec.log.begin() + std::min<size_t>(rec.log.size(), 7));
-  EXPECT_EQ(clear, (std::vector<std::string>{"SSD_1", "BestStartData", "<flush>", "MyGold", "MyStar", "CurrentStage",
+  // a kill can only fall before or after the whole booking
+  const std::vector<std::string> clear(rec.log.begin(), rec.log.begin() + std::min<size_t>(rec.log.size(), 6));
+  EXPECT_EQ(clear, (std::vector<std::string>{"SSD_1", "BestStartData", "MyGold", "MyStar", "CurrentStage",
                                              "<flush>"}));
   EXPECT_EQ(Data().MyGold, Price(7) + Price(8) + Price(9));
   EXPECT_EQ(Data().MyStar, 3);
@@ -901,6 +902,41 @@ class KilledAfterAClear : public LevelScreen {
     std::filesystem::remove_all(dir);
   }
 };
+
+int gKillAtWrite = 0, gWritesSeen = 0;
+int KillAtWrite(const std::string&) {
+  if (++gWritesSeen == gKillAtWrite) ::raise(SIGKILL);
+  return 0;
+}
+
+// Killed at each write of the clear's booking: the disk holds all of it or
+// none (and then a replay pays it all), never the stars without their gold.
+TEST_F(KilledAfterAClear, AKillAtAnyWriteOfTheBookingLeavesAllOrNothing) {
+  Start(1, StarLevel());
+  for (int at = 1; at <= 4; ++at) {
+    SCOPED_TRACE("killed at write " + std::to_string(at));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gKillAtWrite = at;
+      eng::SetWriteHook(KillAtWrite);
+      Clear(3000);
+      for (int f = 0; f < 30; ++f) engine->Step();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    eng::PlayerPrefs::Open(dir + "/prefs.json");
+    GameData restarted;
+    restarted.LoadData_PlayerPrefs(false);
+    const bool booked = restarted.SSD_GetData(1).BestStartCnt == 3;
+    EXPECT_EQ(restarted.MyGold, booked ? Price(7) + Price(8) + Price(9) : 0);
+    EXPECT_EQ(restarted.MyStar, booked ? 3 : 0);
+    EXPECT_EQ(restarted.OpenedLevel, booked ? 1 : 0);
+    eng::PlayerPrefs::DeleteAll();
+    eng::PlayerPrefs::Save();
+  }
+}
 
 TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
   Start(1, StarLevel());

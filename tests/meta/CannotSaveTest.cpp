@@ -22,7 +22,7 @@ TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFolderAndTheNextChangeTriesAgain) {
   const std::string folder = std::filesystem::path(prefsFile).parent_path().string();
   EXPECT_NE(notice->notice_txt->text().find(folder), std::string::npos) << notice->notice_txt->text();
   EXPECT_NE(notice->notice_txt->text().find("cannot be saved"), std::string::npos);
-  dm()->Close(notice);
+  notice->ButtonClick();  // the player's OK
   Settle(30);
   SecurityPlayerPrefs::SetInt("MyGold", 322);
   Settle(5);
@@ -33,6 +33,32 @@ TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFolderAndTheNextChangeTriesAgain) {
   Settle(1);
   EXPECT_FALSE(SecurityPlayerPrefs::WriteFailed());
   EXPECT_EQ(StoredInt("MyGold"), 323);
+}
+
+// A notice closed by something else than the player (a first launch's level
+// start replaces the map and what was over it) opens again over what is up,
+// and counts as told only once the player closed it.
+TEST_F(CannotSave, TheNoticeOutlastsAScreenChangeUntilThePlayerClosesIt) {
+  Start();
+  std::filesystem::remove(prefsFile);
+  std::filesystem::create_directories(prefsFile);
+  SecurityPlayerPrefs::SetInt("MyGold", 321);
+  Settle(5);
+  ASSERT_TRUE(dm()->IsActive(DialogIds::NoticePopup));
+  dm()->CloseAll();  // as a level start does
+  gm()->ChangeGameState(GAMESTATE::InGame);
+  Settle(5);
+  auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+  ASSERT_TRUE(notice && notice->activeInHierarchy()) << "shown again over the level";
+  Settle(30);
+  notice->ExitClick();
+  Settle(30);
+  ASSERT_FALSE(dm()->IsActive(DialogIds::NoticePopup));
+  gm()->ChangeGameState(GAMESTATE::WorldMap);
+  SecurityPlayerPrefs::SetInt("MyGold", 322);
+  Settle(5);
+  EXPECT_FALSE(dm()->IsActive(DialogIds::NoticePopup)) << "told once";
+  std::filesystem::remove(prefsFile);
 }
 
 }  // namespace

@@ -325,14 +325,14 @@ TEST_F(GardenTest, TheLabelsFollowChangesMadeElsewhereWhileTheGardenIsShown) {
   EXPECT_EQ(garden_->airLabelText(), "7");
 }
 
-TEST_F(GardenTest, PotsEarnWithoutAWriteATickAndTheirAirReachesTheRecordWithTheSave) {
+TEST_F(GardenTest, PotsEarnAtMostAWriteATickAndTheirAirReachesTheRecordWithTheSave) {
   StoreAir("100");
   garden_->Open();
   PlantFirstPot();
   Seconds(10.1);
   const int writes = eng::PlayerPrefs::Writes();
   Seconds(10);
-  EXPECT_EQ(eng::PlayerPrefs::Writes(), writes) << "no disk write for a pot's tick";
+  EXPECT_LE(eng::PlayerPrefs::Writes() - writes, 10) << "a tick's air is one write, at the end of its frame";
   const Decimal shown = garden_->MyAir();
   EXPECT_GE(shown, Decimal(109));
   Tap(garden_->closeButton());
@@ -666,6 +666,26 @@ TEST_F(GardenTest, APotsChangeSurvivesAKillWithTheGardenOpen) {
   KillAndRestart();
   garden_->Open();
   EXPECT_FALSE(Pot(0, 0)->PlantedSlotData().has_value()) << "the removal";
+}
+
+// Air the pots earn while the garden is open is stored by the end of the
+// frame it is shown in, watered or not: a kill keeps what the label showed.
+TEST_F(GardenTest, AirEarnedWithTheGardenOpenSurvivesAKill) {
+  StoreAir("100");
+  garden_->Open();
+  PlantFirstPot();
+  Seconds(10.2);
+  ASSERT_FALSE(Pot(0, 0)->IsPlanting());
+  for (bool watered : {false, true}) {
+    SCOPED_TRACE(watered ? "watered" : "dry");
+    if (watered) garden_->StartWatering(60);
+    Seconds(20);
+    const Decimal shown = garden_->MyAir();
+    ASSERT_GT(shown, Decimal(100));
+    KillAndRestart();
+    EXPECT_EQ(Stored(GardenStore::kMyAir), shown.ToString());
+    garden_->Open();
+  }
 }
 
 }  // namespace
