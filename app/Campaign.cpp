@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <chrono>
 #include <memory>
 
 #include "app/Autoplay.h"
@@ -136,7 +137,7 @@ class Runner {
       return 1;
     const int progress = GM()->GameData().OpenedLevel;
     int first = 0;
-    while (first < int(stages.size()) && stages[size_t(first)] <= progress) ++first;
+    while (!opt_.replayCleared && first < int(stages.size()) && stages[size_t(first)] <= progress) ++first;
     // A stage opens when the one before it is cleared: the range must begin
     // at or before the next stage to play.
     if (first < int(stages.size()) && stages[size_t(first)] > progress + 1) {
@@ -204,7 +205,12 @@ class Runner {
           }
         }
       }
+      const auto t0 = std::chrono::steady_clock::now();
       LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, play_, next > 0);
+      if (opt_.levelFrames) {
+        opt_.levelFrames->frames += o.frames;
+        opt_.levelFrames->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      }
       boosters += o.boosters;
       packs += o.packsBought;
       if (!o.ended) {

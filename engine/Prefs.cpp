@@ -1,5 +1,6 @@
 #include "engine/Prefs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -21,6 +22,17 @@ namespace {
 
 using Value = std::variant<std::string, int, float>;
 
+// An entry keeps its own text in the file (key and value as the file writes
+// them) once written, so a save writes again only the entries that changed:
+// the store grows with the player's progress (a record per stage), and a save
+// may come every few frames.
+struct Entry {
+  Value value;
+  mutable std::string text;  // empty: not made since the value changed
+  Entry() = default;
+  template <class T> Entry(T v) : value(std::move(v)) {}
+};
+
 struct Store {
   bool opened = false;
   bool inMemory = false;
@@ -36,7 +48,7 @@ struct Store {
   int writes = 0;
   std::string failure;
   std::string path;
-  std::map<std::string, Value> entries;
+  std::map<std::string, Entry> entries;
 };
 
 Store& S() {
@@ -76,7 +88,7 @@ void RemoveStaleTemps(const std::string& path) {
   }
 }
 
-bool Parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
+bool Parse(const std::string& text, std::map<std::string, Entry>& out, std::string& why) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) { why = "not valid JSON"; return false; }
   if (!j.is_object()) { why = "not a JSON object"; return false; }
@@ -128,7 +140,7 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
     return;
   }
   if (!text) return;
-  std::map<std::string, Value> entries;
+  std::map<std::string, Entry> entries;
   std::string why;
   if (Parse(*text, entries, why)) {
     s.entries = std::move(entries);
@@ -166,8 +178,8 @@ namespace {
 void Put(const std::string& key, Value value) {
   Store& s = Ready();
   auto it = s.entries.find(key);
-  if (it != s.entries.end() && it->second == value) return;
-  s.entries[key] = std::move(value);
+  if (it != s.entries.end() && it->second.value == value) return;
+  s.entries[key] = Entry(std::move(value));
   s.dirty = s.changedSinceFailure = true;
 }
 }  // namespace
@@ -189,7 +201,7 @@ template <class T> T Get(const std::string& key, const T& def) {
   Store& s = Ready();
   auto it = s.entries.find(key);
   if (it == s.entries.end()) return def;
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  if (const T* v = std::get_if<T>(&it->second.value)) return *v;
   return def;
 }
 }  // namespace
@@ -212,10 +224,45 @@ void PlayerPrefs::DeleteAll() {
 }
 
 namespace {
+// A string as JSON writes it: most of the store's are hex and Base64, with
+// nothing to escape or mend.
+std::string Quoted(const std::string& v) {
+  const bool plain =
+      std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(v.size() + 2);
+  out += '"';
+  out += v;
+  out += '"';
+  return out;
+}
+
+// The file's text: a JSON object, one entry a line, indented by a tab, keys in
+// order (as the JSON library writes it whole).
 std::string Dump(const Store& s) {
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& entry : s.entries) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
-  return j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+  if (s.entries.empty()) return "{}";
+  size_t size = 3;
+  for (const auto& [key, entry] : s.entries) {
+    if (entry.text.empty()) {
+      entry.text = Quoted(key) + ": ";
+      if (const std::string* v = std::get_if<std::string>(&entry.value)) entry.text += Quoted(*v);
+      else if (const int* i = std::get_if<int>(&entry.value)) entry.text += std::to_string(*i);
+      else entry.text += nlohmann::json(std::get<float>(entry.value)).dump();
+    }
+    size += entry.text.size() + 3;
+  }
+  std::string out;
+  out.reserve(size);
+  out += "{\n";
+  for (const auto& [key, entry] : s.entries) {
+    out += '\t';
+    out += entry.text;
+    out += ",\n";
+  }
+  out.resize(out.size() - 2);
+  out += "\n}";
+  return out;
 }
 }  // namespace
 

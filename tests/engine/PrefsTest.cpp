@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,43 @@ TEST_F(PrefsTest, ValuesSurviveReopenOnlyAfterSave) {
   ASSERT_TRUE(PlayerPrefs::Save());
   PlayerPrefs::Open(file);
   EXPECT_FALSE(PlayerPrefs::HasKey("name"));
+}
+
+// The file is written from each entry's kept text: it must stay the JSON
+// library's own text of the whole object, through changes, deletions and
+// values it has to escape or mend.
+TEST_F(PrefsTest, TheFileIsTheWholeObjectsJsonThroughChanges) {
+  PlayerPrefs::Open(file);
+  nlohmann::json want = nlohmann::json::object();
+  auto same = [&] {
+    const std::string text = want.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_EQ(PlayerPrefs::ToJson(), text);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  };
+  EXPECT_EQ(PlayerPrefs::ToJson(), "{}");
+  PlayerPrefs::SetString("b", "tab\tquote\"back\\ctl\x01 Zoë");
+  PlayerPrefs::SetInt("a", -7);
+  PlayerPrefs::SetFloat("c", 0.1f);
+  PlayerPrefs::SetString("bad", std::string("\xff\xfeok"));
+  PlayerPrefs::SetString("k\"ey\n", "");
+  want = {{"b", "tab\tquote\"back\\ctl\x01 Zoë"}, {"a", -7}, {"c", 0.1f}, {"bad", "\xff\xfeok"}, {"k\"ey\n", ""}};
+  same();
+  PlayerPrefs::SetInt("a", 8);
+  PlayerPrefs::SetInt("b", 1);  // another type under the key
+  PlayerPrefs::DeleteKey("c");
+  want["a"] = 8;
+  want["b"] = 1;
+  want.erase("c");
+  same();
+  PlayerPrefs::Open(file);  // the entries as read back
+  PlayerPrefs::SetInt("z", 0);
+  want["z"] = 0;
+  same();
+  PlayerPrefs::DeleteAll();
+  want = nlohmann::json::object();
+  same();
 }
 
 TEST_F(PrefsTest, AKeyOfAnotherTypeReadsAsTheDefault) {
