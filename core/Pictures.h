@@ -5,6 +5,7 @@
 // name through Pic or PicPath, which look it up when compiling: a name the
 // table does not list does not build, so no code asks for a picture the check
 // does not know.
+#include <iterator>
 #include <string_view>
 
 struct PictureEntry {
@@ -123,17 +124,21 @@ inline constexpr PictureEntry kPictures[] = {
 };
 
 namespace pictures_detail {
-consteval const PictureEntry* Find(std::string_view path) {
-  for (const PictureEntry& p : kPictures)
-    if (p.path == path) return &p;
-  return nullptr;
+// Indices, not pointers: the sanitizer build instruments pointer tests, which
+// then are no constant expressions.
+consteval int Find(std::string_view path) {
+  for (size_t i = 0; i < std::size(kPictures); ++i)
+    if (kPictures[i].path == path) return int(i);
+  return -1;
 }
-consteval const PictureEntry* Find(std::string_view atlas, std::string_view sprite) {
-  for (const PictureEntry& p : kPictures)
-    if (p.path.size() == atlas.size() + 1 + sprite.size() && p.path.starts_with(atlas) && p.path[atlas.size()] == '/' &&
-        p.path.ends_with(sprite))
-      return &p;
-  return nullptr;
+consteval int Find(std::string_view atlas, std::string_view sprite) {
+  for (size_t i = 0; i < std::size(kPictures); ++i) {
+    const std::string_view p = kPictures[i].path;
+    if (p.size() == atlas.size() + 1 + sprite.size() && p.starts_with(atlas) && p[atlas.size()] == '/' &&
+        p.ends_with(sprite))
+      return int(i);
+  }
+  return -1;
 }
 // Reached only when compiling a name the table does not list: the call is then no constant.
 inline void NotInThePictureTable() {}
@@ -141,14 +146,14 @@ inline void NotInThePictureTable() {}
 
 // "Atlas/sprite", as listed.
 consteval const char* PicPath(std::string_view path) {
-  const PictureEntry* p = pictures_detail::Find(path);
-  if (!p) pictures_detail::NotInThePictureTable();
-  return p->path.data();
+  const int i = pictures_detail::Find(path);
+  if (i < 0) pictures_detail::NotInThePictureTable();
+  return kPictures[i].path.data();
 }
 
 // The sprite's name in its atlas, as listed under "atlas/sprite".
 consteval const char* Pic(std::string_view atlas, std::string_view sprite) {
-  const PictureEntry* p = pictures_detail::Find(atlas, sprite);
-  if (!p) pictures_detail::NotInThePictureTable();
-  return p->path.data() + atlas.size() + 1;
+  const int i = pictures_detail::Find(atlas, sprite);
+  if (i < 0) pictures_detail::NotInThePictureTable();
+  return kPictures[i].path.data() + atlas.size() + 1;
 }
