@@ -31,9 +31,8 @@ void GameOverPop::replayclick() {
   if (acted) return;
   acted = true;
   popup::Play("play_click");
-  const int stage = popup::StageInPlay();
-  CloseCall = [stage] {
-    if (MatchManager* mm = Current<MatchManager>()) mm->StartGame(stage);
+  CloseCall = [] {
+    if (MatchManager* mm = Current<MatchManager>()) mm->RestartGame();
   };
   Close();
 }

@@ -278,10 +278,9 @@ void GameResultPop::BgClickEvent() {
 void GameResultPop::restartclick() {
   if (leaving) return;
   leaving = true;
-  const int stage = popup::StageInPlay();
   Close();
   popup::Play("play_click");
-  if (MatchManager* mm = Current<MatchManager>()) mm->StartGame(stage);
+  if (MatchManager* mm = Current<MatchManager>()) mm->RestartGame();
 }
 
 void GameResultPop::nextlevelclick() {

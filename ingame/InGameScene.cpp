@@ -48,6 +48,8 @@ class LevelFrame : public FramePort {
     return m && (m->CurrentMatchState == MatchState::Playing || m->CurrentMatchState == MatchState::Shuffle);
   }
   bool IsOnline() override { return false; }
+  // no stage list: the world's count, so that a record never names a stage past it
+  int LastLevel() override { return LevelPopups::kStages; }
   bool IsTutorial() override { return UIInGame::TutorialShowing(); }
   void TutorialSkip() override {
     if (TutorialManager* t = Current<TutorialManager>()) t->OnSkipButtonClicked();

@@ -154,7 +154,7 @@ int LevelPopups::OpenedIndex() {
 
 int LevelPopups::LastLevel() {
   const int n = FramePort::Get().LastLevel();
-  return n > 0 ? n : 300;
+  return n > 0 ? n : kStages;
 }
 
 void LevelPopups::EndLevelIfInGame() {

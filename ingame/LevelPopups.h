@@ -21,6 +21,8 @@ class LevelPopups {
   static int OpenedIndex();
   // The number of stages (300).
   static int LastLevel();
+  // The world's stages, when no stage list says.
+  static constexpr int kStages = 300;
   // Ends the level in play when the in-level screen is shown (the map follows).
   static void EndLevelIfInGame();
   // The result popup in the layout the native-ad state asks for.

@@ -84,9 +84,8 @@ void PausePop::moveToGameinfo() {
     mm->AnalyseGameEnd(false);
     SecurityPlayerPrefs::Save();
   }
-  const int stage = popup::StageInPlay();
-  CloseCall = [stage] {
-    if (MatchManager* m = Current<MatchManager>()) m->StartGame(stage);
+  CloseCall = [] {
+    if (MatchManager* m = Current<MatchManager>()) m->RestartGame();
   };
   Close();
   popup::Play("play_click");

@@ -78,11 +78,11 @@ bool MatchManager::StartGame(int stage) {
   CurrentLevel = stage;
   std::optional<LevelData> level = LoadStage(stage);
   if (!level) {
-    // the log names the fault; the player goes back to the map
+    // the log names the fault; the board goes with the level and the player back to the map
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));
     EndLevelWork();
     BeginLevelState();
-    if (GameManager* gm = Current<GameManager>()) gm->ChangeGameState(GAMESTATE::WorldMap);
+    EndGame();
     return false;
   }
   StartGame(*level);
@@ -90,6 +90,14 @@ bool MatchManager::StartGame(int stage) {
 }
 
 void MatchManager::StartGame() { StartGame(CurrentLevel); }
+
+bool MatchManager::RestartGame() {
+  if (CurrentLevel > 0 || !startedLevel_) return StartGame(CurrentLevel);
+  if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
+  const LevelData level = *startedLevel_;
+  StartGame(level);
+  return true;
+}
 
 void MatchManager::EndLevelWork() {
   ScreenPort::Get().CloseLevelPopups();
@@ -109,6 +117,7 @@ void MatchManager::EndLevelWork() {
 }
 
 void MatchManager::StartGame(const LevelData& level) {
+  startedLevel_ = level;
   CreateBoard();
   AddTouchColliders();
   EndLevelWork();

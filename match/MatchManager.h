@@ -59,6 +59,9 @@ class MatchManager : public MatchManagerBase {
   bool StartGame(int stage);
   void StartGame(const LevelData& level);
   void StartGame();
+  // Plays the level in play again from its start: its stage, or the level
+  // record it was started with when it has none (a level file played on its own).
+  bool RestartGame();
   void ChangeMatchState(MatchState state);
   void ChangeStep(ProcessType type);
   ProcessBase* GetStep(ProcessType type) const;
@@ -119,6 +122,8 @@ class MatchManager : public MatchManagerBase {
   virtual void RecolourPass();
 
  private:
+  // The record the level in play started from, for a restart of a level without a stage.
+  std::optional<LevelData> startedLevel_;
   void EndLevelWork();
   void InitSteps();
   void InitFields();

@@ -9,6 +9,9 @@
 
 // The runner lives with the executable; the test builds it in.
 #include "app/Autoplay.cpp"  // reaches the runner's scene helpers too
+#include "engine/Audio.h"
+#include "engine/Prefs.h"
+#include "ingame/PausePop.h"
 
 namespace {
 
@@ -230,3 +233,46 @@ TEST(Autoplay, BoostersInTheLastMovesWhenUnlockedAndInStockOrPaidFor) {
         << "the coin shop never opened";
   }
 }
+
+namespace {
+
+// A level file played on its own (--level FILE): Restart from the pause popup
+// plays the same file again, and a level that cannot start takes the board
+// with it instead of leaving a dead screen.
+TEST(PlayScene, RestartFromPausePlaysTheSameFileAgain) {
+  eng::PlayerPrefs::OpenInMemory();
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  {
+    eng::Engine engine;
+    eng::Input input;
+    const std::string file = FixtureLevels().front();
+    engine.RegisterScene("Level", [file] { BuildPlayScene(file); });
+    engine.LoadSceneNow("Level");
+    auto playing = [] {
+      MatchManager* mm = Current<MatchManager>();
+      return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
+             !mm->IsSwitching && mm->GameField && mm->GameField->activeSelf();
+    };
+    ASSERT_TRUE(engine.StepUntil(playing, 900));
+    MatchManager* mm = Current<MatchManager>();
+    const int moves = mm->CurrentLevelData.moveLimit;
+    mm->CurrentLevelData.moveLimit = moves - 3;  // as if three moves were played
+    auto* pause = Current<DialogManager>()->Open<PausePop>(DialogIds::PausePopup);
+    ASSERT_NE(pause, nullptr);
+    engine.StepFrames(30);
+    {
+      eng::LogCapture log;
+      pause->moveToGameinfo();
+      engine.StepFrames(30);
+      EXPECT_FALSE(log.Contains("refused")) << "the file itself, not a stage 0";
+    }
+    ASSERT_TRUE(engine.StepUntil(playing, 900)) << "the file is played again";
+    EXPECT_EQ(mm->CurrentLevelData.moveLimit, moves);
+    EXPECT_EQ(mm->CurrentLevel, 0);
+    EXPECT_FALSE(mm->StartGame(9999));
+    EXPECT_FALSE(mm->GameField->activeSelf()) << "the board goes with a level that cannot start";
+  }
+  eng::Audio::Shutdown();
+}
+
+}  // namespace

@@ -540,6 +540,7 @@ TEST_F(LevelScreen, NextStartsTheOpenedStageOnceAndTheLastStageOpensNothing) {
   ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
   EXPECT_EQ(SecurityPlayerPrefs::GetInt("CurrentStage", 0), 300);
   EXPECT_FALSE(scene.game->IsClearNewStage);
+  EXPECT_EQ(Data().BestStartData.size(), 300u) << "a digit a stage, none for a stage 301";
   // and next after it starts nothing: there is no stage 301
   const int serial = LevelPopups::levelSerial;
   Shown<GameResultPop>(DialogIds::GameResultPopup)->nextlevelclick();

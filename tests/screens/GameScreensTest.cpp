@@ -35,7 +35,10 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/Url.h"
+#include "core/RecordKeys.h"
 #include "ingame/GameResultPop.h"
+#include "ingame/SpecialStageBonusPop.h"
+#include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
 #include "match/MatchManager.h"
@@ -92,8 +95,9 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   }
 
   // A player's store: fresh, or one who reached the map with `opened`
-  // stages cleared; then the game scene, loaded.
-  void Boot(int opened, const std::string& scene = Scenes::kGame) {
+  // stages cleared (the boosters open and three of each in stock from stage
+  // 12 on; `stars` the best stars, a digit a stage); then the game scene, loaded.
+  void Boot(int opened, const std::string& scene = Scenes::kGame, const std::string& stars = "") {
     Stop();
     eng::Fonts::Reset();  // each way in loads the fonts as a fresh start does
     const std::string prefs = eng::Paths::DataDir() + "/screens-" + Code(lang) + ".json";
@@ -104,6 +108,11 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
       SecurityPlayerPrefs::SetInt("CurrentStage", opened);
       SecurityPlayerPrefs::SetInt(GameManager::IS_ALREADY_REACHED_WORLDMAP, 1);
+      for (int i = 0; i < 3 && opened >= 12; ++i) {
+        SecurityPlayerPrefs::SetBool(RecordKeys::BoosterCover(i), false);
+        SecurityPlayerPrefs::SetInt(RecordKeys::Booster(i), 3);
+      }
+      if (!stars.empty()) SecurityPlayerPrefs::SetString("BestStartData", stars);
     }
     eng::Random::SeedAll(7);
     engine = std::make_unique<eng::Engine>();
@@ -184,6 +193,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     if (TutorialManager* t = Tutorial(); t && t->IsTutorial && g->GetGameState() == GAMESTATE::InGame) {
       l.screens.push_back(t);
       l.boardOwner = t;  // the board shows through its holes
+    }
+    // an aimed booster: the input block over the HUD answers, with the slot raised above it
+    if (UIInGame* hud = Current<UIInGame>();
+        hud && hud->uiBlock && hud->uiBlock->activeInHierarchy() && g->GetGameState() == GAMESTATE::InGame) {
+      l.screens.push_back(hud->uiBlock.get());
+      if (UIInGame_CashItemManager* bar = hud->cashItemManager.get(); bar && bar->Aimed())
+        l.ownedByTop.push_back(bar->Slot(int(bar->selectedCashItem)));
     }
     if (GardenPop* garden = Current<GardenPop>(); garden && GardenPop::IsGardenOpen()) {
       l.screens.push_back(garden);
@@ -400,6 +416,17 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
   Frames(30);
   Look("stage41");
+  // a booster aimed: everything but the board and its slot dims
+  if (UIInGame* hud = Current<UIInGame>()) {
+    UIInGame_CashItemManager* bar = hud->cashItemManager.get();
+    ASSERT_TRUE(bar && bar->Slot(1));
+    bar->Slot(1)->OnClick();
+    EXPECT_TRUE(bar->Aimed());
+    Frames(2);
+    Look("stage41-booster-aimed");
+    bar->Slot(1)->OnClick();
+    Frames(2);
+  }
   // the video reward: the desktop's video, then the reward's popup
   if (UIInGame* hud = Current<UIInGame>(); hud && hud->adButtonObj && hud->adButtonObj->activeInHierarchy()) {
     Tap(hud->adButtonObj.get());
@@ -423,6 +450,36 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return !dm()->m_backDialogList.empty(); }, 900)) << "no popup after the clear";
   Frames(240);
   Look("stage41-end");
+
+  // A special stage's first clear: the chest shows its coins and its air.
+  Boot(29);
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
+  Frames(120);
+  TapStage(30);
+  ASSERT_TRUE(Until([] { return LevelIn(30) && dm()->IsActive(DialogIds::MissionPopup); }, 900));
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+  for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+    FramePort::Get().TutorialSkip();
+    Frames(30);
+  }
+  mm()->GameScore = 100000;
+  mm()->ChangeMatchState(MatchState::GameClear);
+  ASSERT_TRUE(Until([] { return TopPopup<SpecialStageBonusPop>(); }, 900)) << "no special-stage bonus";
+  Frames(150);
+  Look("stage30-special-bonus");
+
+  // Every stage cleared: the map shows the last stage's stars, all open.
+  Boot(300, Scenes::kGame, std::string(299, '3') + "2");
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
+  Frames(240);
+  Look("map-all-cleared");
+  if (LevelSlot* last = Current<LevelManager>()->FindLevel(300)) {
+    EXPECT_TRUE(last->activeInHierarchy());
+    EXPECT_TRUE(last->stars[1]->activeSelf());
+    EXPECT_FALSE(last->stars[2]->activeSelf());
+  } else {
+    ADD_FAILURE() << "stage 300 is not on the map";
+  }
 
   // every popup over a level in play
   Boot(40);
