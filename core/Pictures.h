@@ -5,6 +5,7 @@
 // name through Pic or PicPath, which look it up when compiling: a name the
 // table does not list does not build, so no code asks for a picture the check
 // does not know.
+#include <iterator>
 #include <string_view>
 
 struct PictureEntry {
@@ -123,32 +124,32 @@ inline constexpr PictureEntry kPictures[] = {
 };
 
 namespace pictures_detail {
-consteval const PictureEntry* Find(std::string_view path) {
-  for (const PictureEntry& p : kPictures)
-    if (p.path == path) return &p;
-  return nullptr;
-}
-consteval const PictureEntry* Find(std::string_view atlas, std::string_view sprite) {
-  for (const PictureEntry& p : kPictures)
-    if (p.path.size() == atlas.size() + 1 + sprite.size() && p.path.starts_with(atlas) && p.path[atlas.size()] == '/' &&
-        p.path.ends_with(sprite))
-      return &p;
-  return nullptr;
+// The entry's place in the table, or -1 (by index: a pointer compared here is no
+// constant under the sanitizers).
+consteval int Find(std::string_view atlas, std::string_view sprite) {
+  for (int i = 0; i < int(std::size(kPictures)); ++i) {
+    const std::string_view p = kPictures[i].path;
+    if (p.size() == atlas.size() + 1 + sprite.size() && p.substr(0, atlas.size()) == atlas && p[atlas.size()] == '/' &&
+        p.substr(atlas.size() + 1) == sprite)
+      return i;
+  }
+  return -1;
 }
 // Reached only when compiling a name the table does not list: the call is then no constant.
 inline void NotInThePictureTable() {}
 }  // namespace pictures_detail
 
-// "Atlas/sprite", as listed.
-consteval const char* PicPath(std::string_view path) {
-  const PictureEntry* p = pictures_detail::Find(path);
-  if (!p) pictures_detail::NotInThePictureTable();
-  return p->path.data();
-}
-
 // The sprite's name in its atlas, as listed under "atlas/sprite".
 consteval const char* Pic(std::string_view atlas, std::string_view sprite) {
-  const PictureEntry* p = pictures_detail::Find(atlas, sprite);
-  if (!p) pictures_detail::NotInThePictureTable();
-  return p->path.data() + atlas.size() + 1;
+  const int i = pictures_detail::Find(atlas, sprite);
+  if (i < 0) pictures_detail::NotInThePictureTable();
+  return kPictures[i].path.data() + atlas.size() + 1;
+}
+
+// "Atlas/sprite", as listed.
+consteval const char* PicPath(std::string_view path) {
+  const size_t slash = path.find('/');
+  const int i = slash == std::string_view::npos ? -1 : pictures_detail::Find(path.substr(0, slash), path.substr(slash + 1));
+  if (i < 0) pictures_detail::NotInThePictureTable();
+  return kPictures[i].path.data();
 }
