@@ -216,22 +216,16 @@ void Panel_ConveyerBelt::Init(Board* cell, PanelType kind, int grade, int value,
   SetArrow(false);
   const int in = int(BeltData.Dir_In), out = int(BeltData.Dir_Out);
   isStraight = std::abs(in - out) == 2;
-  if (SpriteRenderer) SpriteRenderer->setFlip(false, false);
-  if (activeSprites.size() > 2) activeSprites[2]->setFlip(false, false);
-  if (isStraight) {
-    ShowSpriteAt(0);
-    setLocalRotation(-90.f * float(in));
-  } else {
-    ShowSpriteAt(1);
-    if ((out + 1) % 4 == in) {
-      setLocalRotation(-90.f * float(in));
-    } else {
-      // turned over: a half turn about x mirrors the picture top to bottom
-      if (SpriteRenderer) SpriteRenderer->setFlip(false, true);
-      if (activeSprites.size() > 2) activeSprites[2]->setFlip(false, true);
-      setLocalRotation(90.f * float(in));
-    }
-  }
+  // A corner whose out side does not come just before its in side is turned
+  // over: the turn about z, then a half turn about x, which mirrors it top to
+  // bottom. Drawn as a mirrored picture under the node's turn, that turn goes
+  // the other way (-90 x in, as for the others), so the track and its arrow
+  // run from the in side to the out side.
+  const bool turnedOver = !isStraight && (out + 1) % 4 != in;
+  if (SpriteRenderer) SpriteRenderer->setFlip(false, turnedOver);
+  if (activeSprites.size() > 2) activeSprites[2]->setFlip(false, turnedOver);
+  ShowSpriteAt(isStraight ? 0 : 1);
+  setLocalRotation(-90.f * float(in));
   PlaceOpenEnd();
 }
 

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ButtonAniManager.h"
 #include "core/DialogManager.h"
 #include "core/FontManager.h"
+#include "core/ObjectControl.h"
 #include "core/PopAni.h"
 #include "core/TextLocalization.h"
 #include "engine/Debug.h"
@@ -160,6 +162,18 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
       l->SetActive(true);
     }
     n = l;
+  } else if (type == "objectControl") {
+    // shows the listed siblings (built before it) one after another
+    auto* o = parent->AddChild<ObjectControl>(name);
+    std::vector<eng::Handle<eng::Node>> list;
+    if (auto names = e.find("list"); names != e.end() && names->is_array())
+      for (const auto& s : *names) {
+        eng::Node* shown = s.is_string() ? parent->FindChild(s.get<std::string>()) : nullptr;
+        if (shown) list.emplace_back(shown);
+        else eng::Debug::LogError("Dialog layout: " + name + " lists " + s.dump() + ", which is no element before it");
+      }
+    o->SetList(std::move(list));
+    n = o;
   } else if (type == "button" || type == "collider") {
     eng::Collider2D* c = type == "button" ? parent->AddChild<eng::UIButton>(name)
                                           : parent->AddChild<eng::Collider2D>(name);
@@ -174,6 +188,8 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
   n->setLocalScale(Vec(e, "scale", eng::Vec3::one()));
   if (auto c = e.find("children"); c != e.end()) BuildChildren(n, *c);
   if (type == "button") FitCaptions(n, Size(e, {100, 100}));
+  if (auto a = e.find("animation"); type == "button" && a != e.end() && a->is_object())
+    ButtonAniManager::Attach(n, a->value("idle", "default") == "special", a->value("display", false), a->value("pop", false));
   if (!e.value("active", true)) n->SetActive(false);
   return n;
 }

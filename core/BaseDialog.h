@@ -56,13 +56,16 @@ class BaseDialog : public eng::UIPanel {
 //   {"class": "OneButtonPopup", "position": [x, y, z], "scale": [x, y, z],
 //    "depth": 0, "popAni": {"type": "Parent_Pop", "length": 0.3},
 //    "children": [element, ...]}
-// and an element {"type": "node"|"panel"|"sprite"|"box"|"label"|"button"|"collider",
+// and an element {"type": "node"|"panel"|"sprite"|"box"|"label"|"button"|"collider"|"objectControl",
 // "name", "position", "scale", "active", "depth", "children", ...} with, by type:
 // sprite "atlas", "sprite", "size", "color", "sliced"; box (a flat shape, no
 // picture) "size", "color", "radius"; label "text", "font",
 // "fontSize", "color", "outline", "outlineColor", "align", "maxWidth", "textIndex"
 // (a text of the text table, shown in the current language); button
-// and collider "size". Colours are "#RRGGBB" or "#RRGGBBAA". Dialog classes
+// and collider "size", and a button "animation": {"idle": "default"|"special",
+// "display": bool, "pop": bool} (ButtonAniManager); objectControl "list", the
+// names of elements before it under the same parent, shown one after another
+// when it is shown. Colours are "#RRGGBB" or "#RRGGBBAA". Dialog classes
 // bind their fields to the elements by name.
 namespace DialogLayout {
 // Adds the elements to `parent`; a malformed element is logged and skipped.

@@ -1,6 +1,11 @@
 #include "core/ButtonAniManager.h"
 
+#include <cmath>
+
 #include "core/GameManager.h"
+#include "engine/Ease.h"
+#include "engine/Math.h"
+#include "engine/UIButton.h"
 
 void ButtonAniManager::AddStandardStates(double displaySeconds, double popSeconds) {
   AddState(kButton, 1.0, true);
@@ -20,6 +25,61 @@ void ButtonAniManager::AddStandardStates(double displaySeconds, double popSecond
     if (e == "ButtonDisplayEnd") ButtonDisplayEnd();
     if (e == "EndButtonPop") EndButtonPop();
   });
+}
+
+ButtonAniManager* ButtonAniManager::Attach(eng::Node* button, bool special, bool display, bool pop) {
+  if (!button) return nullptr;
+  auto* ani = button->AddChild<ButtonAniManager>("ButtonAni");
+  ani->SetActive(false);  // set up, then shown as a fresh start
+  ani->AddStandardStates();
+  ani->default_ani = !special;
+  ani->m_special_ani = special;
+  ani->button_diplay = display;
+  ani->button_pop = pop;
+  const eng::Vec3 scale = button->localScale();
+  const float turn = button->localRotation();
+  eng::Handle<eng::Node> h(button);
+  // small moves: the button breathes, the special one calls for a tap, a press
+  // gives, a showing or a pop-in grows it to its size
+  ani->SetSampler([h, scale, turn](const std::string& state, float t) {
+    eng::Node* b = h.get();
+    if (!b) return;
+    const float wave = std::sin(2 * eng::kPi * (t - std::floor(t)));
+    float k = 1, tilt = 0;
+    if (state == kButton) {
+      k = 1 + 0.02f * wave;
+    } else if (state == kButtonSpecial) {
+      k = 1 + 0.05f * wave;
+      tilt = 3 * std::sin(4 * eng::kPi * (t - std::floor(t)));
+    } else if (state == kButtonPress) {
+      k = 0.92f;
+    } else if (state == kButtonDisplay || state == kButtonPop) {
+      k = eng::EaseEval(eng::Ease::OutBack, std::min(t, 1.f));
+    }
+    b->setLocalScale(scale * k);
+    b->setLocalRotation(turn + tilt);
+  });
+  if (auto* ui = dynamic_cast<eng::UIButton*>(button)) {
+    eng::Handle<ButtonAniManager> self(ani);
+    auto press = ui->onPress, release = ui->onRelease;
+    ui->onPress = [self, press] {
+      if (press) press();
+      if (ButtonAniManager* a = self.get()) a->SetPressAni();
+    };
+    ui->onRelease = [self, release] {
+      if (release) release();
+      if (ButtonAniManager* a = self.get()) a->SetPressAniEnd();
+    };
+  }
+  ani->SetActive(true);
+  return ani;
+}
+
+ButtonAniManager* ButtonAniManager::Of(const eng::Node* button) {
+  if (!button) return nullptr;
+  for (const auto& c : button->children())
+    if (auto* a = dynamic_cast<ButtonAniManager*>(c.get())) return a;
+  return nullptr;
 }
 
 void ButtonAniManager::OnEnable() {

@@ -27,6 +27,13 @@ class ButtonAniManager : public eng::Animator {
   // clips whose ends call ButtonDisplayEnd and EndButtonPop.
   void AddStandardStates(double displaySeconds = 0.5, double popSeconds = 0.4);
 
+  // Animates `button` (its scale and turn): the standard clips, the idle
+  // chosen, the display and pop-in when asked for; a UIButton's press and
+  // release play and end the press.
+  static ButtonAniManager* Attach(eng::Node* button, bool special, bool display, bool pop);
+  // The animation attached to `button`, if any.
+  static ButtonAniManager* Of(const eng::Node* button);
+
   void OnEnable() override;
 
   void Init();

@@ -5,6 +5,13 @@ void ObjectControl::Awake() {
     if (h) h->SetActive(false);
 }
 
+void ObjectControl::SetList(std::vector<eng::Handle<eng::Node>> list) {
+  StopRoutine(reveal_);
+  m_ListObj = std::move(list);
+  Awake();
+  if (activeInHierarchy()) OnEnable();
+}
+
 void ObjectControl::OnEnable() {
   StopRoutine(reveal_);
   reveal_ = StartRoutine(Reveal());

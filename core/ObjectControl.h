@@ -9,6 +9,9 @@ class ObjectControl : public eng::Node {
   std::vector<eng::Handle<eng::Node>> m_ListObj;
   static constexpr double m_DelayTime = 0.1;
 
+  // The list, set after creation (a layout's): hidden, and revealed anew when shown.
+  void SetList(std::vector<eng::Handle<eng::Node>> list);
+
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -124,19 +124,14 @@ inline constexpr PictureEntry kPictures[] = {
 };
 
 namespace pictures_detail {
-// Indices, not pointers: the sanitizer build instruments pointer tests, which
-// then are no constant expressions.
-consteval int Find(std::string_view path) {
-  for (size_t i = 0; i < std::size(kPictures); ++i)
-    if (kPictures[i].path == path) return int(i);
-  return -1;
-}
+// The entry's place in the table, or -1 (by index: a pointer compared here is no
+// constant under the sanitizers).
 consteval int Find(std::string_view atlas, std::string_view sprite) {
-  for (size_t i = 0; i < std::size(kPictures); ++i) {
+  for (int i = 0; i < int(std::size(kPictures)); ++i) {
     const std::string_view p = kPictures[i].path;
-    if (p.size() == atlas.size() + 1 + sprite.size() && p.starts_with(atlas) && p[atlas.size()] == '/' &&
-        p.ends_with(sprite))
-      return int(i);
+    if (p.size() == atlas.size() + 1 + sprite.size() && p.substr(0, atlas.size()) == atlas && p[atlas.size()] == '/' &&
+        p.substr(atlas.size() + 1) == sprite)
+      return i;
   }
   return -1;
 }
@@ -144,16 +139,17 @@ consteval int Find(std::string_view atlas, std::string_view sprite) {
 inline void NotInThePictureTable() {}
 }  // namespace pictures_detail
 
-// "Atlas/sprite", as listed.
-consteval const char* PicPath(std::string_view path) {
-  const int i = pictures_detail::Find(path);
-  if (i < 0) pictures_detail::NotInThePictureTable();
-  return kPictures[i].path.data();
-}
-
 // The sprite's name in its atlas, as listed under "atlas/sprite".
 consteval const char* Pic(std::string_view atlas, std::string_view sprite) {
   const int i = pictures_detail::Find(atlas, sprite);
   if (i < 0) pictures_detail::NotInThePictureTable();
   return kPictures[i].path.data() + atlas.size() + 1;
+}
+
+// "Atlas/sprite", as listed.
+consteval const char* PicPath(std::string_view path) {
+  const size_t slash = path.find('/');
+  const int i = slash == std::string_view::npos ? -1 : pictures_detail::Find(path.substr(0, slash), path.substr(slash + 1));
+  if (i < 0) pictures_detail::NotInThePictureTable();
+  return kPictures[i].path.data();
 }

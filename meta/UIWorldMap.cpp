@@ -1,5 +1,6 @@
 #include "meta/UIWorldMap.h"
 
+#include "core/ButtonAniManager.h"
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/Pictures.h"
@@ -426,6 +427,7 @@ void UIWorldMap::ClickedAddGoldButton() {
   if (!gm || !gm->IsTouch) return;
   PlayEffect("button_click");
   if (DialogManager* dm = Current<DialogManager>()) dm->Open(DialogIds::ShopPopup);
+  if (ButtonAniManager* a = ButtonAniManager::Of(addGoldButton.get())) a->Init();
 }
 
 std::string UIWorldMap::GetAtlas(AtlasNames name) const {

@@ -1,5 +1,6 @@
 #include "services/Game_Center.h"
 
+#include "core/ButtonAniManager.h"
 #include "core/DialogManager.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/TableDataManager.h"
@@ -73,6 +74,7 @@ void Game_Center::OpenOrSignIn(bool leaderboards) {
 }
 
 void Game_Center::logout() {
+  if (ButtonAniManager* a = ButtonAniManager::Of(logoutobj.get())) a->Init();
   if (eng::Node* n = Sign_in.get()) n->SetActive(false);
   if (eng::Node* n = Sign_out.get()) n->SetActive(true);
   if (GPGS_Manager* g = Current<GPGS_Manager>()) {

@@ -124,6 +124,40 @@ TEST_F(Layers, EveryGeneratorTurnsItsHandleOnceForEachPieceItGives) {
   EXPECT_EQ(generators, 9);
 }
 
+// The belt's picture and its moving arrow, drawn from the left side to the
+// right (straight) or to the bottom (a corner), run from the in side to the
+// out side however the belt lies, a turned-over corner included.
+TEST_F(Layers, EveryBeltsArrowRunsFromItsInSideToItsOutSide) {
+  const char* kSides[] = {"Left", "Top", "Right", "Bottom"};
+  const eng::Vec3 kOut[] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}};
+  int k = 0;
+  for (int in = 0; in < 4; ++in)
+    for (int out = 0; out < 4; ++out) {
+      if (in == out) continue;
+      SCOPED_TRACE(std::string(kSides[in]) + " to " + kSides[out]);
+      const std::string record = std::string(R"({"Type": "Mid", "Dir_In": ")") + kSides[in] + R"(", "Dir_Out": ")" +
+                                 kSides[out] + R"(", "MoveIndex": 1})";
+      Board* cell = At(k % 9, k / 9);  // a cell each
+      ++k;
+      auto* belt = dynamic_cast<Panel_ConveyerBelt*>(cell->GenSpecialPanel(PanelType::ConveyerBelt, -1, 0, record));
+      ASSERT_TRUE(belt);
+      belt->SetArrow(true);
+      BoardPicture* arrow = belt->activeSprites[belt->isStraight ? 0 : 2];
+      ASSERT_TRUE(arrow->activeSelf());
+      EXPECT_EQ(arrow->picture(), belt->isStraight ? "Board/belt_arrow" : "Board/belt_arrow_corner");
+      // where the picture's way in and way out land, its mirroring included
+      const float h = MatchDefine::BoardWidth / 2, mirror = arrow->flipY() ? -1.f : 1.f;
+      const eng::Vec3 from = belt->TransformPoint({-h, 0, 0});
+      const eng::Vec3 to = belt->TransformPoint(belt->isStraight ? eng::Vec3{h, 0, 0} : eng::Vec3{0, -h * mirror, 0});
+      const eng::Vec3 mid = cell->GetPosition();
+      EXPECT_NEAR(from.x, mid.x + kOut[in].x * h, 1e-4f);
+      EXPECT_NEAR(from.y, mid.y + kOut[in].y * h, 1e-4f);
+      EXPECT_NEAR(to.x, mid.x + kOut[out].x * h, 1e-4f);
+      EXPECT_NEAR(to.y, mid.y + kOut[out].y * h, 1e-4f);
+      EXPECT_EQ(belt->SpriteRenderer->flipY(), arrow->flipY()) << "the arrow lies as its track does";
+    }
+}
+
 TEST_F(Layers, ARockCandyBreaksOnlyByADirectHitOrAMatchOfItsColour) {
   Board* b = At(4, 4);
   auto* rock = dynamic_cast<Panel_RockCandy*>(b->GenPanel(PanelType::RockCandy, ToInt(ColorType::BLUE), 0, std::nullopt));

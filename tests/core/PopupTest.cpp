@@ -9,15 +9,18 @@
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
+#include "core/ObjectControl.h"
 #include "core/PopAni.h"
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Atlas.h"
 #include "engine/Audio.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "engine/UIButton.h"
 #include "tests/core/ScriptedFrame.h"
 
 using eng::Node;
@@ -287,6 +290,77 @@ TEST_F(PopupTest, AnimatedButtonsPickTheirIdleAndPopInOnShowing) {
     button->SetActive(true);  // a press left over is ended on the next showing
     EXPECT_FALSE(ani->GetBool(ButtonAniManager::kPressParam));
     Node::Destroy(button);
+  }
+}
+
+// A layout's animated button plays its clips on itself and its press on the
+// pointer; a layout's object control shows what it lists one after another.
+TEST_F(PopupTest, LayoutsAnimateTheirButtonsAndRevealTheirLists) {
+  Node* hold = Node::Create<Node>("hold", nullptr);
+  hold->SetActive(false);
+  SetCurrent<GameManager>(hold->AddChild<GameManager>("GameManager"));  // its special-popup flag is read
+  Node* root = Node::Create<Node>("root", nullptr);
+  eng::LogCapture log;
+  DialogLayout::BuildChildren(root, nlohmann::json::parse(R"([
+    {"type": "button", "name": "b", "size": [100, 60], "animation": {"idle": "special", "pop": true}},
+    {"type": "node", "name": "one"}, {"type": "node", "name": "two"},
+    {"type": "objectControl", "name": "reveal", "list": ["one", "two", "three"]}])"));
+  EXPECT_TRUE(log.Contains("lists \"three\", which is no element before it"));
+  auto* b = DialogLayout::Find<eng::UIButton>(root, "b");
+  ButtonAniManager* ani = ButtonAniManager::Of(b);
+  ASSERT_TRUE(ani);
+  EXPECT_EQ(ani->currentState(), ButtonAniManager::kButtonPop);
+  engine_->StepFrames(3);
+  EXPECT_LT(b->localScale().x, 0.9f) << "it pops in";
+  engine_->StepFrames(30);
+  EXPECT_EQ(ani->currentState(), ButtonAniManager::kButtonSpecial) << "then calls for a tap";
+  EXPECT_NEAR(b->localScale().x, 1.f, 0.06f);
+  b->OnPointerPress({});
+  engine_->Step();
+  EXPECT_EQ(ani->currentState(), ButtonAniManager::kButtonPress);
+  EXPECT_FLOAT_EQ(b->localScale().x, 0.92f);
+  b->OnPointerRelease({});
+  EXPECT_FALSE(ani->GetBool(ButtonAniManager::kPressParam));
+
+  Node* one = root->FindChild("one");
+  Node* two = root->FindChild("two");
+  EXPECT_TRUE(one->activeSelf());
+  engine_->StepFrames(6);
+  EXPECT_TRUE(two->activeSelf()) << "0.1 s after the first";
+  root->SetActive(false);
+  root->SetActive(true);
+  EXPECT_TRUE(one->activeSelf());
+  EXPECT_FALSE(two->activeSelf()) << "shown again, it reveals again";
+  Node::Destroy(root);
+  Node::Destroy(hold);
+  SetCurrent<GameManager>(nullptr);
+}
+
+// Where the shipped screens animate their buttons and reveal their lists.
+TEST_F(PopupTest, TheShippedScreensAttachTheirAnimationsAndReveals) {
+  struct Case {
+    const char* layout;
+    const char* button;
+    bool special, pop;
+  } cases[] = {{"WorldMap", "addGoldButton", true, false},     {"WorldMap", "adButton", true, false},
+               {"GameCenterPopup", "logoutobj", false, false}, {"GameResultPopup", "nextlevel", false, true},
+               {"GameContinuePopup", "continueButton", true, true}, {"GameOverPopup", "replayButton", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + "/" + c.button);
+    auto tpl = DialogManager::LoadTemplate(c.layout);
+    ASSERT_TRUE(tpl);
+    Node* root = Node::Create<Node>("root", nullptr);
+    DialogLayout::BuildChildren(root, (*tpl)["children"]);
+    ButtonAniManager* ani = ButtonAniManager::Of(root->FindDescendant(c.button));
+    ASSERT_TRUE(ani);
+    EXPECT_EQ(ani->special_ani(), c.special);
+    EXPECT_EQ(ani->button_pop, c.pop);
+    if (std::string(c.layout) == "GameOverPopup") {
+      auto* reveal = dynamic_cast<ObjectControl*>(root->FindDescendant("buttonsOneByOne"));
+      ASSERT_TRUE(reveal);
+      EXPECT_EQ(reveal->m_ListObj.size(), 2u);
+    }
+    Node::Destroy(root);
   }
 }
 

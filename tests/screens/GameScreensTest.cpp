@@ -15,6 +15,7 @@
 
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
+#include "board/PanelKinds.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/Language.h"
@@ -72,6 +73,8 @@ std::string Code(Language l) { return std::string(DeviceCode(l)); }
 
 // The scene of one level played on its own (--level).
 constexpr const char* kLevelScene = "Level";
+// A level of the board's own pictures (tests/levels/screens/board-pictures.json).
+constexpr const char* kBoardPicturesScene = "BoardPictures";
 
 class GameScreens : public ::testing::TestWithParam<Language> {
  protected:
@@ -124,6 +127,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     Scenes::Register(*engine);
     EditorScene::Register(*engine);
     engine->RegisterScene(kLevelScene, [] { BuildPlayScene("41"); });
+    engine->RegisterScene(kBoardPicturesScene,
+                          [] { BuildPlayScene(PRALINOR_TEST_DIR "/levels/screens/board-pictures.json"); });
     engine->LoadSceneNow(scene);
     if (scene == Scenes::kGame) {
       ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() != GAMESTATE::Main; }, 900))
@@ -361,6 +366,23 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
   Frames(120);
   Look("level-41");
+
+  // The pictures the board adds as it plays: the gravity arrows' wave, the
+  // generators' handles, a candy tree's candies, a belt's arrows and open ends.
+  if (lang == Language::EN) {
+    Boot(-1, kBoardPicturesScene);
+    ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
+    Frames(60);
+    for (Panel_CandyTree* tree : eng::Node::FindObjectsOfType<Panel_CandyTree>())
+      for (int hit = 0; hit < 3; ++hit) {
+        tree->Explode(nullptr, [](bool, Panel*) {});
+        Frames(50);
+      }
+    mm()->ChangeStep(ProcessType::ConveyerBelt);  // halfway through a belt move
+    mm()->ShowGravity();
+    Frames(18);
+    Look("board-pictures");
+  }
 
   // A fresh player goes straight into stage 1 and its tutorial.
   Boot(-1);
