@@ -4,7 +4,7 @@
 #include <malloc.h>
 #endif
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/Autoplay.h"
@@ -32,6 +32,13 @@
 
 namespace {
 GameManager* GM() { return Current<GameManager>(); }
+
+// The processor time of this thread: what the frames cost, whatever else runs on the machine.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // `services` none: the desktop's, made when the scene is first built (after
 // the command line has named the data folder).
@@ -205,11 +212,11 @@ class Runner {
           }
         }
       }
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = ThreadSeconds();
       LevelOutcome o = PlayStartedLevel(*engine_, Current<MatchManager>(), std::to_string(stage), bot_, play_, next > 0);
       if (opt_.levelFrames) {
         opt_.levelFrames->frames += o.frames;
-        opt_.levelFrames->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        opt_.levelFrames->seconds += ThreadSeconds() - t0;
       }
       boosters += o.boosters;
       packs += o.packsBought;

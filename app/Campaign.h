@@ -13,7 +13,8 @@ struct CampaignOptions {
   int attempts = 30;              // tries of one stage before the campaign gives up on it
   int waitFrames = 60 * 30;       // frames the map or a screen change may take
   // For measuring: stages already cleared are played again from the map, not
-  // skipped, and the frames of the levels themselves are counted and timed.
+  // skipped, and the frames of the levels themselves are counted and timed
+  // (processor time of the game's thread).
   bool replayCleared = false;
   struct LevelFrames {
     int64_t frames = 0;

@@ -85,15 +85,16 @@ std::optional<std::string> TimeManager::UpdateTimes(int64_t deadline, int kind) 
   if (left > 0) return GetStringTimeFromSecond(left / ClockTicks::kPerSecond);
 
   if (kind == kCoolTime) {
+    // a deadline that went is cleared once: not enciphered and stored again every second
     if (IsReadyAds(RewardVideoPlace::WorldMap_TopRight)) {
       if (worldMapOwner_ && worldMap_.PlayAdButtonIdle) worldMap_.PlayAdButtonIdle();
+      if (WorldMapTopRightAdRemainTime != 0) SecurityPlayerPrefs::SetLong(kWorldMapAdKey, 0);
       WorldMapTopRightAdRemainTime = 0;
-      SecurityPlayerPrefs::SetLong(kWorldMapAdKey, 0);
     }
     if (IsReadyAds(RewardVideoPlace::GameShop)) {
       if (shopOwner_ && shop_.freecoindisplay) shop_.freecoindisplay();
+      if (ShopAdRemainTime != 0) SecurityPlayerPrefs::SetLong(kShopAdKey, 0);
       ShopAdRemainTime = 0;
-      SecurityPlayerPrefs::SetLong(kShopAdKey, 0);
     }
   } else if (kind == kMission) {
     IsMission = false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -42,6 +43,8 @@ struct Deferred {
   std::mutex lock;
   std::vector<std::pair<LogLevel, std::string>> lines;
   std::thread::id owner = std::this_thread::get_id();
+  // set with a line added, so a frame with none waiting takes no lock
+  std::atomic<bool> waiting{false};
 };
 Deferred& deferred() {
   static Deferred* d = new Deferred;
@@ -61,10 +64,12 @@ const char* Prefix(LogLevel l) {
 
 void Debug::FlushOtherThreads() {
   Deferred& d = deferred();
+  if (!d.waiting.load(std::memory_order_acquire)) return;
   std::vector<std::pair<LogLevel, std::string>> lines;
   {
     std::lock_guard<std::mutex> g(d.lock);
     lines.swap(d.lines);
+    d.waiting.store(false, std::memory_order_relaxed);
   }
   for (auto& [level, text] : lines) Write(level, text);
 }
@@ -74,6 +79,7 @@ void Debug::Write(LogLevel level, std::string_view message) {
   if (std::this_thread::get_id() != d.owner) {
     std::lock_guard<std::mutex> g(d.lock);
     d.lines.emplace_back(level, std::string(message));
+    d.waiting.store(true, std::memory_order_release);
     return;
   }
   Sink& s = sink();

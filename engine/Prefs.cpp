@@ -1,6 +1,7 @@
 #include "engine/Prefs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -227,8 +228,12 @@ namespace {
 // A string as JSON writes it: most of the store's are hex and Base64, with
 // nothing to escape or mend.
 std::string Quoted(const std::string& v) {
-  const bool plain =
-      std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  static const auto kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[size_t(c)] = c != '"' && c != '\\';
+    return t;
+  }();
+  const bool plain = std::all_of(v.begin(), v.end(), [](char c) { return kPlain[uint8_t(c)]; });
   if (!plain) return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string out;
   out.reserve(v.size() + 2);

@@ -90,6 +90,9 @@ class TweenCore {
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
   size_t afterIdx = 0;
+  // The tween items that run over the whole gap from stop k-1 to stop k, in
+  // item order: spanItems[spanFirst[k] .. spanFirst[k + 1]). Made with the stops.
+  std::vector<uint32_t, KeptBlocks<uint32_t>> spanFirst, spanItems;
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
@@ -447,6 +450,16 @@ class TweenCore {
         afterIdx = size_t(next - stops.begin());
       }
       if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
+      if (!crosses && fwd) {
+        // inside one gap: only the tweens running over all of it move, and no callback is passed
+        const size_t k = size_t(next - stops.begin());
+        for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
+          Item& it = items[spanItems[i]];
+          it.tween->Goto(std::clamp<Ticks>(b - it.at, 0, it.len));
+          if (Stopped()) return false;
+        }
+        return true;
+      }
     }
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
@@ -497,6 +510,16 @@ class TweenCore {
       if (!it.tween) continue;
       for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
     }
+    spanFirst.assign(stops.size() + 1, 0);
+    spanItems.clear();
+    for (size_t k = 1; k < stops.size(); ++k) {
+      spanFirst[k] = uint32_t(spanItems.size());
+      for (size_t j = 0; j < items.size(); ++j) {
+        const Item& it = items[j];
+        if (it.tween && it.at <= stops[k - 1].at && it.at + it.len >= stops[k].at) spanItems.push_back(uint32_t(j));
+      }
+    }
+    spanFirst[stops.size()] = uint32_t(spanItems.size());
     afterAt = std::numeric_limits<Ticks>::min();
     stopsStale = false;
   }

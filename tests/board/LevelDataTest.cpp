@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "board/LevelData.h"
 #include "engine/Debug.h"
@@ -202,6 +204,49 @@ TEST(ConveyerBeltData, ReadsItsRecordFromText) {
   std::string err;
   EXPECT_FALSE(ConveyerBeltData::FromJson(R"({"Type":"Side"})", &err));
   EXPECT_NE(err.find("Type"), std::string::npos);
+}
+
+// A stage read again is not parsed again, but a file changed under it (the
+// editor's save) reads as it is now, and a refused one is refused each time.
+TEST(LevelData, AStageReadAgainIsWhatItsFileHoldsNow) {
+  namespace fs = std::filesystem;
+  std::string t = (fs::temp_directory_path() / "pralinor-levels-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(t.data()));
+  const fs::path root = t;
+  struct Root {
+    std::string was;
+    fs::path dir;
+    ~Root() {
+      eng::Resources::SetRoot(was);
+      fs::remove_all(dir);
+    }
+  } keep{eng::Resources::Root(), root};
+  fs::create_directories(root / "Data" / "LevelDatas");
+  // stage 1's file with its move limit changed
+  const std::optional<std::string> shipped = eng::Resources::LoadText(StagePath(1));
+  ASSERT_TRUE(shipped && LoadStage(1));  // the checker's tables too, from the shipped resources
+  const size_t at = shipped->find("\"moveLimit\":20");
+  ASSERT_NE(at, std::string::npos);
+  auto write = [&](const std::string& limit) {
+    std::string text = *shipped;
+    text.replace(at, std::string("\"moveLimit\":20").size(), "\"moveLimit\":" + limit);
+    std::ofstream(root / "Data" / "LevelDatas" / "7.txt") << text;
+  };
+  eng::Resources::SetRoot(root.string());
+  write("12");
+  auto first = LoadStage(7);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->moveLimit, 12);
+  first->moveLimit = 3;  // a copy: what a level start changes stays with it
+  EXPECT_EQ(LoadStage(7)->moveLimit, 12);
+  write("30");
+  EXPECT_EQ(LoadStage(7)->moveLimit, 30);
+  write("\"many\"");
+  for (int i = 0; i < 2; ++i) {
+    eng::LogCapture log;
+    EXPECT_FALSE(LoadStage(7));
+    EXPECT_TRUE(log.Contains("Level 7 refused"));
+  }
 }
 
 TEST(LevelData, AStageWithoutAResourceIsRefusedWithALogLine) {

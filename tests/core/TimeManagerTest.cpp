@@ -275,6 +275,23 @@ TEST_F(TimeManagerFixture, PassedCoolDownWaitsForAVideoThenResetsBothPlaces) {
   EXPECT_EQ(labels.shopIdle, 0);
   EXPECT_EQ(labels.shopFree.back(), "00:02");
   EXPECT_EQ(tm()->ShopAdRemainTime, now + 2 * S);
+
+  // Once both are reset, the seconds after store nothing more.
+  Second();
+  Second();
+  EXPECT_EQ(SecurityPlayerPrefs::GetLong("ShopAdRemainTime", -1), 0);
+  struct Sets : SecurityPlayerPrefs::Listener {
+    std::vector<std::string> keys;
+    void OnSet(const std::string& key) override { keys.push_back(key); }
+    void OnSave() override {}
+  } sets;
+  SecurityPlayerPrefs::SetListener(&sets);
+  const int idle = labels.topRightIdle;
+  Second();
+  Second();
+  SecurityPlayerPrefs::SetListener(nullptr);
+  EXPECT_GT(labels.topRightIdle, idle);  // the button is still told
+  EXPECT_EQ(sets.keys, std::vector<std::string>{});
 }
 
 TEST_F(TimeManagerFixture, CountDownRunsOnceASecondOfGameTime) {
