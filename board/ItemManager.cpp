@@ -7,6 +7,7 @@
 #include "board/MatchManagerBase.h"
 #include "board/PanelKinds.h"
 #include "board/Templates.h"
+#include "core/DataManager.h"
 #include "core/ObjectPool.h"
 #include "engine/Debug.h"
 

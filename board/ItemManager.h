@@ -9,7 +9,7 @@
 
 #include "core/Current.h"
 #include "board/BoardTypes.h"
-#include "core/DataManager.h"
+#include "core/OutcomeData.h"
 #include "engine/Node.h"
 
 class Board;

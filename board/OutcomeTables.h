@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/BoardTypes.h"
-#include "core/DataManager.h"
+#include "core/OutcomeData.h"
 
 class Board;
 namespace eng {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/NoticePop.h"
@@ -49,6 +51,10 @@ void PlayPopupSound() { if (SoundManager* sm = Current<SoundManager>()) sm->Play
 
 void DialogManager::RegisterClass(const std::string& className, Factory factory) {
   Classes()[className] = std::move(factory);
+}
+
+std::string DialogManager::ClassOf(const nlohmann::json& tpl) {
+  return tpl.value("class", "Dialog");
 }
 
 void DialogManager::RegisterTemplate(const std::string& name, nlohmann::json tpl) { Templates()[name] = std::move(tpl); }

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/Current.h"
 #include "core/BackBaseDialog.h"
@@ -39,11 +39,13 @@ class DialogManager : public eng::Node {
   static void RegisterClass(const std::string& className, Factory factory);
   // The factory of a dialog class laid out from its template and bound by its BindLayout.
   template <class T> static eng::Node* MakeDialog(eng::Node* parent, const nlohmann::json& tpl) {
-    T* d = eng::Node::Create<T>(tpl.value("class", "Dialog"), parent);
+    T* d = eng::Node::Create<T>(ClassOf(tpl), parent);
     DialogLayout::Build(d, tpl);
     d->BindLayout();
     return d;
   }
+  // The class a template names ("Dialog" when it names none).
+  static std::string ClassOf(const nlohmann::json& tpl);
   // A template held in memory, used before the file "UI/<name>".
   static void RegisterTemplate(const std::string& name, nlohmann::json tpl);
   static void ClearRegisteredTemplates();

@@ -35,10 +35,12 @@ namespace {
 
 // An integer of the record: out of range is refused as a wrong type is,
 // never wrapped into another value.
-int WholeInt(const nlohmann::json& v, const std::string& name) {
-  if (!v.is_number_integer()) throw std::invalid_argument(name + " is not an integer");
+// `index` names the entry of a list; the name is made only for an error.
+int WholeInt(const nlohmann::json& v, const char* name, std::optional<size_t> index = std::nullopt) {
+  auto where = [&] { return index ? eng::Debug::Str(name, "[", *index, "]") : std::string(name); };
+  if (!v.is_number_integer()) throw std::invalid_argument(where() + " is not an integer");
   auto n = eng::JsonWhole<int>(v);
-  if (!n) throw std::invalid_argument(name + " is out of range: " + v.dump());
+  if (!n) throw std::invalid_argument(where() + " is out of range: " + v.dump());
   return *n;
 }
 
@@ -53,7 +55,7 @@ template <class T> void ReadField(const nlohmann::json& j, const char* name, T& 
   } else if constexpr (std::is_same_v<T, std::vector<int>>) {
     if (!it->is_array()) throw std::invalid_argument(std::string(name) + " is not a list");
     std::vector<int> list;
-    for (size_t i = 0; i < it->size(); ++i) list.push_back(WholeInt((*it)[i], name + ("[" + std::to_string(i) + "]")));
+    for (size_t i = 0; i < it->size(); ++i) list.push_back(WholeInt((*it)[i], name, i));
     out = std::move(list);
   } else {
     out = it->get<T>();

@@ -1,5 +1,7 @@
 #include "meta/DailyGiftPop.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"

@@ -6,7 +6,7 @@
 #include <cereal/archives/portable_binary.hpp>
 
 #include "core/ClockTicks.h"
-#include "core/FileHelpers.h"
+#include "core/BinaryRecord.h"
 #include "engine/Debug.h"
 
 namespace Garden {

@@ -1,5 +1,7 @@
 #include "meta/ShopPop.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/PlayerRecord.h"

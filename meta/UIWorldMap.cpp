@@ -1,5 +1,7 @@
 #include "meta/UIWorldMap.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/ButtonAniManager.h"
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"

@@ -15,6 +15,7 @@
 #include "board/Panel.h"
 #include "board/PanelManager.h"
 #include "core/ObjectPool.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Random.h"
 

@@ -3,6 +3,7 @@
 #include "BoardTestSupport.h"
 #include "board/OutcomeTables.h"
 #include "board/PanelKinds.h"
+#include "core/DataManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "core/DataManager.h"
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
+#include "core/BinaryRecord.h"
 #include "core/WorldData.h"
 #include "engine/Debug.h"
 #include "engine/Prefs.h"

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/PopAni.h"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/ButtonAniManager.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"

@@ -15,7 +15,7 @@
 
 #include "FuzzTargets.h"
 #include "core/ClockTicks.h"
-#include "core/FileHelpers.h"
+#include "core/BinaryRecord.h"
 #include "core/FramePort.h"
 #include "core/GameData.h"
 #include "core/NetworkTime.h"

@@ -18,6 +18,7 @@
 #include "core/ObjectPool.h"
 #include "core/SoundManager.h"
 #include "engine/Audio.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Random.h"

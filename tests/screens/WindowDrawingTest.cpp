@@ -29,6 +29,7 @@
 #include "engine/Random.h"
 #include "engine/Redraw.h"
 #include "engine/Render.h"
+#include "engine/Resources.h"
 #include "engine/Url.h"
 #include "ingame/InGameScene.h"
 #include "match/MatchManager.h"

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "ServicesTestSupport.h"
 #include "core/ClockTicks.h"
 #include "core/Pralinor_DateTimeManager.h"

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "ServicesTestSupport.h"
 #include "core/ClockTicks.h"
 #include "core/DialogManager.h"
