@@ -40,9 +40,15 @@ void GPGS_Manager::LoadIdentifiers() {
     if (achievementIds[l].empty())  // the desktop service takes any names
       for (int s = 1; s <= kLadderSteps[l]; ++s) achievementIds[l].push_back(std::string(kLadderNames[l]) + "_" + std::to_string(s));
   }
+  leaderboardIds = LeaderboardIds();
+}
+
+std::array<std::string, 3> LeaderboardIds() {
   const std::vector<std::string> boards = Split(eng::Settings::GetString("gameService.leaderboardIds"), ',');
   const char* defaults[3] = {"best_score", "stage_reached", "total_stars"};
-  for (size_t b = 0; b < 3; ++b) leaderboardIds[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
+  std::array<std::string, 3> ids;
+  for (size_t b = 0; b < 3; ++b) ids[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
+  return ids;
 }
 
 void GPGS_Manager::Awake() { SetCurrent<GPGS_Manager>(this); }

@@ -455,6 +455,38 @@ TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {
   }
 }
 
+// A frame that never ends (a runaway draw) does not hold a quit signal off:
+// the run ends within a second of it.
+TEST_F(PrefsTest, ASignalEndsAStuckRunWithinASecond) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    InstallQuitSignals();
+    if (write(ready[1], "s", 1) != 1) _exit(1);
+    for (;;) pause();  // no frame ever ends
+  }
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "still running 3 s after SIGTERM";
+  }
+  EXPECT_LT(took, std::chrono::milliseconds(kQuitGraceMs + 300));
+  EXPECT_TRUE(WIFEXITED(status));
+}
+
 // ---- settings ---------------------------------------------------------------
 
 class SettingsTest : public ::testing::Test {
