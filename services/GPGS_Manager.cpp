@@ -14,6 +14,7 @@
 #include "core/ServiceScreens.h"
 #include "core/TableDataManager.h"
 #include "engine/Debug.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "services/FirebaseManager.h"
 #include "services/Game_Center.h"
@@ -228,6 +229,13 @@ void GPGS_Manager::Notice(int textIndex, const char* code) {
 void GPGS_Manager::OpenSavedGame(const std::string& name, SaveGameType op, bool signInAllowed,
                                  IndicatorType indicator) {
   if (!sdk || op == SaveGameType::None) return;
+  if (op == SaveGameType::Save && eng::PlayerPrefs::WritesHeld()) {
+    // a test play from the editor runs over the player's store: what it
+    // earned reaches no save, the cloud's included
+    Debug::LogWarning("cloud save refused: the store holds a test play's progress");
+    Notice(193, "1013");
+    return;
+  }
   if (busy_) {
     Debug::LogWarning("a cloud save is already under way");
     return;

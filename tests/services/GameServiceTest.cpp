@@ -168,6 +168,7 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     std::string bytes;
     int text;
     const char* code;
+    bool editorPlay = false;  // the store holds a test play from the editor
   };
   const Case cases[] = {
       {"open to save", Op::Save, true, false, false, "", 193, "1011"},
@@ -179,6 +180,7 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
       {"wrong form", Op::Load, false, false, false, R"({"MyGold":"lots"})", 196, "1022"},
       {"too large", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(300000, '3') + "\"}", 196, "1022"},
       {"stages past the last", Op::Load, false, false, false, R"({"OpenedLevel":5000})", 196, "1022"},
+      {"an editor's test play", Op::Save, false, false, false, "", 193, "1013", true},
   };
   SignIn();
   for (const Case& c : cases) {
@@ -190,12 +192,17 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     if (!c.bytes.empty()) service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"}, c.bytes};
     SPP::SetInt("MyGold", 77);
     gpgs->Record().MyGold = 77;
+    if (c.editorPlay) eng::PlayerPrefs::HoldWrites();
     gpgs->OpenSavedGame(GPGS_Manager::kSaveName, c.op, true, IndicatorType::Circle);
     Frames(10);
     EXPECT_FALSE(gpgs->busy());
     EXPECT_EQ(TakeNotice(), Text(c.text) + c.code);
     EXPECT_EQ(gpgs->Record().MyGold, 77);
     EXPECT_EQ(SPP::GetInt("MyGold"), 77);
+    if (c.editorPlay) {
+      EXPECT_TRUE(service->saves.empty()) << "the test play's progress reached the cloud";
+      eng::PlayerPrefs::OpenInMemory();
+    }
   }
 }
 
