@@ -126,7 +126,7 @@ void DesktopGameServiceSdk::Authenticate(std::function<void(bool, std::string)> 
 
 bool DesktopGameServiceSdk::Keep(const std::string& file, const std::string& key, double value, bool higherOnly) {
   if (!signedIn_) return false;
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  nlohmann::json j = nlohmann::json::object();
   for (const auto& [name, v] : ReadEntries(dir_ + "/" + file)) j[name] = v;
   if (!higherOnly || !j.contains(key) || j[key].get<double>() < value) j[key] = value;
   return eng::WriteFileAtomic(dir_ + "/" + file, j.dump(2));
@@ -140,7 +140,7 @@ std::optional<DesktopGameServiceSdk::Entries> DesktopGameServiceSdk::ParseEntrie
   };
   if (text.size() > kMaxFileBytes) return refuse("is too large");
   if (!eng::JsonDepthWithin(text, kMaxDepth)) return refuse("nests too deep");
-  const auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto j = nlohmann::json::parse(text, nullptr, false);  // a map: an ordered one is quadratic in its keys
   if (!j.is_object()) return refuse("is not a JSON object");
   Entries out;
   int skipped = 0;

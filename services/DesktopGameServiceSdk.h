@@ -30,8 +30,8 @@ class DesktopGameServiceSdk : public GameServiceSdk {
   // a log line naming it.
   static constexpr size_t kMaxFileBytes = 1u << 20;
   static constexpr int kMaxDepth = 8;
-  // leaderboards.json and achievements.json: names and numbers, in the file's
-  // order. An entry that is not a number under a short printable name is
+  // leaderboards.json and achievements.json: names and numbers, by name
+  // (sorted). An entry that is not a number under a short printable name is
   // skipped (the count logged); nullopt, logged, for a file that is not a JSON
   // object within the bounds.
   using Entries = std::vector<std::pair<std::string, double>>;

@@ -36,7 +36,7 @@ int CloudLists(const uint8_t* data, size_t size) {
     if (std::count(shown.begin(), shown.end(), '\n') > DesktopGameServiceSdk::kRowsShown + 1)
       Broken("the list panel holds more than a screenful of rows");
     // what the service writes back reads back the same
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    nlohmann::json j = nlohmann::json::object();
     for (const auto& [name, value] : *entries) j[name] = value;
     auto back = DesktopGameServiceSdk::ParseEntries(j.dump(2), file);
     DesktopGameServiceSdk::Entries once;
