@@ -14,6 +14,7 @@
 #include "board/LevelData.h"
 #include "board/PanelManager.h"
 #include "core/DialogManager.h"
+#include "core/NoticePop.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/ObjectPool.h"
@@ -282,6 +283,21 @@ template <class T> T* Shown(DialogIds id) {
   return d && d->activeSelf() && !d->closePending() ? d : nullptr;
 }
 
+}  // namespace
+
+bool CloseNotice() {
+  static int shownFor = 0;
+  auto* p = Shown<NoticePop>(DialogIds::NoticePopup);
+  if (!p) {
+    shownFor = 0;
+    return false;
+  }
+  if (++shownFor % 20 == 0) Tap(p, "button");  // a moment to read it, and again while a tap is refused
+  return true;
+}
+
+namespace {
+
 // The result in either layout (with a native ad or without).
 GameResultPop* ShownResult() {
   auto* p = Shown<GameResultPop>(DialogIds::GameResultPopup);
@@ -296,6 +312,7 @@ struct PopupPlayer {
   bool wantNext = false;
   bool tappedNext = false;
   void Frame(LevelOutcome& o, const AutoplayOptions& opt) {
+    if (CloseNotice()) return;
     if (++waited < opt.thinkFrames * 10) return;
     if (auto* p = Shown<MissionPop>(DialogIds::MissionPopup)) {
       if (Tap(p, "banner")) waited = 0;

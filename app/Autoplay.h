@@ -82,6 +82,9 @@ LevelOutcome PlayStartedLevel(eng::Engine& engine, MatchManager* mm, const std::
 
 // The line printed for one level.
 std::string FormatOutcome(const LevelOutcome& o);
+// A notice in front (the store cannot be written) is read and closed by its
+// OK, as a player would; true while one is shown.
+bool CloseNotice();
 // " (N packs bought)" after a booster count, or nothing for none.
 std::string PacksBought(int packs);
 

@@ -107,7 +107,7 @@ class Runner {
   }
 
   bool Wait(const std::function<bool()>& pred, const char* what) {
-    if (engine_->StepUntil(pred, opt_.waitFrames)) return true;
+    if (engine_->StepUntil([&pred] { return !CloseNotice() && pred(); }, opt_.waitFrames)) return true;
     std::fprintf(out_, "campaign: WATCHDOG: %s did not happen within %d frames\n", what, opt_.waitFrames);
     return false;
   }

@@ -133,6 +133,16 @@ int main(int argc, char** argv) {
                  eng::Resources::Root().c_str());
     return 2;
   }
+  // One copy of the game a data folder: a second one would overwrite the
+  // first one's progress with its own.
+  const bool botOnly = !opt.autoplay.empty() && opt.campaign.empty();  // keeps nothing
+  if (std::string why; !botOnly && !eng::Paths::LockDataDir(&why)) {
+    const std::string line = "pralinor: " + why + "; close it first, or pass another --data-dir";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (!opt.headless && opt.campaign.empty())
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Pralinor", line.c_str(), nullptr);
+    return 4;
+  }
   const std::string logFile = eng::Paths::LogFile();
   if (!logFile.empty()) eng::MakePrivateDirs(std::filesystem::path(logFile).parent_path().string());
   eng::Debug::OpenLogFile(logFile);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,28 @@ const std::string& Paths::DataDir() {
   if (d.empty()) return d;
   MakePrivateDirs(d);
   return d;
+}
+
+bool Paths::LockDataDir(std::string* why) {
+  const std::string& dir = DataDir();
+  if (dir.empty()) return false;
+  const std::string path = dir + "/pralinor.lock";
+  // kept open for the rest of the run: the lock goes with the process
+  static int held = -1;
+  if (held >= 0) return true;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    if (why) *why = Debug::Str(path, ": ", std::strerror(errno));
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (why) *why = errno == EWOULDBLOCK ? Debug::Str("another copy of the game is using ", dir)
+                                         : Debug::Str(path, ": ", std::strerror(errno));
+    ::close(fd);
+    return false;
+  }
+  held = fd;
+  return true;
 }
 
 std::string Paths::ConfigDir() {

@@ -252,9 +252,11 @@ eng::Routine DailyGiftPop::ConfirmRoutine() {
 void DailyGiftPop::ShowRewardAnim(bool isAdReward) {
   GameManager* gm = GM();
   if (!gm || !gm->IsNewDailyGift) return;
-  DailyGift::GetDailyGift(isAdReward, NewGiftIdx);
+  // the day marked taken before the gift is granted: the grant's write
+  // carries both, so a kill never leaves the gift to be taken twice
   gm->GameData().DailyGiftTimes.push_back(ClockTicks::Now());
   gm->GameData().SaveDailyGiftTimes();
+  DailyGift::GetDailyGift(isAdReward, NewGiftIdx);
   SecurityPlayerPrefs::Save();
   SetSlots();
 }

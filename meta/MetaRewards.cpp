@@ -49,13 +49,15 @@ bool PayFreeReward(int64_t& deadline, const char* deadlineKey, const std::functi
   if (!row || !gm) return false;
   const WorldMapAdRewardData r = *row;
   deadline = ClockTicks::AddSeconds(ClockTicks::Now(), r.cooltime);
+  // the cool-down and the next row first: the grant's write then carries the
+  // whole reward, and a kill never leaves the coins without their cool-down
+  SecurityPlayerPrefs::SetLong(deadlineKey, deadline);
+  gm->SetRewardIndexToNext();
   if (r.type == 1) {
     if (AddBoosters(r.kind - 1, r.reward) && showBooster) showBooster(BoosterSprite(r.kind));
   } else if (r.type == 0) {
     if (grantCoins) grantCoins(r.reward);
   }
-  SecurityPlayerPrefs::SetLong(deadlineKey, deadline);
-  gm->SetRewardIndexToNext();
   SecurityPlayerPrefs::Save();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "services/DesktopGameServiceSdk.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -8,6 +10,7 @@
 #include "core/ClockTicks.h"
 #include "engine/Debug.h"
 #include "engine/JsonNumber.h"
+#include "engine/Label.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "services/ServiceLoop.h"
@@ -41,11 +44,45 @@ void RunRequest(const char* what, const Done& done, const Body& body, Fail... fa
   }
 }
 
-nlohmann::json ReadJson(const std::string& path) {
+// A file of the cloud folder, refused (logged) past the folder's size limit.
+std::optional<std::string> ReadCloudFile(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size > DesktopGameServiceSdk::kMaxFileBytes) {
+    eng::Debug::LogError(eng::Debug::Str("game service: ", path, " is larger than ",
+                                         DesktopGameServiceSdk::kMaxFileBytes, " bytes; it is not read"));
+    return std::nullopt;
+  }
   auto text = eng::ReadFile(path);
-  if (!text) return nlohmann::json::object();
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  return j.is_object() ? j : nlohmann::json::object();
+  if (text && text->size() > DesktopGameServiceSdk::kMaxFileBytes) {  // grown since
+    eng::Debug::LogError(eng::Debug::Str("game service: ", path, " is too large; it is not read"));
+    return std::nullopt;
+  }
+  return text;
+}
+
+// A copy's bytes (the cloud payload, JSON), refused past the depth limit too.
+std::optional<std::string> ReadSaveBytes(const std::string& path) {
+  auto bytes = ReadCloudFile(path);
+  if (bytes && !eng::JsonDepthWithin(*bytes, DesktopGameServiceSdk::kMaxDepth)) {
+    eng::Debug::LogError(eng::Debug::Str("game service: ", path, " nests too deep; it is not read"));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// A list file's entries; none for a missing or refused file.
+DesktopGameServiceSdk::Entries ReadEntries(const std::string& path) {
+  auto text = ReadCloudFile(path);
+  if (!text) return {};
+  return DesktopGameServiceSdk::ParseEntries(*text, path).value_or(DesktopGameServiceSdk::Entries{});
+}
+
+bool PrintableName(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
 }
 
 std::string NewPlayerId() {
@@ -72,7 +109,7 @@ std::string DesktopGameServiceSdk::DefaultCloudDir() {
 std::string DesktopGameServiceSdk::UserId() const {
   if (!signedIn_) return "";
   const std::string path = dir_ + "/player_id";
-  if (auto id = eng::ReadFile(path); id && !id->empty()) return *id;
+  if (auto id = ReadCloudFile(path); id && !id->empty() && id->size() <= 64) return *id;
   std::string id = NewPlayerId();
   eng::WriteFileAtomic(path, id);
   return id;
@@ -89,9 +126,51 @@ void DesktopGameServiceSdk::Authenticate(std::function<void(bool, std::string)> 
 
 bool DesktopGameServiceSdk::Keep(const std::string& file, const std::string& key, double value, bool higherOnly) {
   if (!signedIn_) return false;
-  nlohmann::json j = ReadJson(dir_ + "/" + file);
-  if (!higherOnly || !j.contains(key) || !j[key].is_number() || j[key].get<double>() < value) j[key] = value;
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& [name, v] : ReadEntries(dir_ + "/" + file)) j[name] = v;
+  if (!higherOnly || !j.contains(key) || j[key].get<double>() < value) j[key] = value;
   return eng::WriteFileAtomic(dir_ + "/" + file, j.dump(2));
+}
+
+std::optional<DesktopGameServiceSdk::Entries> DesktopGameServiceSdk::ParseEntries(const std::string& text,
+                                                                               const std::string& file) {
+  auto refuse = [&](const char* why) -> std::optional<Entries> {
+    eng::Debug::LogWarning(eng::Debug::Str("game service: ", file, " ", why, "; it is read as empty"));
+    return std::nullopt;
+  };
+  if (text.size() > kMaxFileBytes) return refuse("is too large");
+  if (!eng::JsonDepthWithin(text, kMaxDepth)) return refuse("nests too deep");
+  const auto j = nlohmann::json::parse(text, nullptr, false);  // a map: an ordered one is quadratic in its keys
+  if (!j.is_object()) return refuse("is not a JSON object");
+  Entries out;
+  int skipped = 0;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!PrintableName(it.key()) || !it.value().is_number() || !std::isfinite(it.value().get<double>())) {
+      ++skipped;
+      continue;
+    }
+    out.emplace_back(it.key(), it.value().get<double>());
+  }
+  if (skipped > 0) eng::Debug::LogWarning(eng::Debug::Str("game service: ", file, ": ", skipped, " entries skipped"));
+  return out;
+}
+
+std::string DesktopGameServiceSdk::ListText(const Entries& entries, bool boards) {
+  const auto ids = LeaderboardIds();
+  std::string text;
+  int rows = 0;
+  for (const auto& [name, value] : entries) {
+    if (rows == kRowsShown) break;
+    std::string shown = name;
+    if (boards)
+      for (size_t b = 0; b < ids.size(); ++b)
+        if (ids[b] == name) shown = ServiceOverlay::Text(kLeaderboardNameText + int(b));
+    const double whole = std::round(std::clamp(value, -9.0e18, 9.0e18));
+    text += shown + ": " + eng::FormatNumber(int64_t(whole)) + "\n";
+    ++rows;
+  }
+  if (entries.size() > size_t(rows)) text += "+" + eng::FormatNumber(int64_t(entries.size()) - rows) + "\n";
+  return text;
 }
 
 void DesktopGameServiceSdk::ReportProgress(const std::string& achievement, double percent,
@@ -112,9 +191,7 @@ void DesktopGameServiceSdk::ReportScore(int64_t score, const std::string& board,
 void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string& file) {
   ServiceOverlay* o = ServiceOverlay::Open(title, title);
   if (!o) return;
-  std::string text;
-  const nlohmann::json list = ReadJson(dir_ + "/" + file);
-  for (auto it = list.begin(); it != list.end(); ++it) text += it.key() + ": " + it.value().dump() + "\n";
+  const std::string text = ListText(ReadEntries(dir_ + "/" + file), file == "leaderboards.json");
   o->SetBody(text.empty() ? ServiceOverlay::Text(548) : text);
   o->AddButton("Close", ServiceOverlay::Text(359), {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
     if (ServiceOverlay* s = h.get()) s->Close();
@@ -130,6 +207,8 @@ std::optional<SavedGameMeta> DesktopGameServiceSdk::ParseSaveMeta(const std::str
     eng::Debug::LogWarning(eng::Debug::Str("game service: ", file, " ", why, "; that copy is skipped"));
     return std::nullopt;
   };
+  if (text.size() > kMaxFileBytes) return refuse("is too large");
+  if (!eng::JsonDepthWithin(text, kMaxDepth)) return refuse("nests too deep");
   const auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return refuse("is not a JSON object");
   SavedGameMeta meta{name, "", 0, 0, device};
@@ -168,8 +247,18 @@ void DesktopGameServiceSdk::OpenSavedGame(const std::string& name, std::function
             const std::string device = d.path().filename().string();
             if (!SafeName(device)) continue;
             const std::string file = SavePath(device, name, ".json");
-            if (auto text = eng::ReadFile(file))
-              if (auto copy = ParseSaveMeta(*text, name, device, file)) copies.push_back(std::move(*copy));
+            auto text = ReadCloudFile(file);
+            auto copy = text ? ParseSaveMeta(*text, name, device, file) : std::nullopt;
+            if (!copy) continue;
+            // a copy whose bytes cannot be read is skipped, so that a newer
+            // broken one never hides the newest one that loads
+            const auto bytes = ReadSaveBytes(SavePath(device, name, ".bin"));
+            if (!bytes || bytes->empty()) {
+              eng::Debug::LogWarning(eng::Debug::Str("game service: ", SavePath(device, name, ".bin"),
+                                                     " cannot be read; that copy is skipped"));
+              continue;
+            }
+            copies.push_back(std::move(*copy));
           }
           std::vector<const SavedGameMeta*> ptrs;
           for (const auto& c : copies) ptrs.push_back(&c);
@@ -189,7 +278,13 @@ void DesktopGameServiceSdk::ReadSavedGame(const SavedGameMeta& meta, std::functi
             return;
           }
           // A saved game never written reads as no bytes.
-          auto bytes = eng::ReadFile(SavePath(meta.device, meta.name, ".bin"));
+          const std::string path = SavePath(meta.device, meta.name, ".bin");
+          std::error_code ec;
+          auto bytes = ReadSaveBytes(path);
+          if (!bytes && fs::exists(path, ec)) {
+            answer(false, std::string());
+            return;
+          }
           answer(true, bytes.value_or(""));
         }, false, std::string());
       },

@@ -7,6 +7,8 @@
 // lasts for the run.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/GameServiceSdk.h"
 
@@ -24,6 +26,20 @@ class DesktopGameServiceSdk : public GameServiceSdk {
   // file, when it is anything else.
   static std::optional<SavedGameMeta> ParseSaveMeta(const std::string& text, const std::string& name,
                                                     const std::string& device, const std::string& file);
+  // Every file of the cloud folder is outside input: refused past these, with
+  // a log line naming it.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
+  static constexpr int kMaxDepth = 8;
+  // leaderboards.json and achievements.json: names and numbers, by name
+  // (sorted). An entry that is not a number under a short printable name is
+  // skipped (the count logged); nullopt, logged, for a file that is not a JSON
+  // object within the bounds.
+  using Entries = std::vector<std::pair<std::string, double>>;
+  static std::optional<Entries> ParseEntries(const std::string& text, const std::string& file);
+  // The panel of a list: at most kRowsShown rows ("name: 14,540"), boards by
+  // their names in the text table, then how many more there are.
+  static constexpr int kRowsShown = 10;
+  static std::string ListText(const Entries& entries, bool boards);
 
   bool IsAuthenticated() const override { return signedIn_; }
   std::string UserId() const override;

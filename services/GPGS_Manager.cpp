@@ -14,6 +14,7 @@
 #include "core/ServiceScreens.h"
 #include "core/TableDataManager.h"
 #include "engine/Debug.h"
+#include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "services/FirebaseManager.h"
 #include "services/Game_Center.h"
@@ -40,9 +41,15 @@ void GPGS_Manager::LoadIdentifiers() {
     if (achievementIds[l].empty())  // the desktop service takes any names
       for (int s = 1; s <= kLadderSteps[l]; ++s) achievementIds[l].push_back(std::string(kLadderNames[l]) + "_" + std::to_string(s));
   }
+  leaderboardIds = LeaderboardIds();
+}
+
+std::array<std::string, 3> LeaderboardIds() {
   const std::vector<std::string> boards = Split(eng::Settings::GetString("gameService.leaderboardIds"), ',');
   const char* defaults[3] = {"best_score", "stage_reached", "total_stars"};
-  for (size_t b = 0; b < 3; ++b) leaderboardIds[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
+  std::array<std::string, 3> ids;
+  for (size_t b = 0; b < 3; ++b) ids[b] = b < boards.size() && !boards[b].empty() ? boards[b] : defaults[b];
+  return ids;
 }
 
 void GPGS_Manager::Awake() { SetCurrent<GPGS_Manager>(this); }
@@ -203,6 +210,13 @@ void GPGS_Manager::Notice(int textIndex, const char* code) {
 void GPGS_Manager::OpenSavedGame(const std::string& name, SaveGameType op, bool signInAllowed,
                                  IndicatorType indicator) {
   if (!sdk || op == SaveGameType::None) return;
+  if (op == SaveGameType::Save && eng::PlayerPrefs::WritesHeld()) {
+    // a test play from the editor runs over the player's store: what it
+    // earned reaches no save, the cloud's included
+    Debug::LogWarning("cloud save refused: the store holds a test play's progress");
+    Notice(193, "1013");
+    return;
+  }
   if (busy_) {
     Debug::LogWarning("a cloud save is already under way");
     return;

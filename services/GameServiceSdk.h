@@ -4,10 +4,17 @@
 // (ServiceLoop), never inside the call.
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <string>
 #include <vector>
 
 // One saved game as the service describes it.
+// The three leaderboards' ids (best score, stage reached, total stars): the
+// setting "gameService.leaderboardIds", else the desktop service's names. Row
+// kLeaderboardNameText + i of the text table names board i.
+std::array<std::string, 3> LeaderboardIds();
+inline constexpr int kLeaderboardNameText = 640;
+
 struct SavedGameMeta {
   std::string name;
   std::string description;

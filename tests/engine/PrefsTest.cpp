@@ -455,35 +455,45 @@ TEST_F(PrefsTest, APendingWriteIsRetriedEveryFewSecondsAndAtQuit) {
   }
 }
 
+// A child with the quit signals installed, running `body`; returns once it
+// called its `ready` (-1 when it could not start).
+pid_t ForkReady(const std::function<void(const std::function<void()>& ready)>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    InstallQuitSignals();
+    body([w = fds[1]] {
+      if (write(w, "s", 1) != 1) _exit(1);
+    });
+    _exit(4);
+  }
+  close(fds[1]);
+  char c;
+  const bool up = pid > 0 && childwait::Read(fds[0], &c, 1, pid);
+  close(fds[0]);
+  return up ? pid : -1;
+}
+
 // SIGTERM and SIGINT end the run as a closed window does: the quit handlers
 // run and what they stored is on disk.
 TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {
   for (int sig : {SIGTERM, SIGINT}) {
     fs::remove(file);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      InstallQuitSignals();
+    const pid_t pid = ForkReady([this](const std::function<void()>& ready) {
       PlayerPrefs::Open(file);
-      {
-        Engine engine;
-        Node::Create<Setter>("Setter", nullptr)->onUpdate = [] { PlayerPrefs::SetInt("frames", PlayerPrefs::GetInt("frames") + 1); };
+      Engine engine;
+      Node::Create<Setter>("Setter", nullptr)->onUpdate = [] { PlayerPrefs::SetInt("frames", PlayerPrefs::GetInt("frames") + 1); };
+      engine.Step();
+      ready();
+      for (int f = 0; f < 1000000 && !engine.quitRequested(); ++f) {
         engine.Step();
-        if (write(ready[1], "s", 1) != 1) _exit(1);
-        for (int f = 0; f < 1000000 && !engine.quitRequested(); ++f) {
-          engine.Step();
-          usleep(200);
-        }
-        _exit(engine.quitRequested() ? 0 : 3);
+        usleep(200);
       }
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_TRUE(childwait::Read(ready[0], &c, 1, pid)) << "the game never ran its first frame";
-    close(ready[0]);
+      _exit(engine.quitRequested() ? 0 : 3);
+    });
+    ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, sig);
     int status = 0;
@@ -493,6 +503,29 @@ TEST_F(PrefsTest, ASignalQuitsAtTheFramesEndAndTheStoreIsWritten) {
     EXPECT_EQ(OnDisk(file, "quitSeen"), 1) << "signal " << sig;
     EXPECT_GE(OnDisk(file, "frames"), 1) << "signal " << sig;
   }
+}
+
+// A frame that never ends (a runaway draw) does not hold a quit signal off:
+// the run ends within a second of it.
+TEST_F(PrefsTest, ASignalEndsAStuckRunWithinASecond) {
+  const pid_t pid = ForkReady([](const std::function<void()>& ready) {
+    ready();
+    for (;;) pause();  // no frame ever ends
+  });
+  ASSERT_GT(pid, 0);
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "still running 3 s after SIGTERM";
+  }
+  EXPECT_LT(took, std::chrono::milliseconds(kQuitGraceMs + 300));
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 // ---- settings ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The targets over what the meta game and the services read back: the cloud
-// folder's metadata files and the garden's pot records.
+// folder's metadata files and lists, and the garden's pot records.
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,25 @@ int CloudMeta(const uint8_t* data, size_t size) {
   if (!back || back->description != meta->description || back->playedTimeMs != meta->playedTimeMs ||
       back->savedAtUtc != meta->savedAtUtc)
     Broken("a cloud metadata file does not read back: " + j.dump());
+  return 0;
+}
+
+int CloudLists(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const char* file : {"leaderboards.json", "achievements.json"}) {
+    auto entries = DesktopGameServiceSdk::ParseEntries(text, file);
+    if (!entries) continue;
+    const std::string shown = DesktopGameServiceSdk::ListText(*entries, std::string(file) == "leaderboards.json");
+    if (std::count(shown.begin(), shown.end(), '\n') > DesktopGameServiceSdk::kRowsShown + 1)
+      Broken("the list panel holds more than a screenful of rows");
+    // what the service writes back reads back the same
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [name, value] : *entries) j[name] = value;
+    auto back = DesktopGameServiceSdk::ParseEntries(j.dump(2), file);
+    DesktopGameServiceSdk::Entries once;
+    for (auto it = j.begin(); it != j.end(); ++it) once.emplace_back(it.key(), it.value().get<double>());
+    if (!back || *back != once) Broken("a cloud list does not read back as written: " + j.dump());
+  }
   return 0;
 }
 

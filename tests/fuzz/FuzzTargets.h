@@ -29,6 +29,9 @@ int CloudPayload(const uint8_t* data, size_t size);
 int TimeReply(const uint8_t* data, size_t size);
 // A cloud folder's metadata file of one device's copy.
 int CloudMeta(const uint8_t* data, size_t size);
+// The cloud folder's lists, leaderboards.json and achievements.json, and the
+// panel that shows them.
+int CloudLists(const uint8_t* data, size_t size);
 // The garden's pot records, as stored (Base64) and as raw archive bytes.
 int GardenRecords(const uint8_t* data, size_t size);
 

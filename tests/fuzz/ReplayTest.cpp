@@ -25,6 +25,7 @@ const Target kTargets[] = {
     {"level_setup", fuzz::LevelSetup}, {"level_play", fuzz::LevelPlay}, {"table", fuzz::Table},
     {"store", fuzz::StoreValues},      {"binary", fuzz::BinaryRecord},  {"cloud", fuzz::CloudPayload},
     {"time", fuzz::TimeReply},         {"cloud_meta", fuzz::CloudMeta}, {"garden", fuzz::GardenRecords},
+    {"cloud_lists", fuzz::CloudLists},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {

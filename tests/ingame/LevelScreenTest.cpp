@@ -1,6 +1,8 @@
 // The level's screen: the HUD's goal slots, move counter and score gauge, and
 // the popups from the goal banner to the result, with what they store.
 #include <signal.h>
+
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -937,6 +939,7 @@ TEST_F(KilledAfterAClear, AKillAtAnyWriteOfTheBookingLeavesAllOrNothing) {
     eng::PlayerPrefs::DeleteAll();
     eng::PlayerPrefs::Save();
   }
+  std::printf("kill table: a clear, 4 kills at a write point\n");
 }
 
 TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <filesystem>
 #include <memory>
 
@@ -167,6 +170,7 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     std::string bytes;
     int text;
     const char* code;
+    bool editorPlay = false;  // the store holds a test play from the editor
   };
   const Case cases[] = {
       {"open to save", Op::Save, true, false, false, "", 193, "1011"},
@@ -182,6 +186,7 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
       {"progress past the last", Op::Load, false, false, false, R"({"OpenedLevel":301})", 196, "1022"},
       {"stars past the last", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(301, '3') + "\"}", 196,
        "1022"},
+      {"an editor's test play", Op::Save, false, false, false, "", 193, "1013", true},
   };
   SignIn();
   for (const Case& c : cases) {
@@ -193,12 +198,17 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     if (!c.bytes.empty()) service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"}, c.bytes};
     SPP::SetInt("MyGold", 77);
     gpgs->Record().MyGold = 77;
+    if (c.editorPlay) eng::PlayerPrefs::HoldWrites();
     gpgs->OpenSavedGame(GPGS_Manager::kSaveName, c.op, true, IndicatorType::Circle);
     Frames(10);
     EXPECT_FALSE(gpgs->busy());
     EXPECT_EQ(TakeNotice(), Text(c.text) + c.code);
     EXPECT_EQ(gpgs->Record().MyGold, 77);
     EXPECT_EQ(SPP::GetInt("MyGold"), 77);
+    if (c.editorPlay) {
+      EXPECT_TRUE(service->saves.empty()) << "the test play's progress reached the cloud";
+      eng::PlayerPrefs::OpenInMemory();
+    }
   }
 }
 
@@ -347,6 +357,82 @@ TEST_F(GameServiceTest, ABadlyTypedCloudMetadataFileIsSkippedAndTheServiceStaysU
     EXPECT_EQ(SPP::GetInt("MyGold"), 77) << "this device's own copy loads";
     EXPECT_FALSE(log.Contains("already under way"));
   }
+}
+
+// A copy dated far ahead whose bytes are missing or unreadable is skipped:
+// the newest copy that reads loads, right after a good save too.
+TEST_F(GameServiceTest, ACloudCopyThatCannotBeReadIsSkippedAndTheNewestReadableOneLoads) {
+  const std::string cloud = eng::Paths::DataDir() + "/cloud-unreadable";
+  for (const char* bin : {"", "missing", "deep"}) {
+    SCOPED_TRACE(bin);
+    fs::remove_all(cloud);
+    ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/saves/deviceB/rf_sd.json", R"({"savedAtUtc":9223372036854775807})"));
+    if (std::string(bin) == "deep") {
+      ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/saves/deviceB/rf_sd.bin", std::string(100000, '[')));
+    } else if (std::string(bin).empty()) {
+      ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/saves/deviceB/rf_sd.bin", ""));
+    }
+    auto desktop = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceA");
+    gpgs->sdk = desktop;
+    SignIn();
+    SPP::SetInt("MyGold", 88);
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Save, true, IndicatorType::Circle);
+    Seconds(2);
+    EXPECT_EQ(TakeNotice(), Text(192));
+    SPP::SetInt("MyGold", 1);
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+    Seconds(2);
+    EXPECT_EQ(TakeNotice(), Text(195));
+    EXPECT_EQ(SPP::GetInt("MyGold"), 88);
+  }
+}
+
+// The lists of the cloud folder are outside input: a file past the size or
+// depth limit is refused with a line, odd entries are skipped and the rest
+// shows; the panel holds a screenful of rows, boards by their names and
+// values as whole numbers grouped as the game's counters are.
+TEST(CloudLists, BoundedReadsSkippedEntriesAndAScreenfulOfNamedRows) {
+  struct Case {
+    std::string text;
+    std::optional<size_t> entries;
+  };
+  std::string wide = "{";
+  for (int i = 0; i < 200000; ++i) wide += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+  wide += "}";
+  const Case cases[] = {
+      {R"({"best_score":14540.0,"stage_reached":5.0})", 2},
+      {std::string(100000, '[') + std::string(100000, ']'), std::nullopt},
+      {R"({"a":[[[[[[[[[[1]]]]]]]]]]})", std::nullopt},
+      {wide, std::nullopt},
+      {R"({"ok":1,"":2,"text":"x","list":[1],"nested":{"a":1},"nan":null,"tab\tkey":3,"long)" +
+           std::string(100, 'x') + R"(":4})",
+       1},
+      {"[1,2]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    eng::LogCapture log;
+    const auto got = DesktopGameServiceSdk::ParseEntries(c.text, "cloud/leaderboards.json");
+    ASSERT_EQ(got.has_value(), c.entries.has_value());
+    if (got) {
+      EXPECT_EQ(got->size(), *c.entries);
+    } else {
+      EXPECT_TRUE(log.Contains("cloud/leaderboards.json")) << "the refused file is named";
+    }
+  }
+  TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
+  tables->currentLanguage = Language::EN;
+  tables->Load_LocalizingTable();
+  EXPECT_EQ(DesktopGameServiceSdk::ListText({{"best_score", 14540.0}, {"stage_reached", 5.0}, {"total_stars", 15.0}},
+                                            true),
+            "Best score: 14,540\nHighest stage: 5\nTotal stars: 15\n");
+  DesktopGameServiceSdk::Entries many;
+  for (int i = 0; i < 200000; ++i) many.emplace_back("k" + std::to_string(i), 1.4);
+  const std::string text = DesktopGameServiceSdk::ListText(many, false);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), DesktopGameServiceSdk::kRowsShown + 1);
+  EXPECT_NE(text.find("k0: 1\n"), std::string::npos);
+  EXPECT_NE(text.find("+199,990"), std::string::npos);
+  eng::Node::Destroy(tables);
 }
 
 TEST(SavedGameMeta, OnlyWholeNumbersAndTextsAreTaken) {

@@ -1,6 +1,9 @@
-// Every reward path against a SIGKILL: the game pays the reward, runs the
-// frame it is shown in, and is killed at a random moment after; the next
-// start reads every key the reward changed, with the value it had.
+// The kill table: every reward path against a SIGKILL, at each of the disk
+// writes the reward makes (the kill falls just before the write's rename)
+// and at random moments after the frame it is shown in. After a kill at a
+// write the disk holds the whole reward or none of it (nothing was shown
+// yet); after one at a random moment it holds every key the reward changed,
+// with the value it had. The store always reads.
 #include "tests/meta/MetaTestSupport.h"
 
 #include <signal.h>
@@ -8,6 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -17,6 +23,7 @@
 
 #include "core/TwoButtonPopup.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/ItemBuyPop.h"
 #include "ingame/LevelPopups.h"
@@ -45,6 +52,36 @@ class RewardKill : public metatest::MetaScene {
   }
 };
 
+int gKillAtWrite = 0, gWritesSeen = 0;
+int CountOrKill(const std::string&) {
+  if (++gWritesSeen == gKillAtWrite) ::raise(SIGKILL);
+  return 0;
+}
+
+// The figures of the table, printed once at the end.
+struct Figures {
+  int exact = 0, random = 0, unreadable = 0, lost = 0;
+};
+
+// What the store's entries say: the enciphered texts of one value differ
+// from run to run, the values they hold do not.
+std::map<std::string, std::string> Plain(const nlohmann::json& entries) {
+  const std::string bound = eng::PlayerPrefs::FilePath();
+  eng::PlayerPrefs::OpenInMemory();
+  std::map<std::string, std::string> out;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (!it.value().is_string()) {
+      out[it.key()] = it.value().dump();
+      continue;
+    }
+    eng::PlayerPrefs::SetString(SecurityPlayerPrefs::PlatformKey("probe"), it.value().get<std::string>());
+    const std::string value = SecurityPlayerPrefs::GetString("probe", "\x01");
+    out[it.key()] = value == "\x01" ? it.value().get<std::string>() : value;  // a plain entry as it is
+  }
+  eng::PlayerPrefs::Open(bound);
+  return out;
+}
+
 // The entries whose stored text differs between two dumps of the store.
 nlohmann::json Changed(const std::string& before, const std::string& after) {
   const auto a = nlohmann::json::parse(before), b = nlohmann::json::parse(after);
@@ -54,7 +91,7 @@ nlohmann::json Changed(const std::string& before, const std::string& after) {
   return out;
 }
 
-TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
+TEST_F(RewardKill, EveryRewardIsWholeOnDiskAfterAKillAtAnyWriteOrAnyFrameAfterItIsShown) {
   Prepare(30);
   SecurityPlayerPrefs::SetInt("MyGold", 5000);
   LevelPopups::Install();  // the level's popups, for the booster purchase
@@ -104,7 +141,24 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
          buy->SetItem(1);
          buy->itembuy();
        }},
+      {"the garden's air earned while it is open",
+       [&] {
+         ASSERT_TRUE(GardenPop::OpenGarden());
+         Settle(5);
+         auto* garden = eng::Node::FindObjectOfType<GardenPop>();
+         ASSERT_NE(garden, nullptr);
+         garden->EarnAir(Decimal(2));  // a pot's tick
+       }},
+      {"the garden's water by video",
+       [&] {
+         ASSERT_TRUE(GardenPop::OpenGarden());
+         Settle(5);
+         auto* garden = eng::Node::FindObjectOfType<GardenPop>();
+         ASSERT_NE(garden, nullptr);
+         garden->wateringButton()->OnWateringReward();
+       }},
   };
+  Figures figures;
   eng::Random pick(32);
   constexpr int kKills = 21;
   // The kills of a path go side by side, each game over a copy of the store.
@@ -116,6 +170,7 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
   };
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
+    int32_t writes = 0;  // the disk writes of the reward and its frame
     std::vector<Game> games(kKills);
     // a test that stops early leaves no game running
     struct Reaper {
@@ -139,11 +194,15 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
         ::close(ready[0]);
         eng::PlayerPrefs::Open(g.file);
         const std::string before = eng::PlayerPrefs::ToJson();
+        gWritesSeen = 0;
+        eng::SetWriteHook(CountOrKill);
         path.pay();
         engine->Step();
+        const int32_t writes = gWritesSeen;
         const std::string changed = Changed(before, eng::PlayerPrefs::ToJson()).dump();
         const uint32_t n = uint32_t(changed.size());
-        if (::write(ready[1], &n, sizeof n) != ssize_t(sizeof n) || ::write(ready[1], changed.data(), n) != ssize_t(n))
+        if (::write(ready[1], &writes, sizeof writes) != ssize_t(sizeof writes) ||
+            ::write(ready[1], &n, sizeof n) != ssize_t(sizeof n) || ::write(ready[1], changed.data(), n) != ssize_t(n))
           ::_exit(2);
         for (int f = 0; f < 100000; ++f) {
           engine->Step();
@@ -153,6 +212,7 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
       }
       ::close(ready[1]);
       uint32_t n = 0;
+      ASSERT_TRUE(childwait::Read(ready[0], &writes, sizeof writes)) << "the game did not report its writes";
       ASSERT_TRUE(childwait::Read(ready[0], &n, sizeof n)) << "the game did not report what it paid";
       std::string changed(n, '\0');
       ASSERT_TRUE(childwait::Read(ready[0], changed.data(), n));
@@ -174,14 +234,72 @@ TEST_F(RewardKill, EveryRewardIsOnDiskAfterAKillOnAnyFrameAfterItIsShown) {
       g.pid = -1;
       ASSERT_FALSE(g.paid.empty()) << "the reward changed nothing";
       // the next start reads what the reward stored
+      ++figures.random;
       const auto text = eng::ReadFile(g.file);
-      ASSERT_TRUE(text);
-      const auto disk = nlohmann::json::parse(*text, nullptr, false);
-      for (auto it = g.paid.begin(); it != g.paid.end(); ++it)
+      const auto disk = nlohmann::json::parse(text.value_or(""), nullptr, false);
+      if (!disk.is_object()) {
+        ++figures.unreadable;
+        ADD_FAILURE() << "the store does not read";
+        continue;
+      }
+      bool lost = false;
+      for (auto it = g.paid.begin(); it != g.paid.end(); ++it) {
         EXPECT_EQ(disk.value(it.key(), nlohmann::json()), it.value()) << "an entry of the reward is lost";
+        lost |= disk.value(it.key(), nlohmann::json()) != it.value();
+      }
+      figures.lost += lost;
       std::filesystem::remove(g.file);
     }
+    // killed at each write point: the whole reward or none of it
+    const auto paid = Plain(games.front().paid);
+    const auto before = Plain(nlohmann::json::parse(*eng::ReadFile(prefsFile)));
+    auto at_ = [](const std::map<std::string, std::string>& m, const std::string& k) {
+      auto it = m.find(k);
+      return it == m.end() ? std::string("(absent)") : it->second;
+    };
+    for (int at = 1; at <= writes; ++at) {
+      SCOPED_TRACE("killed at write " + std::to_string(at) + " of " + std::to_string(writes));
+      const std::string file = prefsFile + ".write" + std::to_string(at);
+      std::filesystem::copy_file(prefsFile, file, std::filesystem::copy_options::overwrite_existing);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        eng::PlayerPrefs::Open(file);
+        gWritesSeen = 0;
+        gKillAtWrite = at;
+        eng::SetWriteHook(CountOrKill);
+        path.pay();
+        engine->Step();
+        ::_exit(3);  // the write was not reached
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "the run did not reach its write";
+      ++figures.exact;
+      const auto text = eng::ReadFile(file);
+      const auto disk = nlohmann::json::parse(text.value_or(""), nullptr, false);
+      if (!disk.is_object()) {
+        ++figures.unreadable;
+        ADD_FAILURE() << "the store does not read";
+        continue;
+      }
+      const auto now = Plain(disk);
+      int stored = 0, untouched = 0;
+      std::string seen;
+      for (const auto& [key, value] : paid) {
+        stored += at_(now, key) == value;
+        untouched += at_(now, key) == at_(before, key);
+        seen += " " + at_(before, key) + "->" + value + ":" + at_(now, key);
+      }
+      const bool whole = stored == int(paid.size()) || untouched == int(paid.size());
+      EXPECT_TRUE(whole) << stored << " of " << paid.size() << " entries of the reward stored (before->paid:disk)"
+                         << seen;
+      figures.lost += !whole;
+      std::filesystem::remove(file);
+    }
   }
+  std::printf("kill table: %zu reward paths, %d kills at a write point, %d at random moments: %d unreadable, %d lost\n",
+              std::size(paths), figures.exact, figures.random, figures.unreadable, figures.lost);
 }
 
 }  // namespace
