@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "app/Autoplay.h"
@@ -44,6 +45,11 @@
 #include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "meta/GardenTutorial.h"
+#include "meta/InfoPops.h"
+#include "meta/MenuManager.h"
+#include "meta/MetaText.h"
+#include "meta/OptionPop.h"
+#include "meta/UIWorldMap.h"
 #include "services/ServiceOverlay.h"
 #include "tests/screens/ScreenCheck.h"
 
@@ -77,6 +83,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     dir = std::string(PRALINOR_BUILD_DIR) + "/screens/check/" + Code(lang);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // a data folder of the case's own (the cloud folder beside it too), so
+    // that no case sees what another left
+    keptDataDir = eng::Paths::DataDirGiven() ? eng::Paths::DataDir() : "";
+    const std::string data = std::string(PRALINOR_BUILD_DIR) + "/screens/data/" + Code(lang);
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data + "/data");
+    eng::Paths::SetDataDir(data + "/data");
     eng::Audio::Init(eng::Audio::Backend::Recording);
     eng::Device::SetForTest({.online = false, .language = Code(lang), .country = std::nullopt});
     eng::Url::SetRecording(true);
@@ -87,6 +100,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     eng::Device::ClearTestAnswers();
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
+    eng::Paths::SetDataDir(keptDataDir);
     WriteSheet();
     ReportFindings();
   }
@@ -122,23 +136,43 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     }
   }
   void Stop() {
+    watch.reset();
     renderer.reset();
     input.reset();
     engine.reset();
   }
 
-  bool Until(const std::function<bool()>& pred, int frames) { return engine->StepUntil(pred, frames); }
-  void Frames(int n) { engine->StepFrames(n); }
+  // One frame, with the place of the last tap watched.
+  void Step() {
+    engine->Step();
+    if (!watch) return;
+    if (auto f = watch->AfterFrame([this] { engine->Step(); })) findings.push_back({watchScreen, *f});
+    if (watch->done()) watch.reset();
+  }
+  bool Until(const std::function<bool()>& pred, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (pred()) return true;
+      Step();
+    }
+    return pred();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
   void TapNamed(eng::Node* root, const char* name) {
     eng::Node* n = root->FindDescendant(name);
     ASSERT_NE(n, nullptr) << name;
     Tap(n);
   }
-  void Tap(eng::Node* n) {
+  // A tap; for the next few seconds a button that appears where it landed
+  // is tapped too (a player's second tap), and must not answer at once.
+  void Tap(eng::Node* n, int watchFrames = 240) {
     ASSERT_NE(n, nullptr);
     const eng::Vec3 p = n->position();
+    watch.emplace(eng::Vec2{p.x, p.y}, watchFrames);
+    watchScreen = "tap on " + n->name();
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
-    engine->Step();
+    Step();
   }
 
   static GameManager* gm() { return Current<GameManager>(); }
@@ -204,6 +238,10 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     }
     // the garden tutorial over its screen, the map (or the garden it leads into)
     if (eng::Node* o = GardenTutorialOverlay()) l.screens.push_back(o);
+    // the side menu's switches, open over the map
+    if (UIWorldMap* map = Current<UIWorldMap>(); map && g->GetGameState() == GAMESTATE::WorldMap)
+      if (eng::Node* group = map->FindDescendant("SettingsGroup"); group && map->menuManager && map->menuManager->isOpen)
+        l.overlays.push_back(group);
     // a desktop service's panel (a video, a share) holds the whole screen
     for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
     return l;
@@ -211,7 +249,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
 
   // Looks at the screen shown and photographs it.
   void Look(const std::string& screen) {
-    engine->Step();
+    Step();
+    watch.reset();  // what the test does next is not the tap's doing
     std::vector<screencheck::Finding> found = screencheck::Inspect(*renderer, Layers());
     // a tutorial belongs to the state that started it
     if (GameManager* g = gm()) {
@@ -237,6 +276,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     const std::string file = dir + "/" + std::to_string(shots.size()) + "_" + screen + ".png";
     EXPECT_TRUE(renderer->SaveScreenshot(file)) << file;
     shots.push_back({screen, file});
+    // after the picture: each list is dragged a little and put back
+    for (auto& f : screencheck::CheckLists([this] { engine->Step(); }, Layers())) findings.push_back({screen, f});
   }
 
   // In a language of another script, a text of English words is one the
@@ -331,7 +372,9 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   }
 
   Language lang = Language::EN;
-  std::string dir;
+  std::string dir, keptDataDir;
+  std::optional<screencheck::TapSpotWatch> watch;
+  std::string watchScreen;
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Input> input;
   std::unique_ptr<eng::Renderer> renderer;
@@ -357,12 +400,46 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
   Frames(240);
   Look("map");
+  // the side menu's switches, open
+  if (MenuManager* menu = Current<UIWorldMap>() ? Current<UIWorldMap>()->menuManager.get() : nullptr) {
+    menu->OpenOptionButtons();
+    Frames(60);
+    Look("map-settings");
+    menu->CloseMenu();
+    Frames(30);
+  }
   EveryPopup("map");
+  // every page of How to Play
+  if (auto* info = dm()->Open<GameinfoPop>(DialogIds::GameInfoPopup)) {
+    Frames(60);
+    for (int page = 1; page < info->pageCount(); ++page) {
+      info->NextPage();
+      Frames(20);
+      Look("map+HowToPlay-" + std::to_string(page + 1));
+    }
+    dm()->CloseAll();
+    Frames(30);
+  }
+  // Options, Support: on the desktop the mail address is shown
+  if (dm()->Open<OptionPop>(DialogIds::OptionPopup)) {
+    Frames(60);
+    MetaText::ShowUnopenedAddress(OptionPop::SupportMailUrl("help@pralinor.example"));
+    Frames(60);
+    Look("map+Options+Support");
+    dm()->CloseAll();
+    Frames(30);
+  }
 
   // The garden over the map, and the coin shop over the garden.
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
   Look("garden");
+  // the watering can, watered: its cool-down counts down on it
+  if (Garden_WateringButton* can = Current<GardenPop>()->wateringButton()) {
+    can->OnWateringReward();
+    Frames(90);
+    Look("garden-watered");
+  }
   // an empty pot opens the plant catalogue; the "+" the air shop
   if (PlantSlot* pot = Current<GardenPop>()->GetFirstPlantSlot()) {
     pot->OnClicked();
