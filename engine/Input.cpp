@@ -428,7 +428,7 @@ void Input::Deliver(Collider2D* c, int what, const PointerEvent& e) {
 void Input::WatchLastPress(int64_t now) {
   LastPress& last = lastPress_;
   if (!last.any) return;
-  if (now - last.at > SecondsToTicks(3)) {
+  if (now - last.at > SecondsToTicks(kWatchSeconds)) {
     last = {};
     return;
   }
@@ -452,8 +452,7 @@ void Input::HandlePress(Vec2 s) {
     hit = nullptr;  // it appeared where the last press's collider was: kept watching
   else if (hit && IsInterfaceNode(hit))
     lastPress_ = {true, s, now, Handle<Collider2D>(hit), Handle<Collider2D>(hit), now};
-  else
-    lastPress_ = {};
+  // (a press on the board or on nothing leaves the place watched)
   pressed_ = hit;
   under_ = hit;
   scroll_ = nullptr;

@@ -203,6 +203,9 @@ class Input {
   // pressed takes no press for this long: the player's next tap was meant
   // for what went away.
   static constexpr double kAppearGuardSeconds = 0.3;
+  // How long after the press its place is watched (a level's end can take
+  // this long to bring the result).
+  static constexpr double kWatchSeconds = 60;
   // 0 turns the guard off (tests of what it prevents).
   static void SetAppearGuard(double seconds) { appearGuard_ = seconds; }
 

@@ -493,8 +493,10 @@ TEST_P(GameScreens, EveryScreen) {
   mm()->ChangeMatchState(MatchState::BonusTime);
   Frames(100);
   Look("stage41-bonustime");
+  // the Skip watched until the result is up: what comes where it was must
+  // not take the second tap at once
   if (UIInGame* hud = Current<UIInGame>(); hud && hud->skipButton && hud->skipButton->activeInHierarchy())
-    Tap(hud->skipButton.get());
+    Tap(hud->skipButton.get(), 60 * 60);
   ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::GameClear; }, 60 * 60))
       << "bonus time did not end";
   ASSERT_TRUE(Until([] { return !dm()->m_backDialogList.empty(); }, 900)) << "no popup after the clear";
