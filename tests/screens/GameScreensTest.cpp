@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "app/Autoplay.h"
+#include "app/GameServices.h"
 #include "app/Campaign.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
@@ -47,6 +48,7 @@
 #include "meta/GardenTutorial.h"
 #include "meta/InfoPops.h"
 #include "meta/MenuManager.h"
+#include "meta/MetaScene.h"
 #include "meta/MetaText.h"
 #include "meta/OptionPop.h"
 #include "meta/UIWorldMap.h"
@@ -128,7 +130,11 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     RegisterGameParts();
     Scenes::Register(*engine);
     EditorScene::Register(*engine);
-    engine->RegisterScene(kLevelScene, [] { BuildPlayScene("41"); });
+    engine->RegisterScene(kLevelScene, [] {
+      MetaScene::AddToLevelScene();
+      BuildPlayScene("41");
+      GameServices::AddToLevelScene(Services::Desktop());
+    });
     engine->LoadSceneNow(scene);
     if (scene == Scenes::kGame) {
       ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() != GAMESTATE::Main; }, 900))
@@ -388,6 +394,24 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
   Frames(120);
   Look("level-41");
+  // it offers the video a level from the map offers
+  for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+    FramePort::Get().TutorialSkip();
+    Frames(30);
+  }
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+  Frames(60);
+  if (UIInGame* hud = Current<UIInGame>(); hud && hud->adButtonObj && hud->adButtonObj->activeInHierarchy()) {
+    Tap(hud->adButtonObj.get());
+    Frames(60);
+    auto* video = eng::Node::FindObjectOfType<ServiceOverlay>();
+    EXPECT_NE(video, nullptr) << "the video button of a level on its own does nothing";
+    Look("level-41-video");
+    if (video) TapNamed(video, "Close");
+    Frames(60);
+    dm()->CloseAll();
+    Frames(30);
+  }
 
   // A fresh player goes straight into stage 1 and its tutorial.
   Boot(-1);
