@@ -75,7 +75,6 @@ class Collider2D : public Node {
 
   std::function<void(const PointerEvent&)> onPointerPress, onPointerEnter, onPointerExit, onPointerRelease;
 
-
  private:
   Shape shape_ = Shape::Box;
   Vec2 size_{1, 1}, center_{};
