@@ -92,6 +92,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data + "/data");
     eng::Paths::SetDataDir(data + "/data");
+    EditorScreen::playStage = 0;  // the editor's Play of a case before is not this one's
     eng::Audio::Init(eng::Audio::Backend::Recording);
     eng::Device::SetForTest({.online = false, .language = Code(lang), .country = std::nullopt});
     eng::Url::SetRecording(true);
@@ -103,6 +104,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
     eng::Paths::SetDataDir(keptDataDir);
+    EditorScreen::playStage = 0;
     WriteSheet();
     ReportFindings();
   }
