@@ -199,9 +199,13 @@ class Runner {
             return 1;
           }
           // The level runs, or the game went in and came back to the map at once (no level to play).
+          // A tap that found the button only just come under the last one's place is not taken
+          // (the input's guard): tapped again, as a player would.
           bool wentIn = false;
-          if (!Wait([stage, &wentIn] {
+          int frames = 0;
+          if (!Wait([this, stage, &wentIn, &frames] {
                 wentIn = wentIn || GM()->GetGameState() == GAMESTATE::InGame;
+                if (!wentIn && ++frames % 90 == 0 && MapSettled()) TapStage(stage);
                 return LevelRunning(stage) || (wentIn && OnMap());
               },
                     "the level start"))

@@ -2,12 +2,17 @@
 
 #include <typeinfo>
 
+#include "core/DialogManager.h"
+#include "core/GameManager.h"
 #include "core/Scenes.h"
 #include "core/ServiceRequests.h"
 #include "core/ServiceScreens.h"
 #include "core/VideoRewards.h"
 #include "engine/Node.h"
+#include "engine/UIPanel.h"
+#include "match/MatchManager.h"
 #include "meta/GameScreens.h"
+#include "meta/MetaScene.h"
 #include "meta/MetaServices.h"
 
 namespace GameServices {
@@ -60,6 +65,22 @@ void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends
     MetaServices::Install(&TheMeta());
   scene.root->AddChild<Handed>("GameServices");
   Services::AddToGameScene(scene, backends);
+}
+
+void AddToLevelScene(const Services::Backends& backends) {
+  GameManager* gm = Current<GameManager>();
+  MatchManager* mm = Current<MatchManager>();
+  if (!gm || !mm) return;
+  Scenes::GameScene view;
+  view.root = gm->parent() ? gm->parent() : gm;
+  view.gameManager = gm;
+  view.dialogManager = Current<DialogManager>();
+  for (eng::UIRoot* r : eng::Node::FindObjectsOfType<eng::UIRoot>())
+    if (!r->parent()) view.uiRoot = r;
+  GameServices::AddToGameScene(view, backends);
+  GamePorts ports = mm->ports();
+  ports.reports = &Services::LevelReports(MetaScene::Reports());
+  mm->SetPorts(ports);
 }
 
 }  // namespace GameServices

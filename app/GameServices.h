@@ -8,4 +8,8 @@ namespace Scenes { struct GameScene; }
 
 namespace GameServices {
 void AddToGameScene(Scenes::GameScene& scene, const Services::Backends& backends);
+// The same services for a level played on its own (--level), after its
+// scene is built: its video, the result's Watch x5, the shop's free coins
+// and the reports of a clear, as a level from the map has them.
+void AddToLevelScene(const Services::Backends& backends);
 }  // namespace GameServices

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/Autoplay.h"
+#include "app/GameServices.h"
 #include "app/Campaign.h"
 #include "app/TestScene.h"
 #include "board/BoardPreview.h"
@@ -49,6 +50,7 @@ bool ShowLevel(eng::Engine& engine, const std::string& which) {
   engine.RegisterScene("Level", [] {
     MetaScene::AddToLevelScene();  // the coin shop a continue may open, and its store
     BuildPlayScene(shown);
+    GameServices::AddToLevelScene(Services::Desktop());
   });
   engine.LoadSceneNow("Level");
   return true;

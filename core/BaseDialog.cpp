@@ -198,7 +198,10 @@ eng::Node* MakeElement(eng::Node* parent, const json& e) {
 
 // A label on a button with no box of its own keeps inside the button: on one
 // line, drawn smaller when the text is wider (a caption below or above the
-// button keeps to its column).
+// button keeps to its column). A caption that starts past the button's side
+// (a name beside its icon) is not the button's to fit, and one on the
+// button's top or bottom edge, with less than a line of room inside, keeps
+// only to the button's width.
 void FitCaptions(eng::Node* button, eng::Vec2 size) {
   constexpr float kMargin = 8;
   for (const auto& child : button->children()) {
@@ -209,9 +212,10 @@ void FitCaptions(eng::Node* button, eng::Vec2 size) {
     const float width = l->alignment() == eng::Label::Align::Left    ? half - at.x
                         : l->alignment() == eng::Label::Align::Right ? half + at.x
                                                                      : size.x - 2 * std::abs(at.x);
-    const bool inside = std::abs(at.y) < size.y / 2;
-    l->setBox({std::max(1.f, width - 2 * kMargin), inside ? std::max(1.f, size.y - 2 * std::abs(at.y) - kMargin) : 0.f},
-              eng::Label::Overflow::Shrink);
+    if (width < 2 * kMargin + l->fontSize()) continue;  // beside the button
+    const float room = size.y - 2 * std::abs(at.y) - kMargin;
+    const bool inside = std::abs(at.y) < size.y / 2 && room >= l->fontSize();
+    l->setBox({width - 2 * kMargin, inside ? room : 0.f}, eng::Label::Overflow::Shrink);
   }
 }
 

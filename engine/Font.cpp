@@ -8,6 +8,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GlyphCache.h"
+#include "engine/LineBreak.h"
 #include "engine/Resources.h"
 
 namespace fs = std::filesystem;
@@ -62,20 +63,6 @@ std::string ScriptFallback(const char* script) {
   std::error_code ec;
   if (it != files.end() && fs::is_regular_file(it->second, ec)) return it->second;
   return Fonts::kFallbackFile;
-}
-
-// One code point from UTF-8 at i (advancing i); U+FFFD for a broken sequence.
-char32_t NextCodePoint(const std::string& s, size_t& i) {
-  auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t cp = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return cp;
 }
 
 }  // namespace

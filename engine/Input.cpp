@@ -9,6 +9,7 @@
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Time.h"
 #include "engine/UIInput.h"
 #include "engine/UIPanel.h"
 
@@ -199,6 +200,7 @@ void Input::Process() {
   // Handlers may queue more (the bot taps from a callback): those wait a frame.
   std::vector<Event> events;
   events.swap(queue_);
+  WatchLastPress(Time::realTicks());
   frameButtons_.clear();
   frameWheel_ = 0;
   for (Event& e : events) {
@@ -422,6 +424,20 @@ void Input::Deliver(Collider2D* c, int what, const PointerEvent& e) {
   }
 }
 
+// What answers at the last press's place, and since when.
+void Input::WatchLastPress(int64_t now) {
+  LastPress& last = lastPress_;
+  if (!last.any) return;
+  if (now - last.at > SecondsToTicks(kWatchSeconds)) {
+    last = {};
+    return;
+  }
+  Collider2D* hit = HitTest(last.screen);
+  if (hit == last.now.get()) return;
+  last.now = hit;
+  last.nowSince = now;
+}
+
 void Input::HandlePress(Vec2 s) {
   if (down_) HandleRelease(pointer_);  // a release we never saw
   pointer_ = pressAt_ = s;
@@ -429,6 +445,14 @@ void Input::HandlePress(Vec2 s) {
   down_ = true;
   scrolling_ = false;
   Collider2D* hit = HitTest(s);
+  const int64_t now = Time::realTicks();
+  const LastPress& last = lastPress_;
+  if (hit && last.any && hit == last.now.get() && hit != last.target.get() &&
+      now - last.nowSince < SecondsToTicks(appearGuard_) && IsInterfaceNode(hit))
+    hit = nullptr;  // it appeared where the last press's collider was: kept watching
+  else if (hit && IsInterfaceNode(hit))
+    lastPress_ = {true, s, now, Handle<Collider2D>(hit), Handle<Collider2D>(hit), now};
+  // (a press on the board or on nothing leaves the place watched)
   pressed_ = hit;
   under_ = hit;
   scroll_ = nullptr;
@@ -486,6 +510,7 @@ void Input::HandleRelease(Vec2 s) {
   Collider2D* hit = HitTest(s);
   Collider2D* target = pressed_.get();
   PointerEvent e = MakeEvent(s, target, hit);
+  if (scrolling_) lastPress_ = {};  // a drag: what it brought under the finger was meant
   down_ = false;
   scrolling_ = false;
   pressed_ = nullptr;

@@ -198,6 +198,15 @@ class Input {
 
   // Movement (virtual units) before a press on a scroll view becomes a drag.
   static constexpr float kDragThreshold = 12.f;
+  // An interface collider that appears, after a press, where another one was
+  // pressed takes no press for this long: the player's next tap was meant
+  // for what went away.
+  static constexpr double kAppearGuardSeconds = 0.3;
+  // How long after the press its place is watched (a level's end can take
+  // this long to bring the result).
+  static constexpr double kWatchSeconds = 60;
+  // 0 turns the guard off (tests of what it prevents).
+  static void SetAppearGuard(double seconds) { appearGuard_ = seconds; }
 
  private:
   enum class Type { Press, Move, Release, Wheel, Key, Text, Focus, Quit, Button, Control };
@@ -220,9 +229,11 @@ class Input {
   void HandleWheel(Vec2 s, float steps);
   void HandleKey(Key k);
   void Deliver(Collider2D* c, int what, const PointerEvent& e);
+  void WatchLastPress(int64_t now);
 
   static inline Input* current_ = nullptr;
   static inline bool pointerOn_ = true;
+  static inline double appearGuard_ = kAppearGuardSeconds;
   std::vector<Event> queue_;
   int systemId_ = 0;
   void* engine_ = nullptr;
@@ -233,6 +244,15 @@ class Input {
   bool leftControl_ = false;
   Vec2 pointer_{}, pressAt_{}, lastUi_{};
   Handle<Collider2D> pressed_, under_, hover_;
+  // The place of the last press on the interface, watched for a while for
+  // what answers there next.
+  struct LastPress {
+    bool any = false;
+    Vec2 screen;
+    int64_t at = 0;
+    Handle<Collider2D> target, now;
+    int64_t nowSince = 0;
+  } lastPress_;
   Handle<Node> scrollNode_;
   ScrollTarget* scroll_ = nullptr;  // valid while scrollNode_ lives
   Handle<UIInput> focus_;

@@ -10,6 +10,7 @@
 #include "engine/Debug.h"
 #include "engine/Font.h"
 #include "engine/GlyphCache.h"
+#include "engine/LineBreak.h"
 #include "engine/Time.h"
 
 namespace eng {
@@ -66,14 +67,16 @@ struct Line {
   size_t begin, end;  // bytes of the shown text
 };
 
-// Lines broken at spaces where they can be (anywhere in a word too long for
-// a line); the surface is then drawn with these breaks, so a point maps back.
+// Lines broken where the text may break (engine/LineBreak.h), and inside a
+// piece too long for a line only as a last resort; the surface is then drawn
+// with these breaks, so a point maps back.
 std::vector<Line> LayOut(TTF_Font* f, const std::string& s, int wrapPx) {
   std::vector<Line> lines;
   size_t start = 0;
   while (start <= s.size()) {
     size_t parEnd = std::min(s.find('\n', start), s.size());
-    size_t pos = start;
+    const std::vector<LineBreak> breaks = wrapPx > 0 ? LineBreaks(s, start, parEnd) : std::vector<LineBreak>{};
+    size_t pos = start, next = 0;
     do {
       int extent = 0, count = 0;
       std::string rest = s.substr(pos, parEnd - pos);
@@ -83,11 +86,12 @@ std::vector<Line> LayOut(TTF_Font* f, const std::string& s, int wrapPx) {
         break;
       }
       size_t fit = AdvanceChars(s, pos, parEnd, count);
-      size_t space = s.rfind(' ', fit);
-      if (space != std::string::npos && space > pos) {
-        lines.push_back({pos, space});
-        pos = space;
-        while (pos < parEnd && s[pos] == ' ') ++pos;
+      const LineBreak* best = nullptr;
+      while (next < breaks.size() && breaks[next].end <= pos) ++next;
+      for (size_t k = next; k < breaks.size() && breaks[k].end <= fit; ++k) best = &breaks[k];
+      if (best) {
+        lines.push_back({pos, best->end});
+        pos = best->next;
       } else {
         if (fit == pos) fit = NextChar(s, pos);
         lines.push_back({pos, fit});
@@ -97,6 +101,13 @@ std::vector<Line> LayOut(TTF_Font* f, const std::string& s, int wrapPx) {
     start = parEnd + 1;
   }
   return lines;
+}
+
+// The width in pixels of the widest piece no line may split.
+int WidestPiece(TTF_Font* f, const std::string& s) {
+  int widest = 0;
+  for (const auto& [b, e] : UnbreakablePieces(s)) widest = std::max(widest, Width(f, s, b, e));
+  return widest;
 }
 
 std::string Joined(const std::string& s, const std::vector<Line>& lines) {
@@ -287,19 +298,19 @@ SDL_Surface* Label::Composed(int px, int wrapPx) const {
 }
 
 SDL_Surface* Label::TestPicture(int px, bool composed) const {
-  const int wrapPx = WrapPixels((IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit());
+  const int wrapPx = Fit(px, (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit()).wrapPx;
   return composed ? Composed(px, wrapPx) : Rasterise(px, wrapPx);
 }
 
 // Lines wrap short of the width by the outline drawn on both sides.
 int Label::WrapPixels(float pxPerUnit) const {
-  if (maxWidth_ <= 0 || overflow_ != Overflow::Wrap) return 0;
+  if (maxWidth_ <= 0) return 0;
   return std::max(1, int(std::lround(maxWidth_ * pxPerUnit)) - 2 * int(std::ceil(outline_ * pxPerUnit)));
 }
 
-int Label::FitPixels(int px, float pxPerUnit) const {
-  if (maxWidth_ <= 0 && maxHeight_ <= 0) return px;
-  Fit& m = fit_;
+Label::Fitted Label::Fit(int px, float pxPerUnit) const {
+  if (maxWidth_ <= 0 && maxHeight_ <= 0) return {px, 0};
+  FitMemo& m = fit_;
   if (m.px == px && m.pxPerUnit == pxPerUnit && m.width == maxWidth_ && m.height == maxHeight_ &&
       m.overflow == overflow_ && m.outline == outline_ && m.font == font_ && m.text == text_)
     return m.fitted;
@@ -307,35 +318,83 @@ int Label::FitPixels(int px, float pxPerUnit) const {
   return m.fitted;
 }
 
-int Label::FitBox(int px, float pxPerUnit) const {
+float Label::LegibleFloor(float fontSize) {
+  // 10 px at 540x960, where the interface's 1280 units are 960 pixels
+  constexpr float kSmallestUnits = 10.f * Camera::kUiHeight / float(Screen::kDefaultHeight);
+  return std::min(fontSize, std::max(0.6f * fontSize, kSmallestUnits));
+}
+
+// The largest size from the design size down to the legible floor at which
+// the text fits: on one line (a shrinking label's first choice, unless its
+// box has room for more lines at a larger size), else wrapped at its box's
+// width, no piece wider than the box. A text that fits neither way is drawn
+// at the floor, wrapped where two lines have room.
+Label::Fitted Label::FitBox(int px, float pxPerUnit) const {
   const std::string& text = shownText();
   const char* script = Fonts::DetectScript(text);
   const int pad = 2 * int(std::ceil(outline_ * pxPerUnit));
   const float width = maxWidth_ * pxPerUnit, height = maxHeight_ * pxPerUnit;
-  // Scales `px` by limit / size when the size is past the limit.
-  auto scaled = [](int px, float limit, int size) {
-    return size <= limit || size <= 0 ? px : std::max(1, std::min(px - 1, int(std::floor(float(px) * limit / float(size)))));
+  const float floorUnits = IsInterfaceNode(this) ? LegibleFloor(fontSize_) : 0.6f * fontSize_;
+  const int lowest = std::clamp(int(std::ceil(floorUnits / std::max(fontSize_, 1e-3f) * float(px) - 1e-3f)), 1, px);
+  const int wrapPx = WrapPixels(pxPerUnit);
+  auto blockHeight = [&](TTF_Font* f, int lines) {
+    return (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
   };
-  for (int tries = 0; tries < 8 && px > 1; ++tries) {
-    TTF_Font* f = Fonts::Get(font_, px, 0, script);
-    if (!f) break;
-    int next = px;
-    if (width > 0) {
-      // one line for Shrink; for Wrap no word wider than the line
-      std::string widest = text;
-      if (overflow_ == Overflow::Wrap) std::replace(widest.begin(), widest.end(), ' ', '\n');
-      next = scaled(next, width, WidestLine(f, widest) + pad);
+  auto oneLine = [&](int p) {
+    TTF_Font* f = Fonts::Get(font_, p, 0, script);
+    if (!f) return true;
+    const int lines = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    return (width <= 0 || float(WidestLine(f, text) + pad) <= width) &&
+           (height <= 0 || float(blockHeight(f, lines)) <= height);
+  };
+  auto wrapped = [&](int p) {
+    TTF_Font* f = Fonts::Get(font_, p, 0, script);
+    if (!f) return true;
+    return float(WidestPiece(f, text) + pad) <= width &&
+           (height <= 0 || float(blockHeight(f, int(LayOut(f, text, wrapPx).size()))) <= height);
+  };
+  // the largest size in [lowest, px] passing `fits` (which holds below a size
+  // where it holds, near enough), or 0
+  auto largest = [&](const auto& fits) {
+    if (fits(px)) return px;
+    int lo = lowest, hi = px - 1;
+    if (lo > hi || !fits(lo)) return 0;
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (fits(mid)) lo = mid;
+      else hi = mid - 1;
     }
-    if (height > 0 && next == px) {
-      const int wrapPx = WrapPixels(pxPerUnit);
-      const int lines = int(LayOut(f, text, wrapPx).size());
-      const int h = (lines - 1) * std::max(1, TTF_FontLineSkip(f)) + TTF_FontHeight(f) + pad;
-      next = scaled(next, height, h);
-    }
-    if (next == px) break;
-    px = next;
-  }
-  return px;
+    return lo;
+  };
+  const bool mayWrap = width > 0;
+  const int single = overflow_ == Overflow::Shrink || !mayWrap ? largest(oneLine) : 0;
+  // without a height the box says nothing of room for more lines: one line
+  // while it stays legible
+  if (single && (height <= 0 || single == px)) return {single, 0};
+  if (!mayWrap) return {lowest, 0};
+  // with room for more lines, the larger of the two
+  if (const int p = largest(wrapped); p > single) return {p, wrapPx};
+  if (single) return {single, 0};
+  TTF_Font* f = Fonts::Get(font_, lowest, 0, script);
+  const bool twoLines = height <= 0 || !f || float(blockHeight(f, 2)) <= height;
+  return {lowest, twoLines || overflow_ == Overflow::Wrap ? wrapPx : 0};
+}
+
+float Label::shownFontSize() const {
+  const float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  const int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
+  if (px < 1 || ppl <= 0) return 0;
+  return float(Fit(px, ppl).px) / ppl;
+}
+
+Label::AtFloor Label::MeasureAtFloor() const {
+  const float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  const int px = int(std::lround(LegibleFloor(fontSize_) * ppl));
+  const std::string& text = shownText();
+  TTF_Font* f = px >= 1 ? Fonts::Get(font_, std::min(px, kMaxPixels), 0, Fonts::DetectScript(text)) : nullptr;
+  if (!f) return {};
+  const float pad = 2 * std::ceil(outline_ * ppl);
+  return {(float(WidestPiece(f, text)) + pad) / ppl, (float(TTF_FontHeight(f)) + pad) / ppl};
 }
 
 Vec2 Label::printedSize() const {
@@ -345,9 +404,8 @@ Vec2 Label::printedSize() const {
   if (px < 1) return {};
   // measured once for each look and scale: it takes a whole rasterisation
   if (measured_.looks == looks_ && measured_.ppl == ppl) return measured_.size;
-  int wrapPx = WrapPixels(ppl);
-  px = FitPixels(px, ppl);
-  SDL_Surface* s = Picture(px, wrapPx, counting_);
+  const Fitted fit = Fit(px, ppl);
+  SDL_Surface* s = Picture(fit.px, fit.wrapPx, counting_);
   Vec2 size;
   if (s) size = {float(s->w) / ppl, float(s->h) / ppl};
   SDL_FreeSurface(s);
@@ -367,8 +425,9 @@ int Label::CharacterAt(Vec2 local) const {
   float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return -1;
-  int wrapPx = WrapPixels(ppl);
-  px = FitPixels(px, ppl);
+  const Fitted fit = Fit(px, ppl);
+  const int wrapPx = fit.wrapPx;
+  px = fit.px;
   // The drawn surface gives the block's exact size (outline included).
   SDL_Surface* s = Rasterise(px, wrapPx);
   if (!s) return -1;
@@ -424,8 +483,9 @@ void Label::Draw(DrawContext& ctx) {
     drawn_.px = px;
     drawn_.ppl = ppl;
     drawn_.colour = colour;
-    drawn_.wrapPx = WrapPixels(ppl);
-    drawn_.fitted = FitPixels(px, ppl);
+    const Fitted fit = Fit(px, ppl);
+    drawn_.wrapPx = fit.wrapPx;
+    drawn_.fitted = fit.px;
     drawn_.key = LooksKey(drawn_.fitted, drawn_.wrapPx, colour) + text_;
   }
   const Texture& t =

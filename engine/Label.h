@@ -31,7 +31,9 @@ MarkedText ParseLinks(std::string_view marked);
 class Label : public Drawable {
  public:
   enum class Align { Left, Center, Right };
-  // Past maxWidth: wrap onto more lines, or shrink to fit one line.
+  // Past maxWidth: wrap onto more lines, or keep to one line, drawn smaller,
+  // as long as it stays legible (then it wraps too). Neither goes below the
+  // legible floor.
   enum class Overflow { Wrap, Shrink };
 
   Label() = default;
@@ -79,6 +81,18 @@ class Label : public Drawable {
   }
   float maxHeight() const { return maxHeight_; }
   Overflow overflow() const { return overflow_; }
+
+  // The smallest size an interface text is drawn at (local units): 60% of
+  // its design size, and no glyphs under 10 pixels at 540x960.
+  static float LegibleFloor(float fontSize);
+  // The size the text is drawn at after fitting it into its box (local units).
+  float shownFontSize() const;
+  // At the legible floor: the widest piece of the text no line may split and
+  // the height of one line, outline included (local units).
+  struct AtFloor {
+    float pieceWidth = 0, lineHeight = 0;
+  };
+  AtFloor MeasureAtFloor() const;
 
   // Top-to-bottom colours, multiplied with the label colour.
   void SetGradient(Color top, Color bottom) {
@@ -128,9 +142,13 @@ class Label : public Drawable {
   }
   // The looks of the picture without the text (the glyph cache's key).
   std::string LooksKey(int px, int wrapPx, uint32_t colour) const;
-  // The pixel size that keeps the text inside its box (`px` when it fits).
-  int FitPixels(int px, float pxPerUnit) const;
-  int FitBox(int px, float pxPerUnit) const;
+  // The pixel size that keeps the text inside its box (`px` when it fits)
+  // and the width its lines wrap at (0: not wrapped).
+  struct Fitted {
+    int px = 0, wrapPx = 0;
+  };
+  Fitted Fit(int px, float pxPerUnit) const;
+  Fitted FitBox(int px, float pxPerUnit) const;
   int WrapPixels(float pxPerUnit) const;
   void SetRaw(std::string t);
   // What the picture depends on changed (the tint's colour is compared at
@@ -174,13 +192,14 @@ class Label : public Drawable {
   float maxWidth_ = 0, maxHeight_ = 0;
   Overflow overflow_ = Overflow::Wrap;
   // The last fit worked out, and what it was worked out for.
-  struct Fit {
+  struct FitMemo {
     std::string text, font;
-    int px = 0, fitted = 0;
+    int px = 0;
+    Fitted fitted;
     float pxPerUnit = 0, width = 0, height = 0, outline = 0;
     Overflow overflow = Overflow::Wrap;
   };
-  mutable Fit fit_;
+  mutable FitMemo fit_;
   bool gradient_ = false;
   Color top_ = Color::white(), bottom_ = Color::white();
   float outline_ = 0;

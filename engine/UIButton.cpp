@@ -78,7 +78,10 @@ void UIButton::OnPointerExit(const PointerEvent&) {
 void UIButton::OnPointerRelease(const PointerEvent& e) {
   Show(State::Normal);
   if (onRelease) onRelease();
-  if (e.under == this && !e.scrolled && activeInHierarchy() && enabled()) Clicked();
+  if (e.under == this && !e.scrolled && activeInHierarchy() && enabled()) {
+    ++tapsAnswered_;
+    Clicked();
+  }
 }
 
 void UIButton::OnPointerHover(bool over) {

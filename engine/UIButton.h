@@ -1,6 +1,7 @@
 #pragma once
 // Buttons and toggles: colliders that answer the pointer, tinting (and
 // slightly scaling) a target drawable for hover, press and disabled states.
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,9 @@ class UIButton : public Collider2D, public PointerHandler {
   void OnPointerRelease(const PointerEvent& e) override;
   void OnPointerHover(bool over) override;
 
+  // Taps that reached a button's click so far in this run (tests).
+  static uint64_t tapsAnswered() { return tapsAnswered_; }
+
  protected:
   // Only shows the state: a press may already have come this frame.
   void Start() override { Show(enabled() ? state_ : State::Disabled); }
@@ -49,6 +53,7 @@ class UIButton : public Collider2D, public PointerHandler {
   Vec3 baseScale_{1, 1, 1};
   float pressedScale_ = 0.95f;
   State state_ = State::Normal;
+  static inline uint64_t tapsAnswered_ = 0;
 };
 
 // A button with an on/off value. Toggles of the same non-zero group are

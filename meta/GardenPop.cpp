@@ -666,7 +666,10 @@ void GardenScroll::Setup(eng::Vec2 view, float contentHeight, float rowHeight) {
   if (!content_) {
     auto* drag = AddChild<eng::Collider2D>("DragArea");
     drag->SetBox(view);
-    drag->setDepth(INT_MIN / 2);
+    // over the tap blocker of the screen it is on (the garden's, the
+    // catalogue's, at -50), so that a drag between the rows scrolls; under
+    // every row's buttons
+    drag->setDepth(-40);
     content_ = eng::Handle<eng::Node>(AddChild<eng::Node>("Content"));
   }
   SetOffset(offset_);

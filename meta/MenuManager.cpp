@@ -45,6 +45,8 @@ void MenuManager::Bind(eng::Node* root) {
   moreGameButton = eng::Handle<eng::Node>(root->FindDescendant("MoreGameButton"));
   gardenButton = eng::Handle<eng::Node>(root->FindDescendant("GardenButton"));
   shareButton = eng::Handle<eng::Node>(root->FindDescendant("ShareButton"));
+  if (eng::Node* b = shareButton.get()) shareY = b->localPosition().y;
+  if (eng::Node* b = moreGameButton.get()) moreGameY = b->localPosition().y;
   // Without a page to open, the link is not offered.
   Show(moreGameButton, !eng::Settings::GetString(kMoreGamesSetting).empty());
   if (eng::Sprite* b = dailyGiftBadge.get()) b->SetActive(false);
@@ -61,7 +63,14 @@ void MenuManager::OnEnable() {
 
 void MenuManager::SetShareButton() {
   GameManager* gm = Current<GameManager>();
-  Show(shareButton, gm && gm->loadingDone() && !gm->GameData().sharechk);
+  const bool share = gm && gm->loadingDone() && !gm->GameData().sharechk;
+  Show(shareButton, share);
+  // no gap where the share button was
+  if (eng::Node* more = moreGameButton.get(); more && shareButton) {
+    eng::Vec3 at = more->localPosition();
+    at.y = share ? moreGameY : shareY;
+    more->setLocalPosition(at);
+  }
 }
 
 void MenuManager::OpenFromMenu(int dialogId) {

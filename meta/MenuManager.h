@@ -24,6 +24,9 @@ class MenuManager : public eng::Node {
   eng::Handle<eng::Node> moreGameButton;
   eng::Handle<eng::Node> gardenButton;
   eng::Handle<eng::Node> shareButton;
+  // Where the share and more-games buttons are laid out: once shared, the
+  // more-games button takes the share's place.
+  float shareY = 0, moreGameY = 0;
   // Told once the garden button has opened the garden (the garden tutorial listens).
   std::function<void()> onGardenOpened;
   bool isOpen = false;

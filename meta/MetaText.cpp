@@ -1,5 +1,9 @@
 #include "meta/MetaText.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DialogManager.h"
@@ -8,7 +12,9 @@
 #include "core/TableDataManager.h"
 #include "core/TextLocalization.h"
 #include "engine/Debug.h"
+#include "engine/Font.h"
 #include "engine/Label.h"
+#include "engine/LineBreak.h"
 #include "engine/Url.h"
 #include "meta/MetaTextIds.h"
 
@@ -53,8 +59,63 @@ void OpenAddress(const std::string& url, const char* what) {
   if (eng::Url::Open(url)) return;
   eng::Debug::LogWarning(std::string("The ") + what + " address could not be opened");
   if (!eng::Url::IsAllowed(url)) return;  // never shown: not an address a player should follow
-  if (DialogManager* dm = Current<DialogManager>())
-    if (auto* n = dm->Open<NoticePop>(DialogIds::NoticePopup)) n->notice_setting(Get(MetaTextIds::AddressNotOpened) + "\n" + url, nullptr);
+  ShowUnopenedAddress(url);
+}
+
+namespace {
+
+// "%E2%98%85" as the characters it stands for; control characters dropped.
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '%' && i + 2 < s.size() && hex(s[i + 1]) && hex(s[i + 2])) {
+      c = char(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    }
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  }
+  return out;
+}
+
+// A mail address as a person reads it: the mailbox, and the subject on its
+// own line, in place of the percent-encoded address.
+std::string ReadableMail(std::string_view url) {
+  std::string_view rest = url.substr(std::string_view("mailto:").size());
+  const size_t q = rest.find('?');
+  std::string text = Get(MetaTextIds::MailNotOpened) + "\n" + PercentDecoded(rest.substr(0, q));
+  for (std::string_view params = q == std::string_view::npos ? "" : rest.substr(q + 1); !params.empty();) {
+    const size_t amp = params.find('&');
+    const std::string_view param = params.substr(0, amp);
+    params = amp == std::string_view::npos ? "" : params.substr(amp + 1);
+    if (param.rfind("subject=", 0) == 0)
+      if (std::string subject = PercentDecoded(param.substr(8)); !subject.empty())
+        text += "\n" + Get(MetaTextIds::MailSubject) + ": " + subject;
+  }
+  return text;
+}
+
+}  // namespace
+
+void ShowUnopenedAddress(const std::string& url) {
+  const bool mail = url.size() > 7 && std::equal(url.begin(), url.begin() + 7, "mailto:", [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == b;
+                    });
+  std::string text = mail ? ReadableMail(url) : Get(MetaTextIds::AddressNotOpened) + "\n" + url;
+  DialogManager* dm = Current<DialogManager>();
+  auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
+  if (!n) return;
+  // a mark the notice's face cannot draw (the subject's stars) is left out
+  if (eng::Label* l = n->notice_txt.get())
+    for (std::string gone = eng::Fonts::MissingGlyphs(l->font(), text); !gone.empty();) {
+      size_t i = 0;
+      eng::NextCodePoint(gone, i);
+      const std::string mark = gone.substr(0, i);
+      gone.erase(0, i);
+      for (size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+    }
+  n->notice_setting(text, nullptr);
 }
 
 }  // namespace MetaText

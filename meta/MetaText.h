@@ -16,6 +16,8 @@ void Relocalise(eng::Node* root);
 // Opens a web or mail address; where nothing here can open it, a notice
 // shows the address so the player can open it elsewhere. `what` names it in the log.
 void OpenAddress(const std::string& url, const char* what);
+// The notice of an address that could not be opened.
+void ShowUnopenedAddress(const std::string& url);
 // Grouped digits ("N0"): 1234567 -> "1,234,567".
 std::string N0(long long value);
 }  // namespace MetaText

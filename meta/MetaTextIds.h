@@ -53,4 +53,6 @@ inline constexpr int Shop = 436;
 inline constexpr int Gift = 437;
 inline constexpr int Claim = 438;
 inline constexpr int AddressNotOpened = 552;
+inline constexpr int MailNotOpened = 632;
+inline constexpr int MailSubject = 633;
 }  // namespace MetaTextIds

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the meta screens share for their laid-out widgets.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,25 @@ template <class D> void BindButton(eng::Node* root, const char* name, D* self, v
 }
 
 // A button that cannot be used for now (a reward cooling down) looks as a
-// disabled button does: its pictures greyed, and it takes no tap.
+// disabled button does: its pictures greyed, its face and caption dimmed
+// with them, and it takes no tap.
 inline void SetUsable(eng::UIButton* button, bool usable) {
   if (!button) return;
+  constexpr float kDim = 0.55f;
+  const bool changes = button->enabled() != usable;
   button->setEnabled(usable);
-  std::vector<eng::Sprite*> looks;
-  button->GetComponentsInChildren<eng::Sprite>(looks, true);
-  const eng::Color tint = usable ? eng::Color::white() : eng::Color(0.55f, 0.55f, 0.55f, 1);
-  for (eng::Sprite* s : looks) s->setColor(tint);
+  std::vector<eng::Drawable*> looks;
+  button->GetComponentsInChildren<eng::Drawable>(looks, true);
+  for (eng::Drawable* d : looks) {
+    if (dynamic_cast<eng::Sprite*>(d)) {
+      d->setColor(usable ? eng::Color::white() : eng::Color(kDim, kDim, kDim, 1));
+    } else if (changes && d != button->target()) {  // the target follows the button's own state
+      // a face or a caption of its own colour: dimmed and brought back
+      eng::Color c = d->color();
+      const float k = usable ? 1 / kDim : kDim;
+      d->setColor({std::min(1.f, c.r * k), std::min(1.f, c.g * k), std::min(1.f, c.b * k), c.a});
+    }
+  }
 }
 
 }  // namespace MetaUi

@@ -48,7 +48,22 @@ Admob_NativeAdUI* Admob_NativeAdUI::Build(eng::Node* parent) {
   choices->setLocalPosition({250, 75, 0});
   choices->setDepth(8);
   ui->choices = eng::Handle<eng::Sprite>(choices);
+  ui->LayOut(false);
   return ui;
+}
+
+void Admob_NativeAdUI::LayOut(bool withImage) {
+  const float column = withImage ? 90 : 0, width = withImage ? 330 : 480;
+  auto place = [&](eng::Node* n, float y) {
+    if (n) n->setLocalPosition({column, y, 0});
+  };
+  place(headline.get(), 70);
+  place(body.get(), 14);
+  place(callToActionButton.get(), -64);
+  if (eng::Label* l = headline.get()) l->setBox({width, 40}, eng::Label::Overflow::Shrink);
+  if (eng::Label* l = body.get()) l->setBox({width, 58}, eng::Label::Overflow::Wrap);
+  if (!withImage && !images.empty())
+    if (eng::Sprite* s = images.front().get()) s->SetActive(false);
 }
 
 void AdMob_Manager::OnCallToAction() {
@@ -188,6 +203,7 @@ void AdMob_Manager::FillPanel(const NativeAd& ad) {
   };
   text(ui->headline, ad.headline, NativeAdPart::Headline, "headline");
   text(ui->callToAction, ad.callToAction, NativeAdPart::CallToAction, "call to action");
+  ui->LayOut(!ad.images.empty() && !ui->images.empty());
   if (!ad.images.empty() && !ui->images.empty())
     if (eng::Sprite* s = ui->images.front().get()) {
       s->setSpriteName(ad.images.front());

@@ -28,6 +28,9 @@ class Admob_NativeAdUI : public eng::Node {
   // body and the call-to-action button on the right; the ad-choices logo in
   // the top-right corner; 540 × 210 units, centred on `parent`.
   static Admob_NativeAdUI* Build(eng::Node* parent);
+  // With a picture the texts take the right column; without one they take
+  // the panel's width (no empty slot on the left).
+  void LayOut(bool withImage);
   // Called each time the result popup initialises; the interface camera is
   // the only one this panel draws with.
   void Init() {}

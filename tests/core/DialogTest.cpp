@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/BaseDialog.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
 #include "core/PopAni.h"
@@ -12,6 +13,7 @@
 #include "engine/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Label.h"
 #include "engine/Prefs.h"
 #include "tests/core/ScriptedFrame.h"
 
@@ -332,3 +334,35 @@ TEST_F(DialogTest, ACloseAnimationThatNeverEndsStillClosesWithinItsBound) {
 }
 
 }  // namespace
+
+// The caption fitting: a label on a button's face keeps inside it; a name
+// beside the button (left of its right edge it does not start) is not the
+// button's to fit; a count on its bottom edge, with less than a line of room
+// inside, keeps only to its width.
+TEST(CaptionFitting, FaceBesideAndEdge) {
+  struct Case {
+    const char* name;
+    eng::Vec2 button;
+    eng::Vec3 at;
+    eng::Label::Align align;
+    eng::Vec2 box;  // expected; 0 for none
+  };
+  const Case cases[] = {
+      {"on the face", {200, 80}, {0, 2, 0}, eng::Label::Align::Center, {184, 68}},
+      {"under the icon", {200, 80}, {0, -60, 0}, eng::Label::Align::Center, {184, 0}},
+      {"beside, left-aligned", {100, 100}, {58, 0, 0}, eng::Label::Align::Left, {0, 0}},
+      {"beside, right-aligned", {100, 100}, {-58, 0, 0}, eng::Label::Align::Right, {0, 0}},
+      {"on the bottom edge", {120, 110}, {0, -52, 0}, eng::Label::Align::Center, {104, 0}},
+  };
+  eng::Engine engine;
+  for (const Case& c : cases) {
+    eng::Node* button = eng::Node::Create<eng::Node>("Button", nullptr);
+    auto* l = button->AddChild<eng::Label>("Label", "Notifications", "No/SuchFont", 28.f);
+    l->setLocalPosition(c.at);
+    l->setAlignment(c.align);
+    DialogLayout::FitCaptions(button, c.button);
+    EXPECT_FLOAT_EQ(l->maxWidth(), c.box.x) << c.name;
+    EXPECT_FLOAT_EQ(l->maxHeight(), c.box.y) << c.name;
+    eng::Node::Destroy(button);
+  }
+}

@@ -300,10 +300,48 @@ TEST_F(InputTest, CoveredSubtreeNeitherDrawsNorTakesTapsYetRuns) {
   EXPECT_EQ(Joined(), "Below:press Below:release@Below");
   gLog.clear();
   screen->SetCovered(false);
+  // (uncovered under the last tap, it takes none in its first moment)
+  engine_->StepFrames(int(Input::kAppearGuardSeconds * kFramesPerSecond) + 1);
   Input::InjectTap({0, 0}, PointerSpace::Interface);
   engine_->Step();
   EXPECT_EQ(Joined(), "Top:press Top:release@Top");
   EXPECT_EQ(visited().size(), 4u);
+}
+
+// A second tap meant for a button that went away does not reach the one that
+// came in its place (the bonus time's Skip, then the result's Play under it)
+// until a moment has passed; the same button shown again, and what a drag
+// brought under the finger, answer at once.
+TEST_F(InputTest, AButtonAppearingUnderTheLastTapTakesNoTapAtFirst) {
+  Probe* skip = OnUi("Skip", ui_, {100, 100}, {120, 80});
+  Probe* play = OnUi("Play", ui_, {110, 90}, {160, 100}, 1);
+  play->SetActive(false);
+  skip->onPointerRelease = [&](const PointerEvent&) {
+    skip->SetActive(false);
+    play->SetActive(true);
+  };
+  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  engine_->Step();
+  gLog.clear();
+  const int guard = int(Input::kAppearGuardSeconds * kFramesPerSecond);
+  engine_->StepFrames(guard - 3);
+  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  engine_->Step();
+  Input::InjectTap({150, 120}, PointerSpace::Interface);  // anywhere on it
+  engine_->Step();
+  EXPECT_EQ(Joined(), "");
+  engine_->StepFrames(2);
+  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Play:press Play:release@Play") << "after the moment it answers";
+  // the same button hidden and shown again under the finger answers at once
+  gLog.clear();
+  play->SetActive(false);
+  engine_->Step();
+  play->SetActive(true);
+  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Play:press Play:release@Play");
 }
 
 TEST_F(InputTest, ParentHandlerHearsItsColliderAndCallbacksRunToo) {

@@ -311,6 +311,52 @@ TEST_F(RenderTest, LabelDrawsItsTextAndMeasuresIt) {
   EXPECT_EQ(unknown, 1);
 }
 
+// A text that does not fit its box keeps a legible size: a shrinking label
+// draws one line smaller only down to the floor, then takes more lines; a
+// Japanese text wraps between its characters at its own size; a box too
+// small for anything draws at the floor, never below.
+TEST_F(RenderTest, ALabelWrapsBeforeItShrinksAndNeverBelowTheFloor) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  const float floor = Label::LegibleFloor(40);
+  EXPECT_FLOAT_EQ(floor, 24);
+  EXPECT_NEAR(Label::LegibleFloor(16), 10.f * 1280 / 960, 1e-4f);  // 10 px at 540x960
+  const float line = root->AddChild<Label>("Ref", "W", "No/SuchFont", 40.f)->printedSize().y;
+  const float wide = root->AddChild<Label>("Ref2", "Notifications", "No/SuchFont", 40.f)->printedSize().x;
+  struct Case {
+    const char* text;
+    Vec2 box;
+    Label::Overflow overflow;
+    float minSize, maxSize;  // the size drawn
+    int minLines, maxLines;
+  };
+  const std::string ja = "チョコレートがボードに広がるよ！となりでそろえて消そう。チョコを増やすジェネレーターに気をつけて！";
+  const Case cases[] = {
+      {"Ok", {400, 0}, Label::Overflow::Shrink, 40, 40, 1, 1},
+      {"Notifications", {0.8f * wide, 0}, Label::Overflow::Shrink, 30, 33, 1, 1},
+      // no word wider than the box: two lines at the size that fits the longest
+      {"Notifications and sounds", {0.8f * wide, 3 * line}, Label::Overflow::Shrink, 30, 33, 2, 2},
+      {"Notifications and sounds", {1.2f * wide, 3 * line}, Label::Overflow::Shrink, 40, 40, 2, 2},
+      {ja.c_str(), {400, 0}, Label::Overflow::Wrap, 40, 40, 3, 12},
+      {ja.c_str(), {400, 4 * line}, Label::Overflow::Wrap, floor, 39, 2, 8},
+      {"Donaudampfschifffahrtsgesellschaft", {60, 0}, Label::Overflow::Shrink, floor, floor, 2, 40},
+      {"OK", {1, 1}, Label::Overflow::Shrink, floor, floor, 1, 2},
+  };
+  for (const Case& c : cases) {
+    auto* l = root->AddChild<Label>("L", c.text, "No/SuchFont", 40.f);
+    l->setBox(c.box, c.overflow);
+    const float size = l->shownFontSize();
+    EXPECT_GE(size, c.minSize - 0.01f) << c.text;
+    EXPECT_LE(size, c.maxSize + 0.01f) << c.text;
+    const int lines = int(std::lround(l->printedSize().y / (line * size / 40)));
+    EXPECT_GE(lines, c.minLines) << c.text;
+    EXPECT_LE(lines, c.maxLines) << c.text;
+    if (c.box.x > 1 && c.minLines > 1) {
+      EXPECT_LE(l->printedSize().x, c.box.x + 1) << c.text;
+    }
+    Node::Destroy(l);
+  }
+}
+
 // A label given a box stays inside it whatever the text: a wrapped text too
 // tall for it, or with a word too long for a line, and a shrunk one-line
 // text, are drawn smaller; a text that fits keeps its size.

@@ -11,11 +11,12 @@
 #include "core/TableDataManager.h"
 #include "core/TwoButtonPopup.h"
 #include "engine/Audio.h"
-#include "engine/Resources.h"
+#include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Prefs.h"
+#include "engine/Resources.h"
 #include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
 #include "meta/GameFrame.h"
@@ -689,3 +690,49 @@ TEST_F(GardenTest, AirEarnedWithTheGardenOpenSurvivesAKill) {
 }
 
 }  // namespace
+
+// The pot list (twelve rows, six shown) and the catalogue (32 plants, eight
+// shown) scroll by a drag started between their rows, over the garden's tap
+// blocker, as well as on a row, and by the wheel; a drag is no tap.
+TEST_F(GardenTest, ThePotListAndTheCatalogueScrollByDragAndWheel) {
+  auto drag = [this](eng::Vec2 from, float up) {
+    eng::Input::InjectPress(from, eng::PointerSpace::Interface);
+    engine_->Step();
+    for (int i = 1; i <= 4; ++i) {
+      eng::Input::InjectMove({from.x, from.y + up * float(i) / 4}, eng::PointerSpace::Interface);
+      engine_->Step();
+    }
+    eng::Input::InjectRelease({from.x, from.y + up}, eng::PointerSpace::Interface);
+    engine_->Step();
+  };
+  garden_->Open();
+  Seconds(0.5);
+  auto* pots = dynamic_cast<GardenScroll*>(garden_->panelRoot()->FindDescendant("PotList"));
+  ASSERT_NE(pots, nullptr);
+  const eng::Vec3 at = pots->position();
+  const eng::Vec2 between{at.x - 175, at.y + 240};  // beside the first row's pots
+  ASSERT_EQ(eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint({between.x, between.y, 0}).xy()),
+            pots->FindChild("DragArea"));
+  drag(between, 150);
+  EXPECT_NEAR(pots->offset(), 150, 1);
+  EXPECT_FALSE(garden_->myGardenList()->IsOpen());
+  eng::Input::InjectWheel(1, between, eng::PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_NEAR(pots->offset(), 90, 1);
+  pots->SetOffset(0);
+
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  Seconds(0.3);
+  auto* plants = dynamic_cast<GardenScroll*>(garden_->myGardenList()->FindDescendant("CatalogueList"));
+  ASSERT_NE(plants, nullptr);
+  const eng::Vec3 c = plants->position();
+  for (eng::Vec2 from : {eng::Vec2{c.x, c.y}, eng::Vec2{c.x - 84, c.y + 125}}) {
+    plants->SetOffset(0);
+    drag(from, 100);
+    EXPECT_NEAR(plants->offset(), 100, 1) << from.x << ", " << from.y;
+  }
+  eng::Input::InjectWheel(-1, {c.x, c.y}, eng::PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_NEAR(plants->offset(), 160, 1);
+  EXPECT_FALSE(Pot(0, 0)->IsPlanting()) << "a drag over a plant plants nothing";
+}

@@ -19,6 +19,7 @@
 #include "meta/InfoPops.h"
 #include "meta/MenuManager.h"
 #include "meta/MetaText.h"
+#include "meta/MetaTextIds.h"
 #include "meta/OptionPop.h"
 #include "meta/ShopPop.h"
 #include "meta/UILabel_HyperLink.h"
@@ -311,6 +312,26 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   TapNamed(privacy, "OpenPageButton");
   ASSERT_EQ(eng::Url::Opened().size(), 2u);
   EXPECT_EQ(eng::Url::Opened()[1].rfind("https://", 0), 0u);
+  dm()->CloseAll();
+  // Where nothing opens it, the notice shows the mail as a person reads it:
+  // the address and the subject, with the words for mail; a web address
+  // keeps the words for a browser.
+  for (const std::string& address : {url, std::string("https://a.example/page")}) {
+    MetaText::ShowUnopenedAddress(address);
+    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(notice && notice->activeSelf());
+    const std::string shown = notice->notice_txt->text();
+    if (address == url) {
+      EXPECT_EQ(shown.rfind(MetaText::Get(MetaTextIds::MailNotOpened) + "\nhelp@pralinor.example\nSubject: ", 0), 0u)
+          << shown;
+      EXPECT_NE(shown.find("Morsaly"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find_first_of("%?&"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, MetaText::Get(MetaTextIds::AddressNotOpened) + "\n" + address);
+    }
+    dm()->CloseAll();
+    Settle(30);
+  }
 }
 
 // The three social pages open as the policy pages do: in the browser, or in a

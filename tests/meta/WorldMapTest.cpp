@@ -402,3 +402,44 @@ TEST(MotionPath, BakedLookupsFollowTheArcLength) {
 }
 
 }  // namespace
+
+// While the shop's free coins cool down the whole button dims, its green face
+// and caption with its icon; once shared, the side menu closes up where the
+// share button was.
+TEST_F(WorldMapTest, ACoolingFreeCoinButtonDimsWholeAndTheShareLeavesNoGap) {
+  Start();
+  auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
+  ASSERT_NE(shop, nullptr);
+  Settle(30);
+  eng::UIButton* button = shop->freecoin.get();
+  ASSERT_TRUE(button && button->enabled());
+  std::vector<eng::Drawable*> looks;
+  button->GetComponentsInChildren<eng::Drawable>(looks, true);
+  std::vector<float> bright;
+  for (eng::Drawable* d : looks) bright.push_back(d->color().r + d->color().g + d->color().b);
+  shop->freecoinclick();
+  services.FinishVideo();
+  Settle(5);
+  ASSERT_FALSE(button->enabled());
+  for (size_t i = 0; i < looks.size(); ++i) {
+    const eng::Color c = looks[i]->color();
+    if (looks[i] == button->target()) continue;  // it takes the button's own disabled look
+    EXPECT_LT(c.r + c.g + c.b, 0.6f * bright[i] + 1e-3f) << looks[i]->name();
+  }
+  dm()->CloseAll();
+  Settle(30);
+
+  MenuManager* menu = map()->menuManager.get();
+  ASSERT_NE(menu, nullptr);
+  eng::Node* share = map()->FindDescendant("ShareButton");
+  eng::Node* more = map()->FindDescendant("MoreGameButton");
+  ASSERT_TRUE(share && more);
+  const float shareY = share->localPosition().y, moreY = more->localPosition().y;
+  data().sharechk = true;
+  menu->SetShareButton();
+  EXPECT_FALSE(share->activeSelf());
+  EXPECT_FLOAT_EQ(more->localPosition().y, shareY);
+  data().sharechk = false;
+  menu->SetShareButton();
+  EXPECT_FLOAT_EQ(more->localPosition().y, moreY);
+}

@@ -11,10 +11,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "app/Autoplay.h"
 #include "app/Campaign.h"
+#include "app/GameServices.h"
 #include "board/PanelKinds.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
@@ -48,6 +50,12 @@
 #include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "meta/GardenTutorial.h"
+#include "meta/InfoPops.h"
+#include "meta/MenuManager.h"
+#include "meta/MetaScene.h"
+#include "meta/MetaText.h"
+#include "meta/OptionPop.h"
+#include "meta/UIWorldMap.h"
 #include "services/ServiceOverlay.h"
 #include "tests/screens/ScreenCheck.h"
 
@@ -83,6 +91,14 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     dir = std::string(PRALINOR_BUILD_DIR) + "/screens/check/" + Code(lang);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // a data folder of the case's own (the cloud folder beside it too), so
+    // that no case sees what another left
+    keptDataDir = eng::Paths::DataDirGiven() ? eng::Paths::DataDir() : "";
+    const std::string data = std::string(PRALINOR_BUILD_DIR) + "/screens/data/" + Code(lang);
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data + "/data");
+    eng::Paths::SetDataDir(data + "/data");
+    EditorScreen::playStage = 0;  // the editor's Play of a case before is not this one's
     eng::Audio::Init(eng::Audio::Backend::Recording);
     eng::Device::SetForTest({.online = false, .language = Code(lang), .country = std::nullopt});
     eng::Url::SetRecording(true);
@@ -93,6 +109,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     eng::Device::ClearTestAnswers();
     eng::Audio::Shutdown();
     eng::PlayerPrefs::OpenInMemory();
+    eng::Paths::SetDataDir(keptDataDir);
+    EditorScreen::playStage = 0;
     WriteSheet();
     ReportFindings();
   }
@@ -126,7 +144,11 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     RegisterGameParts();
     Scenes::Register(*engine);
     EditorScene::Register(*engine);
-    engine->RegisterScene(kLevelScene, [] { BuildPlayScene("41"); });
+    engine->RegisterScene(kLevelScene, [] {
+      MetaScene::AddToLevelScene();
+      BuildPlayScene("41");
+      GameServices::AddToLevelScene(Services::Desktop());
+    });
     engine->RegisterScene(kBoardPicturesScene,
                           [] { BuildPlayScene(PRALINOR_TEST_DIR "/levels/screens/board-pictures.json"); });
     engine->LoadSceneNow(scene);
@@ -136,23 +158,43 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     }
   }
   void Stop() {
+    watch.reset();
     renderer.reset();
     input.reset();
     engine.reset();
   }
 
-  bool Until(const std::function<bool()>& pred, int frames) { return engine->StepUntil(pred, frames); }
-  void Frames(int n) { engine->StepFrames(n); }
+  // One frame, with the place of the last tap watched.
+  void Step() {
+    engine->Step();
+    if (!watch) return;
+    if (auto f = watch->AfterFrame([this] { engine->Step(); })) findings.push_back({watchScreen, *f});
+    if (watch->done()) watch.reset();
+  }
+  bool Until(const std::function<bool()>& pred, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (pred()) return true;
+      Step();
+    }
+    return pred();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
   void TapNamed(eng::Node* root, const char* name) {
     eng::Node* n = root->FindDescendant(name);
     ASSERT_NE(n, nullptr) << name;
     Tap(n);
   }
-  void Tap(eng::Node* n) {
+  // A tap; for the next few seconds a button that appears where it landed
+  // is tapped too (a player's second tap), and must not answer at once.
+  void Tap(eng::Node* n, int watchFrames = 240) {
     ASSERT_NE(n, nullptr);
     const eng::Vec3 p = n->position();
+    watch.emplace(eng::Vec2{p.x, p.y}, watchFrames);
+    watchScreen = "tap on " + n->name();
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
-    engine->Step();
+    Step();
   }
 
   static GameManager* gm() { return Current<GameManager>(); }
@@ -225,6 +267,10 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     }
     // the garden tutorial over its screen, the map (or the garden it leads into)
     if (eng::Node* o = GardenTutorialOverlay()) l.screens.push_back(o);
+    // the side menu's switches, open over the map
+    if (UIWorldMap* map = Current<UIWorldMap>(); map && g->GetGameState() == GAMESTATE::WorldMap)
+      if (eng::Node* group = map->FindDescendant("SettingsGroup"); group && map->menuManager && map->menuManager->isOpen)
+        l.overlays.push_back(group);
     // a desktop service's panel (a video, a share) holds the whole screen
     for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
     return l;
@@ -232,7 +278,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
 
   // Looks at the screen shown and photographs it.
   void Look(const std::string& screen) {
-    engine->Step();
+    Step();
+    watch.reset();  // what the test does next is not the tap's doing
     std::vector<screencheck::Finding> found = screencheck::Inspect(*renderer, Layers());
     // a tutorial belongs to the state that started it
     if (GameManager* g = gm()) {
@@ -258,6 +305,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     const std::string file = dir + "/" + std::to_string(shots.size()) + "_" + screen + ".png";
     EXPECT_TRUE(renderer->SaveScreenshot(file)) << file;
     shots.push_back({screen, file});
+    // after the picture: each list is dragged a little and put back
+    for (auto& f : screencheck::CheckLists([this] { engine->Step(); }, Layers())) findings.push_back({screen, f});
   }
 
   // In a language of another script, a text of English words is one the
@@ -352,7 +401,9 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   }
 
   Language lang = Language::EN;
-  std::string dir;
+  std::string dir, keptDataDir;
+  std::optional<screencheck::TapSpotWatch> watch;
+  std::string watchScreen;
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Input> input;
   std::unique_ptr<eng::Renderer> renderer;
@@ -366,6 +417,24 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
   Frames(120);
   Look("level-41");
+  // it offers the video a level from the map offers
+  for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+    FramePort::Get().TutorialSkip();
+    Frames(30);
+  }
+  ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+  Frames(60);
+  if (UIInGame* hud = Current<UIInGame>(); hud && hud->adButtonObj && hud->adButtonObj->activeInHierarchy()) {
+    Tap(hud->adButtonObj.get());
+    Frames(60);
+    auto* video = eng::Node::FindObjectOfType<ServiceOverlay>();
+    EXPECT_NE(video, nullptr) << "the video button of a level on its own does nothing";
+    Look("level-41-video");
+    if (video) TapNamed(video, "Close");
+    Frames(60);
+    dm()->CloseAll();
+    Frames(30);
+  }
 
   // The pictures the board adds as it plays: the gravity arrows' wave, the
   // generators' handles, a candy tree's candies, a belt's arrows and open ends.
@@ -395,12 +464,46 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
   Frames(240);
   Look("map");
+  // the side menu's switches, open
+  if (MenuManager* menu = Current<UIWorldMap>() ? Current<UIWorldMap>()->menuManager.get() : nullptr) {
+    menu->OpenOptionButtons();
+    Frames(60);
+    Look("map-settings");
+    menu->CloseMenu();
+    Frames(30);
+  }
   EveryPopup("map");
+  // every page of How to Play
+  if (auto* info = dm()->Open<GameinfoPop>(DialogIds::GameInfoPopup)) {
+    Frames(60);
+    for (int page = 1; page < info->pageCount(); ++page) {
+      info->NextPage();
+      Frames(20);
+      Look("map+HowToPlay-" + std::to_string(page + 1));
+    }
+    dm()->CloseAll();
+    Frames(30);
+  }
+  // Options, Support: on the desktop the mail address is shown
+  if (dm()->Open<OptionPop>(DialogIds::OptionPopup)) {
+    Frames(60);
+    MetaText::ShowUnopenedAddress(OptionPop::SupportMailUrl("help@pralinor.example"));
+    Frames(60);
+    Look("map+Options+Support");
+    dm()->CloseAll();
+    Frames(30);
+  }
 
   // The garden over the map, and the coin shop over the garden.
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
   Look("garden");
+  // the watering can, watered: its cool-down counts down on it
+  if (Garden_WateringButton* can = Current<GardenPop>()->wateringButton()) {
+    can->OnWateringReward();
+    Frames(90);
+    Look("garden-watered");
+  }
   // an empty pot opens the plant catalogue; the "+" the air shop
   if (PlantSlot* pot = Current<GardenPop>()->GetFirstPlantSlot()) {
     pot->OnClicked();
@@ -465,8 +568,10 @@ TEST_P(GameScreens, EveryScreen) {
   mm()->ChangeMatchState(MatchState::BonusTime);
   Frames(100);
   Look("stage41-bonustime");
+  // the Skip watched until the result is up: what comes where it was must
+  // not take the second tap at once
   if (UIInGame* hud = Current<UIInGame>(); hud && hud->skipButton && hud->skipButton->activeInHierarchy())
-    Tap(hud->skipButton.get());
+    Tap(hud->skipButton.get(), 60 * 60);
   ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::GameClear; }, 60 * 60))
       << "bonus time did not end";
   ASSERT_TRUE(Until([] { return !dm()->m_backDialogList.empty(); }, 900)) << "no popup after the clear";

@@ -77,6 +77,25 @@ bool InScrollView(const Node* n) {
   return false;
 }
 
+// Pixels at 540x960 of a length in interface units.
+float At540(float units) { return units * float(eng::Screen::kDefaultHeight) / eng::Camera::kUiHeight; }
+
+void CheckLegible(eng::Label* l, const std::string& text, std::vector<Finding>& out) {
+  const float scale = std::fabs(l->lossyScale().y);
+  const float shown = l->shownFontSize() * scale, design = l->fontSize() * scale;
+  // half a pixel for the rounding to whole pixel sizes
+  if (At540(shown) < 10.f - 0.5f || At540(shown) < 0.6f * At540(design) - 0.5f)
+    out.push_back({"small", PathOf(l), text + " is drawn at " + Num(At540(shown)) + " px, designed at " +
+                                           Num(At540(design)) + " px"});
+  const eng::Label::AtFloor floor = l->MeasureAtFloor();
+  if (l->maxWidth() > 0 && floor.pieceWidth > l->maxWidth() + kSlack)
+    out.push_back({"box", PathOf(l), text + ": its box is " + Num(l->maxWidth()) + " wide, its widest word " +
+                                         Num(floor.pieceWidth) + " at the legible size"});
+  if (l->maxHeight() > 0 && floor.lineHeight > l->maxHeight() + kSlack)
+    out.push_back({"box", PathOf(l), text + ": its box is " + Num(l->maxHeight()) + " high, one line " +
+                                         Num(floor.lineHeight) + " at the legible size"});
+}
+
 void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::vector<Finding>& out) {
   if (l->shownText().empty() || l->color().a <= 0.01f || layer.alpha <= 0.01f) return;
   const Rect local = l->printedRect();
@@ -96,14 +115,22 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     // a caption on the button's face, not one beside or under its icon
     const Rect box = ColliderRect(b);
     const float mid = r.y + r.h / 2;
-    const bool onFace = mid >= box.y && mid <= box.y + box.h;
+    // a name beside its icon starts past the button's side
+    const bool beside = r.x >= box.x + box.w - kSlack || r.x + r.w <= box.x + kSlack;
+    const bool onFace = mid >= box.y && mid <= box.y + box.h && !beside;
     if (onFace && (r.x < box.x - kSlack || r.x + r.w > box.x + box.w + kSlack))
       out.push_back({"label", PathOf(l), text + " runs out of its button " + PathOf(b) + ": " + RectText(r) +
                                              " over " + RectText(box)});
   }
+  if (l->maxHeight() > 0) {
+    const float limit = WorldRect(l, {0, 0, 0, l->maxHeight()}).h;
+    if (r.h > limit + kSlack)
+      out.push_back({"label", PathOf(l), text + " is " + Num(r.h) + " high, its box " + Num(limit)});
+  }
   // a list's content scrolls into view: only its box counts
   if (!InScrollView(l) && !Inside(r, screen, kSlack))
     out.push_back({"label", PathOf(l), text + " runs off the screen: " + RectText(r)});
+  CheckLegible(l, text, out);
 }
 
 bool Visible(eng::UIButton* b, const eng::LayerInfo& layer) {
@@ -157,6 +184,8 @@ void CheckButton(eng::UIButton* b, const eng::LayerInfo& layer, Rect screen, con
   if (!screen.Contains(centre)) return;  // scrolled away or placed off screen on purpose
   const Vec3 px = eng::Camera::ui().WorldToScreenPoint({centre.x, centre.y, 0});
   eng::Collider2D* hit = eng::Input::HitTest({px.x, px.y});
+  for (const Node* o : layers.overlays)
+    if (hit && IsUnder(hit, o) && !IsUnder(b, o)) return;
   if (hit != b && !(hit && IsUnder(hit, b))) {
     out.push_back({"covered", PathOf(b), hit ? "its centre hits " + PathOf(hit) : "its centre hits nothing"});
     return;
@@ -297,6 +326,134 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers) {
   CheckTextUnderButtons(labels, buttons, layers, drawn, out);
   CheckTaps(layers, out);
   return out;
+}
+
+namespace {
+
+// Where everything drawn under a panel is, as one number that any move changes.
+double Fingerprint(const Node* panel, Rect* extent) {
+  double sum = 0;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  eng::WalkScene([&](Node* n, const eng::LayerInfo&) {
+    if (n == panel || !IsUnder(n, panel)) return;
+    auto* d = dynamic_cast<eng::Drawable*>(n);
+    if (!d) return;
+    Rect r = PictureRect(d);
+    if (auto* l = dynamic_cast<eng::Label*>(d); l && !l->shownText().empty()) r = WorldRect(l, l->printedRect());
+    if (r.w <= 0 || r.h <= 0) return;
+    sum += double(r.x) * 1.000001 + double(r.y) * 1.1 + double(std::hash<std::string>{}(
+                                                              dynamic_cast<eng::Label*>(d) ? dynamic_cast<eng::Label*>(d)->shownText() : "") %
+                                                          997);
+    x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+  });
+  if (extent) *extent = x1 > x0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+  return sum;
+}
+
+}  // namespace
+
+namespace {
+
+eng::UIButton* ButtonOf(Node* n) {
+  for (; n; n = n->parent())
+    if (auto* b = dynamic_cast<eng::UIButton*>(n)) return b;
+  return nullptr;
+}
+
+Vec2 ToPixels(Vec2 ui) {
+  const Vec3 px = eng::Camera::ui().WorldToScreenPoint({ui.x, ui.y, 0});
+  return {px.x, px.y};
+}
+
+}  // namespace
+
+std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers& layers) {
+  std::vector<Finding> out;
+  std::vector<eng::Handle<eng::UIPanel>> lists;
+  eng::WalkScene([&](Node* n, const eng::LayerInfo& layer) {
+    auto* p = dynamic_cast<eng::UIPanel*>(n);
+    if (!p || !layer.ui || !p->clipping() || layer.alpha <= 0.01f) return;
+    if (const int owner = OwnerOf(p, layers); owner >= 0 && owner < int(layers.screens.size()) - 1) return;
+    lists.emplace_back(p);
+  });
+  const Rect screen = eng::Camera::ui().visibleRect();
+  for (auto& h : lists) {
+    eng::UIPanel* p = h.get();
+    if (!p || !p->activeInHierarchy()) continue;
+    const Rect view = WorldRect(p, p->clipRect());
+    Rect content;
+    Fingerprint(p, &content);
+    const bool taller = content.h > view.h + kSlack, wider = content.w > view.w + kSlack;
+    if (!taller && !wider) continue;
+    const float reach = std::min(taller ? view.h : view.w, 160.f) / 4 + 7;  // not a whole row
+    const Vec2 d = taller ? Vec2{0, reach} : Vec2{reach, 0};
+    auto move = [&](Vec2 to) {
+      eng::Input::InjectMove(to, eng::PointerSpace::Interface);
+      step();
+    };
+    // Drags at the view's middle and the middles of its quarters: from each
+    // place the list itself has there (not a button of its screen over it).
+    const Vec2 mid{view.x + view.w / 2, view.y + view.h / 2};
+    for (Vec2 off : {Vec2{0, 0}, Vec2{-view.w / 4, view.h / 4}, Vec2{view.w / 4, view.h / 4},
+                     Vec2{-view.w / 4, -view.h / 4}, Vec2{view.w / 4, -view.h / 4}}) {
+      const Vec2 c = mid + off;
+      if (!screen.Contains(c)) continue;
+      eng::Collider2D* hit = eng::Input::HitTest(ToPixels(c));
+      if (hit && !IsUnder(hit, p) && ButtonOf(hit)) continue;
+      const double at = Fingerprint(p, nullptr);
+      eng::Input::InjectPress(c, eng::PointerSpace::Interface);
+      step();
+      // one way, back, and the other way when the first was at an end
+      move(c + d * 0.5f);
+      move(c + d);
+      bool moved = Fingerprint(p, nullptr) != at;
+      move(c);
+      if (!moved) {
+        move(c - d * 0.5f);
+        move(c - d);
+        moved = Fingerprint(p, nullptr) != at;
+        move(c);
+      }
+      // back where it was; with nothing scrolled, let go away from every button
+      const Vec2 away = moved ? c : Vec2{screen.x - 5000, screen.y - 5000};
+      if (!moved) move(away);
+      eng::Input::InjectRelease(away, eng::PointerSpace::Interface);
+      step();
+      if (moved) continue;
+      out.push_back({"list", PathOf(p), "its content, " + Num(taller ? content.h : content.w) + " " +
+                                            (taller ? "high" : "wide") + " in a view of " +
+                                            Num(taller ? view.h : view.w) + ", does not move on a drag at (" +
+                                            Num(c.x) + ", " + Num(c.y) + ")" +
+                                            (hit ? " on " + PathOf(hit) : "")});
+      break;
+    }
+  }
+  return out;
+}
+
+TapSpotWatch::TapSpotWatch(Vec2 ui, int frames) : ui_(ui), framesLeft_(frames) {
+  tappedButton_ = ButtonOf(eng::Input::HitTest(ToPixels(ui))) != nullptr;
+  eng::WalkScene([&](Node* n, const eng::LayerInfo& layer) {
+    auto* b = dynamic_cast<eng::UIButton*>(n);
+    if (b && layer.ui && ColliderRect(b).Contains(ui)) before_.insert(b);
+  });
+}
+
+std::optional<Finding> TapSpotWatch::AfterFrame(const std::function<void()>& step) {
+  if (framesLeft_ <= 0 || !tappedButton_) return std::nullopt;
+  --framesLeft_;
+  eng::UIButton* b = ButtonOf(eng::Input::HitTest(ToPixels(ui_)));
+  if (!b || before_.count(b) || !b->enabled()) return std::nullopt;
+  // a new button under the finger: tapped at once, as a second tap of a
+  // player who taps twice would
+  framesLeft_ = 0;
+  const uint64_t answered = eng::UIButton::tapsAnswered();
+  const std::string path = PathOf(b);
+  eng::Input::InjectTap(ui_, eng::PointerSpace::Interface);
+  step();
+  if (eng::UIButton::tapsAnswered() == answered) return std::nullopt;
+  return Finding{"tap-through", path, "appeared where the tap at (" + Num(ui_.x) + ", " + Num(ui_.y) +
+                                          ") found another button, and answered a tap at once"};
 }
 
 std::string Describe(const Finding& f) { return f.kind + " " + f.node + ": " + f.detail; }

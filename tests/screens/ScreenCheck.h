@@ -8,18 +8,33 @@
 //    limit, the button it is the caption of) or the screen,
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
-//  - a tap on the screen that reaches a node of a screen under the top one.
+//  - a tap on the screen that reaches a node of a screen under the top one,
+//  - a label drawn smaller than the legible floor (60% of its design size,
+//    glyphs of 10 pixels at 540x960), or in a box too narrow or too low for
+//    one line of its text at that floor,
+//  - a list (a clipped panel) whose content is larger than its view and does
+//    not move when dragged inside the view,
+//  - a button that appears after a tap where the tapped button was and
+//    answers a tap in its first 0.3 s.
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/Node.h"
 
-namespace eng { class Renderer; }
+namespace eng {
+class Renderer;
+class UIButton;
+}
 
 namespace screencheck {
 
 struct Finding {
-  std::string kind;    // "placeholder", "label", "covered", "under"
+  // "placeholder", "label", "small", "box", "covered", "hidden", "under",
+  // "list", "tap-through"
+  std::string kind;
   std::string node;    // path of the node at fault
   std::string detail;
 };
@@ -33,6 +48,9 @@ struct Layers {
   std::vector<const eng::Node*> ownedByTop;
   // Board colliders (not on the interface) belong to this screen.
   const eng::Node* boardOwner = nullptr;
+  // Opened over the top screen, which answers taps around them (a side
+  // menu): what they cover is meant to be covered.
+  std::vector<const eng::Node*> overlays = {};
 };
 
 // "UI Root/WorldMap/Top/Shop": the names from the scene root down.
@@ -41,6 +59,27 @@ std::string PathOf(const eng::Node* n);
 // Renders a frame with `renderer` and checks it. Labels and buttons are
 // checked everywhere on the interface; taps only when `layers` names screens.
 std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers);
+
+// Drags each list on the top screen (through the input queue, `step` running
+// one frame) and names those that do not move. The lists are left as found.
+std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers& layers);
+
+// Watches the place of a tap for a button that was not there when it was
+// tapped: the first one seen is tapped at once and named when it answers.
+class TapSpotWatch {
+ public:
+  // Before the tap at `ui` (interface units); watches for `frames` frames.
+  TapSpotWatch(eng::Vec2 ui, int frames);
+  // After each frame; a finding once, when a new button answered.
+  std::optional<Finding> AfterFrame(const std::function<void()>& step);
+  bool done() const { return framesLeft_ <= 0; }
+
+ private:
+  eng::Vec2 ui_;
+  int framesLeft_;
+  bool tappedButton_ = false;
+  std::set<const eng::UIButton*> before_;
+};
 
 // One line a finding.
 std::string Describe(const Finding& f);

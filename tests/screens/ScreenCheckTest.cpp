@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/Render.h"
+#include "engine/UIScrollView.h"
 #include "engine/Widgets.h"
 #include "tests/screens/ScreenCheck.h"
 
@@ -175,6 +177,98 @@ TEST_F(ScreenCheckCase, ATapThatReachesTheScreenUnderTheTopOne) {
   layers.ownedByTop = {dim};
   found = Check(layers);
   EXPECT_TRUE(found.empty()) << All(found);
+}
+
+// Text that cannot be read: a word too long for its box at the legible
+// size, and a box smaller than one line, are named; a text that only needs
+// a second line gets it and passes.
+TEST_F(ScreenCheckCase, TextUnderTheLegibleFloorOrInABoxTooSmallForOneLine) {
+  title->setText("Donaudampfschifffahrtsgesellschaftskapitän");
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "box");
+  EXPECT_EQ(found[0].node, "UI/Popup/Title");
+  EXPECT_NE(found[0].detail.find("its widest word"), std::string::npos) << found[0].detail;
+  title->setText("Politique de confidentialité et conditions d'utilisation");
+  found = Check();
+  EXPECT_TRUE(found.empty()) << All(found);
+  EXPECT_GE(title->shownFontSize(), Label::LegibleFloor(title->fontSize()));
+
+  caption->setBox({1, 1}, Label::Overflow::Shrink);
+  found = Check();
+  std::set<std::string> kinds;
+  for (const auto& f : found) {
+    EXPECT_EQ(f.node, "UI/Popup/OK/Caption") << All(found);
+    kinds.insert(f.kind);
+  }
+  EXPECT_TRUE(kinds.count("box")) << All(found);
+  caption->setBox({0, 0}, Label::Overflow::Shrink);
+  EXPECT_TRUE(Check().empty());
+}
+
+// A list that holds more than it shows moves under a drag; with its drag
+// area gone, a drag between its rows moves nothing and it is named.
+TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
+  auto* list = popup->AddChild<UIScrollView>("List");
+  list->setLocalPosition({0, 20, 0});
+  list->makeRow = [](Node* content, int slot) {
+    auto* b = content->AddChild<UIButton>("Row" + std::to_string(slot));
+    b->SetBox({100, 50});
+    b->AddChild<Sprite>("Face", "Common", "button", Vec2{100, 50});
+    return b;
+  };
+  list->bindRow = [](Node*, int) {};
+  list->Setup({400, 160}, 60);
+  list->SetCount(20);
+  title->SetActive(false);
+  ok->SetActive(false);
+  auto step = [this] { engine->Step(); };
+  auto found = screencheck::CheckLists(step, {});
+  EXPECT_TRUE(found.empty()) << All(found);
+  EXPECT_FLOAT_EQ(list->offset(), 0) << "put back where it was";
+  Node::Destroy(list->dragArea());
+  engine->Step();
+  found = screencheck::CheckLists(step, {});
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "list");
+  EXPECT_EQ(found[0].node, "UI/Popup/List");
+}
+
+// A button that comes in place of the one just tapped: a second tap there
+// is not taken in its first moment; without that guard the check names it.
+TEST_F(ScreenCheckCase, AButtonAppearingUnderTheTappedOne) {
+  auto* next = popup->AddChild<UIButton>("Next");
+  next->SetBox({200, 80});
+  next->setLocalPosition({0, -100, 0});
+  next->AddChild<Sprite>("Face", "Common", "button", Vec2{200, 80})->setDepth(1);
+  int nexts = 0;
+  next->onClick = [&nexts] { ++nexts; };
+  auto run = [&] {
+    next->SetActive(false);
+    ok->SetActive(true);
+    ok->onClick = [&] {
+      ok->SetActive(false);
+      next->SetActive(true);
+    };
+    engine->Step();
+    screencheck::TapSpotWatch watch({0, -100}, 60);
+    Input::InjectTap({0, -100}, PointerSpace::Interface);
+    engine->Step();
+    std::vector<screencheck::Finding> found;
+    while (!watch.done())
+      if (auto f = watch.AfterFrame([this] { engine->Step(); })) found.push_back(*f);
+    return found;
+  };
+  auto found = run();
+  EXPECT_TRUE(found.empty()) << All(found);
+  EXPECT_EQ(nexts, 0);
+  Input::SetAppearGuard(0);
+  found = run();
+  Input::SetAppearGuard(Input::kAppearGuardSeconds);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].kind, "tap-through");
+  EXPECT_EQ(found[0].node, "UI/Popup/Next");
+  EXPECT_EQ(nexts, 1);
 }
 
 }  // namespace

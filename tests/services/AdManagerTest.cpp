@@ -331,11 +331,16 @@ TEST_F(NativeAdTest, ALoadedAdFillsThePanelAndSwitchesTheResultPopup) {
   EXPECT_EQ(net1->Count("native"), 1);
   EXPECT_TRUE(admob->IsNativeADLoadSucceedFirstTime());
   EXPECT_EQ(panel->headline->text(), "Head");
-  EXPECT_FALSE(panel->images.front()->activeSelf());  // no image: left as it was
+  // no image: no empty slot, the texts take the panel's width
+  EXPECT_FALSE(panel->images.front()->activeSelf());
+  EXPECT_FLOAT_EQ(panel->headline->localPosition().x, 0);
+  EXPECT_GT(panel->body->maxWidth(), 400);
   EXPECT_FALSE(panel->choices->activeSelf());
   admob->RequestNativeAd();
   Frames(2);
   EXPECT_TRUE(panel->images.front()->activeSelf());
+  EXPECT_GT(panel->headline->localPosition().x, 0);  // the right column, beside the picture
+  EXPECT_LE(panel->body->maxWidth(), 330);
   EXPECT_TRUE(panel->choices->activeSelf());
 }
 
