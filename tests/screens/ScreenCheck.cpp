@@ -107,10 +107,13 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     if (!Overlaps(r, clip)) return;  // scrolled out of its view
     screen = clip;
   }
+  // measured along the label's own axes: a box turns with its text (a
+  // wobbling button), and the turned text's bounds would not fit the box
+  const float sx = std::fabs(l->lossyScale().x), sy = std::fabs(l->lossyScale().y);
   if (l->maxWidth() > 0) {
-    const float limit = WorldRect(l, {0, 0, l->maxWidth(), 0}).w;
-    if (r.w > limit + kSlack)
-      out.push_back({"label", PathOf(l), text + " is " + Num(r.w) + " wide, its box " + Num(limit)});
+    const float limit = l->maxWidth() * sx;
+    if (local.w * sx > limit + kSlack)
+      out.push_back({"label", PathOf(l), text + " is " + Num(local.w * sx) + " wide, its box " + Num(limit)});
   } else if (const eng::UIButton* b = CaptionOf(l); b && b->activeInHierarchy()) {
     // a caption on the button's face, not one beside or under its icon
     const Rect box = ColliderRect(b);
@@ -123,9 +126,9 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
                                              " over " + RectText(box)});
   }
   if (l->maxHeight() > 0) {
-    const float limit = WorldRect(l, {0, 0, 0, l->maxHeight()}).h;
-    if (r.h > limit + kSlack)
-      out.push_back({"label", PathOf(l), text + " is " + Num(r.h) + " high, its box " + Num(limit)});
+    const float limit = l->maxHeight() * sy;
+    if (local.h * sy > limit + kSlack)
+      out.push_back({"label", PathOf(l), text + " is " + Num(local.h * sy) + " high, its box " + Num(limit)});
   }
   // a list's content scrolls into view: only its box counts
   if (!InScrollView(l) && !Inside(r, screen, kSlack))
