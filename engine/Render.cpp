@@ -20,6 +20,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
 #include "engine/PixelBlend.h"
 #include "engine/TurnedCopy.h"
 
@@ -54,6 +55,10 @@ class Renderer::DrawingThread {
     // A thread's own allocation arena would keep megabytes more in memory;
     // this one never allocates while the main thread does.
     mallopt(M_ARENA_MAX, 1);
+    // Pictures' pixels of every size come and go: each of those past this
+    // has pages of its own, handed back when it goes, where the heap would
+    // keep the largest freed so far (glibc raises its threshold to them).
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
 #endif
     return SDL_CreateThread(Entry, "drawing", self);
   }
@@ -171,6 +176,7 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
       SDL_SetTextureBlendMode(e.t.tex, Opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       e.t.w = s->w;
       e.t.h = s->h;
+      bytes_ += int64_t(s->w) * s->h * 4;
     } else {
       Debug::LogError(Debug::Str("cannot make a texture for ", key, ": ", SDL_GetError()));
     }
@@ -182,33 +188,47 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
 }
 
 void TextureCache::Trim(int64_t frame) {
+  const int64_t drawing = frame_;  // what the frame just drawn used is marked so
   frame_ = frame;
   constexpr size_t kSoftLimit = 512;
   constexpr int64_t kUnusedFrames = 300, kOneFrameFrames = 60;
   const bool full = map_.size() > kSoftLimit;
-  if (!full && frame % kOneFrameFrames != 0) return;
-  for (auto it = map_.begin(); it != map_.end();) {
-    const Entry& e = it->second;
-    if ((full && e.lastUsed < frame - kUnusedFrames) || (e.made == e.lastUsed && e.lastUsed < frame - kOneFrameFrames)) {
-      Destroy(it->second.t.tex);
-      it = map_.erase(it);
-      epoch_ = NextEpoch();
-    } else {
-      ++it;
+  if (full || frame % kOneFrameFrames == 0)
+    for (auto it = map_.begin(); it != map_.end();) {
+      const Entry& e = it->second;
+      const bool old = (full && e.lastUsed < frame - kUnusedFrames) ||
+                       (e.made == e.lastUsed && e.lastUsed < frame - kOneFrameFrames);
+      it = old ? (Erase(it), map_.erase(it)) : std::next(it);
     }
+  if (bytes_ <= budget_) return;
+  // past the budget: those drawn longest ago go first, not this frame's
+  oldest_.clear();
+  for (const auto& [key, e] : map_)
+    if (e.lastUsed < drawing && e.t.tex) oldest_.emplace_back(e.lastUsed, &key);
+  std::sort(oldest_.begin(), oldest_.end());
+  for (const auto& [used, key] : oldest_) {
+    if (bytes_ <= budget_) break;
+    auto it = map_.find(*key);
+    Erase(it);
+    map_.erase(it);
   }
+}
+
+void TextureCache::Erase(std::unordered_map<std::string, Entry>::iterator it) {
+  bytes_ -= int64_t(it->second.t.w) * it->second.t.h * 4;
+  Destroy(it->second.t.tex);
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Drop(const std::string& key) {
   auto it = map_.find(key);
   if (it == map_.end()) return;
-  Destroy(it->second.t.tex);
+  Erase(it);
   map_.erase(it);
-  epoch_ = NextEpoch();
 }
 
 void TextureCache::Clear() {
-  for (auto& [k, e] : map_) Destroy(e.t.tex);
+  for (auto it = map_.begin(); it != map_.end(); ++it) Erase(it);
   map_.clear();
   epoch_ = NextEpoch();
 }
@@ -402,6 +422,7 @@ void Renderer::SyncOutputSize() {
   }
   outW_ = w;
   outH_ = h;
+  SetCacheBudget();
   Screen::SetSize(w, h);
 }
 
@@ -448,11 +469,23 @@ void Renderer::MakeCache() {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   cache_ = std::make_unique<TextureCache>(sdl_);
+  SetCacheBudget();
   cache_->onDestroy = [this](SDL_Texture* t) {
     DropScaled(t);
-    fullNext_ = true;  // a later texture may come at the same address
+    // a later texture may come at the same address: a frame still compared
+    // with must not match it
+    auto uses = [t](const Frame& f) {
+      return std::any_of(f.cmds.begin(), f.cmds.end(), [t](const Command& c) { return c.tex == t; });
+    };
+    if (uses(*curFrame_) || uses(*lastFrame_)) fullNext_ = true;
   };
   fullNext_ = true;
+}
+
+void Renderer::SetCacheBudget() {
+  // four pictures of the whole output: what a screen draws, with room for
+  // the one before it; more pixels than that would not all be seen
+  if (cache_) cache_->setBudget(std::max(int64_t(16) << 20, int64_t(4) * outW_ * outH_ * 4));
 }
 
 namespace {
@@ -984,6 +1017,7 @@ void Renderer::Render() {
   Execute();
   cache_->Trim(frame_);
   TrimScaled();
+  Fonts::Trim();
 }
 
 void Renderer::FindChanges() {
