@@ -139,8 +139,10 @@ bool Opaque(SDL_Surface* s) {
   return true;
 }
 
-// Pixels of scaled copies kept at most (16 MiB), and the drawn size above
-// which only the part inside the output is kept.
+// Pixels of scaled copies kept at most (16 MiB, or three outputs' worth on a
+// larger one: a copy of the whole output must fit, or a background drawn
+// scaled would redraw whole wherever anything over it changes), and the drawn
+// size above which only the part inside the output is kept.
 constexpr int64_t kScaledBudget = int64_t(4) << 20;
 constexpr int64_t kWholeScaledMax = int64_t(1) << 18;
 constexpr int64_t kScaledUnusedFrames = 600;
@@ -568,7 +570,7 @@ void Renderer::Record(Command& c) {
   c.clip = clipOn_ ? clip : SDL_Rect{};
   if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
   // textured triangles too large to keep as a picture are drawn as they are
-  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > kScaledBudget / 4) c.exact = false;
+  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > ScaledMost()) c.exact = false;
   Frame& f = *curFrame_;
   // only the software renderer compares frames (other renderers draw whole)
   if (software_) {
@@ -637,7 +639,7 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_GetTextureScaleMode(tex, &scale);
     // a scaled copy too large to keep is drawn scaled each time
-    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= kScaledBudget / 4;
+    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= ScaledMost();
     c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
   } else {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -698,12 +700,15 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
   return h ^ k.shape ^ size_t(k.turned);
 }
 
+int64_t Renderer::ScaledBudget() const { return std::max(kScaledBudget, int64_t(3) * outW_ * outH_); }
+int64_t Renderer::ScaledMost() const { return std::max(kScaledBudget / 4, int64_t(outW_) * outH_); }
+
 bool Renderer::Keep(bool fresh, int64_t before, bool now, int64_t pixels) {
   // a size met once may be one step of a scaling animation: only a size
   // drawn again on a later frame is kept
   if (!now && (fresh || before == frame_)) return false;
-  if (pixels > kScaledBudget / 4) return false;
-  while (scaledPixels_ + pixels > kScaledBudget) {
+  if (pixels > ScaledMost()) return false;
+  while (scaledPixels_ + pixels > ScaledBudget()) {
     auto oldest = scaled_.end();
     for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
       if (i->second.made() && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;

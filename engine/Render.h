@@ -270,6 +270,9 @@ class Renderer {
   // (`fresh`: first seen; `before`: the frame it was last seen); room is
   // made for its `pixels`.
   bool Keep(bool fresh, int64_t before, bool now, int64_t pixels);
+  // Pixels kept copies may hold together, and one of them at most.
+  int64_t ScaledBudget() const;
+  int64_t ScaledMost() const;
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
   void DropScaled(SDL_Texture* src);

@@ -702,3 +702,20 @@ TEST_F(RenderTest, TheTextureCacheKeepsToItsBudgetButNotAtTheCostOfThisFrame) {
   renderer_->Render();
   EXPECT_EQ(Kind(PixelAtUi({0, -200})), 'g') << "a picture gone from the cache is made again";
 }
+
+// ---- a waiting window's pace ----
+TEST(RenderAppTest, AWindowSlowsOnlyOnceItWaitsWithLittleMovingAndSpeedsUpAtInput) {
+  constexpr int64_t kPixels = 540 * 960;
+  const int64_t small = int64_t(double(kPixels) * App::kCalmShare), large = small + 1;
+  App::Pace pace;
+  for (int i = 1; i < App::kCalmAfter; ++i) pace.Stepped(i % 2 ? small : 0, kPixels);
+  EXPECT_EQ(pace.frames(), 1) << "not waited long enough";
+  pace.Stepped(small, kPixels);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames) << "a cloud drifting, a counter pulsing";
+  pace.Stepped(large, kPixels);
+  EXPECT_EQ(pace.frames(), 1) << "a larger change (a popup opening) is at the full rate at once";
+  for (int i = 0; i < App::kCalmAfter; ++i) pace.Stepped(0, kPixels);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames);
+  pace.Input();
+  EXPECT_EQ(pace.frames(), 1) << "the next input is answered at the full rate";
+}
