@@ -54,7 +54,7 @@ class App {
   // most kCalmShare of the window (a drifting cloud, a pulsing counter).
   static constexpr int kCalmFrames = 2;
   static constexpr int kCalmAfter = 90;
-  static constexpr double kCalmShare = 0.10;
+  static constexpr double kCalmShare = 0.20;
   struct Pace {
     int sinceInput = 0;  // frames
     int calm = 0;        // frames in a row that drew at most kCalmShare
