@@ -67,8 +67,11 @@ stop() {  # PID: asked to quit, killed if it has not after 3 s
 cleanup() {
   trap - EXIT INT TERM HUP
   local f
-  for f in "$work"/running/*; do [ -e "$f" ] && stop "$(basename "$f")"; done
-  [ -n "${xvfb:-}" ] && stop "$xvfb"
+  # the display last, after what it shows
+  local x=""
+  [ -f "$work/xvfb" ] && x=$(cat "$work/xvfb")
+  for f in "$work"/running/*; do [ -e "$f" ] && [ "$(basename "$f")" != "$x" ] && stop "$(basename "$f")"; done
+  [ -n "$x" ] && stop "$x"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,10 +82,25 @@ if [ -z "$display" ]; then
   [ -n "$display" ] || { echo "no free display in :136-:145" >&2; exit 1; }
 fi
 [ -e "/tmp/.X${display#:}-lock" ] && { echo "display $display is in use" >&2; exit 1; }
-Xvfb "$display" -screen 0 1200x2000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-kill -0 "$xvfb" 2>/dev/null || { xvfb=""; echo "Xvfb did not start on $display" >&2; exit 1; }
+# the display's PID is kept in a file, as it may be started again from the
+# subshells the figures are read through
+start_display() {
+  Xvfb "$display" -screen 0 1200x2000x24 -nolisten tcp >/dev/null 2>&1 &
+  local pid=$!
+  sleep 1
+  kill -0 "$pid" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; exit 1; }
+  started "$pid"
+  echo "$pid" >"$work/xvfb"
+}
+# the display, started again (and said so) if it has gone: on a loaded
+# machine it has been seen to go between runs
+display_up() {
+  alive "$(cat "$work/xvfb")" && return 0
+  echo "the display $display had gone: started again" >&2
+  rm -f "$work/running/$(cat "$work/xvfb")"
+  start_display
+}
+start_display
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 
 # a resource root like the checkout's whose time server never answers (a
@@ -153,6 +171,7 @@ player_copy() { local d; d=$(mktemp -d -p "$work"); cp -r "$work/player"/. "$d"/
 game_start() {  # SIZE ARGS... (SIZE: WxH) -> sets gpid_ gwin_ gshown_
   local size=$1
   shift
+  display_up
   gshown_=$(mktemp -p "$work")
   PRALINOR_SHOWN_FILE=$gshown_ LD_PRELOAD=$shownlib \
     "$game" --res "$work/res" --data-dir "$(player_copy)" --seed 1 "$@" >"$work/game.log" 2>&1 &
@@ -181,6 +200,7 @@ game_paused() {  # SIZE -> "main whole peak frames": a level, its pause popup op
 first_shown() {  # DIR PROGRAM ARGS...: seconds from exec to the first frame shown
   local dir=$1 t0 pid file first n
   shift
+  display_up
   file=$(mktemp -p "$work")
   t0=$(date +%s.%N)
   (cd "$dir" && PRALINOR_SHOWN_FILE=$file LD_PRELOAD=$shownlib exec "$@") >"$work/first.log" 2>&1 &
@@ -203,6 +223,7 @@ peer_failed() {
   tail -5 "$work/peer.log" >&2
 }
 peer_start() {
+  display_up
   pshown_=$(mktemp -p "$work")
   (cd "$(dirname "$media")" && PRALINOR_SHOWN_FILE=$pshown_ LD_PRELOAD=$shownlib exec "$peer") >"$work/peer.log" 2>&1 &
   ppid_=$!
