@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The game in a window on a private virtual X display, beside a peer when one
-# is given, the two run alternately: the CPU of a frame during a cascade (the
-# main thread and the whole process), the CPU of the world map and of a level
-# waiting for input, peak memory in a level, exec to the first frame, and the
-# headless memory over a 300-stage campaign. Each row gives min / median / max
-# over the runs and, with a peer, the game's median over the peer's.
+# is given, the two run alternately, each counted by the frames it really
+# showed (a preloaded library, bench/shown, notes every present): the CPU of a
+# shown frame during a cascade (the main thread and the whole process), peak
+# memory over a minute of cascades, the CPU of the screens that wait for input
+# (the world map, a level, the pause popup over a level), each at 540x960 and
+# at 1080x1920, exec to the first frame shown, and the headless memory over a
+# 300-stage campaign. Each row gives min / median / max over the runs and, with
+# a peer, the game's median over the peer's; the load average at each run
+# stands beside the table, as the machine may be shared.
 #
 # usage: bench/window.sh [options] [GAME]
 #   GAME                 the game's built program (default: build/test/app/pralinor)
@@ -12,19 +16,24 @@
 #                        opens on a menu whose second entry is an endless board)
 #   --peer-media DIR     the peer's media folder (it is run from the folder that
 #                        holds DIR, as it reads media/ from where it runs)
-#   --runs N             runs of each figure (default 5)
+#   --shown LIBRARY      the frame counter (default: libpralinor_shown.so beside
+#                        GAME's build, in bench/)
+#   --runs N             runs of each figure (default 3)
+#   --cascade-secs N     seconds of cascades a memory run lasts (default 60)
 #   --display :N         the virtual display (default: the first free of :136-:145)
 #   --no-campaign        leave the campaign row out
 # needs Xvfb and xdotool (apt-get install xvfb xdotool)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 game=$src/build/test/app/pralinor
-peer="" media="" runs=5 display="" campaign=1
+peer="" media="" runs=3 display="" campaign=1 shownlib="" cascade=60
 while [ $# -gt 0 ]; do
   case $1 in
     --peer) peer=$(realpath "$2"); shift 2 ;;
     --peer-media) media=$(realpath "$2"); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --shown) shownlib=$(realpath "$2"); shift 2 ;;
+    --cascade-secs) cascade=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --no-campaign) campaign=0; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
@@ -32,6 +41,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$peer" ] && [ -z "$media" ] && { echo "--peer needs --peer-media" >&2; exit 2; }
+[ -n "$shownlib" ] || shownlib=$(dirname "$(dirname "$game")")/bench/libpralinor_shown.so
+[ -f "$shownlib" ] || { echo "no frame counter at $shownlib (build the pralinor_shown target)" >&2; exit 1; }
 for tool in Xvfb xdotool; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
 work=$(mktemp -d)
 # Every program started has a file in $work/running until it is stopped, also
@@ -56,8 +67,11 @@ stop() {  # PID: asked to quit, killed if it has not after 3 s
 cleanup() {
   trap - EXIT INT TERM HUP
   local f
-  for f in "$work"/running/*; do [ -e "$f" ] && stop "$(basename "$f")"; done
-  [ -n "${xvfb:-}" ] && stop "$xvfb"
+  # the display last, after what it shows
+  local x=""
+  [ -f "$work/xvfb" ] && x=$(cat "$work/xvfb")
+  for f in "$work"/running/*; do [ -e "$f" ] && [ "$(basename "$f")" != "$x" ] && stop "$(basename "$f")"; done
+  [ -n "$x" ] && stop "$x"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,10 +82,25 @@ if [ -z "$display" ]; then
   [ -n "$display" ] || { echo "no free display in :136-:145" >&2; exit 1; }
 fi
 [ -e "/tmp/.X${display#:}-lock" ] && { echo "display $display is in use" >&2; exit 1; }
-Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-kill -0 "$xvfb" 2>/dev/null || { xvfb=""; echo "Xvfb did not start on $display" >&2; exit 1; }
+# the display's PID is kept in a file, as it may be started again from the
+# subshells the figures are read through
+start_display() {
+  Xvfb "$display" -screen 0 1200x2000x24 -nolisten tcp >/dev/null 2>&1 &
+  local pid=$!
+  sleep 1
+  kill -0 "$pid" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; exit 1; }
+  started "$pid"
+  echo "$pid" >"$work/xvfb"
+}
+# the display, started again (and said so) if it has gone: on a loaded
+# machine it has been seen to go between runs
+display_up() {
+  alive "$(cat "$work/xvfb")" && return 0
+  echo "the display $display had gone: started again" >&2
+  rm -f "$work/running/$(cat "$work/xvfb")"
+  start_display
+}
+start_display
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 
 # a resource root like the checkout's whose time server never answers (a
@@ -86,15 +115,24 @@ sed 's/"time.server": *"[^"]*"/"time.server": "192.0.2.1"/' "$src/Config/setting
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "$1"; }  # user + system CPU of a /proc stat file
 
-# measure PID SECONDS: "main% whole% peakKiB" over that many seconds
+# shown FILE: "first-time count" the frame counter wrote ("0 0" before any)
+shown() { local l; l=$(cat "$1" 2>/dev/null) || true; [ -n "$l" ] && echo "$l" || echo "0 0"; }
+# measure PID SECONDS SHOWNFILE: "main% whole% peakKiB frames" over that many
+# seconds, the frames those the window showed meanwhile
 measure() {
-  local pid=$1 secs=$2 m0 w0 m1 w1
+  local pid=$1 secs=$2 m0 w0 m1 w1 f0 f1 t
   m0=$(ticks /proc/$pid/task/$pid/stat) w0=$(ticks /proc/$pid/stat)
+  read -r t f0 < <(shown "$3")
   sleep "$secs"
   m1=$(ticks /proc/$pid/task/$pid/stat) w1=$(ticks /proc/$pid/stat)
-  awk -v m=$((m1 - m0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$secs" -v p="$(awk '/VmHWM/ {print $2}' /proc/$pid/status)" \
-    'BEGIN { printf "%.2f %.2f %d\n", 100 * m / hz / s, 100 * w / hz / s, p }'
+  read -r t f1 < <(shown "$3")
+  awk -v m=$((m1 - m0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$secs" -v f=$((f1 - f0)) \
+    -v p="$(awk '/VmHWM/ {print $2}' /proc/$pid/status)" \
+    'BEGIN { printf "%.2f %.2f %d %d\n", 100 * m / hz / s, 100 * w / hz / s, p, f }'
 }
+# per_frame PERCENT FRAMES SECONDS: milliseconds of CPU a shown frame
+per_frame() { awk -v c="$1" -v f="$2" -v s="$3" 'BEGIN { if (f > 0) printf "%.3f\n", c / 100 * s / f * 1000 }'; }
+load() { cut -d' ' -f1 /proc/loadavg; }
 # visible PID [SECONDS]: the first visible window of the process, polled
 # every 10 ms (xdotool's own --sync waits half a second between looks);
 # nothing when it has none in time or is gone
@@ -129,30 +167,54 @@ prepare_player() {
 }
 player_copy() { local d; d=$(mktemp -d -p "$work"); cp -r "$work/player"/. "$d"/; echo "$d"; }
 
-# the game: one scene, warmed up, then measured
-game_run() {  # ARGS... -> "main whole peak"
-  "$game" --res "$work/res" --data-dir "$(player_copy)" --seed 1 "$@" >"$work/game.log" 2>&1 &
-  local pid=$!
-  started "$pid"
-  sleep 5
-  measure "$pid" 8
-  stop "$pid"
+# the game: one scene at a size, warmed up, then measured
+game_start() {  # SIZE ARGS... (SIZE: WxH) -> sets gpid_ gwin_ gshown_
+  local size=$1
+  shift
+  display_up
+  gshown_=$(mktemp -p "$work")
+  PRALINOR_SHOWN_FILE=$gshown_ LD_PRELOAD=$shownlib \
+    "$game" --res "$work/res" --data-dir "$(player_copy)" --seed 1 "$@" >"$work/game.log" 2>&1 &
+  gpid_=$!
+  started "$gpid_"
+  gwin_=$(visible "$gpid_" 30)
+  [ -n "$gwin_" ] || { echo "the game showed no window in 30 s; the end of its log:" >&2; tail -3 "$work/game.log" >&2; return 1; }
+  [ "$size" = 540x960 ] || xdotool windowsize "$gwin_" "${size%x*}" "${size#*x}"
 }
-game_first_frame() {
-  local t0 pid shown data
-  data=$(mktemp -d -p "$work")
+game_run() {  # SIZE WARMUP SECS ARGS... -> "main whole peak frames"
+  local size=$1 warm=$2 secs=$3
+  shift 3
+  game_start "$size" "$@" || return 1
+  sleep "$warm"
+  measure "$gpid_" "$secs" "$gshown_"
+  stop "$gpid_"
+}
+game_paused() {  # SIZE -> "main whole peak frames": a level, its pause popup open
+  game_start "$1" --level 5 || return 1
+  sleep 5
+  xdotool key --window "$gwin_" Escape
+  sleep 3
+  measure "$gpid_" 8 "$gshown_"
+  stop "$gpid_"
+}
+first_shown() {  # DIR PROGRAM ARGS...: seconds from exec to the first frame shown
+  local dir=$1 t0 pid file first n
+  shift
+  display_up
+  file=$(mktemp -p "$work")
   t0=$(date +%s.%N)
-  "$game" --res "$work/res" --data-dir "$data" --seed 1 --level 1 >"$work/game.log" 2>&1 &
+  (cd "$dir" && PRALINOR_SHOWN_FILE=$file LD_PRELOAD=$shownlib exec "$@") >"$work/first.log" 2>&1 &
   pid=$!
   started "$pid"
-  for _ in $(seq 200); do
-    shown=$(sed -n 's/.*first frame shown at \([0-9.]*\).*/\1/p' "$work/game.log" | head -1)
-    [ -n "$shown" ] && break
-    sleep 0.05
+  for _ in $(seq 1000); do
+    read -r first n < <(shown "$file")
+    [ "$n" -gt 0 ] && break
+    alive "$pid" || break
+    sleep 0.01
   done
   stop "$pid"
-  [ -n "$shown" ] || { echo "the game showed no first frame in 10 s" >&2; return 1; }
-  awk -v a="$t0" -v b="$shown" 'BEGIN { printf "%.3f\n", b - a }'
+  [ "$n" -gt 0 ] || { echo "no frame shown in 10 s by $1" >&2; return 1; }
+  awk -v a="$t0" -v b="$first" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 # the peer: its endless board, waiting or swapped at every pair in turn
@@ -161,7 +223,9 @@ peer_failed() {
   tail -5 "$work/peer.log" >&2
 }
 peer_start() {
-  (cd "$(dirname "$media")" && exec "$peer") >"$work/peer.log" 2>&1 &
+  display_up
+  pshown_=$(mktemp -p "$work")
+  (cd "$(dirname "$media")" && PRALINOR_SHOWN_FILE=$pshown_ LD_PRELOAD=$shownlib exec "$peer") >"$work/peer.log" 2>&1 &
   ppid_=$!
   started "$ppid_"
   local win
@@ -183,7 +247,7 @@ peer_start() {
   pwin=$win
 }
 peer_swaps() {  # clicks one cell and a neighbour, pair after pair, until killed
-  local x y geo ox oy
+  local x y ox oy
   eval "$(xdotool getwindowgeometry --shell "$pwin")"
   ox=$X oy=$Y
   while :; do
@@ -196,8 +260,8 @@ peer_swaps() {  # clicks one cell and a neighbour, pair after pair, until killed
     done
   done
 }
-peer_run() {  # waiting|cascade -> "main whole peak"
-  peer_start
+peer_run() {  # waiting|cascade SECS -> "main whole peak frames"
+  peer_start || return 1
   local clicker=""
   if [ "$1" = cascade ]; then
     peer_swaps &
@@ -205,52 +269,57 @@ peer_run() {  # waiting|cascade -> "main whole peak"
     started "$clicker"
     sleep 2
   fi
-  measure "$ppid_" 8
+  measure "$ppid_" "$2" "$pshown_"
   [ -n "$clicker" ] && stop "$clicker"
   stop "$ppid_"
-}
-peer_first_frame() {
-  local t0 t1 pid win
-  t0=$(date +%s.%N)
-  (cd "$(dirname "$media")" && exec "$peer") >"$work/peer.log" 2>&1 &
-  pid=$!
-  started "$pid"
-  win=$(visible "$pid")
-  t1=$(date +%s.%N)
-  stop "$pid"
-  [ -n "$win" ] || { peer_failed; return 1; }
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 prepare_player
 
 # figures: one line of values per run in $work/<row>.<who>
 add() { [ -n "$3" ] || exit 1; echo "$3" >>"$work/$1.$2"; }  # a figure that failed ends the run
+loads=""
 for r in $(seq "$runs"); do
-  echo "run $r of $runs" >&2
-  read -r m w p < <(game_run --level 5 --swap-when-idle)
-  add cascade_main game "$(awk -v m="$m" 'BEGIN { print m / 100 / 60 * 1000 }')"
-  add cascade_whole game "$(awk -v w="$w" 'BEGIN { print w / 100 / 60 * 1000 }')"
-  add peak game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+  echo "run $r of $runs (load $(load))" >&2
+  loads="$loads $(load)"
+  # a minute of cascades at each size: CPU per shown frame, frames a second, peak memory
+  for size in 540x960 1080x1920; do
+    read -r m w p f < <(game_run "$size" 5 "$cascade" --level 5 --swap-when-idle)
+    add "cascade_main_$size" game "$(per_frame "$m" "$f" "$cascade")"
+    add "cascade_whole_$size" game "$(per_frame "$w" "$f" "$cascade")"
+    add "cascade_fps_$size" game "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
+    add "peak_$size" game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+  done
   if [ -n "$peer" ]; then
-    read -r m w p < <(peer_run cascade)
-    add cascade_main peer "$(awk -v m="$m" 'BEGIN { print m / 100 / 60 * 1000 }')"
-    add cascade_whole peer "$(awk -v w="$w" 'BEGIN { print w / 100 / 60 * 1000 }')"
-    add peak peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+    read -r m w p f < <(peer_run cascade "$cascade")
+    for size in 540x960 1080x1920; do
+      add "cascade_main_$size" peer "$(per_frame "$m" "$f" "$cascade")"
+      add "cascade_whole_$size" peer "$(per_frame "$w" "$f" "$cascade")"
+      add "cascade_fps_$size" peer "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
+      add "peak_$size" peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+    done
   fi
-  read -r m w p < <(game_run --scene 2.Game)
-  add map_main game "$m"
-  add map_whole game "$w"
-  read -r m w p < <(game_run --level 5)
-  add level_main game "$m"
-  add level_whole game "$w"
+  # the screens that wait for input
+  for size in 540x960 1080x1920; do
+    read -r m w p f < <(game_run "$size" 5 8 --scene 2.Game)
+    add "map_whole_$size" game "$w"
+    add "map_main_$size" game "$m"
+    read -r m w p f < <(game_run "$size" 5 8 --level 5)
+    add "level_whole_$size" game "$w"
+    add "level_main_$size" game "$m"
+    read -r m w p f < <(game_paused "$size")
+    add "paused_whole_$size" game "$w"
+    add "paused_main_$size" game "$m"
+  done
   if [ -n "$peer" ]; then
-    read -r m w p < <(peer_run waiting)
-    add level_main peer "$m"
-    add level_whole peer "$w"
+    read -r m w p f < <(peer_run waiting 8)
+    for size in 540x960 1080x1920; do
+      add "level_whole_$size" peer "$w"
+      add "level_main_$size" peer "$m"
+    done
   fi
-  add first game "$(game_first_frame)"
-  [ -n "$peer" ] && add first peer "$(peer_first_frame)"
+  add first game "$(first_shown "$src" "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 --level 1)"
+  [ -n "$peer" ] && add first peer "$(first_shown "$(dirname "$media")" "$peer")"
 done
 
 if [ "$campaign" = 1 ]; then
@@ -282,16 +351,25 @@ row() {  # NAME UNIT LABEL
   fi
   printf "| %s | %s %s | %s | %s |\n" "$3" "$g" "$2" "$pm" "$ratio"
 }
+echo "load average at each run:$loads"
+[ -n "$peer" ] && echo "(the peer keeps its own window size: its figures stand in both sizes' rows)"
 echo "| figure (min median max) | game | peer | game / peer |"
 echo "|---|---|---|---|"
-row cascade_main ms "main-thread CPU a frame during a cascade (at 60 a second)"
-row cascade_whole ms "whole process a frame during a cascade"
-row map_whole "% of a core" "the world map waiting, whole process"
-row map_main "% of a core" "the world map waiting, main thread"
-row level_whole "% of a core" "a level waiting for input, whole process"
-row level_main "% of a core" "a level waiting for input, main thread"
-row peak MiB "peak memory in a window, in a level"
-row first s "exec to first frame (the peer: its window shown)"
+for size in 540x960 1080x1920; do
+  row "cascade_main_$size" ms "$size: main-thread CPU a shown frame during a cascade"
+  row "cascade_whole_$size" ms "$size: whole process a shown frame during a cascade"
+  row "cascade_fps_$size" "" "$size: frames shown a second during a cascade"
+  row "peak_$size" MiB "$size: peak memory over $cascade s of cascades"
+done
+for size in 540x960 1080x1920; do
+  row "map_whole_$size" "% of a core" "$size: the world map waiting, whole process"
+  row "map_main_$size" "% of a core" "$size: the world map waiting, main thread"
+  row "level_whole_$size" "% of a core" "$size: a level waiting for input, whole process"
+  row "level_main_$size" "% of a core" "$size: a level waiting for input, main thread"
+  row "paused_whole_$size" "% of a core" "$size: the pause popup over a level, whole process"
+  row "paused_main_$size" "% of a core" "$size: the pause popup over a level, main thread"
+done
+row first s "exec to the first frame shown"
 if [ -s "$work/rss" ]; then
   # the first second is the program loading: "from" is after it, "at most" over the whole run
   awk 'NR == 6 { f = $1 } { if ($1 > m) m = $1; l = $1 } END {

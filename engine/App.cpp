@@ -59,6 +59,14 @@ void App::Handle(const SDL_Event& e) {
       return;
     }
   }
+  switch (e.type) {
+    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: case SDL_MOUSEWHEEL: case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION:
+      pace_.Input();
+      break;
+    default:
+      break;
+  }
   int winW = 0, winH = 0;
   SDL_GetWindowSize(renderer_->window(), &winW, &winH);
   input_->Feed(e, winW > 0 ? float(renderer_->outputWidth()) / float(winW) : 1.f);
@@ -69,14 +77,17 @@ void App::PumpEvents() {
   while (SDL_PollEvent(&e)) Handle(e);
 }
 
-void App::WaitUntil(uint64_t due) {
+void App::WaitUntil(uint64_t due, uint64_t early) {
   // Sleeps in the event queue: an event is taken as it comes, and nothing
   // spins; the frame starts at most a millisecond late.
   const Uint64 freq = SDL_GetPerformanceFrequency();
   for (Uint64 t = SDL_GetPerformanceCounter(); t < due; t = SDL_GetPerformanceCounter()) {
     const int ms = int(((due - t) * 1000 + freq - 1) / freq);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, std::max(1, ms))) Handle(e);
+    if (SDL_WaitEventTimeout(&e, std::max(1, ms))) {
+      Handle(e);
+      if (early && pace_.sinceInput == 0) due = std::min<uint64_t>(due, early);
+    }
   }
 }
 
@@ -93,9 +104,13 @@ int App::Run() {
       Uint64 now = SDL_GetPerformanceCounter();
       Ticks real = framesRun_ == 0 ? kTicksPerFrame : Ticks((now - last) * Uint64(kTicksPerSecond) / freq);
       last = now;
+      const int64_t drawn = renderer_->framesRendered();
       engine_->Step(std::clamp<Ticks>(real, 1, kTicksPerFrame * kMaxFramesPerStep));
+      pace_.Stepped(renderer_->framesRendered() != drawn ? renderer_->redrawnLastFrame() : 0,
+                    int64_t(renderer_->outputWidth()) * renderer_->outputHeight());
       // At most 60 a second; a frame with nothing new draws nothing.
-      WaitUntil(now + frameCounts);
+      const int frames = pace_.frames();
+      WaitUntil(now + frameCounts * Uint64(frames), frames > 1 ? now + frameCounts : 0);
     }
     ++framesRun_;
   }

@@ -2,8 +2,10 @@
 // The main loop driver: an Engine with a renderer and input, run in a window
 // (60 frames a second at most, vertical sync off, a slow frame counting as at
 // most three frames of time; between frames it sleeps in the event queue, and
-// a frame in which nothing changed draws and presents nothing) or headless
-// (every frame exactly one frame of time, as fast as it goes).
+// a frame in which nothing changed draws and presents nothing; a screen that
+// waits for input while only small parts of it move steps at a lower rate,
+// back at the full one with the next input) or headless (every frame exactly
+// one frame of time, as fast as it goes).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,15 +49,36 @@ class App {
 
   static constexpr int kMaxFramesPerStep = 3;
 
+  // Frames of the display a step lasts: 1, or kCalmFrames once the window has
+  // had no input for kCalmAfter frames and every frame since drew again at
+  // most kCalmShare of the window (a drifting cloud, a pulsing counter).
+  static constexpr int kCalmFrames = 2;
+  static constexpr int kCalmAfter = 90;
+  static constexpr double kCalmShare = 0.20;
+  struct Pace {
+    int sinceInput = 0;  // frames
+    int calm = 0;        // frames in a row that drew at most kCalmShare
+    void Input() { sinceInput = calm = 0; }
+    // after a step that drew `redrawn` of `pixels` (0 when it drew nothing)
+    void Stepped(int64_t redrawn, int64_t pixels) {
+      ++sinceInput;
+      calm = double(redrawn) <= kCalmShare * double(pixels) ? calm + 1 : 0;
+    }
+    int frames() const { return sinceInput >= kCalmAfter && calm >= kCalmAfter ? kCalmFrames : 1; }
+  };
+
  private:
   void PumpEvents();
   void Handle(const SDL_Event& e);
-  void WaitUntil(uint64_t due);
+  // Sleeps in the event queue until `due`; with `early`, input cuts the
+  // wait short at that time.
+  void WaitUntil(uint64_t due, uint64_t early = 0);
   AppOptions opts_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Input> input_;
   int framesRun_ = 0;
+  Pace pace_;
 };
 
 }  // namespace eng

@@ -2,7 +2,8 @@
 // Sprite atlases: folders of pictures under <resource root>/Art/<Atlas>/, one
 // file per sprite, <sprite>.svg (preferred) or <sprite>.png. SVG pictures are
 // rasterised once per size bucket, so a sprite stays sharp at the size it is
-// drawn; textures are cached by (atlas, sprite, bucket) in the renderer.
+// drawn, and a stretched one at its drawn width and height; textures are
+// cached by (atlas, sprite, buckets) in the renderer.
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,16 @@ class Atlas {
   // The texture of the current renderer, or nullptr when missing: the caller
   // draws the placeholder (Renderer::NoteMissing logs it once).
   static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels);
+  // The size an SVG is rasterised at: `w` its larger side (h 0, its own
+  // shape) or `w` x `h` (stretched); {0, 0} for a PNG, kept at its own size.
+  struct Raster {
+    int w = 0, h = 0;
+    bool operator==(const Raster&) const = default;
+  };
+  // For a picture drawn `w` x `h` pixels (h 0: its larger side `w`): drawn
+  // in its own shape, the bucket of its larger side; stretched, a bucket for
+  // each side, so that a thin beam is not rasterised as a square.
+  static Raster RasterSize(Vec2 natural, int w, int h);
   // What a drawable keeps of its picture's look-ups, so that each frame does
   // not build their keys again; forget it (Kept{}) when the picture changes.
   struct Kept {
@@ -39,10 +50,13 @@ class Atlas {
     Vec2 natural{};
     const void* entry = nullptr;  // the texture's place in the cache
     uint64_t epoch = 0;           // the cache's epoch then
-    int bucket = 0;
+    Raster raster;
   };
   static Vec2 NaturalSize(const std::string& atlas, const std::string& sprite, Kept& kept);
   static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels,
+                                   Kept& kept);
+  // Drawn `w` x `h` pixels (h 0: its larger side `w`).
+  static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int w, int h,
                                    Kept& kept);
   // Forgets file look-ups and sizes (after art changed on disk; tests).
   static void ClearCache();

@@ -19,13 +19,18 @@ namespace {
 struct State {
   std::map<std::string, std::string> registered;
   std::map<std::string, std::string> resolved;
-  std::map<std::string, TTF_Font*> open;  // "file|px|outline"
+  struct Open {
+    TTF_Font* font = nullptr;
+    int64_t used = 0;  // the Trim count when last asked for
+  };
+  std::map<std::string, Open> open;  // "file|px|outline"
+  int64_t trims = 0;
   std::set<std::string> failed;
   bool ttf = false;
   ~State() { CloseAll(); }
   void CloseAll() {
-    for (auto& [k, f] : open)
-      if (f) TTF_CloseFont(f);
+    for (auto& [k, o] : open)
+      if (o.font) TTF_CloseFont(o.font);
     open.clear();
   }
 };
@@ -143,7 +148,10 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
   if (file == kFallbackFile && script) file = ScriptFallback(script);
   std::string key = Debug::Str(file, "|", pixelSize, "|", outline);
   State& s = S();
-  if (auto it = s.open.find(key); it != s.open.end()) return it->second;
+  if (auto it = s.open.find(key); it != s.open.end()) {
+    it->second.used = s.trims;
+    return it->second.font;
+  }
   TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
   if (!f && file != kFallbackFile) {
     if (s.failed.insert(file).second)
@@ -155,8 +163,27 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
   } else if (outline > 0) {
     TTF_SetFontOutline(f, outline);
   }
-  s.open[key] = f;
+  s.open[key] = {f, s.trims};
   return f;
+}
+
+void Fonts::Trim() {
+  // A label fitting its box tries sizes, and a counter's numbers may each
+  // come at a size of their own: each open size keeps its face, its shaping
+  // tables and its glyphs. Past a few, sizes unasked for a while are closed.
+  constexpr size_t kKept = 16;
+  constexpr int64_t kUnused = 120;
+  State& s = S();
+  ++s.trims;
+  if (s.open.size() <= kKept) return;
+  for (auto it = s.open.begin(); it != s.open.end();) {
+    if (it->second.used >= s.trims - kUnused) {
+      ++it;
+      continue;
+    }
+    if (it->second.font) TTF_CloseFont(it->second.font);
+    it = s.open.erase(it);
+  }
 }
 
 void Fonts::Reset() {

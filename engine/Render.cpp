@@ -20,6 +20,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
 #include "engine/PixelBlend.h"
 #include "engine/TurnedCopy.h"
 
@@ -54,6 +55,10 @@ class Renderer::DrawingThread {
     // A thread's own allocation arena would keep megabytes more in memory;
     // this one never allocates while the main thread does.
     mallopt(M_ARENA_MAX, 1);
+    // Pictures' pixels of every size come and go: each of those past this
+    // has pages of its own, handed back when it goes, where the heap would
+    // keep the largest freed so far (glibc raises its threshold to them).
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
 #endif
     return SDL_CreateThread(Entry, "drawing", self);
   }
@@ -134,8 +139,10 @@ bool Opaque(SDL_Surface* s) {
   return true;
 }
 
-// Pixels of scaled copies kept at most (16 MiB), and the drawn size above
-// which only the part inside the output is kept.
+// Pixels of scaled copies kept at most (16 MiB, or three outputs' worth on a
+// larger one: a copy of the whole output must fit, or a background drawn
+// scaled would redraw whole wherever anything over it changes), and the drawn
+// size above which only the part inside the output is kept.
 constexpr int64_t kScaledBudget = int64_t(4) << 20;
 constexpr int64_t kWholeScaledMax = int64_t(1) << 18;
 constexpr int64_t kScaledUnusedFrames = 600;
@@ -171,6 +178,7 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
       SDL_SetTextureBlendMode(e.t.tex, Opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       e.t.w = s->w;
       e.t.h = s->h;
+      bytes_ += int64_t(s->w) * s->h * 4;
     } else {
       Debug::LogError(Debug::Str("cannot make a texture for ", key, ": ", SDL_GetError()));
     }
@@ -182,33 +190,47 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
 }
 
 void TextureCache::Trim(int64_t frame) {
+  const int64_t drawing = frame_;  // what the frame just drawn used is marked so
   frame_ = frame;
   constexpr size_t kSoftLimit = 512;
   constexpr int64_t kUnusedFrames = 300, kOneFrameFrames = 60;
   const bool full = map_.size() > kSoftLimit;
-  if (!full && frame % kOneFrameFrames != 0) return;
-  for (auto it = map_.begin(); it != map_.end();) {
-    const Entry& e = it->second;
-    if ((full && e.lastUsed < frame - kUnusedFrames) || (e.made == e.lastUsed && e.lastUsed < frame - kOneFrameFrames)) {
-      Destroy(it->second.t.tex);
-      it = map_.erase(it);
-      epoch_ = NextEpoch();
-    } else {
-      ++it;
+  if (full || frame % kOneFrameFrames == 0)
+    for (auto it = map_.begin(); it != map_.end();) {
+      const Entry& e = it->second;
+      const bool old = (full && e.lastUsed < frame - kUnusedFrames) ||
+                       (e.made == e.lastUsed && e.lastUsed < frame - kOneFrameFrames);
+      it = old ? (Erase(it), map_.erase(it)) : std::next(it);
     }
+  if (bytes_ <= budget_) return;
+  // past the budget: those drawn longest ago go first, not this frame's
+  oldest_.clear();
+  for (const auto& [key, e] : map_)
+    if (e.lastUsed < drawing && e.t.tex) oldest_.emplace_back(e.lastUsed, &key);
+  std::sort(oldest_.begin(), oldest_.end());
+  for (const auto& [used, key] : oldest_) {
+    if (bytes_ <= budget_) break;
+    auto it = map_.find(*key);
+    Erase(it);
+    map_.erase(it);
   }
+}
+
+void TextureCache::Erase(std::unordered_map<std::string, Entry>::iterator it) {
+  bytes_ -= int64_t(it->second.t.w) * it->second.t.h * 4;
+  Destroy(it->second.t.tex);
+  epoch_ = NextEpoch();
 }
 
 void TextureCache::Drop(const std::string& key) {
   auto it = map_.find(key);
   if (it == map_.end()) return;
-  Destroy(it->second.t.tex);
+  Erase(it);
   map_.erase(it);
-  epoch_ = NextEpoch();
 }
 
 void TextureCache::Clear() {
-  for (auto& [k, e] : map_) Destroy(e.t.tex);
+  for (auto it = map_.begin(); it != map_.end(); ++it) Erase(it);
   map_.clear();
   epoch_ = NextEpoch();
 }
@@ -402,6 +424,7 @@ void Renderer::SyncOutputSize() {
   }
   outW_ = w;
   outH_ = h;
+  SetCacheBudget();
   Screen::SetSize(w, h);
 }
 
@@ -448,11 +471,23 @@ void Renderer::MakeCache() {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   cache_ = std::make_unique<TextureCache>(sdl_);
+  SetCacheBudget();
   cache_->onDestroy = [this](SDL_Texture* t) {
     DropScaled(t);
-    fullNext_ = true;  // a later texture may come at the same address
+    // a later texture may come at the same address: a frame still compared
+    // with must not match it
+    auto uses = [t](const Frame& f) {
+      return std::any_of(f.cmds.begin(), f.cmds.end(), [t](const Command& c) { return c.tex == t; });
+    };
+    if (uses(*curFrame_) || uses(*lastFrame_)) fullNext_ = true;
   };
   fullNext_ = true;
+}
+
+void Renderer::SetCacheBudget() {
+  // four pictures of the whole output: what a screen draws, with room for
+  // the one before it; more pixels than that would not all be seen
+  if (cache_) cache_->setBudget(std::max(int64_t(16) << 20, int64_t(4) * outW_ * outH_ * 4));
 }
 
 namespace {
@@ -535,7 +570,7 @@ void Renderer::Record(Command& c) {
   c.clip = clipOn_ ? clip : SDL_Rect{};
   if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
   // textured triangles too large to keep as a picture are drawn as they are
-  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > kScaledBudget / 4) c.exact = false;
+  if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > ScaledMost()) c.exact = false;
   Frame& f = *curFrame_;
   // only the software renderer compares frames (other renderers draw whole)
   if (software_) {
@@ -604,7 +639,7 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_GetTextureScaleMode(tex, &scale);
     // a scaled copy too large to keep is drawn scaled each time
-    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= kScaledBudget / 4;
+    const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= ScaledMost();
     c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
   } else {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -665,12 +700,15 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
   return h ^ k.shape ^ size_t(k.turned);
 }
 
+int64_t Renderer::ScaledBudget() const { return std::max(kScaledBudget, int64_t(3) * outW_ * outH_); }
+int64_t Renderer::ScaledMost() const { return std::max(kScaledBudget / 4, int64_t(outW_) * outH_); }
+
 bool Renderer::Keep(bool fresh, int64_t before, bool now, int64_t pixels) {
   // a size met once may be one step of a scaling animation: only a size
   // drawn again on a later frame is kept
   if (!now && (fresh || before == frame_)) return false;
-  if (pixels > kScaledBudget / 4) return false;
-  while (scaledPixels_ + pixels > kScaledBudget) {
+  if (pixels > ScaledMost()) return false;
+  while (scaledPixels_ + pixels > ScaledBudget()) {
     auto oldest = scaled_.end();
     for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
       if (i->second.made() && (oldest == scaled_.end() || i->second.lastUsed < oldest->second.lastUsed)) oldest = i;
@@ -984,6 +1022,7 @@ void Renderer::Render() {
   Execute();
   cache_->Trim(frame_);
   TrimScaled();
+  Fonts::Trim();
 }
 
 void Renderer::FindChanges() {

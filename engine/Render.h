@@ -43,7 +43,9 @@ struct Texture {
 };
 
 // Textures by key, made on first use; entries not used for a while go when
-// the cache grows large. A picture with no transparent pixel is made with
+// the cache grows large, and past its budget of bytes those drawn longest ago
+// go, down to the budget (what the current frame drew stays). A picture with
+// no transparent pixel is made with
 // blending off (a copy is cheaper than a blend; drawing it faded turns
 // blending on for that draw).
 class TextureCache {
@@ -68,17 +70,25 @@ class TextureCache {
   void Trim(int64_t frame);
   void Clear();
   size_t size() const { return map_.size(); }
+  // Bytes of the pixels held, and the budget past which the oldest go.
+  int64_t bytes() const { return bytes_; }
+  void setBudget(int64_t bytes) { budget_ = bytes; }
+  int64_t budget() const { return budget_; }
   // Told of each texture just before it is destroyed.
   std::function<void(SDL_Texture*)> onDestroy;
 
  private:
-  void Destroy(SDL_Texture* t);
   struct Entry {
     Texture t;
     int64_t made = 0, lastUsed = 0;
   };
+  void Erase(std::unordered_map<std::string, Entry>::iterator it);
+  void Destroy(SDL_Texture* t);
   SDL_Renderer* r_;
   std::unordered_map<std::string, Entry> map_;
+  int64_t bytes_ = 0;
+  int64_t budget_ = int64_t(32) << 20;
+  std::vector<std::pair<int64_t, const std::string*>> oldest_;
   int64_t frame_ = 0;
   uint64_t epoch_ = NextEpoch();
   static uint64_t NextEpoch();
@@ -212,6 +222,8 @@ class Renderer {
   // it drew again.
   int drawnLastFrame() const { return drawn_; }
   int64_t redrawnLastFrame() const { return redrawn_; }
+  // Render() calls so far.
+  int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
   // (software renderer).
   size_t scaledCopies() const { return scaled_.size(); }
@@ -258,12 +270,17 @@ class Renderer {
   // (`fresh`: first seen; `before`: the frame it was last seen); room is
   // made for its `pixels`.
   bool Keep(bool fresh, int64_t before, bool now, int64_t pixels);
+  // Pixels kept copies may hold together, and one of them at most.
+  int64_t ScaledBudget() const;
+  int64_t ScaledMost() const;
   std::vector<SDL_Vertex> shapeVerts_;
   void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
   void DropScaled(SDL_Texture* src);
   void ClearScaled();
   void TrimScaled();
   void MakeCache();
+  // The texture cache's budget, from the output's size.
+  void SetCacheBudget();
   // The software renderer on a new plain surface of that size.
   bool MakeSoftware(int w, int h);
   void RemakeSoftware(int w, int h);

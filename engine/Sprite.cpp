@@ -113,11 +113,32 @@ void Sprite::Draw(DrawContext& ctx) {
   idx.clear();
   Rect r = localRect();
   Vec3 sc = lossyScale();
-  float ppu = ctx.camera.pixelsPerUnit() * std::max(std::fabs(sc.x), std::fabs(sc.y));
-  float border = std::min({border_, r.w / 2, r.h / 2});
-  int px = sliced() && slice_ > 0 ? int(std::ceil(border * ppu / slice_)) : int(std::ceil(std::max(r.w, r.h) * ppu));
-  if (px <= 0) return;
-  const Texture* t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px, kept_);
+  const float ppu = ctx.camera.pixelsPerUnit();
+  const Texture* t = nullptr;
+  if (sliced() && slice_ > 0) {
+    // the corners' size is what must stay sharp
+    const float border = std::min({border_, r.w / 2, r.h / 2});
+    const int px = int(std::ceil(border * ppu * std::max(std::fabs(sc.x), std::fabs(sc.y)) / slice_));
+    if (px <= 0) return;
+    t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, px, kept_);
+  } else {
+    float w = r.w * ppu * std::fabs(sc.x), h = r.h * ppu * std::fabs(sc.y);
+    if (!(w > 0 && h > 0)) return;
+    // A picture drawn far past the window (a cover, a beam reaching off it)
+    // shows at most the window's worth of itself: rasterised at the window's
+    // size, it is drawn stretched from that.
+    const float outW = float(std::max(1, ctx.renderer.outputWidth())), outH = float(std::max(1, ctx.renderer.outputHeight()));
+    const float rad = rotation() * kPi / 180.f;
+    const bool across = std::fabs(std::sin(rad)) > std::fabs(std::cos(rad));  // its width runs down the window
+    const float roomW = across ? outH : outW, roomH = across ? outW : outH;
+    if (w > 2 * roomW || h > 2 * roomH) {
+      const float k = std::min({1.f, roomW / w, roomH / h});
+      w *= k;
+      h *= k;
+    }
+    t = Atlas::GetTexture(ctx.renderer, atlas_, sprite_, std::max(1, int(std::ceil(w))), std::max(1, int(std::ceil(h))),
+                          kept_);
+  }
   if (!t) {
     ctx.renderer.NoteMissing(atlas_ + "/" + sprite_, this);
     BuildGeometry(v, idx, false);

@@ -674,3 +674,96 @@ TEST_F(RenderTest, ScaledCopiesAreKeptForSizesDrawnAgainAndDroppedOnResize) {
   renderer_->Render();
   EXPECT_EQ(Kind(PixelAtWorld({0, 0})), 'r');
 }
+
+// ---- what pictures cost in memory ----
+struct RasterCase {
+  const char* what;
+  const char* svg;  // the root's attributes
+  int w, h;         // drawn
+  int rw, rh;       // rasterised
+};
+
+void PrintTo(const RasterCase& c, std::ostream* os) { *os << c.what; }
+
+class RenderRasterTest : public RenderTest, public ::testing::WithParamInterface<RasterCase> {};
+
+TEST_P(RenderRasterTest, APictureIsRasterisedAtItsDrawnSides) {
+  const RasterCase& c = GetParam();
+  // left half red, right half blue
+  std::ofstream(dir_ / "Art/Test/halves.svg") << "<?xml version='1.0'?><svg " << c.svg
+                                              << "><rect width='50' height='100' fill='#ff0000'/>"
+                                              << "<rect x='50' width='50' height='100' fill='#0000ff'/></svg>";
+  Atlas::Kept kept;
+  const Texture* t = Atlas::GetTexture(*renderer_, "Test", "halves", c.w, c.h, kept);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->w, c.rw);
+  EXPECT_EQ(t->h, c.rh);
+  EXPECT_EQ(Atlas::GetTexture(*renderer_, "Test", "halves", c.w, c.h, kept), t) << "found again where it was kept";
+  // the whole picture, stretched: its halves stay halves
+  SDL_Rect all{0, 0, 80, 40};
+  SDL_RenderCopy(renderer_->sdl(), t->tex, nullptr, &all);
+  EXPECT_EQ(Kind(renderer_->ReadPixel(30, 20)), 'r');
+  EXPECT_EQ(Kind(renderer_->ReadPixel(50, 20)), 'b');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderRasterTest,
+    ::testing::Values(
+        RasterCase{"in its own shape: its larger side's bucket", "width='64' height='64' viewBox='0 0 100 100'", 100, 100, 112, 112},
+        RasterCase{"a thin beam: each side's bucket, not a square", "width='64' height='64' viewBox='0 0 100 100'", 1000, 20, 1024, 20},
+        RasterCase{"a tall one", "width=\"64\" height=\"64\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\"", 30, 900, 32, 1024},
+        RasterCase{"no size of its own: its view box's", "viewBox='0,0,100,100'", 200, 40, 224, 40},
+        RasterCase{"letterboxed (another shape than its box): its larger side, in its own shape",
+                   "width='64' height='32' viewBox='0 0 100 100'", 1000, 20, 1024, 512},
+        RasterCase{"no view box: its larger side, in its own shape", "width='100' height='100'", 1000, 20, 1024, 1024}));
+
+TEST_F(RenderTest, APictureFarPastTheWindowIsRasterisedAtTheWindowsSize) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* cover = root->AddChild<Sprite>("Cover", "Test", "red", Vec2{2400, 2400});
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtUi({0, 0})), 'r');
+  EXPECT_LE(renderer_->textures().bytes(), int64_t(640) * 640 * 4) << "not 2048 x 2048";
+  // turned a quarter, its sides meet the window's other sides
+  cover->setSize({200, 4000});
+  cover->setLocalRotation(90);
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtUi({0, 0})), 'r');
+  EXPECT_LE(renderer_->textures().bytes(), int64_t(640) * 640 * 4 + 32 * 640 * 4);
+}
+
+TEST_F(RenderTest, TheTextureCacheKeepsToItsBudgetButNotAtTheCostOfThisFrame) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  renderer_->textures().setBudget(int64_t(200) * 200 * 4);
+  std::vector<Sprite*> sprites;
+  for (int i = 0; i < 6; ++i) {
+    sprites.push_back(root->AddChild<Sprite>("S", "Test", i % 2 ? "green" : "blue", Vec2{float(100 + 30 * i), float(100 + 30 * i)}));
+    sprites.back()->setLocalPosition({0, float(200 - 80 * i), 0});
+  }
+  renderer_->Render();
+  EXPECT_GT(renderer_->textures().bytes(), renderer_->textures().budget()) << "what this frame draws stays";
+  for (Sprite* s : sprites) s->SetActive(false);
+  sprites[1]->SetActive(true);
+  for (int i = 0; i < 3; ++i) renderer_->Render();
+  EXPECT_LE(renderer_->textures().bytes(), renderer_->textures().budget());
+  EXPECT_EQ(Kind(PixelAtUi({0, 120})), 'g');
+  for (Sprite* s : sprites) s->SetActive(true);
+  renderer_->Render();
+  EXPECT_EQ(Kind(PixelAtUi({0, -200})), 'g') << "a picture gone from the cache is made again";
+}
+
+// ---- a waiting window's pace ----
+TEST(RenderAppTest, AWindowSlowsOnlyOnceItWaitsWithLittleMovingAndSpeedsUpAtInput) {
+  constexpr int64_t kPixels = 540 * 960;
+  const int64_t small = int64_t(double(kPixels) * App::kCalmShare), large = small + 1;
+  App::Pace pace;
+  for (int i = 1; i < App::kCalmAfter; ++i) pace.Stepped(i % 2 ? small : 0, kPixels);
+  EXPECT_EQ(pace.frames(), 1) << "not waited long enough";
+  pace.Stepped(small, kPixels);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames) << "a cloud drifting, a counter pulsing";
+  pace.Stepped(large, kPixels);
+  EXPECT_EQ(pace.frames(), 1) << "a larger change (a popup opening) is at the full rate at once";
+  for (int i = 0; i < App::kCalmAfter; ++i) pace.Stepped(0, kPixels);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames);
+  pace.Input();
+  EXPECT_EQ(pace.frames(), 1) << "the next input is answered at the full rate";
+}
