@@ -4,6 +4,13 @@
 // (nanoseconds a board), the snapshot included in the new search's time.
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -111,5 +118,54 @@ void BM_AllLegalSwaps(benchmark::State& state) {
   state.counters["speedup"] = Median(all.cellWalk) / Median(all.snapshot);
 }
 BENCHMARK(BM_AllLegalSwaps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The snapshot and the search alone, over the settled boards of stages 1-10,
+// with no cell walk beside them: short enough for callgrind, where
+// `--instr-atstart=no` counts only the searches (a hundred a board;
+// `--toggle-collect='movesearch::Take*'` splits off the snapshot).
+void BM_SnapshotSearch(benchmark::State& state) {
+  eng::Debug::SetConsole(false);
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  {
+    eng::Random::SeedAll(99);
+    auto engine = std::make_unique<eng::Engine>();
+    auto input = std::make_unique<eng::Input>();
+    eng::Node* root = eng::Node::Create<eng::Node>("Root", nullptr);
+    eng::Node::Create<ObjectPool>("ObjectPool", root);
+    eng::Node::Create<PanelManager>("PanelManager", root);
+    eng::Node::Create<ItemManager>("ItemManager", root);
+    auto* mm = eng::Node::Create<MatchManager>("MatchManager", root);
+    movesearch::Snapshot snap;
+    std::vector<movesearch::Swap> swaps;
+    size_t found = 0, searches = 0;
+    for (auto _ : state) {
+      for (int stage = 1; stage <= 10; ++stage) {
+        state.PauseTiming();
+        if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
+        engine->StepFrames(2);
+        mm->ChangeMatchState(MatchState::Playing);
+        engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching; }, 600);
+        state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < 100; ++i) {
+          movesearch::Take(*mm, snap);
+          movesearch::FindSwaps(snap, swaps);
+          found += swaps.size();
+          ++searches;
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+        benchmark::DoNotOptimize(found);
+      }
+    }
+    // the processor time of one search (timed only while searching)
+    state.counters["search_us"] =
+        benchmark::Counter(double(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    input.reset();
+    engine.reset();
+  }
+  eng::Audio::Shutdown();
+  eng::Debug::SetConsole(true);
+}
+BENCHMARK(BM_SnapshotSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
