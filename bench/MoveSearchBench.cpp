@@ -4,6 +4,13 @@
 // (nanoseconds a board), the snapshot included in the new search's time.
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -34,6 +41,30 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// A bare match scene (pools, layer and piece factories, the match manager)
+// and the settling of a started stage until it waits for a swap.
+struct MatchScene {
+  std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
+  std::unique_ptr<eng::Input> input = std::make_unique<eng::Input>();
+  MatchManager* mm = nullptr;
+  MatchScene() {
+    eng::Node* root = eng::Node::Create<eng::Node>("Root", nullptr);
+    eng::Node::Create<ObjectPool>("ObjectPool", root);
+    eng::Node::Create<PanelManager>("PanelManager", root);
+    eng::Node::Create<ItemManager>("ItemManager", root);
+    mm = eng::Node::Create<MatchManager>("MatchManager", root);
+  }
+  ~MatchScene() {
+    input.reset();
+    engine.reset();
+  }
+  void Settle() {
+    engine->StepFrames(2);
+    mm->ChangeMatchState(MatchState::Playing);
+    engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching; }, 600);
+  }
+};
 
 struct Times {
   std::vector<double> cellWalk, snapshot, stuckCheck, takeOnly;
@@ -66,18 +97,9 @@ void BM_AllLegalSwaps(benchmark::State& state) {
   Times stages, random;
   for (auto _ : state) {
     eng::Random::SeedAll(99);
-    auto engine = std::make_unique<eng::Engine>();
-    auto input = std::make_unique<eng::Input>();
-    eng::Node* root = eng::Node::Create<eng::Node>("Root", nullptr);
-    eng::Node::Create<ObjectPool>("ObjectPool", root);
-    eng::Node::Create<PanelManager>("PanelManager", root);
-    eng::Node::Create<ItemManager>("ItemManager", root);
-    auto* mm = eng::Node::Create<MatchManager>("MatchManager", root);
-    auto settle = [&] {
-      engine->StepFrames(2);
-      mm->ChangeMatchState(MatchState::Playing);
-      engine->StepUntil([&] { return mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching; }, 600);
-    };
+    MatchScene scene;
+    MatchManager* mm = scene.mm;
+    auto settle = [&] { scene.Settle(); };
     for (int stage = 1; stage <= 10; ++stage) {
       if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
       settle();
@@ -92,8 +114,6 @@ void BM_AllLegalSwaps(benchmark::State& state) {
         if (b->item && b->item->itemType == ItemType::Normal) b->item->color = ColorType(rng.Range(1, 7));
       TimeBoard(mm, random);
     }
-    input.reset();
-    engine.reset();
   }
   eng::Audio::Shutdown();
   eng::Debug::SetConsole(true);
@@ -111,5 +131,45 @@ void BM_AllLegalSwaps(benchmark::State& state) {
   state.counters["speedup"] = Median(all.cellWalk) / Median(all.snapshot);
 }
 BENCHMARK(BM_AllLegalSwaps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The snapshot and the search alone, over the settled boards of stages 1-10,
+// with no cell walk beside them: short enough for callgrind, where
+// `--instr-atstart=no` counts only the searches (a hundred a board;
+// `--toggle-collect='movesearch::Take*'` splits off the snapshot).
+void BM_SnapshotSearch(benchmark::State& state) {
+  eng::Debug::SetConsole(false);
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  {
+    eng::Random::SeedAll(99);
+    MatchScene scene;
+    MatchManager* mm = scene.mm;
+    movesearch::Snapshot snap;
+    std::vector<movesearch::Swap> swaps;
+    size_t found = 0, searches = 0;
+    for (auto _ : state) {
+      for (int stage = 1; stage <= 10; ++stage) {
+        state.PauseTiming();
+        if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
+        scene.Settle();
+        state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < 100; ++i) {
+          movesearch::Take(*mm, snap);
+          movesearch::FindSwaps(snap, swaps);
+          found += swaps.size();
+          ++searches;
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+        benchmark::DoNotOptimize(found);
+      }
+    }
+    // the processor time of one search (timed only while searching)
+    state.counters["search_us"] =
+        benchmark::Counter(double(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+  eng::Audio::Shutdown();
+  eng::Debug::SetConsole(true);
+}
+BENCHMARK(BM_SnapshotSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,18 +128,34 @@ bool Item::CheackNeighbor(const Item* other) const {
 }
 
 int Item::AddOnClickHandler(ClickHandler h) {
-  onClicked_.emplace_back(nextClickId_, std::move(h));
+  onClicked_.push_back({nextClickId_, std::move(h), ++clickClock_, kSubscribed});
   return nextClickId_++;
 }
 
 void Item::RemoveOnClickHandler(int id) {
-  std::erase_if(onClicked_, [id](const auto& e) { return e.first == id; });
+  for (ClickEntry& e : onClicked_)
+    if (e.id == id && e.removed == kSubscribed) e.removed = ++clickClock_;
+  if (pressesHandled_ == 0) DropRemovedHandlers();
+}
+
+void Item::DropRemovedHandlers() {
+  std::erase_if(onClicked_, [](const ClickEntry& e) { return e.removed != kSubscribed; });
 }
 
 void Item::CallOnClickHandler() {
-  auto copy = onClicked_;  // a handler may unsubscribe while it runs
-  for (auto& [id, h] : copy)
-    if (h) h(this);
+  const uint64_t began = ++clickClock_;
+  struct Handling {
+    Handling() { ++pressesHandled_; }
+    ~Handling() {
+      if (--pressesHandled_ == 0) DropRemovedHandlers();
+    }
+  } handling;
+  // those added meanwhile go after `n`; nothing is erased before the end
+  const size_t n = onClicked_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const ClickEntry& e = onClicked_[i];
+    if (e.removed > began && e.handler) e.handler(this);
+  }
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // capability flags, scores and pictures, read through the piece's pointer to it
 // (set once, when the pool makes the object). Pieces are lent by the pool
 // through the factory and never destroyed.
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,7 +102,20 @@ class Item : public eng::Node {
   int SpriteCount() const;
   const ItemTemplate* template_ = &kDefaultItemTemplate;
   std::string spriteName_;
-  static inline std::vector<std::pair<int, ClickHandler>> onClicked_;
+  // A press calls the handlers there when it began, without copying them:
+  // each entry keeps when it was added and removed on one clock, and a
+  // removed one stays until no press is being handled. A deque, so a handler
+  // added meanwhile moves none of those running.
+  struct ClickEntry {
+    int id;
+    ClickHandler handler;
+    uint64_t added, removed;
+  };
+  static constexpr uint64_t kSubscribed = UINT64_MAX;
+  static void DropRemovedHandlers();
+  static inline std::deque<ClickEntry> onClicked_;
+  static inline uint64_t clickClock_ = 0;
+  static inline int pressesHandled_ = 0;
   static inline int nextClickId_ = 1;
 };
 

@@ -61,9 +61,18 @@ float AnimationCurve::Evaluate(float t) const {
   if (keys_.empty()) return 0;
   if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const Keyframe& a) { return x < a.time; });
-  const Keyframe& b = *it;
-  const Keyframe& a = *(it - 1);
+  // the first key past t: the times rise strictly and the last one is past
+  // t, so on a curve of a few keys a walk finds it, quicker than a halving
+  constexpr size_t kWalked = 8;
+  size_t i = 1;
+  if (keys_.size() <= kWalked) {
+    while (keys_[i].time <= t) ++i;
+  } else {
+    i = size_t(std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const Keyframe& k) { return x < k.time; }) -
+               keys_.begin());
+  }
+  const Keyframe& b = keys_[i];
+  const Keyframe& a = keys_[i - 1];
   float dt = b.time - a.time;
   if (std::isinf(a.outTangent) || std::isinf(b.inTangent)) return a.value;
   float s = (t - a.time) / dt, s2 = s * s, s3 = s2 * s;

@@ -154,15 +154,25 @@ void GravityDisplayer::LeaveFades() {
       if (f.g == this) f.g = nullptr;
 }
 
+bool GravityDisplayer::InFades() const {
+  for (const FadeWave* w : FadeWave::Live())
+    for (const FadeWave::Fade& f : w->fades)
+      if (f.g == this) return true;
+  return false;
+}
+
 void GravityDisplayer::StartFade() {
+  // the fade's first step (at full strength) is taken at its start
+  const float from = alpha();
+  // An arrow already out that no other fade writes would only be written out
+  // again each frame: its other writers (a new arrow, a stop) come after.
+  if (from == 0 && !InFades()) return;
   eng::Node* owner = m_Board ? m_Board->parent() : nullptr;
   if (!owner || !owner->activeInHierarchy()) owner = this;
   auto& world = eng::Engine::world();
   std::shared_ptr<FadeWave> wave = std::static_pointer_cast<FadeWave>(gOpenWave.lock());
   const bool join = wave && wave->routine.IsRunning() && wave->owner == owner &&
                     wave->frame == eng::Time::frameCount() && wave->nextRoutineId == world.nextRoutineId;
-  // the fade's first step (at full strength) is taken at its start
-  const float from = alpha();
   if (ShowsArrow()) SetAlpha(from);
   if (join) {
     wave->fades.push_back({this, from});

@@ -52,6 +52,8 @@ class GravityDisplayer : public eng::Node {
   void StartFade();
   // Takes this displayer out of the shared fades: its routines end.
   void LeaveFades();
+  // Some shared fade still writes this displayer's arrow.
+  bool InFades() const;
   void SetAlpha(float a);
   bool ShowsArrow() const;
   int clickHandler_ = 0;

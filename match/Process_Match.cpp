@@ -66,6 +66,10 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
   marked.clear();
   for (Board* b : cells)
     if (b->CanMatch) marked.push_back(b);
+  // No cell marked: none is to be cleared, and no group was taken to burst
+  // (only a group taken below marks a cell to explode, and the burst at the
+  // end clears every mark).
+  if (marked.empty()) return;
   // A kind's test that fails changes nothing on the board, so a cell's runs
   // stay as they were found until a group is taken; only then are they
   // looked up again.
