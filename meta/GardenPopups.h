@@ -23,7 +23,9 @@ class GardenScroll;
 // Fits a plant picture into a box: 70 wide when wider than tall, else 60 tall.
 void FitPlantImage(eng::Sprite* image);
 // A button's look: its sprite ("button_grey" when off) and whether it takes taps.
-void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite = Pic("Garden", "button_aquagreen"));
+// (A named constant, as some compilers take no immediate call in a default argument.)
+inline constexpr const char* kGardenButtonOn = Pic("Garden", "button_aquagreen");
+void SetButtonLook(eng::Sprite* image, eng::UIButton* button, bool on, const char* onSprite = kGardenButtonOn);
 // Buttons whose sprites show their state are not tinted by it.
 void KeepSpriteColours(eng::UIButton* button);
 
