@@ -288,22 +288,22 @@ bool CellRefill::SpawnItemByGenerator_Side(Board* c, Board* diagonal) {
 void CellRefill::DropItem(Board* c, Board* source, bool side) {
   Item* piece = source->item;
   if (!piece) return;
-  source->item = nullptr;
-  c->item = piece;
+  source->SetItem(nullptr);
+  c->SetItem(piece);
   piece->board = c;
   PlayItemDropAnimation(c, false, side);
 }
 
 void CellRefill::PlayItemDropAnimation(Board* c, bool create, bool side) {
   if (!c->item) return;
-  c->IsPlayingDropAnim = true;
+  c->SetPlayingDropAnim(true);
   eng::Handle<Board> cell(c);
   c->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
                                                      [cell] {
                                                        Board* b = cell.get();
                                                        if (!b) return;
                                                        ChangeDropDir(b);
-                                                       b->IsPlayingDropAnim = false;
+                                                       b->SetPlayingDropAnim(false);
                                                        b->CanMatch = true;
                                                      },
                                                      c->DropDir()));
@@ -320,7 +320,7 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
     if (auto* was = dynamic_cast<Item_CandyMon*>(from)) mon->CopyJellyMon(was->AteCount);
   copy->UsedPortalCount = from->UsedPortalCount + 1;
   copy->setPosition(exit->GetPosition() - exit->GetWarpDropVector());
-  exit->IsPlayingDropAnim = true;
+  exit->SetPlayingDropAnim(true);
   eng::Handle<Board> out(exit);
   const DROP_DIR side = exit->DropDir();
   exit->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f},
@@ -328,12 +328,12 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
                                                         [out] {
                                                           Board* b = out.get();
                                                           if (!b) return;
-                                                          b->IsPlayingDropAnim = false;
+                                                          b->SetPlayingDropAnim(false);
                                                           b->CanMatch = true;
                                                           if (b->item) b->item->setPosition(b->GetPosition());
                                                         },
                                                         side));
-  entrance->item = nullptr;
+  entrance->SetItem(nullptr);
   from->setPosition(entrance->GetPosition() + eng::Vec3{0, 0, 0.01f});
   eng::Handle<Item> gone(from);
   entrance->StartRoutine(ItemDrop::PlayDropAnimationRoutine(gone, entrance->GetPosition() + entrance->GetWarpDropVector(),

@@ -400,7 +400,7 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     Row r;
     for (int x = 1; x <= MatchDefine::MaxX; ++x, ++i) {
       const Board* b = boards[i];
-      const Item* it = b ? b->item : nullptr;
+      const Item* it = b ? b->item.get() : nullptr;
       if (!it) continue;
       bool layersMatch = true, layersSwitch = true;
       for (const Panel* l : b->Panels) {
