@@ -239,7 +239,7 @@ void Board::SetDefaultPanel(PanelType kind, int grade, int value, const std::opt
   if (!p) return;
   if (defaultPanel && defaultPanel != p) ReturnToPool(defaultPanel);
   defaultPanel = p;
-  MarkChanged();
+  MarkChanged(CellChanges::kRefill);
 }
 
 Panel* Board::GenPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {
@@ -302,7 +302,7 @@ void Board::LinkPortal(Panel* p, PanelType kind, int value) {
   (void)p;
   if (kind == PanelType::BluePortal) PortalPinkBoard = partner;
   else PortalBlueBoard = partner;
-  MarkChanged();
+  MarkChanged(CellChanges::kRefill);
 }
 
 Panel* Board::GenSpecialPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {

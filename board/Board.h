@@ -218,22 +218,23 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
   void SetItemExploding(bool on) {
     if (IsItemExploding.v_ == on) return;
     IsItemExploding.v_ = on;
-    MarkChanged();
+    MarkChanged(CellChanges::kSearch);
   }
   void SetDropIndex(int i) {
     if (seleteDropIndex.v_ == i) return;
     seleteDropIndex.v_ = i;
-    MarkChanged();
+    MarkChanged(CellChanges::kRefill);
   }
   void SetPlayingDropAnim(bool on) {
     if (IsPlayingDropAnim.v_ == on) return;
     IsPlayingDropAnim.v_ = on;
-    MarkChanged();
+    MarkChanged(CellChanges::kSearch);
   }
   // Tells the board that something the searches read of this cell changed
-  // (the piece's kind, colour or template; the layers; the gravity, the background).
-  void MarkChanged() const {
-    if (matchManager) matchManager->cellChanges.Mark(Y);
+  // (the piece's kind, colour or template; the layers; the gravity, the
+  // background), for the readers `who`.
+  void MarkChanged(CellChanges::Readers who = CellChanges::kBoth) const {
+    if (matchManager) matchManager->cellChanges.Mark(X, Y, who);
   }
 
   void Start() override;

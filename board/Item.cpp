@@ -79,7 +79,7 @@ void Item::SetVisible(bool on) {
 }
 
 void Item::Changed() const {
-  if (board) board->MarkChanged();
+  if (board) board->MarkChanged(CellChanges::kSearch);
 }
 
 void Item::SetColor(ColorType c) {
