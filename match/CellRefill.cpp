@@ -1,6 +1,7 @@
 #include "match/CellRefill.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/Board.h"
 #include "board/GoalsPort.h"
@@ -10,6 +11,7 @@
 #include "board/LevelData.h"
 #include "board/MatchManagerBase.h"
 #include "board/Panel.h"
+#include "board/Templates.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "match/ItemDrop.h"
@@ -97,18 +99,103 @@ bool CellRefill::AtRest(const MatchManagerBase& mm) {
   return true;
 }
 
+namespace {
+// What the passes over one board found quiet: the refill tick of the last
+// pass that did nothing (0: none), and for each start whose walk found
+// nothing to do, the columns the walk read and the refill tick then. Both
+// hold until the change record stamps what they read.
+struct QuietStarts {
+  struct Start {
+    uint64_t tick = 0;  // 0: walk it
+    uint16_t columns = 0;
+  };
+  uint64_t board = 0, idleTick = 0;
+  uint32_t layers = 0;
+  const void* startList = nullptr;
+  std::vector<Start> starts;
+
+  static QuietStarts& Of(const MatchManagerBase& mm) {
+    static QuietStarts q;
+    if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
+        q.starts.size() != mm.StartDrops.size()) {
+      q.board = mm.cellChanges.Id();
+      q.layers = PanelTemplateEpoch();
+      q.startList = mm.StartDrops.data();
+      q.idleTick = 0;
+      q.starts.assign(mm.StartDrops.size(), Start{});
+    }
+    return q;
+  }
+  bool Idle(const MatchManagerBase& mm) const { return idleTick != 0 && idleTick == mm.cellChanges.RefillTick(); }
+  bool Quiet(const MatchManagerBase& mm, size_t i) const {
+    return starts[i].tick != 0 && !(mm.cellChanges.ColumnsSince(starts[i].tick) & starts[i].columns);
+  }
+};
+}  // namespace
+
+bool CellRefill::KnownIdle(const MatchManagerBase& mm) { return QuietStarts::Of(mm).Idle(mm); }
+
+bool CellRefill::QuietAgrees(const MatchManagerBase& mm) {
+  const QuietStarts& quiet = QuietStarts::Of(mm);
+  if (quiet.Idle(mm) && !Idle(mm)) return false;
+  Board* caller = nullptr;
+  int depth = 0;
+  uint16_t columns = 0;
+  for (size_t i = 0; i < mm.StartDrops.size(); ++i)
+    if (quiet.Quiet(mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
+  return true;
+}
+
+bool CellRefill::Idle(const MatchManagerBase& mm) {
+  if (AtRest(mm)) return true;
+  Board* caller = nullptr;
+  int depth = 0;
+  uint16_t columns = 0;
+  return std::none_of(mm.StartDrops.begin(), mm.StartDrops.end(),
+                      [&](Board* s) { return FirstActing(s, caller, depth, columns) != nullptr; });
+}
+
 void CellRefill::Pass(const MatchManagerBase& mm) {
-  if (AtRest(mm)) return;
+  // Nothing the walks read (pieces, layers, gravity, background, portals,
+  // starts) changed since a pass that did nothing: it would do nothing again.
+  QuietStarts& quiet = QuietStarts::Of(mm);
+  if (quiet.Idle(mm)) {
+    assert(Idle(mm));  // else some write the refill reads went past the cell's setters
+    return;
+  }
+  const CellChanges& changes = mm.cellChanges;
+  if (AtRest(mm)) {
+    quiet.idleTick = changes.RefillTick();
+    return;
+  }
   // by index: nothing a pass calls lays out a level, the one thing that
   // rebuilds the list, but a change would then not be read past its end
   const std::vector<Board*>& starts = mm.StartDrops;
   Board* caller = nullptr;
   int depth = 0;
-  for (size_t i = 0; i < starts.size(); ++i)
-    if (Board* c = FirstActing(starts[i], caller, depth)) Refill(c, caller, depth);
+  bool acted = false;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    // a start is walked again once a column its last walk read has changed
+    // (also by a refill from an earlier start of this pass)
+    if (quiet.Quiet(mm, i)) {
+      [[maybe_unused]] uint16_t read = 0;
+      assert(!FirstActing(starts[i], caller, depth, read));
+      continue;
+    }
+    uint16_t columns = 0;
+    if (Board* c = FirstActing(starts[i], caller, depth, columns)) {
+      quiet.starts[i].tick = 0;
+      Refill(c, caller, depth);
+      acted = true;
+    } else {
+      quiet.starts[i] = {changes.RefillTick(), columns};
+    }
+  }
+  // the walks write nothing: with no refill, the record still stands as they read it
+  if (!acted) quiet.idleTick = changes.RefillTick();
 }
 
-Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
+Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth, uint16_t& columns) {
   // Refill's way over full cells: each hands on to its source when that has
   // one side, and nothing else happens on the way. The cell on each one's
   // source side is looked up once, for GetDropBoard and for the next step.
@@ -117,6 +204,7 @@ Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
   DROP_DIR dir = DROP_DIR::List;
   for (int d = 0;; ++d) {
     if (!c) return nullptr;
+    columns |= uint16_t(1u << (unsigned(c->X) & 15));
     const uint32_t layers = c->Panels.Summary();  // IsPanelFixed and IsNowItemEmpty, read once
     if (layers & LayerList::kSomeFixed) return nullptr;
     const bool past = d > kMaxChain;
@@ -128,7 +216,10 @@ Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
     if (c->PossibleDropDirs.size() >= 2) return nullptr;
     dir = c->DropDir();
     near = (*c)[dir];
+    // the way over holes reads cells of any column
+    if (near) columns |= near->IsHole() ? CellChanges::kAllColumns : uint16_t(1u << (unsigned(near->X) & 15));
     Board* src = c->IsPortalPink ? c->PortalBlueBoard : OverHoles(near);
+    if (src) columns |= uint16_t(1u << (unsigned(src->X) & 15));
     if (!src || src->PossibleDropDirs.size() != 1) return nullptr;
     from = c;
     c = src;
