@@ -79,26 +79,6 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
-bool CellRefill::AtRest(const MatchManagerBase& mm) {
-  // A chain that only climbs (every side the top one, no portal, each cell at
-  // its own place in the grid) goes nine places back in the grid at each step,
-  // over holes too, so it ends within a column and cannot run past kMaxChain.
-  auto still = [&mm](const Board* b, size_t at) {
-    if (!b || b->matchManager != &mm || size_t(b->Index()) != at || b->IsPortalPink) return false;
-    if (!b->item && b->IsPanelCanHasItem()) return false;
-    return b->PossibleDropDirs.AllAre(DROP_DIR::U);
-  };
-  // nothing here changes the list of cells: its start and length are read once
-  const size_t n = mm.Boards.size();
-  if (n != size_t(MatchDefine::CellCount)) return false;
-  Board* const* cells = mm.Boards.data();
-  for (size_t i = 0; i < n; ++i)
-    if (!still(cells[i], i)) return false;
-  for (const Board* s : mm.StartDrops)
-    if (!s || size_t(s->Index()) >= mm.Boards.size() || s != mm.Boards[size_t(s->Index())]) return false;
-  return true;
-}
-
 namespace {
 // What the passes over one board found quiet: the refill tick of the last
 // pass that did nothing (0: none), and for each start whose walk found
@@ -147,7 +127,6 @@ bool CellRefill::QuietAgrees(const MatchManagerBase& mm) {
 }
 
 bool CellRefill::Idle(const MatchManagerBase& mm) {
-  if (AtRest(mm)) return true;
   Board* caller = nullptr;
   int depth = 0;
   uint16_t columns = 0;
@@ -164,10 +143,6 @@ void CellRefill::Pass(const MatchManagerBase& mm) {
     return;
   }
   const CellChanges& changes = mm.cellChanges;
-  if (AtRest(mm)) {
-    quiet.idleTick = changes.RefillTick();
-    return;
-  }
   // by index: nothing a pass calls lays out a level, the one thing that
   // rebuilds the list, but a change would then not be read past its end
   const std::vector<Board*>& starts = mm.StartDrops;

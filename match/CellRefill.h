@@ -53,8 +53,6 @@ class CellRefill {
   // hands on upstream, so a pass may as well begin there. Adds the columns
   // of the cells it read to `columns`.
   static Board* FirstActing(Board* c, Board*& caller, int& depth, uint16_t& columns);
-  // True when no pass can do anything on any start: no cell is empty and no chain can loop.
-  static bool AtRest(const MatchManagerBase& mm);
   // No pass can do anything, found by walking the chains now.
   static bool Idle(const MatchManagerBase& mm);
   static bool CheckLastDrop(Board* x, int depth);
