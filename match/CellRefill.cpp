@@ -108,7 +108,8 @@ struct QuietStarts {
   }
   bool Idle(const MatchManagerBase& mm) const { return idleTick != 0 && idleTick == mm.cellChanges.RefillTick(); }
   bool Quiet(const MatchManagerBase& mm, size_t i) const {
-    return starts[i].tick != 0 && !(mm.cellChanges.ColumnsSince(starts[i].tick) & starts[i].columns);
+    const Start& s = starts[i];
+    return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
   }
 };
 }  // namespace
