@@ -111,7 +111,7 @@ void BM_AllLegalSwaps(benchmark::State& state) {
     eng::Random rng(5);
     for (int board = 0; board < 20; ++board) {
       for (Board* b : mm->Boards)
-        if (b->item && b->item->itemType == ItemType::Normal) b->item->color = ColorType(rng.Range(1, 7));
+        if (b->item && b->item->itemType == ItemType::Normal) b->item->SetColor(ColorType(rng.Range(1, 7)));
       TimeBoard(mm, random);
     }
   }
