@@ -111,7 +111,7 @@ void BM_AllLegalSwaps(benchmark::State& state) {
     eng::Random rng(5);
     for (int board = 0; board < 20; ++board) {
       for (Board* b : mm->Boards)
-        if (b->item && b->item->itemType == ItemType::Normal) b->item->color = ColorType(rng.Range(1, 7));
+        if (b->item && b->item->itemType == ItemType::Normal) b->item->SetColor(ColorType(rng.Range(1, 7)));
       TimeBoard(mm, random);
     }
   }
@@ -132,31 +132,29 @@ void BM_AllLegalSwaps(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLegalSwaps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The snapshot and the search alone, over the settled boards of stages 1-10,
-// with no cell walk beside them: short enough for callgrind, where
-// `--instr-atstart=no` counts only the searches (a hundred a board;
-// `--toggle-collect='movesearch::Take*'` splits off the snapshot).
-void BM_SnapshotSearch(benchmark::State& state) {
+// A search a hundred times on each settled board of stages 1-10, with no
+// cell walk beside it: short enough for callgrind, where `--instr-atstart=no`
+// counts only the searches. `settled(mm)` runs untimed once a board has
+// settled; `search(mm, i)` is the i-th search on it and returns the swaps found.
+template <class Settled, class Search>
+void SearchSettledStages(benchmark::State& state, Settled settled, Search search) {
   eng::Debug::SetConsole(false);
   eng::Audio::Init(eng::Audio::Backend::Recording);
   {
     eng::Random::SeedAll(99);
     MatchScene scene;
     MatchManager* mm = scene.mm;
-    movesearch::Snapshot snap;
-    std::vector<movesearch::Swap> swaps;
     size_t found = 0, searches = 0;
     for (auto _ : state) {
       for (int stage = 1; stage <= 10; ++stage) {
         state.PauseTiming();
         if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
         scene.Settle();
+        settled(mm);
         state.ResumeTiming();
         CALLGRIND_START_INSTRUMENTATION;
         for (int i = 0; i < 100; ++i) {
-          movesearch::Take(*mm, snap);
-          movesearch::FindSwaps(snap, swaps);
-          found += swaps.size();
+          found += search(mm, i);
           ++searches;
         }
         CALLGRIND_STOP_INSTRUMENTATION;
@@ -170,6 +168,39 @@ void BM_SnapshotSearch(benchmark::State& state) {
   eng::Audio::Shutdown();
   eng::Debug::SetConsole(true);
 }
+
+// A whole new snapshot and the search (`--toggle-collect='movesearch::Take*'`
+// splits off the snapshot).
+void BM_SnapshotSearch(benchmark::State& state) {
+  movesearch::Snapshot snap;
+  std::vector<movesearch::Swap> swaps;
+  SearchSettledStages(
+      state, [](MatchManager*) {},
+      [&](MatchManager* mm, int) {
+        movesearch::Take(*mm, snap);
+        movesearch::FindSwaps(snap, swaps);
+        return swaps.size();
+      });
+}
 BENCHMARK(BM_SnapshotSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same through the kept snapshot, as the game searches: between two
+// searches the cells of `range(0)` rows report a change (0: the board as the
+// last search left it; 2: a swap's worth, or a piece landing between rows),
+// and those rows are read again.
+void BM_KeptSnapshotSearch(benchmark::State& state) {
+  movesearch::KeptSnapshot kept;
+  std::vector<movesearch::Swap> swaps;
+  const int changedRows = int(state.range(0));
+  SearchSettledStages(
+      state, [&](MatchManager* mm) { kept.Of(*mm); },
+      [&](MatchManager* mm, int i) {
+        for (int r = 0; r < changedRows; ++r)
+          mm->Boards[size_t((i + 4 * r) % MatchDefine::MaxY * MatchDefine::MaxX + 4)]->MarkChanged();
+        movesearch::FindSwaps(kept.Of(*mm), swaps);
+        return swaps.size();
+      });
+}
+BENCHMARK(BM_KeptSnapshotSearch)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,7 +31,7 @@ void Board::Start() {
 
 void Board::SetDropDir(DROP_DIR d) {
   auto it = std::find(PossibleDropDirs.begin(), PossibleDropDirs.end(), d);
-  if (it != PossibleDropDirs.end()) seleteDropIndex = int(it - PossibleDropDirs.begin());
+  if (it != PossibleDropDirs.end()) SetDropIndex(int(it - PossibleDropDirs.begin()));
 }
 
 Board* Board::DropLeft() const {
@@ -203,7 +203,7 @@ void Board::Init(int x, int y, const LevelData* level) {
   } else {
     PossibleDropDirs.push_back(DROP_DIR::U);
   }
-  seleteDropIndex = 0;
+  seleteDropIndex.v_ = 0;
   setLocalPosition({MatchDefine::BoardWidth * float(x), -MatchDefine::BoardHeight * float(y), 0});
   static_cast<CellTurnState&>(*this) = CellTurnState{};
   DestroyItem();
@@ -211,6 +211,7 @@ void Board::Init(int x, int y, const LevelData* level) {
   static_cast<CellLayerMarks&>(*this) = CellLayerMarks{};
   StopAllRoutines();
   Side_Dir = eng::Random::Rules().Range(0, 2) == 0 ? SQR_DIR::TOPLEFT : SQR_DIR::TOPRIGHT;
+  MarkChanged();  // the gravity and the marks above were set without the setters
 }
 
 // ---- layers ----
@@ -238,12 +239,14 @@ void Board::SetDefaultPanel(PanelType kind, int grade, int value, const std::opt
   if (!p) return;
   if (defaultPanel && defaultPanel != p) ReturnToPool(defaultPanel);
   defaultPanel = p;
+  MarkChanged(CellChanges::kRefill);
 }
 
 Panel* Board::GenPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {
   Panel* p = MakePanel(kind, grade, value, text);
   if (!p) return nullptr;
   Panels.push_back(p);
+  MarkChanged();
   switch (kind) {
     case PanelType::Generator_MissionCandy: generators.Add(GeneratorKind::MissionCandy); break;
     case PanelType::Generator_Sprial: generators.Add(GeneratorKind::Spiral); break;
@@ -278,6 +281,7 @@ Panel* Board::GenPanel(PanelType kind, int grade, int value, const std::optional
         return nullptr;
       }
       Panels.push_back(root);
+      MarkChanged();
       return root;
     }
     default: break;
@@ -298,6 +302,7 @@ void Board::LinkPortal(Panel* p, PanelType kind, int value) {
   (void)p;
   if (kind == PanelType::BluePortal) PortalPinkBoard = partner;
   else PortalBlueBoard = partner;
+  MarkChanged(CellChanges::kRefill);
 }
 
 Panel* Board::GenSpecialPanel(PanelType kind, int grade, int value, const std::optional<std::string>& text) {
@@ -362,6 +367,7 @@ void Board::DestroyPanel() {
   defaultPanel = nullptr;
   for (Panel* p : Panels) ReturnToPool(p);
   Panels.clear();
+  MarkChanged();
 }
 
 void Board::DestroyPanel(PanelType kind) {
@@ -372,6 +378,7 @@ void Board::DestroyPanel(Panel* layer) {
   auto it = std::find(Panels.begin(), Panels.end(), layer);
   if (it == Panels.end()) return;
   Panels.erase(it);
+  MarkChanged();
   ReturnToPool(layer);
 }
 
@@ -432,7 +439,7 @@ Item* Board::GenItem(ItemType kind, ColorType c, int value, bool falling, bool s
     eng::Debug::LogError(eng::Debug::Str("Board (", X, ", ", Y, "): no piece of kind ", ToName(kind)));
     return nullptr;
   }
-  item = it;
+  SetItem(it);
   it->Init(this, kind, c, value, copy);
   if (falling) {
     it->setPosition(GetPosition() + GetDropVector() * MatchDefine::BoardWidth);
@@ -463,8 +470,8 @@ Item* Board::CreateItem(ItemType kind, ColorType c) {
 
 void Board::DestroyItem() {
   if (item) item->Destroy();
-  item = nullptr;
-  IsPlayingDropAnim = false;
+  SetItem(nullptr);
+  SetPlayingDropAnim(false);
 }
 
 // ---- match search ----

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "board/BoardTypes.h"
+#include "board/CellChanges.h"
 #include "board/DropDirList.h"
 #include "board/MatchManagerBase.h"
 #include "board/Templates.h"
@@ -27,6 +29,25 @@ class Panel;
 class Panel_ConveyerBelt;
 class Panel_MagicPotion;
 class Panel_Syrup;
+
+// A field of a cell that reads as its value and that only the cell writes,
+// through its setters, so that the board's change record hears of every write.
+template <class T> class CellField {
+ public:
+  CellField() = default;
+  explicit CellField(T v) : v_(v) {}
+  operator T() const { return v_; }
+  T get() const { return v_; }
+  T operator->() const
+    requires std::is_pointer_v<T>
+  {
+    return v_;
+  }
+
+ private:
+  friend class Board;
+  T v_{};
+};
 
 // What the generator layers of a cell make. A cell may hold several.
 enum class GeneratorKind : uint16_t {
@@ -86,9 +107,9 @@ struct CellTurnState {
   bool canDropFromTop = true;
   int PanelExplodingCount = 0;
   bool IsMatchExplode = false;
-  bool IsItemExploding = false;
+  CellField<bool> IsItemExploding{false};  // set with Board::SetItemExploding
   bool IsPanelExploding = false;
-  bool IsPlayingDropAnim = false;
+  CellField<bool> IsPlayingDropAnim{false};  // set with Board::SetPlayingDropAnim
   bool CanMatch = false;
 };
 
@@ -170,13 +191,13 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
   MatchManagerBase* matchManager = nullptr;
   int X = 0;
   int Y = 0;
-  int seleteDropIndex = 0;
+  CellField<int> seleteDropIndex{0};  // set with SetDropDir or SetDropIndex
   DropDirList PossibleDropDirs;
 
   // --- what the cell holds (the marks its layers set are in CellLayerMarks) ---
   // Piece and layers are owned by the cell and go back to the pool through it.
   // (the background before the stack, so that the stack's summary is near)
-  Item* item = nullptr;
+  CellField<Item*> item;  // set with SetItem
   Panel* defaultPanel = nullptr;
   LayerList Panels;  // bottom first
 
@@ -186,6 +207,35 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
 
   // The state of the level in play, held by the cell's driver.
   LevelState& Level() const;
+
+  // --- the writes the change record hears of ---
+  // The piece only: the piece's own `board` is the caller's to set.
+  void SetItem(Item* p) {
+    if (item.v_ == p) return;
+    item.v_ = p;
+    MarkChanged();
+  }
+  void SetItemExploding(bool on) {
+    if (IsItemExploding.v_ == on) return;
+    IsItemExploding.v_ = on;
+    MarkChanged(CellChanges::kSearch);
+  }
+  void SetDropIndex(int i) {
+    if (seleteDropIndex.v_ == i) return;
+    seleteDropIndex.v_ = i;
+    MarkChanged(CellChanges::kRefill);
+  }
+  void SetPlayingDropAnim(bool on) {
+    if (IsPlayingDropAnim.v_ == on) return;
+    IsPlayingDropAnim.v_ = on;
+    MarkChanged(CellChanges::kSearch);
+  }
+  // Tells the board that something the searches read of this cell changed
+  // (the piece's kind, colour or template; the layers; the gravity, the
+  // background), for the readers `who`.
+  void MarkChanged(CellChanges::Readers who = CellChanges::kBoth) const {
+    if (matchManager) matchManager->cellChanges.Mark(X, Y, who);
+  }
 
   void Start() override;
 

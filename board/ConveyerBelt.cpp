@@ -149,7 +149,7 @@ void Panel_ConveyerBelt::PlaceOpenEnd() {
 void Panel_ConveyerBelt::ConveyerBeltInItSetting() {
   if (!board || !onChain) return;
   board->ConveyerItem = board->item;
-  board->item = nullptr;
+  board->SetItem(nullptr);
   SetArrow(true);
 }
 
@@ -163,7 +163,7 @@ void Panel_ConveyerBelt::Receive(Panel_ConveyerBelt* from, float z, std::functio
   Board* cell = board;
   Item* piece = from && from->board ? from->board->ConveyerItem : nullptr;
   if (!piece) return landed();
-  cell->item = piece;
+  cell->SetItem(piece);
   piece->board = cell;
   piece->setPosition(piece->position() + eng::Vec3{0, 0, z});
   const eng::Vec3 p = cell->GetPosition();

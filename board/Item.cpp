@@ -14,6 +14,7 @@
 void Item::ApplyTemplate(const ItemTemplate& t) {
   SetTemplate(t);
   itemType = t.itemType;
+  Changed();
   if (!SpriteRender) SpriteRender = AddChild<BoardPicture>("Sprite");
   // a colourless kind keeps showing the picture of its template
   if (!t.sprites.empty()) {
@@ -44,6 +45,7 @@ void Item::Init(Board* cell, ItemType type, ColorType c, int val, bool /*copy*/)
     color = c;
     if (c != ColorType::None) SetSprite(ToInt(c) - 1);
   }
+  Changed();
   ApplyItemLook(SpriteRender, itemType, color);
 }
 
@@ -76,8 +78,13 @@ void Item::SetVisible(bool on) {
   if (SpriteRender) SpriteRender->SetActive(on);
 }
 
+void Item::Changed() const {
+  if (board) board->MarkChanged(CellChanges::kSearch);
+}
+
 void Item::SetColor(ColorType c) {
   color = c;
+  Changed();
   if (c != ColorType::None) SetSprite(ToInt(c) - 1);
   ApplyItemLook(SpriteRender, itemType, color);
 }

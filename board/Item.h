@@ -49,7 +49,10 @@ class Item : public eng::Node {
   // Its pictures are one per colour (index colour - 1) for coloured kinds.
   const ItemTemplate& Template() const { return *template_; }
   // Points the piece at a record that outlives it.
-  void SetTemplate(const ItemTemplate& t) { template_ = &t; }
+  void SetTemplate(const ItemTemplate& t) {
+    template_ = &t;
+    Changed();
+  }
   // The pool's creation hook: points the piece at the kind's record and makes
   // the picture child.
   void ApplyTemplate(const ItemTemplate& t);
@@ -100,6 +103,8 @@ class Item : public eng::Node {
 
  private:
   int SpriteCount() const;
+  // What the searches read of the piece changed: its cell's change record hears of it.
+  void Changed() const;
   const ItemTemplate* template_ = &kDefaultItemTemplate;
   std::string spriteName_;
   // A press calls the handlers there when it began, without copying them:

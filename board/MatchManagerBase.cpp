@@ -64,10 +64,10 @@ MatchManagerBase::~MatchManagerBase() {
 }
 
 void MatchManagerBase::DropItem(Board* c, Board* source) {
-  Item* piece = source ? source->item : nullptr;
+  Item* piece = source ? source->item.get() : nullptr;
   if (!c || !piece) return;
-  source->item = nullptr;
-  c->item = piece;
+  source->SetItem(nullptr);
+  c->SetItem(piece);
   piece->board = c;
   piece->setPosition(c->GetPosition());
 }
@@ -158,6 +158,7 @@ void MatchManagerBase::SetPanels(const LevelData& level) {
   if (StartDrops.empty()) SetStartDrops();
   headDrops.clear();
   SetGravities();
+  cellChanges.MarkAll();  // the gravity, the portals and the refill's starts are new
 }
 
 void MatchManagerBase::SetBorderMesh(const std::vector<std::pair<int, int>>& points) {
@@ -339,6 +340,7 @@ void MatchManagerBase::LayOutLevel(const LevelData& level, bool regenNow) {
   SetAppearColors(CurrentLevelData);
   SetBoards(CurrentLevelData);
   SetPanels(CurrentLevelData);
+  cellChanges.MarkAll();
   if (regenNow) RegenMatchesNow(CurrentLevelData);
   else StartRoutine(RegenMatches(CurrentLevelData, false));
   SetBoardsPosion();

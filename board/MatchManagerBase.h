@@ -11,6 +11,7 @@
 
 #include "core/Current.h"
 #include "board/BoardTypes.h"
+#include "board/CellChanges.h"
 #include "board/DropDirList.h"
 #include "board/GamePorts.h"
 #include "board/LevelData.h"
@@ -50,6 +51,9 @@ class MatchManagerBase : public eng::Node {
   std::vector<Board*> Boards;      // index x + 9·y
   std::vector<Board*> StartDrops;  // where every refill pass starts
   std::vector<Board*> headDrops;   // heads of the gravity chains
+  // What changed on the cells, for the searches that keep what they read
+  // (written through the cells' setters and the layout).
+  CellChanges cellChanges;
   int EmptyTopBoardCount = 0;
   int EmptyBottomBoardCount = 0;
   // The cells given to the outline, in set-up order (x, y).

@@ -124,7 +124,8 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
     Item* free = thrown_[i].get();
     if (!free) continue;
     Board* t = targets[i];
-    t->IsItemExploding = t->IsPlayingDropAnim = true;
+    t->SetItemExploding(true);
+    t->SetPlayingDropAnim(true);
     aimed.emplace_back(t);
     ++*flying;
     auto seq = eng::Tween::Sequence();
@@ -141,7 +142,8 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
     if (!t) continue;
     if (free) t->GenItem(free->itemType, free->color, 0, false, false, false);
     EffectsPort::Get().ItemChangeEffect(t->GetPosition());
-    t->IsItemExploding = t->IsPlayingDropAnim = false;
+    t->SetItemExploding(false);
+    t->SetPlayingDropAnim(false);
     t->CanMatch = true;
   }
   PlaySound("tm");

@@ -290,11 +290,11 @@ void Panel_MagicPotion::Explode(Board* source, ExplodeEnd onEnd) {
 eng::Routine Panel_MagicPotion::PlayCombineAnimation(eng::Handle<Board> source) {
   Board* cell = board;
   eng::Handle<Panel> self(this);
-  cell->IsItemExploding = true;
+  cell->SetItemExploding(true);
   // the piece falls in as any piece falls into a cell
   if (Board* s = source.get(); s && s->item && cell->matchManager) cell->matchManager->DropItem(cell, s);
   for (int frames = 0; cell->IsPlayingDropAnim && frames < 120; ++frames) co_await eng::NextFrame();
-  cell->IsPlayingDropAnim = false;
+  cell->SetPlayingDropAnim(false);
   EffectsPort::Get().ItemChangeEffect(cell->GetPosition());
   PlaySound("tm");
   const ColorType c = self ? Color : ColorType::RED;
@@ -303,7 +303,7 @@ eng::Routine Panel_MagicPotion::PlayCombineAnimation(eng::Handle<Board> source) 
   if (Panel* p = self.get(); p && cell->matchManager)
     cell->matchManager->ShowScoreTextAni(p->Template().destoryedScore, cell->GetPosition(), c);
   cell->CanMatch = true;
-  cell->IsItemExploding = false;
+  cell->SetItemExploding(false);
   if (Panel* p = self.get()) cell->DestroyPanel(p);
   cell->IsMagicPotionBoard = cell->GetPanel(PanelType::MagicPotion) != nullptr;
 }

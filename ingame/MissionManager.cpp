@@ -311,7 +311,7 @@ void MissionManager::ContinueBonus(int continueType) {
   auto bombs = [&](auto change) {
     if (!mm) return;
     for (Board* b : mm->Boards)
-      if (auto* bomb = dynamic_cast<Item_TimeBomb*>(b->item)) bomb->SetTimeBombCount(change(bomb->TimeBombCount()));
+      if (auto* bomb = dynamic_cast<Item_TimeBomb*>(b->item.get())) bomb->SetTimeBombCount(change(bomb->TimeBombCount()));
   };
   switch (continueType) {
     case 0:

@@ -24,7 +24,7 @@ void PlayClip(const char* clip) {
 }
 
 bool Shields(const Board* cell) {
-  return dynamic_cast<const Item_Spiral*>(cell->item) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
+  return dynamic_cast<const Item_Spiral*>(cell->item.get()) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
 }
 
 bool Straight(D d) { return d == D::TOP || d == D::BOTTOM || d == D::LEFT || d == D::RIGHT; }

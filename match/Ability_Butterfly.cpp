@@ -38,9 +38,9 @@ bool IsMissionCandyGoal(K k) { return Num(k) >= Num(K::MissionCandy1) && Num(k) 
 bool IsArtifact(PanelType t) { return ToInt(t) >= 85 && ToInt(t) <= 104; }
 
 void Reserve(Board* b, bool on) {
-  b->IsItemExploding = on;
+  b->SetItemExploding(on);
   b->IsPanelExploding = on;
-  b->IsPlayingDropAnim = on;
+  b->SetPlayingDropAnim(on);
 }
 
 Board* PastryRoot(const Board* b) {

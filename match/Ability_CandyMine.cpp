@@ -30,7 +30,7 @@ void SetSpecialEffect(bool on) {
 std::vector<Board*> AbilityRoutines::GhostTargets(const std::vector<Board*>& cells) {
   std::vector<Board*> plain;
   for (Board* b : cells)
-    if (b && dynamic_cast<Item_Normal*>(b->item)) plain.push_back(b);
+    if (b && dynamic_cast<Item_Normal*>(b->item.get())) plain.push_back(b);
   if (int(plain.size()) <= kGhosts) return plain;
   std::vector<Board*> chosen;
   auto& rnd = eng::Random::Rules();
@@ -48,7 +48,7 @@ eng::Routine AbilityRoutines::Co_Ability_Ghost(Board* cell, Done complete, bool 
     co_return;
   }
   SetSpecialEffect(true);
-  eng::Handle<Item_CandyMine> mine(dynamic_cast<Item_CandyMine*>(cell->item));
+  eng::Handle<Item_CandyMine> mine(dynamic_cast<Item_CandyMine*>(cell->item.get()));
   if (!mine) eng::Debug::LogError(eng::Debug::Str("Ability_Ghost: no candy mine on (", cell->X, ", ", cell->Y, "); ghosts start from the cell"));
   if (combine) {
     Board* a = CellA();

@@ -82,7 +82,7 @@ bool AbilityRoutines::PlayJumpingAnimation(Board* target) {
   auto* mon = dynamic_cast<Item_CandyMon*>(s.PickedCandyMon.get());
   if (!mon || !mon->board) return false;
   if (s.isSwitchingTouch || s.isJumpingCandyMon) return false;
-  if (dynamic_cast<Item_CandyMon*>(target->item)) return false;
+  if (dynamic_cast<Item_CandyMon*>(target->item.get())) return false;
   s.isJumpingCandyMon = true;
   HideEffects(mon);
   PlayClip("jellymon_jump");

@@ -17,7 +17,7 @@ void PlayClip(const char* clip) {
 
 // A spiral or a candy box takes the hit and shields what lies behind it.
 bool Shields(const Board* cell) {
-  return dynamic_cast<const Item_Spiral*>(cell->item) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
+  return dynamic_cast<const Item_Spiral*>(cell->item.get()) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
 }
 
 }  // namespace

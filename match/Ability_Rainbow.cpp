@@ -171,7 +171,7 @@ eng::Routine AbilityRoutines::Co_Ability_RainBowColorBrust(Board* rainbow, Board
     colour = eng::Random::Rules().Pick(mm->AppearColors);
   if (partner) colour = partner->item ? partner->item->Color() : ColorType::None;
   PlayClip("line_ready");
-  eng::Handle<Item> self(rainbow ? rainbow->item : nullptr);
+  eng::Handle<Item> self(rainbow ? rainbow->item.get() : nullptr);
   if (Item* r = self.get()) RainbowLooks(r);
   co_await eng::Seconds(0.5);
   auto looks = std::make_shared<BurstLooks>();

@@ -55,7 +55,7 @@ eng::Routine ItemEndRoutine(Board* cell, eng::Handle<Item> piece) {
     }
   }
   CellExplosion::BackToMatch();
-  cell->IsItemExploding = false;
+  cell->SetItemExploding(false);
 }
 
 std::function<void()> ItemEnd(Board* cell, Item* piece, bool comboscore) {
@@ -81,7 +81,7 @@ eng::Routine ExplodeRoutine(Board* cell, float delay, bool sound, bool comboscor
     CellExplosion::ExplodePanel(cell, nullptr);
     co_return;
   }
-  cell->IsItemExploding = true;
+  cell->SetItemExploding(true);
   cell->itemScoreDelay = true;
   CellExplosion::ShowScore(cell, cell, cell->item->color);
   if (delay > 0) co_await eng::Seconds(delay);
@@ -89,7 +89,7 @@ eng::Routine ExplodeRoutine(Board* cell, float delay, bool sound, bool comboscor
   if (!piece) {
     // taken away while it waited (a new piece, a restart): nothing left to end
     cell->itemScoreDelay = false;
-    cell->IsItemExploding = false;
+    cell->SetItemExploding(false);
     co_return;
   }
   piece->SetExplosionSound(sound);
@@ -152,7 +152,7 @@ eng::Routine TakeEndRoutine(Board* cell, eng::Handle<Item> piece) {
     co_await eng::Seconds(p->destroyDelayTime);
   }
   cell->DestroyItem();
-  cell->IsItemExploding = false;
+  cell->SetItemExploding(false);
 }
 
 eng::Routine JamRoutine(Board* cell, float delay) {
@@ -178,7 +178,7 @@ void CellExplosion::Explode(Board* cell, bool rangebrust, float delay, bool soun
 
 void CellExplosion::CombineExplode(Board* cell, ItemType partner) {
   if (!Runnable(cell) || cell->IsItemExploding || !cell->item) return;
-  cell->IsItemExploding = true;
+  cell->SetItemExploding(true);
   cell->itemScoreDelay = true;
   ShowScore(cell, cell, cell->item->color);
   Item* piece = cell->item;
@@ -187,7 +187,7 @@ void CellExplosion::CombineExplode(Board* cell, ItemType partner) {
 
 void CellExplosion::Take(Board* cell) {
   if (!Runnable(cell) || cell->IsItemExploding || !cell->item) return;
-  cell->IsItemExploding = true;
+  cell->SetItemExploding(true);
   eng::Handle<Board> c(cell);
   eng::Handle<Item> p(cell->item);
   ItemActions::Take(cell->item, [c, p] {
@@ -201,7 +201,7 @@ void CellExplosion::ExplodeArounds(Board* cell) {
     if (Board* n = (*cell)[d]) cell->aroundBoards.push_back(n);
   for (Board* n : cell->aroundBoards) {
     if (n->IsNowItemExplodable() && !n->IsItemExploding && n->IsItemCanActivatedByExplosion()) {
-      n->IsItemExploding = true;
+      n->SetItemExploding(true);
       n->itemScoreDelay = true;
       ShowScore(n, n, n->item->color);
       Item* piece = n->item;

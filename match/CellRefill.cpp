@@ -1,6 +1,7 @@
 #include "match/CellRefill.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/Board.h"
 #include "board/GoalsPort.h"
@@ -10,6 +11,7 @@
 #include "board/LevelData.h"
 #include "board/MatchManagerBase.h"
 #include "board/Panel.h"
+#include "board/Templates.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "match/ItemDrop.h"
@@ -77,38 +79,99 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
-bool CellRefill::AtRest(const MatchManagerBase& mm) {
-  // A chain that only climbs (every side the top one, no portal, each cell at
-  // its own place in the grid) goes nine places back in the grid at each step,
-  // over holes too, so it ends within a column and cannot run past kMaxChain.
-  auto still = [&mm](const Board* b, size_t at) {
-    if (!b || b->matchManager != &mm || size_t(b->Index()) != at || b->IsPortalPink) return false;
-    if (!b->item && b->IsPanelCanHasItem()) return false;
-    return b->PossibleDropDirs.AllAre(DROP_DIR::U);
+namespace {
+// What the passes over one board found quiet: the refill tick of the last
+// pass that did nothing (0: none), and for each start whose walk found
+// nothing to do, the columns the walk read and the refill tick then. Both
+// hold until the change record stamps what they read.
+struct QuietStarts {
+  struct Start {
+    uint64_t tick = 0;  // 0: walk it
+    uint16_t columns = 0;
   };
-  // nothing here changes the list of cells: its start and length are read once
-  const size_t n = mm.Boards.size();
-  if (n != size_t(MatchDefine::CellCount)) return false;
-  Board* const* cells = mm.Boards.data();
-  for (size_t i = 0; i < n; ++i)
-    if (!still(cells[i], i)) return false;
-  for (const Board* s : mm.StartDrops)
-    if (!s || size_t(s->Index()) >= mm.Boards.size() || s != mm.Boards[size_t(s->Index())]) return false;
+  uint64_t board = 0, idleTick = 0;
+  uint32_t layers = 0;
+  const void* startList = nullptr;
+  std::vector<Start> starts;
+
+  static QuietStarts& Of(const MatchManagerBase& mm) {
+    static QuietStarts q;
+    if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
+        q.starts.size() != mm.StartDrops.size()) {
+      q.board = mm.cellChanges.Id();
+      q.layers = PanelTemplateEpoch();
+      q.startList = mm.StartDrops.data();
+      q.idleTick = 0;
+      q.starts.assign(mm.StartDrops.size(), Start{});
+    }
+    return q;
+  }
+  bool Idle(const MatchManagerBase& mm) const { return idleTick != 0 && idleTick == mm.cellChanges.RefillTick(); }
+  bool Quiet(const MatchManagerBase& mm, size_t i) const {
+    const Start& s = starts[i];
+    return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
+  }
+};
+}  // namespace
+
+bool CellRefill::KnownIdle(const MatchManagerBase& mm) { return QuietStarts::Of(mm).Idle(mm); }
+
+bool CellRefill::QuietAgrees(const MatchManagerBase& mm) {
+  const QuietStarts& quiet = QuietStarts::Of(mm);
+  if (quiet.Idle(mm) && !Idle(mm)) return false;
+  Board* caller = nullptr;
+  int depth = 0;
+  uint16_t columns = 0;
+  for (size_t i = 0; i < mm.StartDrops.size(); ++i)
+    if (quiet.Quiet(mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
   return true;
 }
 
+bool CellRefill::Idle(const MatchManagerBase& mm) {
+  Board* caller = nullptr;
+  int depth = 0;
+  uint16_t columns = 0;
+  return std::none_of(mm.StartDrops.begin(), mm.StartDrops.end(),
+                      [&](Board* s) { return FirstActing(s, caller, depth, columns) != nullptr; });
+}
+
 void CellRefill::Pass(const MatchManagerBase& mm) {
-  if (AtRest(mm)) return;
+  // Nothing the walks read (pieces, layers, gravity, background, portals,
+  // starts) changed since a pass that did nothing: it would do nothing again.
+  QuietStarts& quiet = QuietStarts::Of(mm);
+  if (quiet.Idle(mm)) {
+    assert(Idle(mm));  // else some write the refill reads went past the cell's setters
+    return;
+  }
+  const CellChanges& changes = mm.cellChanges;
   // by index: nothing a pass calls lays out a level, the one thing that
   // rebuilds the list, but a change would then not be read past its end
   const std::vector<Board*>& starts = mm.StartDrops;
   Board* caller = nullptr;
   int depth = 0;
-  for (size_t i = 0; i < starts.size(); ++i)
-    if (Board* c = FirstActing(starts[i], caller, depth)) Refill(c, caller, depth);
+  bool acted = false;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    // a start is walked again once a column its last walk read has changed
+    // (also by a refill from an earlier start of this pass)
+    if (quiet.Quiet(mm, i)) {
+      [[maybe_unused]] uint16_t read = 0;
+      assert(!FirstActing(starts[i], caller, depth, read));
+      continue;
+    }
+    uint16_t columns = 0;
+    if (Board* c = FirstActing(starts[i], caller, depth, columns)) {
+      quiet.starts[i].tick = 0;
+      Refill(c, caller, depth);
+      acted = true;
+    } else {
+      quiet.starts[i] = {changes.RefillTick(), columns};
+    }
+  }
+  // the walks write nothing: with no refill, the record still stands as they read it
+  if (!acted) quiet.idleTick = changes.RefillTick();
 }
 
-Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
+Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth, uint16_t& columns) {
   // Refill's way over full cells: each hands on to its source when that has
   // one side, and nothing else happens on the way. The cell on each one's
   // source side is looked up once, for GetDropBoard and for the next step.
@@ -117,6 +180,7 @@ Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
   DROP_DIR dir = DROP_DIR::List;
   for (int d = 0;; ++d) {
     if (!c) return nullptr;
+    columns |= uint16_t(1u << (unsigned(c->X) & 15));
     const uint32_t layers = c->Panels.Summary();  // IsPanelFixed and IsNowItemEmpty, read once
     if (layers & LayerList::kSomeFixed) return nullptr;
     const bool past = d > kMaxChain;
@@ -128,7 +192,10 @@ Board* CellRefill::FirstActing(Board* c, Board*& caller, int& depth) {
     if (c->PossibleDropDirs.size() >= 2) return nullptr;
     dir = c->DropDir();
     near = (*c)[dir];
+    // the way over holes reads cells of any column
+    if (near) columns |= near->IsHole() ? CellChanges::kAllColumns : uint16_t(1u << (unsigned(near->X) & 15));
     Board* src = c->IsPortalPink ? c->PortalBlueBoard : OverHoles(near);
+    if (src) columns |= uint16_t(1u << (unsigned(src->X) & 15));
     if (!src || src->PossibleDropDirs.size() != 1) return nullptr;
     from = c;
     c = src;
@@ -288,22 +355,22 @@ bool CellRefill::SpawnItemByGenerator_Side(Board* c, Board* diagonal) {
 void CellRefill::DropItem(Board* c, Board* source, bool side) {
   Item* piece = source->item;
   if (!piece) return;
-  source->item = nullptr;
-  c->item = piece;
+  source->SetItem(nullptr);
+  c->SetItem(piece);
   piece->board = c;
   PlayItemDropAnimation(c, false, side);
 }
 
 void CellRefill::PlayItemDropAnimation(Board* c, bool create, bool side) {
   if (!c->item) return;
-  c->IsPlayingDropAnim = true;
+  c->SetPlayingDropAnim(true);
   eng::Handle<Board> cell(c);
   c->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
                                                      [cell] {
                                                        Board* b = cell.get();
                                                        if (!b) return;
                                                        ChangeDropDir(b);
-                                                       b->IsPlayingDropAnim = false;
+                                                       b->SetPlayingDropAnim(false);
                                                        b->CanMatch = true;
                                                      },
                                                      c->DropDir()));
@@ -320,7 +387,7 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
     if (auto* was = dynamic_cast<Item_CandyMon*>(from)) mon->CopyJellyMon(was->AteCount);
   copy->UsedPortalCount = from->UsedPortalCount + 1;
   copy->setPosition(exit->GetPosition() - exit->GetWarpDropVector());
-  exit->IsPlayingDropAnim = true;
+  exit->SetPlayingDropAnim(true);
   eng::Handle<Board> out(exit);
   const DROP_DIR side = exit->DropDir();
   exit->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f},
@@ -328,12 +395,12 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
                                                         [out] {
                                                           Board* b = out.get();
                                                           if (!b) return;
-                                                          b->IsPlayingDropAnim = false;
+                                                          b->SetPlayingDropAnim(false);
                                                           b->CanMatch = true;
                                                           if (b->item) b->item->setPosition(b->GetPosition());
                                                         },
                                                         side));
-  entrance->item = nullptr;
+  entrance->SetItem(nullptr);
   from->setPosition(entrance->GetPosition() + eng::Vec3{0, 0, 0.01f});
   eng::Handle<Item> gone(from);
   entrance->StartRoutine(ItemDrop::PlayDropAnimationRoutine(gone, entrance->GetPosition() + entrance->GetWarpDropVector(),

@@ -3,6 +3,7 @@
 // pass, straight from the source side, out of generators, through portals and
 // holes, and diagonally when the straight way is blocked. The match step runs
 // one pass per frame from the downstream ends of the chains (StartDrops).
+#include <cstdint>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -18,8 +19,16 @@ class CellRefill {
   // pieces pass.
   static bool DropItemRowByGravity(Board* c, Board* caller);
   // The match step's pass of a frame: DropItemRowByGravity from each start in
-  // turn, with what would change nothing left out.
+  // turn, with what would change nothing left out. A pass that does nothing
+  // is not walked again until the board's change record says something the
+  // refill reads has changed.
   static void Pass(const MatchManagerBase& mm);
+  // Pass knows, from the last pass that did nothing and the change record,
+  // that the next would do nothing either.
+  static bool KnownIdle(const MatchManagerBase& mm);
+  // Walking the chains now finds what the passes hold: nothing to do on the
+  // board they hold idle, nor from the starts they hold quiet.
+  static bool QuietAgrees(const MatchManagerBase& mm);
   static Board* GetDropBoard(const Board* c);
   // Picks the side of a cell with several directions; `d` null: `c` itself.
   static void ChangeDropDir(Board* c, Board* d = nullptr);
@@ -41,10 +50,11 @@ class CellRefill {
   // Where a pass from `c` first does anything, with the caller and depth
   // Refill has there: the first empty cell on its chain, or the cell past
   // kMaxChain (the loop warning). Null: nowhere. Up to there Refill only
-  // hands on upstream, so a pass may as well begin there.
-  static Board* FirstActing(Board* c, Board*& caller, int& depth);
-  // True when no pass can do anything on any start: no cell is empty and no chain can loop.
-  static bool AtRest(const MatchManagerBase& mm);
+  // hands on upstream, so a pass may as well begin there. Adds the columns
+  // of the cells it read to `columns`.
+  static Board* FirstActing(Board* c, Board*& caller, int& depth, uint16_t& columns);
+  // No pass can do anything, found by walking the chains now.
+  static bool Idle(const MatchManagerBase& mm);
   static bool CheckLastDrop(Board* x, int depth);
   static bool Downstream(Board* r, Board*& first, int depth);
   static void PortalPassage(Board* exit, Board* entrance);

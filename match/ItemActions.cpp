@@ -93,12 +93,12 @@ void ItemActions::Explode(Item* piece, Done onEnd) {
       AbilityRoutines::Ability_Butterfly(cell, c, T::None);
       break;
     case T::Rainbow: {
-      if (cell) cell->IsPlayingDropAnim = true;
+      if (cell) cell->SetPlayingDropAnim(true);
       eng::Handle<Board> busy(cell);
       Started("Ability_Rainbow", cell);
       AbilityRoutines::Ability_Rainbow(cell, [onEnd = std::move(onEnd), busy] {
         if (onEnd) onEnd();
-        if (Board* b = busy.get()) b->IsPlayingDropAnim = false;
+        if (Board* b = busy.get()) b->SetPlayingDropAnim(false);
       });
       return;
     }

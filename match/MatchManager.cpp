@@ -265,7 +265,7 @@ void MatchManager::DropItem(Board* c, Board* source) {
 std::vector<Board*> MatchManager::GetNormalItemBoards(int cnt) {
   std::vector<Board*> candidates, out;
   for (Board* b : Boards)
-    if (b->item && dynamic_cast<Item_Normal*>(b->item) && b->IsPanelCanHasItem() && b->IsPanelCanItemExplode() &&
+    if (b->item && dynamic_cast<Item_Normal*>(b->item.get()) && b->IsPanelCanHasItem() && b->IsPanelCanItemExplode() &&
         !b->IsItemExploding && !b->IsPlayingDropAnim)
       candidates.push_back(b);
   auto& rnd = eng::Random::Rules();

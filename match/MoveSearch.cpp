@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +12,7 @@
 #include "board/Item.h"
 #include "board/MatchManagerBase.h"
 #include "board/Panel.h"
+#include "board/Templates.h"
 #include "match/ItemActions.h"
 
 namespace movesearch {
@@ -290,10 +292,6 @@ template <class Fn> void ForCells(Fn fn) {
     for (int x = 0; x < MatchDefine::MaxX; ++x) fn(Pad(x, y));
 }
 
-Snapshot& Scratch() {
-  static Snapshot s;
-  return s;
-}
 
 // An empty cell: no piece, or the border.
 void Clear(Snapshot& s, size_t p, size_t n) {
@@ -313,18 +311,22 @@ struct Row {
 static_assert(kStride <= 16);
 
 // The row's bytes and bit rows into the snapshot; sets `odd` if a partner or
-// mover has a colour beyond the rows. The byte copies are whole vectors and
-// spill into the next row, which is written after.
-void Store(const Row& r, int y, Snapshot& s, bool& odd) {
+// mover has a colour beyond the rows. With `spill` the byte copies are whole
+// vectors that run into the next row (to be written after); without, they
+// write the row's own bytes alone, in two overlapping halves.
+void Store(const Row& r, int y, Snapshot& s, bool& odd, bool spill) {
   const size_t row = size_t(y * kStride);
 #if defined(__SSE2__)
   constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
-  static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
+  static_assert(kStride > 8);
   auto load = [](const std::array<uint8_t, 16>& a) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
   };
+  static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
   auto store = [&](std::array<uint8_t, kPadded>& a, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
+    if (spill) return _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row + kStride - 8), _mm_srli_si128(v, kStride - 8));
   };
   // bit b of each byte, one bit a column
   auto flag = [](__m128i v, int b) { return unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b))) & kCells; };
@@ -345,6 +347,7 @@ void Store(const Row& r, int y, Snapshot& s, bool& odd) {
   s.movers[size_t(y)] = uint16_t(movers);
   for (int b = 0; b < 3; ++b) s.colourBits[size_t(b)][size_t(y)] = uint16_t(flag(colour, b));
 #else
+  (void)spill;
   constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
   unsigned switchable = 0, leaders = 0, partners = 0, movers = 0;
   std::array<unsigned, 3> colourBits{};
@@ -370,11 +373,50 @@ void Store(const Row& r, int y, Snapshot& s, bool& odd) {
 #endif
 }
 
-}  // namespace
+// Reads the cells of padded row y (1 to MaxY) into `r`.
+void ReadRow(const Board* const* boards, const CombineTable& table, int y, Row& r) {
+  boards += (y - 1) * MatchDefine::MaxX;
+  for (int x = 1; x <= MatchDefine::MaxX; ++x) {
+    const Board* b = boards[x - 1];
+    const Item* it = b ? b->item.get() : nullptr;
+    if (!it) continue;
+    bool layersMatch = true, layersSwitch = true;
+    for (const Panel* l : b->Panels) {
+      layersMatch &= l->Template().Matchable;
+      layersSwitch &= l->Template().Switchable;
+    }
+    const unsigned matchable = it->Template().IsMatchable & layersMatch,
+                   switchable = it->Template().IsSwitchable & layersSwitch;
+    const unsigned partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
+    const uint8_t k = KindRow(it->itemType);
+    r.colour[size_t(x)] = ColourByte(it->color);
+    r.kind[size_t(x)] = k;
+    r.flags[size_t(x)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable |
+                                 partner * Snapshot::kPartner | (switchable & table.leader[k]) * Snapshot::kLeader);
+  }
+}
 
-void Take(const MatchManagerBase& mm, Snapshot& s) {
+// Reads the rows of `rows` (bit y - 1 for padded row y) again; `oddRows`
+// keeps which rows hold a colour beyond the bit rows.
+void TakeRows(const MatchManagerBase& mm, unsigned rows, Snapshot& s, uint16_t& oddRows) {
+  const Board* const* boards = mm.Boards.data();
+  const CombineTable& table = Combines();
+  for (; rows; rows &= rows - 1) {
+    const int y = std::countr_zero(rows) + 1;
+    Row r;
+    ReadRow(boards, table, y, r);
+    bool odd = false;
+    // the next row is read after this one: this row's copies may run into it
+    Store(r, y, s, odd, y < MatchDefine::MaxY && (rows >> y & 1));
+    oddRows = uint16_t(odd ? oddRows | 1u << (y - 1) : oddRows & ~(1u << (y - 1)));
+  }
+  s.oddColours = oddRows != 0;
+}
+
+void TakeAll(const MatchManagerBase& mm, Snapshot& s, uint16_t& oddRows) {
   s.oddColours = false;
   s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
+  oddRows = 0;
   if (!s.valid) {
     Clear(s, 0, kPadded);
     s.colourBits = {};
@@ -385,41 +427,52 @@ void Take(const MatchManagerBase& mm, Snapshot& s) {
     return;
   }
   // Every byte below is written once, the border included; of the bit rows,
-  // those no cell writes are cleared first (rows 8-9 are written after).
+  // those no cell writes are cleared first (rows 1-9 are written after).
   auto clearEdges = [](Rows& r) {
     r[0] = 0;
-    std::fill_n(r.begin() + 8, 8, uint16_t(0));
+    std::fill_n(r.begin() + 1 + MatchDefine::MaxY, r.size() - 1 - MatchDefine::MaxY, uint16_t(0));
   };
   for (Rows& r : s.colourBits) clearEdges(r);
   for (Rows* r : {&s.partners, &s.movers, &s.switchable, &s.leaders}) clearEdges(*r);
   Clear(s, 0, kStride);
-  const CombineTable& table = Combines();
-  const Board* const* boards = mm.Boards.data();
-  bool odd = false;
-  for (int y = 1, i = 0; y <= MatchDefine::MaxY; ++y) {
-    Row r;
-    for (int x = 1; x <= MatchDefine::MaxX; ++x, ++i) {
-      const Board* b = boards[i];
-      const Item* it = b ? b->item : nullptr;
-      if (!it) continue;
-      bool layersMatch = true, layersSwitch = true;
-      for (const Panel* l : b->Panels) {
-        layersMatch &= l->Template().Matchable;
-        layersSwitch &= l->Template().Switchable;
-      }
-      const unsigned matchable = it->Template().IsMatchable & layersMatch,
-                     switchable = it->Template().IsSwitchable & layersSwitch;
-      const unsigned partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
-      const uint8_t k = KindRow(it->itemType);
-      r.colour[size_t(x)] = ColourByte(it->color);
-      r.kind[size_t(x)] = k;
-      r.flags[size_t(x)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable |
-                                   partner * Snapshot::kPartner | (switchable & table.leader[k]) * Snapshot::kLeader);
-    }
-    Store(r, y, s, odd);
-  }
   Clear(s, size_t(kPadded - kStride), kStride);
-  s.oddColours = odd;
+  TakeRows(mm, CellChanges::kAllRows, s, oddRows);
+}
+
+}  // namespace
+
+void Take(const MatchManagerBase& mm, Snapshot& s) {
+  uint16_t oddRows = 0;
+  TakeAll(mm, s, oddRows);
+}
+
+const Snapshot& KeptSnapshot::Of(const MatchManagerBase& mm) {
+  const CellChanges& changes = mm.cellChanges;
+  if (!tracked_ || board_ != changes.Id() || cells_ != mm.Boards.data() || layers_ != PanelTemplateEpoch()) {
+    TakeAll(mm, snap_, oddRows_);
+    // only cells that report to this board's record can be read again by rows
+    tracked_ = snap_.valid && std::all_of(mm.Boards.begin(), mm.Boards.end(),
+                                          [&mm](const Board* b) { return !b || b->matchManager == &mm; });
+    board_ = changes.Id();
+    cells_ = mm.Boards.data();
+    layers_ = PanelTemplateEpoch();
+  } else if (changes.SearchTick() != seen_) {
+    TakeRows(mm, changes.RowsSince(seen_), snap_, oddRows_);
+  }
+  seen_ = changes.SearchTick();
+  return snap_;
+}
+
+const Snapshot& Kept(const MatchManagerBase& mm) {
+  static KeptSnapshot kept;
+  const Snapshot& s = kept.Of(mm);
+#ifndef NDEBUG
+  // else some write of what the snapshot reads did not go through the cell's setters
+  static Snapshot fresh;
+  Take(mm, fresh);
+  assert(s == fresh);
+#endif
+  return s;
 }
 
 void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
@@ -517,15 +570,11 @@ void FindHint(const Snapshot& s, std::vector<int>& out) {
   }
 }
 
-bool IsStuck(const MatchManagerBase& mm) {
-  Take(mm, Scratch());
-  return IsStuck(Scratch());
-}
+bool IsStuck(const MatchManagerBase& mm) { return IsStuck(Kept(mm)); }
 
 const std::vector<int>& FindHint(const MatchManagerBase& mm) {
   static std::vector<int> out;
-  Take(mm, Scratch());
-  FindHint(Scratch(), out);
+  FindHint(Kept(mm), out);
   return out;
 }
 

@@ -40,6 +40,7 @@ struct Snapshot {
   alignas(16) std::array<Rows, 3> colourBits;
   alignas(16) Rows partners, movers, switchable, leaders;
   bool oddColours = false;  // a partner or mover of a colour beyond the rows: searched cell by cell
+  bool operator==(const Snapshot&) const = default;
 };
 
 // Padded position of cell (x, y), and back to the cell index x + 9·y.
@@ -48,6 +49,27 @@ constexpr int CellOf(int p) { return (p / kStride - 1) * MatchDefine::MaxX + p %
 
 // Reads the cells of the level in play.
 void Take(const MatchManagerBase& mm, Snapshot& out);
+
+// A snapshot kept up to date through the board's change record: each call
+// reads again only the rows changed since the call before; all of them for
+// another board, a new grid, new layer templates, or cells that report to
+// another board's record.
+class KeptSnapshot {
+ public:
+  const Snapshot& Of(const MatchManagerBase& mm);
+
+ private:
+  Snapshot snap_{};
+  const void* cells_ = nullptr;
+  uint64_t board_ = 0, seen_ = 0;
+  uint32_t layers_ = 0;
+  uint16_t oddRows_ = 0;
+  bool tracked_ = false;
+};
+
+// The level in play's kept snapshot, shared by the queries over `mm` below
+// (the game's thread only). Valid until the next call.
+const Snapshot& Kept(const MatchManagerBase& mm);
 
 // A swap: the pressed cell and the neighbour it slides onto (cell indices).
 struct Swap {

@@ -39,7 +39,7 @@ void ProcessBase::CheckMission() {
   for (const auto& h : goals) {
     Panel* p = h.get();
     Board* cell = p ? p->board : nullptr;
-    if (!cell || !cell->item || !dynamic_cast<Item_MissionCandy*>(cell->item)) continue;
+    if (!cell || !cell->item || !dynamic_cast<Item_MissionCandy*>(cell->item.get())) continue;
     if (cell->IsPlayingDropAnim || cell->IsItemExploding) continue;
     CellExplosion::Take(cell);
   }
@@ -58,7 +58,7 @@ void ProcessBase::CheckMagicPotion() {
       if (!s || !s->item || s->IsItemExploding || s->IsPlayingDropAnim || s->item->itemType != ItemType::Normal)
         continue;
       if (s->item->color != potion->Color) continue;
-      cell->seleteDropIndex = int(k);
+      cell->SetDropIndex(int(k));
       eng::Handle<Panel_MagicPotion> hp(potion);
       potion->Explode(s, [hp, mm = matchManager](bool, Panel*) {
         Panel_MagicPotion* p = hp.get();
@@ -207,7 +207,7 @@ void Process_SwirlyCandy::Play() {
     PlayClip("chameleon_changed");
     for (Board* b : matchManager->Boards) {
       board = b;
-      if (!dynamic_cast<Item_SwirlyCandy*>(b->item)) continue;
+      if (!dynamic_cast<Item_SwirlyCandy*>(b->item.get())) continue;
       ++animationCount;
       PlaySwirlyCandyAniamtion(b, [this] { --animationCount; });
     }
@@ -347,9 +347,9 @@ void Process_MoveJellyBear::MoveJellyBear(Board* from, Board* to, std::function<
   PlayClip("bear_jump");
   Item* bear = from->item;
   Item* other = to->item;
-  to->item = bear;
+  to->SetItem(bear);
   bear->board = to;
-  from->item = other;
+  from->SetItem(other);
   other->board = from;
   const eng::Vec3 p = bear->position();
   bear->setPosition({p.x, p.y, p.z - 0.3f});

@@ -21,7 +21,7 @@ void Process_Chocolate::Init() {
 }
 
 bool Process_Chocolate::CanSpread(const Board* cell) {
-  return cell && cell->IsNowItemExplodable() && dynamic_cast<const Item_Normal*>(cell->item) &&
+  return cell && cell->IsNowItemExplodable() && dynamic_cast<const Item_Normal*>(cell->item.get()) &&
          cell->IsPanelDestroyable() && !cell->IsConveyerBeltBoard;
 }
 

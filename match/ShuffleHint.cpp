@@ -84,7 +84,7 @@ bool MatchManager::IsPossibleCombin(Board* a, Board* b) {
 
 void MatchManager::RecolourPass() {
   for (Board* b : Boards) {
-    if (!b->item || !dynamic_cast<Item_Normal*>(b->item)) continue;
+    if (!b->item || !dynamic_cast<Item_Normal*>(b->item.get())) continue;
     // bounded: with fewer than two colours no other colour can break a line
     for (int i = 0; i < 64; ++i) {
       b->item->SetOtherRandomColor();
@@ -111,7 +111,7 @@ eng::Routine MatchManager::ShuffleRoutine() {
   ScreenPort::Get().ShowShufflingText();
   std::vector<eng::Handle<Item>> plain;
   for (Board* b : Boards)
-    if (b->item && dynamic_cast<Item_Normal*>(b->item)) {
+    if (b->item && dynamic_cast<Item_Normal*>(b->item.get())) {
       plain.emplace_back(b->item);
       eng::Tween::Scale(b->item, 0.f, 0.5);
     }

@@ -221,8 +221,8 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
     co_return;
   }
 
-  cellA->item = B;
-  cellB->item = A;
+  cellA->SetItem(B);
+  cellB->SetItem(A);
   const size_t matchesA = cellA->FindMatchesAround(2).size();
   const size_t matchesB = cellB->FindMatchesAround(2).size();
   co_await SwapPhase(ha, StartPos_A + Forward(0.3f), StartPos_B, hb, StartPos_B + Forward(0.2f), StartPos_A, 2.f, true,
@@ -244,8 +244,8 @@ eng::Routine MatchManager::SwitchingRoutine(eng::Handle<Item> ha, eng::Handle<It
   }
   // swap back: no move spent, nothing raised
   PlayClip("popup");
-  cellA->item = A;
-  cellB->item = B;
+  cellA->SetItem(A);
+  cellB->SetItem(B);
   co_await SwapPhase(ha, StartPos_B + Forward(0.3f), StartPos_A, hb, StartPos_A + Forward(0.2f), StartPos_B, 10.f, true,
                      false);
   IsSwitching = false;

@@ -85,7 +85,7 @@ TEST_F(Cells, DiagonalSourcesAreNamedAsSeenFromTheSource) {
   Board* b = At(4, 4);
   for (const Case& c : cases) {
     b->PossibleDropDirs = {c.side};
-    b->seleteDropIndex = 0;
+    b->SetDropIndex(0);
     EXPECT_EQ(Coords({b->DropLeft(), b->DropRight()}), (std::vector<XY>{c.left, c.right})) << ToName(c.side);
   }
   At(4, 0)->PossibleDropDirs = {DROP_DIR::U};
@@ -172,7 +172,7 @@ TEST_F(Cells, APieceThatUsedEveryPortalStaysOnTheEntrance) {
   it->UsedPortalCount = 2;
   EXPECT_FALSE(b->IsNowItemDrop());
   EXPECT_FALSE(b->IsItemCanDrop());
-  b->IsItemExploding = true;
+  b->SetItemExploding(true);
   it->UsedPortalCount = 0;
   EXPECT_FALSE(b->IsNowItemDrop());
   EXPECT_FALSE(b->IsNowItemExplodable());

@@ -23,8 +23,8 @@ class Shapes : public BoardScene {
         if (ch == '.') continue;
         if (ch == 'i') At(x, y)->GenPanel(PanelType::IceBlock, 1, 0, std::nullopt);
         Put(x, y, ch == 'w' ? ItemType::Rainbow : ItemType::Normal, ch == 'w' ? ColorType::None : c);
-        if (ch == 'f') At(x, y)->IsPlayingDropAnim = true;
-        if (ch == 'x') At(x, y)->IsItemExploding = true;
+        if (ch == 'f') At(x, y)->SetPlayingDropAnim(true);
+        if (ch == 'x') At(x, y)->SetItemExploding(true);
       }
   }
   static std::vector<XY> Coords(const std::vector<Board*>& v) {

@@ -195,7 +195,7 @@ TEST_F(Layers, ARandomColourLayerTakesOneOfTheLevelsColours) {
 TEST_F(Layers, SpecialLayersStayOutOfTheStack) {
   Board* b = At(4, 4);
   b->PossibleDropDirs = {DROP_DIR::L};
-  b->seleteDropIndex = 0;
+  b->SetDropIndex(0);
   Panel* goal = b->GenSpecialPanel(PanelType::MissionGoal, 1, 0, std::nullopt);
   EXPECT_EQ(goal->localPosition().xy(), (eng::Vec2{0.36f, 0}));
   EXPECT_EQ(goal->localRotation(), 90);

@@ -137,7 +137,7 @@ TEST_F(Screens, CandyMonSwirlyAndMineLooks) {
   engine->StepFrames(90);
   std::vector<Item_CandyMon*> mons;
   for (Board* b : mm->Boards)
-    if (auto* m = b->item ? dynamic_cast<Item_CandyMon*>(b->item) : nullptr) mons.push_back(m);
+    if (auto* m = b->item ? dynamic_cast<Item_CandyMon*>(b->item.get()) : nullptr) mons.push_back(m);
   ASSERT_FALSE(mons.empty());
   Board* other = mons[0]->board == At(2, 2) ? At(6, 2) : At(2, 2);
   mons.push_back(dynamic_cast<Item_CandyMon*>(other->GenItem(ItemType::CandyMon, ColorType::BLUE, 0, false, false, false)));
@@ -168,7 +168,7 @@ TEST_F(Screens, CandyMonSwirlyAndMineLooks) {
   engine->StepFrames(92);  // mid-way through an idle turn of the legs
   int mines = 0;
   for (Board* b : mm->Boards)
-    if (auto* m = b->item ? dynamic_cast<Item_CandyMine*>(b->item) : nullptr; m && mines++ % 2 == 1) m->SetExplosionSprite();
+    if (auto* m = b->item ? dynamic_cast<Item_CandyMine*>(b->item.get()) : nullptr; m && mines++ % 2 == 1) m->SetExplosionSprite();
   EXPECT_GT(mines, 0);
   engine->StepFrames(3);
   Shot("mine_looks");

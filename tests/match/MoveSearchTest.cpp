@@ -118,8 +118,8 @@ class MoveSearchTest : public MatchScene {
         it->itemType = plain || chance(80) ? ItemType::Normal : kinds[rng() % std::size(kinds)];
         const bool matchable = !chance(plain ? 0 : 8);
         it->SetTemplate(itemRows.Of(*ownItem.at(it), matchable, !chance(plain ? 0 : 8)));
-        b->IsItemExploding = !plain && chance(4);
-        b->IsPlayingDropAnim = !plain && chance(4);
+        b->SetItemExploding(!plain && chance(4));
+        b->SetPlayingDropAnim(!plain && chance(4));
         for (Panel* l : b->Panels) {
           const bool layerMatches = plain || !chance(5);
           l->SetTemplate(layerRows.Of(*ownLayer.at(l), layerMatches, plain || !chance(5)));
@@ -133,7 +133,10 @@ class MoveSearchTest : public MatchScene {
     }
     for (auto [it, own] : ownItem) it->SetTemplate(*own);
     for (auto [l, own] : ownLayer) l->SetTemplate(*own);
-    for (Board* b : mm->Boards) b->IsItemExploding = b->IsPlayingDropAnim = false;
+    for (Board* b : mm->Boards) {
+      b->SetItemExploding(false);
+      b->SetPlayingDropAnim(false);
+    }
   }
 
   int compared = 0, stuckSeen = 0;

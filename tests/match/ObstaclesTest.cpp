@@ -242,7 +242,7 @@ TEST_F(Obstacles, ACandyMonEatsFillsAtElevenAndJumpsWhereTapped) {
   // it landed on (4, 5) and may have fallen on into the cells its blast emptied below
   std::vector<Item_CandyMon*> mons;
   for (Board* b : mm->Boards)
-    if (auto* m = dynamic_cast<Item_CandyMon*>(b->item)) {
+    if (auto* m = dynamic_cast<Item_CandyMon*>(b->item.get())) {
       mons.push_back(m);
       EXPECT_EQ(b->X, 4);
       EXPECT_GE(b->Y, 5);

@@ -1,0 +1,131 @@
+// What the searches keep between frames against a fresh reading of the
+// board, after every frame of played levels: the move search's kept snapshot
+// against a whole new one, and the refill's quiet board and quiet starts
+// against walking every chain again. The levels are shipped stages and the
+// obstacle fixtures (portals, belts, holes, generators, multi-cell layers),
+// their swaps made through the touch path. And the comparisons do see a
+// write that goes past the cells' setters.
+#include <random>
+
+#include "board/Panel.h"
+#include "board/PanelKinds.h"
+#include "board/PanelManager.h"
+#include "board/BoardPreview.h"
+#include "match/CellRefill.h"
+#include "match/MoveSearch.h"
+#include "tests/match/MatchTestSupport.h"
+
+namespace {
+
+class ChangeRecordTest : public MatchScene {
+ protected:
+  movesearch::KeptSnapshot kept;
+  int frames = 0, idleFrames = 0, swaps = 0;
+
+  void CheckFrame(const std::string& what) {
+    movesearch::Snapshot fresh;
+    movesearch::Take(*mm, fresh);
+    ASSERT_TRUE(kept.Of(*mm) == fresh) << what << ", frame " << frames;
+    ASSERT_TRUE(CellRefill::QuietAgrees(*mm)) << what << ", frame " << frames;
+    idleFrames += CellRefill::KnownIdle(*mm);
+    ++frames;
+  }
+
+  // Plays up to `moves` swaps from the level's start, a frame at a time,
+  // checking every frame; a swap is picked at random among the legal ones.
+  void PlayChecked(const std::string& what, int moves, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<movesearch::Swap> legal;
+    for (int m = 0; m <= moves && !HasFatalFailure(); ++m) {
+      for (int f = 0; f < 900 && !HasFatalFailure() && (f < 2 || !Idle()); ++f) {
+        if (mm->CurrentMatchState == MatchState::PrepareGame && f == 2) mm->ChangeMatchState(MatchState::Playing);
+        engine->Step();
+        CheckFrame(what);
+      }
+      if (m == moves || !Idle()) return;
+      movesearch::FindSwaps(kept.Of(*mm), legal);
+      if (legal.empty()) return;
+      const movesearch::Swap w = legal[rng() % legal.size()];
+      Drag(w.from % MatchDefine::MaxX, w.from / MatchDefine::MaxX, w.to % MatchDefine::MaxX, w.to / MatchDefine::MaxX);
+      ++swaps;
+    }
+  }
+};
+
+TEST_F(ChangeRecordTest, KeptReadingsMatchFreshOnesThroughPlayedLevels) {
+  struct Case {
+    std::string level;  // a stage number or an obstacle fixture
+    int moves;
+  };
+  // stages with portals and holes (23, 73), their own gravity (28, 45), belts
+  // (31), generators (51, 113); fixtures of the multi-cell and acting layers
+  const Case cases[] = {{"1", 8},      {"9", 8},         {"23", 10},       {"28", 10},    {"31", 10},
+                        {"45", 8},     {"51", 8},        {"73", 10},       {"113", 8},    {"belts", 8},
+                        {"candytree", 6}, {"chocolate", 6}, {"candymon", 6}, {"magicpotion", 6},
+                        {"giantpastry", 6}, {"timebomb", 6}, {"syrup", 6}, {"colorchanger", 8}, {"balloon_swirly", 8}};
+  for (const Case& c : cases) {
+    const bool stage = c.level.find_first_not_of("0123456789") == std::string::npos;
+    const std::string file = std::string(PRALINOR_TEST_DIR) + "/levels/obstacles/" + c.level + ".json";
+    std::optional<LevelData> level = LoadLevelArgument(stage ? c.level : file);
+    ASSERT_TRUE(level) << c.level;
+    mm->StartGame(*level);
+    PlayChecked(c.level, c.moves, unsigned(frames + 1));
+    if (HasFatalFailure()) return;
+  }
+  // the levels were played, and the refill's quiet verdicts were there to check
+  EXPECT_GT(swaps, 60);
+  EXPECT_GT(frames, 3000);
+  EXPECT_GT(idleFrames, frames / 4);
+}
+
+// A write that goes past the setters leaves what was kept behind: the
+// comparisons above would see it, and a mark of the cell mends it.
+TEST_F(ChangeRecordTest, AWritePastTheSettersIsSeen) {
+  Play(GridLevel({"", "", "", "", "RYGXBRYGB"}));
+  movesearch::Snapshot fresh;
+  ASSERT_TRUE(kept.Of(*mm) == (movesearch::Take(*mm, fresh), fresh));
+
+  Item* piece = ItemAt(2, 6);
+  piece->color = piece->color == ColorType::RED ? ColorType::BLUE : ColorType::RED;  // not through SetColor
+  movesearch::Take(*mm, fresh);
+  EXPECT_FALSE(kept.Of(*mm) == fresh);
+  At(2, 6)->MarkChanged();
+  EXPECT_TRUE(kept.Of(*mm) == fresh);
+
+  // the wall at (3, 4) ends its column's chain; taken off past the cell, the
+  // cell is an empty one the refill would fill
+  engine->StepFrames(2);
+  CellRefill::Pass(*mm);
+  ASSERT_TRUE(CellRefill::KnownIdle(*mm));
+  Board* wall = At(3, 4);
+  Panel* layer = wall->GetPanel(PanelType::Fixed);
+  ASSERT_TRUE(layer);
+  wall->Panels.erase(std::find(wall->Panels.begin(), wall->Panels.end(), layer));  // not through DestroyPanel
+  EXPECT_FALSE(CellRefill::QuietAgrees(*mm));
+  wall->MarkChanged(CellChanges::kSearch);  // the wrong reader
+  EXPECT_FALSE(CellRefill::QuietAgrees(*mm));
+  wall->MarkChanged(CellChanges::kRefill);
+  EXPECT_TRUE(CellRefill::QuietAgrees(*mm));
+  wall->Panels.push_back(layer);
+  wall->MarkChanged();
+}
+
+// Readers of one board keep nothing for another, nor for the same board once
+// a level is laid out again.
+TEST_F(ChangeRecordTest, ANewBoardOrLevelIsReadWhole) {
+  Play(GridLevel({"", "", "", "", "", "", "", "", "GGYRBRYBG"}));
+  kept.Of(*mm);
+  Play(GridLevel({"", "", "", "", "", "", "", "", "YRBGGRYBG"}));
+  movesearch::Snapshot fresh;
+  movesearch::Take(*mm, fresh);
+  EXPECT_TRUE(kept.Of(*mm) == fresh);
+
+  MatchManager* other = eng::Node::Create<MatchManager>("Other", root);
+  other->CreateBoard();
+  movesearch::Take(*other, fresh);
+  EXPECT_TRUE(kept.Of(*other) == fresh);
+  movesearch::Take(*mm, fresh);
+  EXPECT_TRUE(kept.Of(*mm) == fresh);
+}
+
+}  // namespace
