@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "engine/Atlas.h"
 #include "engine/Engine.h"
@@ -147,6 +149,58 @@ void Sprite::Draw(DrawContext& ctx) {
   }
   BuildGeometry(v, idx, sliced());
   DrawLocal(ctx, t->tex, v, idx);
+  if (sliced() && slice_ > 0) CoverOpaqueSlices(ctx, *t);
+}
+
+void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
+  // Only upright and unfaded: then the pixels over opaque slices are the
+  // slices' own, whatever lies under them.
+  Renderer& r = ctx.renderer;
+  if (!r.keepsCovers() || fill_ < 1 || t.w <= 0 || t.h <= 0) return;
+  if (ColorByte(color().a * ctx.layer.alpha) != 255 || std::fabs(std::remainder(rotation(), 360.f)) > 1e-4f) return;
+  const Rect rect = localRect();
+  const float bx = std::min(border_, rect.w / 2), by = std::min(border_, rect.h / 2);
+  const float xs[4] = {rect.x, rect.x + bx, rect.x + rect.w - bx, rect.x + rect.w};
+  const float ys[4] = {rect.y, rect.y + by, rect.y + rect.h - by, rect.y + rect.h};
+  // the slices' texels, with a texel more each way for the sampling at their edges
+  const float cuts[4] = {0, slice_, 1 - slice_, 1};
+  auto span = [](float a, float b, bool flip, int size, int& lo, int& hi) {
+    if (flip) std::tie(a, b) = std::pair{1 - b, 1 - a};
+    lo = std::max(0, int(std::floor(a * float(size))) - 1);
+    hi = std::min(size, int(std::ceil(b * float(size))) + 1);
+  };
+  bool opaque[3][3];  // [column][row], rows from the bottom as ys
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int x0, x1, y0, y1;
+      span(cuts[i], cuts[i + 1], flipX_, t.w, x0, x1);
+      // texture rows run down the picture, ys up it
+      span(cuts[2 - j], cuts[3 - j], flipY_, t.h, y0, y1);
+      opaque[i][j] = x1 > x0 && y1 > y0 && r.OpaqueTexels(t.tex, {x0, y0, x1 - x0, y1 - y0});
+    }
+  // the largest block of opaque slices
+  float best = 0;
+  int bi0 = 0, bi1 = -1, bj0 = 0, bj1 = -1;
+  for (int i0 = 0; i0 < 3; ++i0)
+    for (int i1 = i0; i1 < 3; ++i1)
+      for (int j0 = 0; j0 < 3; ++j0)
+        for (int j1 = j0; j1 < 3; ++j1) {
+          bool all = true;
+          for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) all = all && opaque[i][j];
+          const float area = (xs[i1 + 1] - xs[i0]) * (ys[j1 + 1] - ys[j0]);
+          if (all && area > best) best = area, bi0 = i0, bi1 = i1, bj0 = j0, bj1 = j1;
+        }
+  if (bi1 < 0) return;
+  const Vec2 a = ctx.ToScreen(this, {xs[bi0], ys[bj0]}), b = ctx.ToScreen(this, {xs[bi1 + 1], ys[bj1 + 1]});
+  if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
+  // whole pixels well inside, so that each is filled by an opaque slice
+  const float far = float(1 << 28);
+  const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
+  const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
+  const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
+  const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
+  if (x1 > x0 && y1 > y0) r.CoverLast({x0, y0, x1 - x0, y1 - y0});
 }
 
 }  // namespace eng

@@ -74,6 +74,9 @@ class Sprite : public Drawable {
   void Draw(DrawContext& ctx) override;
 
  protected:
+  // Tells the renderer which pixels the opaque slices of a nine-slice
+  // picture just drawn write whatever lies under them.
+  void CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const;
   // Local vertices of the picture (or of the placeholder).
   void BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, bool slicedDraw) const;
 
