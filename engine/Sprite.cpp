@@ -192,7 +192,43 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
           if (all && area > best) best = area, bi0 = i0, bi1 = i1, bj0 = j0, bj1 = j1;
         }
   if (bi1 < 0) return;
-  const Vec2 a = ctx.ToScreen(this, {xs[bi0], ys[bj0]}), b = ctx.ToScreen(this, {xs[bi1 + 1], ys[bj1 + 1]});
+  // Into the slices beside the block, as far as their texels are opaque (a
+  // frame's edge is mostly opaque, less its rim): a texel at a time, the
+  // sides across first, then up and down over what they added.
+  // Along each axis `a` runs from 0 to 1 over the picture, as xs and ys do.
+  auto xspan = [&](float a0, float a1, int& lo, int& hi) { span(a0, a1, flipX_, t.w, lo, hi); };
+  auto yspan = [&](float a0, float a1, int& lo, int& hi) { span(1 - a1, 1 - a0, flipY_, t.h, lo, hi); };
+  float ax[2] = {cuts[bi0], cuts[bi1 + 1]}, ay[2] = {cuts[bj0], cuts[bj1 + 1]};
+  float lx[2] = {xs[bi0], xs[bi1 + 1]}, ly[2] = {ys[bj0], ys[bj1 + 1]};
+  auto opaqueIn = [&](float x0, float x1, float y0, float y1) {
+    int tx0, tx1, ty0, ty1;
+    xspan(x0, x1, tx0, tx1);
+    yspan(y0, y1, ty0, ty1);
+    return tx1 > tx0 && ty1 > ty0 && r.OpaqueTexels(t.tex, {tx0, ty0, tx1 - tx0, ty1 - ty0});
+  };
+  auto grow = [&](bool alongX, int end) {
+    const int i = alongX ? (end ? bi1 + 1 : bi0 - 1) : (end ? bj1 + 1 : bj0 - 1);  // the slice beside
+    if (i < 0 || i > 2) return;
+    const float inner = end ? cuts[i] : cuts[i + 1], outer = end ? cuts[i + 1] : cuts[i];
+    const float* local = alongX ? xs : ys;
+    const float innerLocal = end ? local[i] : local[i + 1], outerLocal = end ? local[i + 1] : local[i];
+    const int texels = alongX ? t.w : t.h;
+    for (int k = int(std::lround(std::fabs(outer - inner) * float(texels))); k > 0; --k) {
+      const float reach = inner + (end ? 1.f : -1.f) * float(k) / float(texels);
+      const float lo = std::min(inner, reach), hi = std::max(inner, reach);
+      if (alongX ? opaqueIn(lo, hi, ay[0], ay[1]) : opaqueIn(ax[0], ax[1], lo, hi)) {
+        const float part = std::clamp((reach - inner) / (outer - inner), 0.f, 1.f);
+        (alongX ? ax : ay)[end] = reach;
+        (alongX ? lx : ly)[end] = innerLocal + (outerLocal - innerLocal) * part;
+        return;
+      }
+    }
+  };
+  grow(true, 0);
+  grow(true, 1);
+  grow(false, 0);
+  grow(false, 1);
+  const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
   if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
   // whole pixels well inside, so that each is filled by an opaque slice
   const float far = float(1 << 28);

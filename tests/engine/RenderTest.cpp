@@ -752,8 +752,9 @@ TEST_F(RenderTest, TheTextureCacheKeepsToItsBudgetButNotAtTheCostOfThisFrame) {
 }
 
 // ---- what a cover hides ----
-// A nine-slice frame: transparent round its edge, opaque inside; a small
-// picture changes under it, each case with the frame drawn another way.
+// A nine-slice frame: transparent round its edge, opaque inside (its edge
+// slices opaque on their inner half); a small picture changes under it, each
+// case with the frame drawn another way.
 struct CoverCase {
   const char* what;
   Vec2 under;        // where the changing picture lies, interface units
@@ -812,7 +813,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"FrameFadingIn", {0, 0}, 0.95f, 1, 0, false},
                       CoverCase{"ItsPanelFaded", {0, 0}, 1, 0.9f, 0, false},
                       CoverCase{"FrameTurned", {0, 0}, 1, 1, 10, false},
-                      CoverCase{"PartlyOutFromUnder", {118, 0}, 1, 1, 0, false}));
+                      CoverCase{"UnderTheOpaqueInsideOfAnEdge", {118, 0}, 1, 1, 0, true},
+                      CoverCase{"PartlyOutFromUnder", {150, 0}, 1, 1, 0, false}));
 
 // A rectangle of one colour is blended by our own blit, as the renderer
 // itself blends its triangles.
