@@ -1352,17 +1352,48 @@ void Renderer::OnDrawingThread(const std::function<void()>& job) {
   else job();
 }
 
+namespace {
+// One colour blended onto a row as the renderer blends a picture of it (its
+// integer steps: each channel (s * a >> 8) + (d * (255 - a) >> 8), alpha
+// with s = 255): what does not depend on the row is worked out once.
+void BlendRow(uint32_t* row, int n, uint32_t colour) {
+  const uint32_t a = colour >> 24, inv = 255 - a;
+  if (a == 0) return;
+  if (a == 255) return void(std::fill(row, row + n, colour));
+  uint32_t k = (((a * 255) >> 8) << 24);
+  for (int shift = 0; shift < 24; shift += 8) k |= ((((colour >> shift) & 255) * a) >> 8) << shift;
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), mul = _mm_set1_epi16(short(inv));
+  const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(int(k)), zero);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), mul), 8), add);
+    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), mul), 8), add);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint32_t d = row[x];
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) out |= (((k >> shift) & 255) + ((((d >> shift) & 255) * inv) >> 8)) << shift;
+    row[x] = out;
+  }
+}
+}  // namespace
+
 void Renderer::RunFill(const Command& c) {
   SDL_Rect clip{};
   if (!DirectClip(clip)) return;
-  const SDL_Color k = curFrame_->verts[c.v0].color;
-  const uint32_t px = uint32_t(k.a) << 24 | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
   // what the renderer does with a blended fill: the triangles into a
   // transparent surface of their own, blended onto the picture
-  fillRow_.assign(size_t(c.px.w), px);
-  PixelBlend how;
-  BlitPixels(fillRow_.data(), c.px.w, c.px.h, 0, {c.px.x, c.px.y}, static_cast<uint32_t*>(surface_->pixels),
-             surface_->pitch, clip, how);
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&c.px, &clip, &area)) return;
+  const SDL_Color k = curFrame_->verts[c.v0].color;
+  const uint32_t colour = uint32_t(k.a) << 24 | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    BlendRow(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch)) + area.x,
+             area.w, colour);
 }
 
 void Renderer::DrawAreas() {

@@ -319,7 +319,6 @@ class Renderer {
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   // A one-colour rectangle of two triangles, blended by our own blit.
   void RunFill(const Command& c);
-  std::vector<uint32_t> fillRow_;
   // Texels that are not opaque, summed from the corner (w+1 by h+1).
   struct Alpha {
     int w = 0, h = 0;
