@@ -159,6 +159,28 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
   if (!r.keepsCovers() || fill_ < 1 || t.w <= 0 || t.h <= 0) return;
   if (ColorByte(color().a * ctx.layer.alpha) != 255 || std::fabs(std::remainder(rotation(), 360.f)) > 1e-4f) return;
   const Rect rect = localRect();
+  // the block in local units, found again only when the picture or its
+  // slicing changes (or a texture went, which may come back at its address)
+  const CoverKey key{t.tex, r.textures().epoch(), t.w, t.h, rect, border_, slice_, flipX_, flipY_};
+  if (!(cover_.key == key)) {
+    cover_.key = key;
+    cover_.found = OpaqueBlock(r, t, rect, cover_.lx, cover_.ly);
+  }
+  if (!cover_.found) return;
+  const float* lx = cover_.lx;
+  const float* ly = cover_.ly;
+  const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
+  if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
+  // whole pixels well inside, so that each is filled by an opaque slice
+  const float far = float(1 << 28);
+  const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
+  const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
+  const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
+  const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
+  if (x1 > x0 && y1 > y0) r.CoverLast({x0, y0, x1 - x0, y1 - y0});
+}
+
+bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2]) const {
   const float bx = std::min(border_, rect.w / 2), by = std::min(border_, rect.h / 2);
   const float xs[4] = {rect.x, rect.x + bx, rect.x + rect.w - bx, rect.x + rect.w};
   const float ys[4] = {rect.y, rect.y + by, rect.y + rect.h - by, rect.y + rect.h};
@@ -191,7 +213,7 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
           const float area = (xs[i1 + 1] - xs[i0]) * (ys[j1 + 1] - ys[j0]);
           if (all && area > best) best = area, bi0 = i0, bi1 = i1, bj0 = j0, bj1 = j1;
         }
-  if (bi1 < 0) return;
+  if (bi1 < 0) return false;
   // Into the slices beside the block, as far as their texels are opaque (a
   // frame's edge is mostly opaque, less its rim): a texel at a time, the
   // sides across first, then up and down over what they added.
@@ -199,7 +221,10 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
   auto xspan = [&](float a0, float a1, int& lo, int& hi) { span(a0, a1, flipX_, t.w, lo, hi); };
   auto yspan = [&](float a0, float a1, int& lo, int& hi) { span(1 - a1, 1 - a0, flipY_, t.h, lo, hi); };
   float ax[2] = {cuts[bi0], cuts[bi1 + 1]}, ay[2] = {cuts[bj0], cuts[bj1 + 1]};
-  float lx[2] = {xs[bi0], xs[bi1 + 1]}, ly[2] = {ys[bj0], ys[bj1 + 1]};
+  lx[0] = xs[bi0];
+  lx[1] = xs[bi1 + 1];
+  ly[0] = ys[bj0];
+  ly[1] = ys[bj1 + 1];
   auto opaqueIn = [&](float x0, float x1, float y0, float y1) {
     int tx0, tx1, ty0, ty1;
     xspan(x0, x1, tx0, tx1);
@@ -228,15 +253,7 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
   grow(true, 1);
   grow(false, 0);
   grow(false, 1);
-  const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
-  if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
-  // whole pixels well inside, so that each is filled by an opaque slice
-  const float far = float(1 << 28);
-  const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
-  const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
-  const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
-  const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
-  if (x1 > x0 && y1 > y0) r.CoverLast({x0, y0, x1 - x0, y1 - y0});
+  return true;
 }
 
 }  // namespace eng
