@@ -111,6 +111,10 @@ struct Renderer::Command {
   // renderer's scaled blits do not: a clip shifts their sampling)
   bool exact = false;
   size_t hash = 0;
+  // pixels it writes whatever lies under them (empty: none)
+  SDL_Rect cover{};
+  // two triangles of one colour making the rectangle `px`, untextured
+  bool fill = false;
 };
 
 struct Renderer::Frame {
@@ -454,6 +458,7 @@ void Renderer::RemakeSoftware(int w, int h) {
   cache_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   placeholder_ = nullptr;
+  alpha_.clear();
   SDL_DestroyRenderer(sdl_);
   SDL_FreeSurface(surface_);
   surface_ = s;
@@ -474,6 +479,7 @@ void Renderer::MakeCache() {
   SetCacheBudget();
   cache_->onDestroy = [this](SDL_Texture* t) {
     DropScaled(t);
+    alpha_.erase(t);
     // a later texture may come at the same address: a frame still compared
     // with must not match it
     auto uses = [t](const Frame& f) {
@@ -562,6 +568,75 @@ SDL_Rect Around(float x0, float y0, float x1, float y1) {
 }
 }  // namespace
 
+namespace {
+// Whether the triangles are two of one colour making an upright rectangle,
+// and which pixels the software renderer fills of it: it puts corners on
+// whole pixels (truncated) and fills the pixels whose centres lie inside.
+bool FillRect(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, SDL_Rect& px) {
+  if (v.size() != 4 || idx.size() != 6) return false;
+  for (const SDL_Vertex& x : v)
+    if (std::memcmp(&x.color, &v[0].color, sizeof x.color) != 0) return false;
+  int xs[4], ys[4];
+  for (int i = 0; i < 4; ++i) {
+    const float fx = v[size_t(i)].position.x, fy = v[size_t(i)].position.y;
+    if (!(std::fabs(fx) < float(1 << 28) && std::fabs(fy) < float(1 << 28))) return false;
+    xs[i] = int(fx);
+    ys[i] = int(fy);
+  }
+  const int x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+  const int y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+  // each corner once
+  int seen = 0;
+  for (int i = 0; i < 4; ++i) {
+    if ((xs[i] != x0 && xs[i] != x1) || (ys[i] != y0 && ys[i] != y1)) return false;
+    seen |= 1 << ((xs[i] == x1) + 2 * (ys[i] == y1));
+  }
+  if (seen != 15 || x0 == x1 || y0 == y1) return false;
+  // two triangles sharing the two ends of a diagonal
+  for (int i : idx)
+    if (i < 0 || i > 3) return false;
+  int shared = 0, all = 0;
+  for (int i = 0; i < 3; ++i) {
+    all |= 1 << idx[size_t(i)] | 1 << idx[size_t(i + 3)];
+    for (int j = 3; j < 6; ++j)
+      if (idx[size_t(i)] == idx[size_t(j)]) shared |= 1 << idx[size_t(i)];
+  }
+  if (all != 15 || __builtin_popcount(unsigned(shared)) != 2) return false;
+  int a = -1, b = -1;
+  for (int i = 0; i < 4; ++i)
+    if (shared & (1 << i)) (a < 0 ? a : b) = i;
+  if (xs[a] == xs[b] || ys[a] == ys[b]) return false;
+  // each triangle of three distinct corners
+  for (int t = 0; t < 6; t += 3)
+    if (idx[size_t(t)] == idx[size_t(t + 1)] || idx[size_t(t)] == idx[size_t(t + 2)] || idx[size_t(t + 1)] == idx[size_t(t + 2)])
+      return false;
+  // The renderer draws a pair whose second triangle holds the top-left and
+  // bottom-right corners exactly as a rectangle fill of its own (other
+  // roundings): that pair is left to it.
+  const int k[3] = {idx[3], idx[4], idx[5]};
+  auto at = [&](int i) { return v[size_t(i)].position; };
+  auto corner = [&](bool low) {
+    auto before = [&](int a, int b) {
+      return low ? at(a).x <= at(b).x && at(a).y <= at(b).y : at(a).x >= at(b).x && at(a).y >= at(b).y;
+    };
+    if (before(k[0], k[1])) return before(k[0], k[2]) ? k[0] : k[2];
+    return before(k[1], k[2]) ? k[1] : k[2];
+  };
+  const int tl = corner(true), br = corner(false);
+  auto other = [&](const int* t) {
+    for (int i = 0; i < 2; ++i)
+      if (t[i] != tl && t[i] != br) return t[i];
+    return t[2];
+  };
+  auto right = [&](int c) {
+    return (at(tl).x == at(c).x && at(br).y == at(c).y) || (at(tl).y == at(c).y && at(br).x == at(c).x);
+  };
+  if (right(other(k)) && right(other(idx.data()))) return false;
+  px = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+}  // namespace
+
 void Renderer::Record(Command& c) {
   SDL_Rect view{0, 0, outW_, outH_};
   const SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
@@ -569,6 +644,7 @@ void Renderer::Record(Command& c) {
   c.clipOn = clipOn_;
   c.clip = clipOn_ ? clip : SDL_Rect{};
   if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
+  if (!SDL_IntersectRect(&c.cover, &view, &c.cover)) c.cover = {};
   // textured triangles too large to keep as a picture are drawn as they are
   if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > ScaledMost()) c.exact = false;
   Frame& f = *curFrame_;
@@ -584,14 +660,14 @@ void Renderer::Record(Command& c) {
       h = HashBytes(h, &c.angle, sizeof c.angle);
       h = HashBytes(HashBytes(h, &c.mirrored, 1), c.mod, sizeof c.mod);
     }
-    c.hash = h;
+    c.hash = HashBytes(h, &c.cover, sizeof c.cover);
   }
   f.cmds.push_back(c);
 }
 
 bool Renderer::Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb) {
   if (a.hash != b.hash || a.tex != b.tex || a.geometry != b.geometry || a.clipOn != b.clipOn ||
-      std::memcmp(&a.clip, &b.clip, sizeof a.clip) != 0)
+      std::memcmp(&a.clip, &b.clip, sizeof a.clip) != 0 || std::memcmp(&a.cover, &b.cover, sizeof a.cover) != 0)
     return false;
   if (a.geometry)
     return a.vn == b.vn && a.in == b.in &&
@@ -641,6 +717,9 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     // a scaled copy too large to keep is drawn scaled each time
     const bool keepable = int64_t(d.w) * d.h <= kWholeScaledMax || int64_t(outW_) * outH_ <= ScaledMost();
     c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
+    SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &own);
+    if (software_ && own == SDL_BLENDMODE_NONE && c.mod[3] == 255) c.cover = d;
   } else {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (Vec2 p : {tl, tr, bl, tr + down}) {
@@ -948,15 +1027,81 @@ void Renderer::Flush() {
         y1 = std::max(y1, v.position.y);
       }
       c.bounds = Around(x0, y0, x1, y1);
+      if (!batchTex_ && software_ && FillRect(bv, batchIdx_, c.px)) {
+        c.fill = true;
+        if (k.a == 255) c.cover = c.px;
+      }
       f.verts.insert(f.verts.end(), bv.begin(), bv.end());
       f.idx.insert(f.idx.end(), batchIdx_.begin(), batchIdx_.end());
+      const size_t before = f.cmds.size();
       Record(c);
+      lastFlushed_ = f.cmds.size() > before ? f.cmds.size() : 0;
     } else {
       RunGeometry(batchTex_, bv.data(), int(bv.size()), batchIdx_.data(), int(batchIdx_.size()));
     }
   }
   batch_->verts.clear();
   batchIdx_.clear();
+}
+
+void Renderer::CoverLast(const SDL_Rect& r) {
+  Flush();
+  Frame& f = *curFrame_;
+  if (!keepsCovers() || lastFlushed_ == 0 || lastFlushed_ != f.cmds.size()) return;
+  Command& c = f.cmds.back();
+  SDL_Rect cover{};
+  if (!SDL_IntersectRect(&r, &c.bounds, &cover)) return;
+  c.cover = cover;
+  c.hash = HashBytes(c.hash, &c.cover, sizeof c.cover);
+}
+
+bool Renderer::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) {
+  if (!software_ || !tex || texels.w <= 0 || texels.h <= 0) return false;
+  auto [it, fresh] = alpha_.try_emplace(tex);
+  Alpha& a = it->second;
+  if (fresh) {
+    int w = 0, h = 0;
+    SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+    SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
+    SDL_GetTextureBlendMode(tex, &own);
+    a.w = w;
+    a.h = h;
+    // a picture made with blending off has no transparent pixel; larger
+    // ones than a panel's are not read
+    constexpr int64_t kMostRead = int64_t(1) << 20;
+    if (own == SDL_BLENDMODE_NONE) {
+      a.sums.assign(size_t(w + 1) * size_t(h + 1), 0);
+    } else if (w > 0 && h > 0 && int64_t(w) * h <= kMostRead) {
+      std::vector<Uint32> px(size_t(w) * size_t(h));
+      SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      SDL_Rect clip{};
+      const bool clipped = SDL_RenderIsClipEnabled(sdl_);
+      SDL_RenderGetClipRect(sdl_, &clip);
+      SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+      bool ok = whole && SDL_SetRenderTarget(sdl_, whole) == 0 && SDL_RenderCopy(sdl_, tex, nullptr, nullptr) == 0 &&
+                SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+      SDL_SetRenderTarget(sdl_, target);
+      SDL_SetTextureBlendMode(tex, own);
+      SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+      if (whole) SDL_DestroyTexture(whole);
+      if (ok) {
+        a.sums.assign(size_t(w + 1) * size_t(h + 1), 0);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            a.sums[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] =
+                a.sums[size_t(y) * size_t(w + 1) + size_t(x + 1)] + a.sums[size_t(y + 1) * size_t(w + 1) + size_t(x)] -
+                a.sums[size_t(y) * size_t(w + 1) + size_t(x)] + ((px[size_t(y) * size_t(w) + size_t(x)] >> 24) != 0xFF);
+      }
+    }
+  }
+  if (a.sums.empty()) return false;
+  SDL_Rect in{};
+  const SDL_Rect all{0, 0, a.w, a.h};
+  if (!SDL_IntersectRect(&texels, &all, &in) || in.w != texels.w || in.h != texels.h) return false;
+  const size_t W = size_t(a.w + 1);
+  const size_t x0 = size_t(in.x), y0 = size_t(in.y), x1 = x0 + size_t(in.w), y1 = y0 + size_t(in.h);
+  return a.sums[y1 * W + x1] - a.sums[y0 * W + x1] - a.sums[y1 * W + x0] + a.sums[y0 * W + x0] == 0;
 }
 
 void Renderer::Render() {
@@ -1090,12 +1235,41 @@ void Renderer::FindChanges() {
   keep_.assign(n, 0);
   for (long i = tailAt_.empty() ? -1 : tailAt_.back(); i >= 0; i = prev_[size_t(i)]) keep_[size_t(i)] = 1;
   std::fill(taken_.begin(), taken_.end(), 0);
+  // What a call kept in both frames covers hides a change under it in either.
+  coversCur_.clear();
+  coversLast_.clear();
+  for (size_t i = 0; i < n; ++i)
+    if (keep_[i] && cur.cmds[i].cover.w > 0) {
+      coversCur_.push_back({long(i), cur.cmds[i].cover});
+      coversLast_.push_back({match_[i], cur.cmds[i].cover});
+    }
+  auto dirty = [this](const SDL_Rect& r) {
+    if (r.w > 0 && r.h > 0) AddDirty(r);
+  };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
-    else AddDirty(cur.cmds[i].bounds);
+    else dirty(Unhidden(cur.cmds[i].bounds, long(i), coversCur_));
   }
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) AddDirty(last.cmds[j].bounds);
+    if (!taken_[j]) dirty(Unhidden(last.cmds[j].bounds, long(j), coversLast_));
+}
+
+SDL_Rect Renderer::Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
+  // a cover across the whole of one side cuts that side off; two passes, as
+  // one cut may make the rest fit under another cover
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [i, c] : covers) {
+      if (i <= at || !Overlap(r, c)) continue;
+      if (Inside(r, c)) return {};
+      if (c.x <= r.x && c.x + c.w >= r.x + r.w) {  // across it
+        if (c.y <= r.y) r = {r.x, c.y + c.h, r.w, r.y + r.h - (c.y + c.h)};
+        else if (c.y + c.h >= r.y + r.h) r.h = c.y - r.y;
+      } else if (c.y <= r.y && c.y + c.h >= r.y + r.h) {  // down it
+        if (c.x <= r.x) r = {c.x + c.w, r.y, r.x + r.w - (c.x + c.w), r.h};
+        else if (c.x + c.w >= r.x + r.w) r.w = c.x - r.x;
+      }
+    }
+  return r;
 }
 
 void Renderer::AddDirty(SDL_Rect r) {
@@ -1178,23 +1352,60 @@ void Renderer::OnDrawingThread(const std::function<void()>& job) {
   else job();
 }
 
-bool Renderer::Covers(const Command& c, const SDL_Rect& area) const {
-  if (c.geometry || c.angle != 0 || c.mirrored || c.mod[3] != 255) return false;
-  SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
-  if (c.clipOn && !SDL_IntersectRect(&d, &c.clip, &d)) return false;
-  if (!Inside(area, d)) return false;
-  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(c.tex, &own);
-  return own == SDL_BLENDMODE_NONE;
+namespace {
+// One colour blended onto a row as the renderer blends a picture of it (its
+// integer steps: each channel (s * a >> 8) + (d * (255 - a) >> 8), alpha
+// with s = 255): what does not depend on the row is worked out once.
+void BlendRow(uint32_t* row, int n, uint32_t colour) {
+  const uint32_t a = colour >> 24, inv = 255 - a;
+  if (a == 0) return;
+  if (a == 255) return void(std::fill(row, row + n, colour));
+  uint32_t k = (((a * 255) >> 8) << 24);
+  for (int shift = 0; shift < 24; shift += 8) k |= ((((colour >> shift) & 255) * a) >> 8) << shift;
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), mul = _mm_set1_epi16(short(inv));
+  const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(int(k)), zero);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), mul), 8), add);
+    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), mul), 8), add);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint32_t d = row[x];
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) out |= (((k >> shift) & 255) + ((((d >> shift) & 255) * inv) >> 8)) << shift;
+    row[x] = out;
+  }
+}
+}  // namespace
+
+void Renderer::RunFill(const Command& c) {
+  SDL_Rect clip{};
+  if (!DirectClip(clip)) return;
+  // what the renderer does with a blended fill: the triangles into a
+  // transparent surface of their own, blended onto the picture
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&c.px, &clip, &area)) return;
+  const SDL_Color k = curFrame_->verts[c.v0].color;
+  const uint32_t colour = uint32_t(k.a) << 24 | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    BlendRow(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch)) + area.x,
+             area.w, colour);
 }
 
 void Renderer::DrawAreas() {
   const SDL_Rect vr = viewRect_;
   const Frame& f = *curFrame_;
+  coversCur_.clear();
+  for (size_t i = 0; i < f.cmds.size(); ++i)
+    if (f.cmds[i].cover.w > 0) coversCur_.push_back({long(i), f.cmds[i].cover});
   for (const SDL_Rect& area : dirty_) {
-    // a picture copied over all of the area hides whatever comes before it
+    // a call covering all of the area hides whatever comes before it
     size_t first = f.cmds.size();
-    while (first > 0 && !Covers(f.cmds[first - 1], area)) --first;
+    while (first > 0 && !Inside(area, f.cmds[first - 1].cover)) --first;
     if (first > 0) {
       --first;
     } else {
@@ -1214,11 +1425,19 @@ void Renderer::DrawAreas() {
       if (!Overlap(c.bounds, area)) continue;
       SDL_Rect clip = area;
       if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
+      // nothing of it shows from under a later cover
+      SDL_Rect drawn{};
+      if (!SDL_IntersectRect(&c.bounds, &clip, &drawn)) continue;
+      if (std::any_of(coversCur_.begin(), coversCur_.end(),
+                      [&](const auto& k) { return k.first > long(i) && Inside(drawn, k.second); }))
+        continue;
       SDL_RenderSetClipRect(sdl_, &clip);
       const bool partial = !Inside(c.bounds, area);
-      if (!c.geometry) RunCopy(c, partial);
-      else if (!c.exact || !c.tex || !RunShape(c, partial))
+      if (c.fill) RunFill(c);
+      else if (!c.geometry) RunCopy(c, partial);
+      else if (!c.exact || !c.tex || !RunShape(c, partial)) {
         RunGeometry(c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
+      }
     }
   }
   SDL_RenderSetClipRect(sdl_, nullptr);

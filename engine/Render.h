@@ -216,6 +216,17 @@ class Renderer {
   // corners make no rectangle.
   bool CopyQuad(SDL_Texture* tex, Vec2 topLeft, Vec2 topRight, Vec2 bottomLeft, Color tint);
 
+  // The triangles just given (one drawable's) write every pixel inside `r`
+  // (screen pixels) whatever lies under them: what is drawn before them
+  // there is hidden, and a change of it alone draws nothing again.
+  void CoverLast(const SDL_Rect& r);
+  // Whether every texel of `texels` in `tex` is opaque (software renderer;
+  // elsewhere false). The answer is kept until the texture goes.
+  bool OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels);
+  // Whether covers are worth telling: only the software renderer redraws
+  // part of the picture.
+  bool keepsCovers() const { return software_ && recording_; }
+
   // The next Render() draws the whole picture anew (the window lost it).
   void Invalidate() { fullNext_ = true; }
   // Count of drawables drawn by the last Render(), and pixels of the picture
@@ -301,8 +312,20 @@ class Renderer {
   void AddDirty(SDL_Rect r);
   void Execute();
   void RunCopy(const Command& c, bool partial);
-  // The copy writes every pixel of the area (an opaque picture, upright).
-  bool Covers(const Command& c, const SDL_Rect& area) const;
+  // What a change of a call's pixels `r` leaves to be drawn again: less
+  // what calls after it (`at` in its frame) cover and keep from frame to
+  // frame (`covers`: their places and covers, in order).
+  static SDL_Rect Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers);
+  std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
+  // A one-colour rectangle of two triangles, blended by our own blit.
+  void RunFill(const Command& c);
+  // Texels that are not opaque, summed from the corner (w+1 by h+1).
+  struct Alpha {
+    int w = 0, h = 0;
+    std::vector<uint32_t> sums;  // empty: the texture could not be read, or is too large
+  };
+  std::unordered_map<SDL_Texture*, Alpha> alpha_;
+  size_t lastFlushed_ = 0;  // the frame's call count after the last Flush that recorded one
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
   // The draw calls of this frame over its damaged areas (dirty_).
   void DrawAreas();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "engine/Atlas.h"
 #include "engine/Engine.h"
@@ -147,6 +149,111 @@ void Sprite::Draw(DrawContext& ctx) {
   }
   BuildGeometry(v, idx, sliced());
   DrawLocal(ctx, t->tex, v, idx);
+  if (sliced() && slice_ > 0) CoverOpaqueSlices(ctx, *t);
+}
+
+void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
+  // Only upright and unfaded: then the pixels over opaque slices are the
+  // slices' own, whatever lies under them.
+  Renderer& r = ctx.renderer;
+  if (!r.keepsCovers() || fill_ < 1 || t.w <= 0 || t.h <= 0) return;
+  if (ColorByte(color().a * ctx.layer.alpha) != 255 || std::fabs(std::remainder(rotation(), 360.f)) > 1e-4f) return;
+  const Rect rect = localRect();
+  // the block in local units, found again only when the picture or its
+  // slicing changes (or a texture went, which may come back at its address)
+  const CoverKey key{t.tex, r.textures().epoch(), t.w, t.h, rect, border_, slice_, flipX_, flipY_};
+  if (!(cover_.key == key)) {
+    cover_.key = key;
+    cover_.found = OpaqueBlock(r, t, rect, cover_.lx, cover_.ly);
+  }
+  if (!cover_.found) return;
+  const float* lx = cover_.lx;
+  const float* ly = cover_.ly;
+  const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
+  if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
+  // whole pixels well inside, so that each is filled by an opaque slice
+  const float far = float(1 << 28);
+  const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
+  const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
+  const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
+  const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
+  if (x1 > x0 && y1 > y0) r.CoverLast({x0, y0, x1 - x0, y1 - y0});
+}
+
+bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2]) const {
+  const float bx = std::min(border_, rect.w / 2), by = std::min(border_, rect.h / 2);
+  const float xs[4] = {rect.x, rect.x + bx, rect.x + rect.w - bx, rect.x + rect.w};
+  const float ys[4] = {rect.y, rect.y + by, rect.y + rect.h - by, rect.y + rect.h};
+  // the slices' texels, with a texel more each way for the sampling at their edges
+  const float cuts[4] = {0, slice_, 1 - slice_, 1};
+  auto span = [](float a, float b, bool flip, int size, int& lo, int& hi) {
+    if (flip) std::tie(a, b) = std::pair{1 - b, 1 - a};
+    lo = std::max(0, int(std::floor(a * float(size))) - 1);
+    hi = std::min(size, int(std::ceil(b * float(size))) + 1);
+  };
+  bool opaque[3][3];  // [column][row], rows from the bottom as ys
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int x0, x1, y0, y1;
+      span(cuts[i], cuts[i + 1], flipX_, t.w, x0, x1);
+      // texture rows run down the picture, ys up it
+      span(cuts[2 - j], cuts[3 - j], flipY_, t.h, y0, y1);
+      opaque[i][j] = x1 > x0 && y1 > y0 && r.OpaqueTexels(t.tex, {x0, y0, x1 - x0, y1 - y0});
+    }
+  // the largest block of opaque slices
+  float best = 0;
+  int bi0 = 0, bi1 = -1, bj0 = 0, bj1 = -1;
+  for (int i0 = 0; i0 < 3; ++i0)
+    for (int i1 = i0; i1 < 3; ++i1)
+      for (int j0 = 0; j0 < 3; ++j0)
+        for (int j1 = j0; j1 < 3; ++j1) {
+          bool all = true;
+          for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) all = all && opaque[i][j];
+          const float area = (xs[i1 + 1] - xs[i0]) * (ys[j1 + 1] - ys[j0]);
+          if (all && area > best) best = area, bi0 = i0, bi1 = i1, bj0 = j0, bj1 = j1;
+        }
+  if (bi1 < 0) return false;
+  // Into the slices beside the block, as far as their texels are opaque (a
+  // frame's edge is mostly opaque, less its rim): a texel at a time, the
+  // sides across first, then up and down over what they added.
+  // Along each axis `a` runs from 0 to 1 over the picture, as xs and ys do.
+  auto xspan = [&](float a0, float a1, int& lo, int& hi) { span(a0, a1, flipX_, t.w, lo, hi); };
+  auto yspan = [&](float a0, float a1, int& lo, int& hi) { span(1 - a1, 1 - a0, flipY_, t.h, lo, hi); };
+  float ax[2] = {cuts[bi0], cuts[bi1 + 1]}, ay[2] = {cuts[bj0], cuts[bj1 + 1]};
+  lx[0] = xs[bi0];
+  lx[1] = xs[bi1 + 1];
+  ly[0] = ys[bj0];
+  ly[1] = ys[bj1 + 1];
+  auto opaqueIn = [&](float x0, float x1, float y0, float y1) {
+    int tx0, tx1, ty0, ty1;
+    xspan(x0, x1, tx0, tx1);
+    yspan(y0, y1, ty0, ty1);
+    return tx1 > tx0 && ty1 > ty0 && r.OpaqueTexels(t.tex, {tx0, ty0, tx1 - tx0, ty1 - ty0});
+  };
+  auto grow = [&](bool alongX, int end) {
+    const int i = alongX ? (end ? bi1 + 1 : bi0 - 1) : (end ? bj1 + 1 : bj0 - 1);  // the slice beside
+    if (i < 0 || i > 2) return;
+    const float inner = end ? cuts[i] : cuts[i + 1], outer = end ? cuts[i + 1] : cuts[i];
+    const float* local = alongX ? xs : ys;
+    const float innerLocal = end ? local[i] : local[i + 1], outerLocal = end ? local[i + 1] : local[i];
+    const int texels = alongX ? t.w : t.h;
+    for (int k = int(std::lround(std::fabs(outer - inner) * float(texels))); k > 0; --k) {
+      const float reach = inner + (end ? 1.f : -1.f) * float(k) / float(texels);
+      const float lo = std::min(inner, reach), hi = std::max(inner, reach);
+      if (alongX ? opaqueIn(lo, hi, ay[0], ay[1]) : opaqueIn(ax[0], ax[1], lo, hi)) {
+        const float part = std::clamp((reach - inner) / (outer - inner), 0.f, 1.f);
+        (alongX ? ax : ay)[end] = reach;
+        (alongX ? lx : ly)[end] = innerLocal + (outerLocal - innerLocal) * part;
+        return;
+      }
+    }
+  };
+  grow(true, 0);
+  grow(true, 1);
+  grow(false, 0);
+  grow(false, 1);
+  return true;
 }
 
 }  // namespace eng

@@ -74,6 +74,11 @@ class Sprite : public Drawable {
   void Draw(DrawContext& ctx) override;
 
  protected:
+  // Tells the renderer which pixels the opaque slices of a nine-slice
+  // picture just drawn write whatever lies under them.
+  void CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const;
+  // The largest block of the picture's slices that is opaque (local units).
+  bool OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2]) const;
   // Local vertices of the picture (or of the placeholder).
   void BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, bool slicedDraw) const;
 
@@ -88,6 +93,26 @@ class Sprite : public Drawable {
   bool clockwise_ = true;
   float border_ = 0, slice_ = 1.f / 3.f;
   mutable Atlas::Kept kept_;  // of atlas_ and sprite_
+  // What the last cover was worked out from, and the block found.
+  struct CoverKey {
+    const void* tex = nullptr;
+    uint64_t epoch = 0;
+    int w = 0, h = 0;
+    Rect rect{};
+    float border = 0, slice = 0;
+    bool flipX = false, flipY = false;
+    bool operator==(const CoverKey& o) const {
+      return tex == o.tex && epoch == o.epoch && w == o.w && h == o.h && rect.x == o.rect.x && rect.y == o.rect.y &&
+             rect.w == o.rect.w && rect.h == o.rect.h && border == o.border && slice == o.slice && flipX == o.flipX &&
+             flipY == o.flipY;
+    }
+  };
+  struct Cover {
+    CoverKey key;
+    bool found = false;
+    float lx[2] = {0, 0}, ly[2] = {0, 0};
+  };
+  mutable Cover cover_;
   // Whether it is on the interface, found again when the tree changes shape.
   mutable uint64_t onInterfaceShape_ = 0;
   mutable bool onInterface_ = false;

@@ -751,6 +751,107 @@ TEST_F(RenderTest, TheTextureCacheKeepsToItsBudgetButNotAtTheCostOfThisFrame) {
   EXPECT_EQ(Kind(PixelAtUi({0, -200})), 'g') << "a picture gone from the cache is made again";
 }
 
+// ---- what a cover hides ----
+// A nine-slice frame: transparent round its edge, opaque inside (its edge
+// slices opaque on their inner half); a small picture changes under it, each
+// case with the frame drawn another way.
+struct CoverCase {
+  const char* what;
+  Vec2 under;        // where the changing picture lies, interface units
+  float alpha = 1;   // the frame's
+  float panelAlpha = 1;
+  float turn = 0;    // degrees
+  bool hidden;       // the change draws nothing again
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.what; }
+
+class RenderCoverTest : public RenderTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(RenderCoverTest, AChangeUnderAnOpaqueSliceDrawsNothingAgain) {
+  const CoverCase& c = GetParam();
+  std::ofstream(dir_ / "Art/Test/frame.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+      << "<rect x='12' y='12' width='40' height='40' fill='#0000ff'/></svg>";
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* under = root->AddChild<Sprite>("under", "Test", "green", Vec2{40, 40});
+  under->setLocalPosition({c.under.x, c.under.y, 0});
+  auto* layer = root->AddChild<UIPanel>("layer");
+  layer->setDepth(1);
+  layer->setAlpha(c.panelAlpha);
+  auto* frame = layer->AddChild<Sprite>("frame", "Test", "frame", Vec2{400, 400});
+  frame->SetSliced(60);
+  frame->setColor({1, 1, 1, c.alpha});
+  frame->setLocalRotation(c.turn);
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  for (int frameNo = 0; frameNo < 4; ++frameNo) {
+    under->setLocalPosition({c.under.x + 3.f * float(frameNo + 1), c.under.y, 0});
+    under->setSpriteName(frameNo % 2 ? "green" : "red");
+    renderer_->Render();
+    const int64_t redrawn = renderer_->redrawnLastFrame();
+    if (c.hidden) {
+      EXPECT_EQ(redrawn, 0) << "frame " << frameNo;
+    } else {
+      EXPECT_GT(redrawn, 0) << "frame " << frameNo;
+    }
+    // and the picture is a whole redraw's, also where the frame is drawn whole
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frameNo;
+  }
+  if (c.hidden) {
+    EXPECT_EQ(Kind(PixelAtUi({0, 0})), 'b');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderCoverTest,
+    ::testing::Values(CoverCase{"UnderTheOpaqueInside", {0, 0}, 1, 1, 0, true},
+                      CoverCase{"UnderTheTransparentBorder", {-180, 0}, 1, 1, 0, false},
+                      CoverCase{"FrameFadingIn", {0, 0}, 0.95f, 1, 0, false},
+                      CoverCase{"ItsPanelFaded", {0, 0}, 1, 0.9f, 0, false},
+                      CoverCase{"FrameTurned", {0, 0}, 1, 1, 10, false},
+                      CoverCase{"UnderTheOpaqueInsideOfAnEdge", {118, 0}, 1, 1, 0, true},
+                      CoverCase{"PartlyOutFromUnder", {150, 0}, 1, 1, 0, false}));
+
+// A rectangle of one colour is blended by our own blit, as the renderer
+// itself blends its triangles.
+TEST_F(RenderTest, ARectangleOfOneColourIsBlendedAsTheRendererBlendsIt) {
+  std::ofstream(dir_ / "Art/Test/ramp.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+      << "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='1'><stop offset='0' stop-color='#ff0000'/>"
+      << "<stop offset='1' stop-color='#00ffff'/></linearGradient></defs>"
+      << "<rect x='0' y='0' width='64' height='64' fill='url(#g)'/></svg>";
+  BoardSprite("ramp", {0, 0}, 6);
+  auto* box = Node::Create<Mesh>("Box", nullptr);
+  box->setLocalPosition({0, 0, -1});
+  const Color c{0.2f, 0.45f, 0.7f, 0.55f};
+  const std::vector<LocalVertex> corners{{{-1.37f, -0.91f}, {}, c}, {{1.53f, -0.91f}, {}, c},
+                                         {{1.53f, 1.29f}, {}, c}, {{-1.37f, 1.29f}, {}, c}};
+  // either diagonal, either triangle first (one of them the renderer fills as a rectangle)
+  for (const std::vector<int>& tris : {std::vector<int>{0, 1, 2, 0, 2, 3}, std::vector<int>{1, 2, 3, 3, 0, 1},
+                                       std::vector<int>{0, 2, 3, 0, 1, 2}, std::vector<int>{3, 0, 1, 1, 2, 3}}) {
+    box->SetActive(true);
+    ASSERT_TRUE(box->SetGeometry(corners, tris));
+    renderer_->Invalidate();
+    renderer_->Render();
+    const std::vector<Uint32> ours = Pixels(*renderer_);
+    // the renderer's own triangles over the same picture
+    box->SetActive(false);
+    renderer_->Invalidate();
+    renderer_->Render();
+    std::vector<Vertex> v;
+    for (const LocalVertex& x : corners) v.push_back({Camera::board().WorldToScreenPoint({x.pos.x, x.pos.y, -1}).xy(), c, {}});
+    std::vector<int> idx = tris;
+    renderer_->DrawGeometry(nullptr, v, idx);
+    renderer_->Flush();
+    const std::vector<Uint32> theirs = Pixels(*renderer_);
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
 // ---- a waiting window's pace ----
 TEST(RenderAppTest, AWindowSlowsOnlyOnceItWaitsWithLittleMovingAndSpeedsUpAtInput) {
   constexpr int64_t kPixels = 540 * 960;

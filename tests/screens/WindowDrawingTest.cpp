@@ -2,7 +2,8 @@
 // the drawing thread; only the changed rectangles are shown) against a whole
 // redraw of every frame, frame by frame: over a swap's cascade on a level, and
 // over a tour of every scene (the world map waiting, a popup, the garden and
-// its shop, a stage from the map with its goals and tutorial, the editor).
+// its shop, a stage from the map with its goals and tutorial, the editor), and
+// over a level waiting under its pause popup.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/Campaign.h"
 #include "core/Current.h"
 #include "core/DialogManager.h"
@@ -291,6 +293,58 @@ TEST(WindowDrawing, EveryScenesWindowShowsWhatAWholeRedrawPaints) {
   const Film whole = Tour(false);
   ASSERT_EQ(window.size(), 672u);
   ExpectSameFilms(window, whole, scenes);
+}
+
+// A level waiting under its pause popup (the popup opening, then waiting
+// over the board's hint, the drifting clouds and the pulsing counters), each
+// frame filmed.
+Film PausedLevel(bool window, int width, int height, std::vector<int64_t>* redrawn = nullptr) {
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::PlayerPrefs::OpenInMemory();
+  eng::Random::SeedAll(1);
+  auto engine = std::make_unique<eng::Engine>();
+  eng::RenderOptions ro;
+  ro.headless = !window;
+  ro.width = width;
+  ro.height = height;
+  ro.windowDrawing = eng::WindowDrawing::Software;
+  auto renderer = std::make_unique<eng::Renderer>(ro);
+  auto input = std::make_unique<eng::Input>();
+  Film film;
+  [&] {
+    ASSERT_TRUE(renderer->ok());
+    engine->RegisterScene("Level", [] { BuildPlayScene("5"); });
+    engine->LoadSceneNow("Level");
+    auto idle = [] {
+      MatchManager* mm = Current<MatchManager>();
+      return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
+             !mm->IsSwitching;
+    };
+    ASSERT_TRUE(engine->StepUntil(idle, 1200));
+    engine->StepFrames(120);  // the goal popup gone, the hint showing
+    ASSERT_TRUE(Current<DialogManager>()->Open(DialogIds::PausePopup));
+    for (int f = 0; f < 150; ++f) {
+      Frame(window, *engine, *renderer, film);
+      if (redrawn) redrawn->push_back(renderer->redrawnLastFrame());
+    }
+  }();
+  input.reset();
+  engine.reset();
+  renderer.reset();
+  eng::Audio::Shutdown();
+  return film;
+}
+
+TEST(WindowDrawing, ThePausePopupsWindowShowsWhatAWholeRedrawPaintsAndDrawsNothingUnderItsCard) {
+  std::vector<int64_t> redrawn;
+  const Film window = PausedLevel(true, 270, 480, &redrawn), whole = PausedLevel(false, 270, 480);
+  ASSERT_EQ(window.size(), 150u);
+  ExpectSameFilms(window, whole, std::vector<std::string>(150, "pause popup"));
+  // waiting, what changes under the card (the hint's pieces) is not drawn
+  // again: what is left is the clouds, the counters and the video button
+  int64_t most = 0;
+  for (size_t f = 60; f < redrawn.size(); ++f) most = std::max(most, redrawn[f]);
+  EXPECT_LT(most, int64_t(270) * 480 * 12 / 100);
 }
 
 TEST(WindowDrawing, TheSettingNamesAChoiceOrLeavesItToTheWindow) {
