@@ -26,6 +26,9 @@ static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
 static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
 static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
 
+bool gIdleShortcut = true;
+void SetTweenShortcuts(bool on) { gIdleShortcut = on; }
+
 class TweenCore {
  public:
   struct Item {
@@ -63,6 +66,10 @@ class TweenCore {
   Ticks duration = 0;  // one loop
   Ticks delay = 0, delayDone = 0;
   Ticks pos = 0;  // delay excluded
+  // A top-level sequence in a stretch where nothing runs and nothing is due
+  // (an interval waited out) only counts its time until `pos` reaches this;
+  // -1: no such stretch. Set by GotoSequence, cleared by anything else that moves it.
+  Ticks idleUntil = -1;
   int64_t completed = 0;  // loops played
   int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
   TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
@@ -86,6 +93,9 @@ class TweenCore {
   using Stops = std::vector<Stop, KeptBlocks<Stop>>;
   Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
+  // The last Render ended going forward with nothing to do: the next stop (or
+  // the end of the loop) is this, on the timeline; -1 otherwise.
+  Ticks idleTo = -1;
   // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
@@ -391,6 +401,7 @@ class TweenCore {
   Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
 
   [[gnu::noinline]] void GotoSequence(Ticks goal) {
+    idleUntil = -1;
     if (duration <= 0) {
       if (!Render(head, 0)) return;
       head = 0;
@@ -417,7 +428,10 @@ class TweenCore {
       if (!Render(head, local)) return;
       head = local;
       pos = to;
-      if (to < boundary) break;
+      if (to < boundary) {
+        if (idleTo >= 0) idleUntil = loopStart + idleTo;
+        break;
+      }
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
@@ -435,6 +449,7 @@ class TweenCore {
   // passes them, child tweens follow; several things due in one frame happen in
   // the order of their times, and at one time in the order they were added.
   bool Render(Ticks a, Ticks b) {
+    idleTo = -1;
     if (a == b) return true;
     const bool fwd = b > a;
     const size_t n = items.size();
@@ -449,7 +464,10 @@ class TweenCore {
         afterAt = b;
         afterIdx = size_t(next - stops.begin());
       }
-      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
+      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) {
+        if (fwd) idleTo = next == stops.end() ? duration : std::min(next->at, duration);
+        return true;
+      }
       if (!crosses && fwd) {
         // inside one gap: only the tweens running over all of it move, and no callback is passed
         const size_t k = size_t(next - stops.begin());
@@ -534,6 +552,7 @@ class TweenCore {
     return true;
   }
   bool Rewind() {
+    idleUntil = -1;
     if (!began && !captured) return true;
     if (sequence && !RewindChildren()) return false;
     pos = 0;
@@ -583,6 +602,13 @@ class TweenCore {
         if (delayDone < delay) return;
         dt = delayDone - delay;
         delayDone = delay;
+      }
+      if (pos + dt < idleUntil && !onUpdate && gIdleShortcut) {
+        // what GotoSequence would do here: the head moves on, nothing else
+        pos += dt;
+        head = pos - Ticks(completed) * duration;
+        afterAt = head;
+        return;
       }
       Goto(pos + dt);
     });
