@@ -26,8 +26,8 @@ static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
 static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
 static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
 
-bool gIdleShortcut = true;
-void SetTweenShortcuts(bool on) { gIdleShortcut = on; }
+bool gGapShortcut = true;
+void SetTweenShortcuts(bool on) { gGapShortcut = on; }
 
 class TweenCore {
  public:
@@ -66,10 +66,11 @@ class TweenCore {
   Ticks duration = 0;  // one loop
   Ticks delay = 0, delayDone = 0;
   Ticks pos = 0;  // delay excluded
-  // A top-level sequence in a stretch where nothing runs and nothing is due
-  // (an interval waited out) only counts its time until `pos` reaches this;
-  // -1: no such stretch. Set by GotoSequence, cleared by anything else that moves it.
-  Ticks idleUntil = -1;
+  // A top-level sequence inside one gap between stops, with nothing due but
+  // the tweens running over all of it (often none: an interval waited out),
+  // moves only those until `pos` reaches this; -1: not in such a gap. Set by
+  // GotoSequence, cleared by anything else that moves it.
+  Ticks gapUntil = -1;
   int64_t completed = 0;  // loops played
   int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
   TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
@@ -93,9 +94,9 @@ class TweenCore {
   using Stops = std::vector<Stop, KeptBlocks<Stop>>;
   Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
-  // The last Render ended going forward with nothing to do: the next stop (or
-  // the end of the loop) is this, on the timeline; -1 otherwise.
-  Ticks idleTo = -1;
+  // The last Render went forward inside one gap: the next stop (or the end of
+  // the loop) is this, on the timeline; -1 otherwise.
+  Ticks gapTo = -1;
   // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
@@ -401,7 +402,7 @@ class TweenCore {
   Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
 
   [[gnu::noinline]] void GotoSequence(Ticks goal) {
-    idleUntil = -1;
+    gapUntil = -1;
     if (duration <= 0) {
       if (!Render(head, 0)) return;
       head = 0;
@@ -429,7 +430,7 @@ class TweenCore {
       head = local;
       pos = to;
       if (to < boundary) {
-        if (idleTo >= 0) idleUntil = loopStart + idleTo;
+        if (gapTo >= 0) gapUntil = loopStart + gapTo;
         break;
       }
       ++completed;
@@ -449,7 +450,7 @@ class TweenCore {
   // passes them, child tweens follow; several things due in one frame happen in
   // the order of their times, and at one time in the order they were added.
   bool Render(Ticks a, Ticks b) {
-    idleTo = -1;
+    gapTo = -1;
     if (a == b) return true;
     const bool fwd = b > a;
     const size_t n = items.size();
@@ -465,12 +466,13 @@ class TweenCore {
         afterIdx = size_t(next - stops.begin());
       }
       if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) {
-        if (fwd) idleTo = next == stops.end() ? duration : std::min(next->at, duration);
+        if (fwd) gapTo = next == stops.end() ? duration : std::min(next->at, duration);
         return true;
       }
       if (!crosses && fwd) {
         // inside one gap: only the tweens running over all of it move, and no callback is passed
         const size_t k = size_t(next - stops.begin());
+        gapTo = std::min(next->at, duration);
         for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
           Item& it = items[spanItems[i]];
           it.tween->Goto(std::clamp<Ticks>(b - it.at, 0, it.len));
@@ -552,7 +554,7 @@ class TweenCore {
     return true;
   }
   bool Rewind() {
-    idleUntil = -1;
+    gapUntil = -1;
     if (!began && !captured) return true;
     if (sequence && !RewindChildren()) return false;
     pos = 0;
@@ -593,6 +595,22 @@ class TweenCore {
     }
   }
 
+  // What GotoSequence and Render do for a goal short of the gap's end, in
+  // their order: the tweens over the gap move, then the head.
+  void MoveInGap(Ticks goal) {
+    const Ticks local = goal - Ticks(completed) * duration;
+    afterAt = local;
+    if (afterIdx + 1 < spanFirst.size()) {
+      for (uint32_t i = spanFirst[afterIdx], end = spanFirst[afterIdx + 1]; i < end; ++i) {
+        Item& it = items[spanItems[i]];
+        it.tween->Goto(std::clamp<Ticks>(local - it.at, 0, it.len));
+        if (Stopped()) return;
+      }
+    }
+    head = local;
+    pos = goal;
+  }
+
   void Tick(int64_t frame) {
     Drive([&] {
       if (!TargetsOk()) return Abort();
@@ -603,13 +621,7 @@ class TweenCore {
         dt = delayDone - delay;
         delayDone = delay;
       }
-      if (pos + dt < idleUntil && !onUpdate && gIdleShortcut) {
-        // what GotoSequence would do here: the head moves on, nothing else
-        pos += dt;
-        head = pos - Ticks(completed) * duration;
-        afterAt = head;
-        return;
-      }
+      if (dt > 0 && pos + dt < gapUntil && !onUpdate && gGapShortcut) return MoveInGap(pos + dt);
       Goto(pos + dt);
     });
   }

@@ -679,9 +679,9 @@ TEST(TweenWorld, EachEngineStartsAFreshOne) {
 
 // ---- the frame loop's shortcuts ----
 namespace {
-// Plays a set of sequences that wait out intervals in every way they can, and
-// writes down each frame what a player or a caller could see.
-std::vector<std::string> PlayIdleStretches(bool shortcuts) {
+// Plays a set of sequences that run tweens inside gaps and wait out intervals in
+// every way they can, and writes down each frame what a player or a caller could see.
+std::vector<std::string> PlayGaps(bool shortcuts) {
   detail::SetTweenShortcuts(shortcuts);
   std::vector<std::string> seen;
   {
@@ -753,8 +753,8 @@ std::vector<std::string> PlayIdleStretches(bool shortcuts) {
 }
 }  // namespace
 
-TEST(TweenShortcuts, SequencesWaitingOutIntervalsPlayExactlyAsTheFullWalk) {
-  const auto full = PlayIdleStretches(false), quick = PlayIdleStretches(true);
+TEST(TweenShortcuts, SequencesInsideAGapPlayExactlyAsTheFullWalk) {
+  const auto full = PlayGaps(false), quick = PlayGaps(true);
   ASSERT_EQ(full.size(), quick.size());
   for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(full[i], quick[i]) << "line " << i;
   // the run does reach the waits, the callbacks inside them and the ends
