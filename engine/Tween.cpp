@@ -366,6 +366,9 @@ class TweenCore {
       GotoValue(goal);
   }
 
+  // Entered by a sequence for its tweens: out of line, so the frame loop keeps Goto inline.
+  [[gnu::noinline]] void GotoChild(Ticks goal) { Goto(goal); }
+
   [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
@@ -475,7 +478,7 @@ class TweenCore {
         gapTo = std::min(next->at, duration);
         for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
           Item& it = items[spanItems[i]];
-          it.tween->Goto(std::clamp<Ticks>(b - it.at, 0, it.len));
+          it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
           if (Stopped()) return false;
         }
         return true;
@@ -501,7 +504,7 @@ class TweenCore {
         }
         bool touches = fwd ? (s <= stop && e > prev) : (it.tween->began && s < prev && e >= stop);
         if (!touches) continue;
-        it.tween->Goto(std::clamp<Ticks>(stop - s, 0, it.len));
+        it.tween->GotoChild(std::clamp<Ticks>(stop - s, 0, it.len));
         if (Stopped()) return false;
       }
     }
@@ -603,7 +606,7 @@ class TweenCore {
     if (afterIdx + 1 < spanFirst.size()) {
       for (uint32_t i = spanFirst[afterIdx], end = spanFirst[afterIdx + 1]; i < end; ++i) {
         Item& it = items[spanItems[i]];
-        it.tween->Goto(std::clamp<Ticks>(local - it.at, 0, it.len));
+        it.tween->GotoChild(std::clamp<Ticks>(local - it.at, 0, it.len));
         if (Stopped()) return;
       }
     }
