@@ -246,6 +246,28 @@ template <class T> std::vector<T>& Spare() {
 }
 }  // namespace
 
+Collider2D* Input::InterfaceHitTest(Vec2 s) {
+  if (!InViewport(s)) return nullptr;
+  return HitSnapshot(s).At(s);
+}
+
+namespace {
+// A snapshot entry's frame: the steps of Node::InverseTransformPoint, so the
+// same floats come out.
+template <class Entry> Entry EntryOf(Collider2D* c, const LayerInfo& layer) {
+  Entry e{c, layer.ui, layer.clipped, false, layer.panelDepth, layer.clip, c->position(), c->lossyScale(), 1, 0};
+  const Turn back = Turn::Of(-c->rotation());
+  e.turned = back.turned;
+  e.cos = back.cos;
+  e.sin = back.sin;
+  return e;
+}
+
+bool Hittable(const Collider2D* c) {
+  return c->enabled() && !c->IsDestroyed() && c->activeInHierarchy() && !c->coveredInHierarchy();
+}
+}  // namespace
+
 Input::HitSnapshot::HitSnapshot() {
   entries_.swap(Spare<Entry>());
   reach_.swap(Spare<Reach>());
@@ -254,15 +276,23 @@ Input::HitSnapshot::HitSnapshot() {
   entries_.reserve(all.size());
   for (Node* n : all) {
     auto* c = static_cast<Collider2D*>(n);
-    if (!c->enabled() || c->IsDestroyed() || !c->activeInHierarchy() || c->coveredInHierarchy()) continue;
-    const LayerInfo layer = LayerOf(c);
-    Entry e{c, layer.ui, layer.clipped, false, layer.panelDepth, layer.clip, c->position(), c->lossyScale(), 1, 0};
-    // the steps of Node::InverseTransformPoint, so the same floats come out
-    const Turn back = Turn::Of(-c->rotation());
-    e.turned = back.turned;
-    e.cos = back.cos;
-    e.sin = back.sin;
-    entries_.push_back(e);
+    if (Hittable(c)) entries_.push_back(EntryOf<Entry>(c, LayerOf(c)));
+  }
+}
+
+Input::HitSnapshot::HitSnapshot(Vec2 s) {
+  entries_.swap(Spare<Entry>());
+  reach_.swap(Spare<Reach>());
+  entries_.clear();
+  const Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
+  for (Node* n : Engine::world().colliders) {
+    auto* c = static_cast<Collider2D*>(n);
+    if (!IsInterfaceNode(c) || !Hittable(c)) continue;
+    // the shape first: a layer is looked up only under the point
+    Entry e = EntryOf<Entry>(c, LayerInfo{});
+    e.ui = true;
+    if (!Hits(e, s, ui)) continue;
+    entries_.push_back(EntryOf<Entry>(c, LayerOf(c)));
   }
 }
 
@@ -432,7 +462,8 @@ void Input::WatchLastPress(int64_t now) {
     last = {};
     return;
   }
-  Collider2D* hit = HitTest(last.screen);
+  // Only an interface collider can be held back, so only those are watched.
+  Collider2D* hit = InterfaceHitTest(last.screen);
   if (hit == last.now.get()) return;
   last.now = hit;
   last.nowSince = now;

@@ -146,6 +146,9 @@ class Input {
 
   // The topmost collider at a screen point, or nullptr.
   static Collider2D* HitTest(Vec2 screen);
+  // HitTest's answer where it is an interface collider, else nullptr; the
+  // board's colliders are never looked at, so it is cheap to ask every frame.
+  static Collider2D* InterfaceHitTest(Vec2 screen);
   // The colliders as they stand now, for many hit tests while nothing moves
   // (the bot asking which cells a finger reaches): each collider's layer and
   // world frame are read once, not once per point. The same answers as HitTest.
@@ -158,6 +161,9 @@ class Input {
     Collider2D* At(Vec2 screen) const;
 
    private:
+    friend class Input;
+    // Only the interface colliders that can hold this point.
+    explicit HitSnapshot(Vec2 interfaceAt);
     struct Entry {
       Collider2D* c;
       bool ui, clipped, turned;

@@ -185,7 +185,8 @@ TEST_F(InputTest, SnapshotHitsExactlyWhereTheColliderContainsThePoint) {
   }
 }
 
-// A snapshot asked for many points gives what a fresh hit test gives, in
+// A snapshot asked for many points gives what a fresh hit test gives (and
+// the interface's own test its interface answers), in
 // scenes with turns, odd scales, clips, both layers and ties everywhere,
 // at random points and right on the colliders' edges.
 TEST_F(InputTest, SnapshotAgreesWithSingleHitTestsInRandomScenes) {
@@ -252,6 +253,7 @@ TEST_F(InputTest, SnapshotAgreesWithSingleHitTestsInRandomScenes) {
       Collider2D* want = Input::HitTest(p);
       hits += want != nullptr;
       ASSERT_EQ(snap.At(p), want) << p.x << "," << p.y;
+      ASSERT_EQ(Input::InterfaceHitTest(p), want && IsInterfaceNode(want) ? want : nullptr) << p.x << "," << p.y;
     }
     EXPECT_GT(hits, 0);
     for (Node* n : roots) Node::Destroy(n);
