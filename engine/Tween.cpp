@@ -529,12 +529,14 @@ class TweenCore {
     std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
     stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
                 stops.end());
+    size_t spans = 0;  // (tween item, gap it runs over) pairs: the room spanItems takes
     for (auto& it : items) {
       if (!it.tween) continue;
-      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
+      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i, ++spans) i->spanned = true;
     }
     spanFirst.assign(stops.size() + 1, 0);
     spanItems.clear();
+    spanItems.reserve(spans);
     for (size_t k = 1; k < stops.size(); ++k) {
       spanFirst[k] = uint32_t(spanItems.size());
       for (size_t j = 0; j < items.size(); ++j) {
