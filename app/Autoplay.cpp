@@ -276,10 +276,12 @@ bool Tap(eng::Node* popup, const char* button) {
   return true;
 }
 
+// Asked for several popups every frame, and most frames show none: the cast
+// only for one that shows.
 template <class T> T* Shown(DialogIds id) {
   DialogManager* dm = Current<DialogManager>();
-  T* d = dm ? dm->GetDialog<T>(id) : nullptr;
-  return d && d->activeSelf() && !d->closePending() ? d : nullptr;
+  BaseDialog* d = dm ? dm->GetDialog(id) : nullptr;
+  return d && d->activeSelf() && !d->closePending() ? dynamic_cast<T*>(d) : nullptr;
 }
 
 }  // namespace

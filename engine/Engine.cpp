@@ -207,11 +207,15 @@ void Engine::RunUpdates(bool late) {
 }
 
 namespace {
+// Routines ended so far (one engine runs at a time).
+uint64_t gRoutinesEnded = 0;
+
 // Frees a routine's frames; it leaves the list at the next end-of-frame pass.
 void EndRoutine(RoutineState* s) {
   if (s->top) s->top.destroy();
   s->top = {};
   s->done = true;
+  ++gRoutinesEnded;
 }
 }  // namespace
 
@@ -227,7 +231,12 @@ void Engine::Resume(RoutineState* s) {
 
 void Engine::RunRoutines(bool eof) {
   auto& list = world_.routines;
-  auto dropDone = [&list] { list.erase(std::remove_if(list.begin(), list.end(), [](auto& s) { return s->done; }), list.end()); };
+  // most frames end no routine: then there is nothing to drop
+  auto dropDone = [&] {
+    if (routinesDropped_ == gRoutinesEnded) return;
+    routinesDropped_ = gRoutinesEnded;
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& s) { return s->done; }), list.end());
+  };
   if (eof) {
     // nothing waits for the end of a frame unless armed since the last pass
     if (!endOfFrameArmed_) return dropDone();
@@ -303,7 +312,10 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::
   auto& p = h.promise();
   if (p.state && p.state->stopped) return std::noop_coroutine();
   if (p.continuation) return p.continuation;
-  if (p.state) p.state->done = true;
+  if (p.state) {
+    p.state->done = true;
+    ++gRoutinesEnded;
+  }
   return std::noop_coroutine();
 }
 

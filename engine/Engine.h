@@ -131,6 +131,7 @@ class Engine {
   bool paused_ = false, quit_ = false;
   bool inEndOfFrame_ = false;
   bool endOfFrameArmed_ = false;  // a routine waited for the end of a frame since the last such pass
+  uint64_t routinesDropped_ = 0;  // the count of ended routines when the list was last cleared of them
 
   friend class Node;
   friend struct detail::WaitAwaiter;

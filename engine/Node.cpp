@@ -8,6 +8,30 @@
 
 namespace eng {
 namespace {
+// The children as they stand when a walk over them starts: the lifecycle
+// calls on the way may change the list. A node's memory only goes at the end
+// of a frame, so their addresses stay good through the walk. Most nodes have
+// a few: those are held without a trip to the heap.
+class KidsNow {
+ public:
+  explicit KidsNow(const std::vector<std::shared_ptr<Node>>& list) : n_(list.size()) {
+    Node** out = few_;
+    if (n_ > kFew) {
+      many_.resize(n_);
+      out = many_.data();
+    }
+    for (size_t i = 0; i < n_; ++i) out[i] = list[i].get();
+  }
+  Node* const* begin() const { return n_ > kFew ? many_.data() : few_; }
+  Node* const* end() const { return begin() + n_; }
+
+ private:
+  static constexpr size_t kFew = 16;
+  size_t n_;
+  Node* few_[kFew];
+  std::vector<Node*> many_;
+};
+
 // A node is in one list once, so the search may run from the back: it then
 // reads just the entries the erase moves, where from the front it read the
 // others too.
@@ -146,8 +170,7 @@ void Node::BecameActive() {
     if (world_) world_->JoinUpdateList(this);
     Guard("OnEnable", [this] { OnEnable(); });
   }
-  auto kids = children_;
-  for (auto& c : kids)
+  for (Node* c : KidsNow(children_))
     if (c->parent_ == this && c->activeInHierarchy()) c->BecameActive();
 }
 
@@ -158,8 +181,7 @@ void Node::BecameInactive() {
     EndOwnedWork();
     Guard("OnDisable", [this] { OnDisable(); });
   }
-  auto kids = children_;
-  for (auto& c : kids)
+  for (Node* c : KidsNow(children_))
     if (c->parent_ == this) c->BecameInactive();
 }
 
@@ -205,8 +227,7 @@ void Node::DestroyTree() {
   destroyed_ = true;
   EndOwnedWork();
   if (awoken_) Guard("OnDestroy", [this] { OnDestroy(); });
-  auto kids = children_;
-  for (auto& c : kids) c->DestroyTree();
+  for (Node* c : KidsNow(children_)) c->DestroyTree();
 }
 
 void Node::DontDestroyOnLoad(Node* n) {

@@ -26,6 +26,9 @@ static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
 static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
 static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
 
+bool gGapShortcut = true;
+void SetTweenShortcuts(bool on) { gGapShortcut = on; }
+
 class TweenCore {
  public:
   struct Item {
@@ -63,6 +66,11 @@ class TweenCore {
   Ticks duration = 0;  // one loop
   Ticks delay = 0, delayDone = 0;
   Ticks pos = 0;  // delay excluded
+  // A top-level sequence inside one gap between stops, with nothing due but
+  // the tweens running over all of it (often none: an interval waited out),
+  // moves only those until `pos` reaches this; -1: not in such a gap. Set by
+  // GotoSequence, cleared by anything else that moves it.
+  Ticks gapUntil = -1;
   int64_t completed = 0;  // loops played
   int64_t skipFrame = -1;   // the frame whose time it does not count (it was made or restarted then)
   TweenCore* root = this;       // the outermost sequence (kept when placed; Root() runs per callback)
@@ -86,6 +94,9 @@ class TweenCore {
   using Stops = std::vector<Stop, KeptBlocks<Stop>>;
   Stops stops;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
+  // The last Render went forward inside one gap: the next stop (or the end of
+  // the loop) is this, on the timeline; -1 otherwise.
+  Ticks gapTo = -1;
   // StopAfter(afterAt) is stop afterIdx: a frame that passes no stop starts the
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
@@ -355,6 +366,9 @@ class TweenCore {
       GotoValue(goal);
   }
 
+  // Entered by a sequence for its tweens: out of line, so the frame loop keeps Goto inline.
+  [[gnu::noinline]] void GotoChild(Ticks goal) { Goto(goal); }
+
   [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
@@ -391,6 +405,7 @@ class TweenCore {
   Ticks TimelineAt(int64_t k, Ticks x) const { return loopType == LoopType::Yoyo && (k & 1) ? duration - x : x; }
 
   [[gnu::noinline]] void GotoSequence(Ticks goal) {
+    gapUntil = -1;
     if (duration <= 0) {
       if (!Render(head, 0)) return;
       head = 0;
@@ -417,7 +432,10 @@ class TweenCore {
       if (!Render(head, local)) return;
       head = local;
       pos = to;
-      if (to < boundary) break;
+      if (to < boundary) {
+        if (gapTo >= 0) gapUntil = loopStart + gapTo;
+        break;
+      }
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
@@ -435,6 +453,7 @@ class TweenCore {
   // passes them, child tweens follow; several things due in one frame happen in
   // the order of their times, and at one time in the order they were added.
   bool Render(Ticks a, Ticks b) {
+    gapTo = -1;
     if (a == b) return true;
     const bool fwd = b > a;
     const size_t n = items.size();
@@ -449,13 +468,17 @@ class TweenCore {
         afterAt = b;
         afterIdx = size_t(next - stops.begin());
       }
-      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) return true;
+      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) {
+        if (fwd) gapTo = next == stops.end() ? duration : std::min(next->at, duration);
+        return true;
+      }
       if (!crosses && fwd) {
         // inside one gap: only the tweens running over all of it move, and no callback is passed
         const size_t k = size_t(next - stops.begin());
+        gapTo = std::min(next->at, duration);
         for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
           Item& it = items[spanItems[i]];
-          it.tween->Goto(std::clamp<Ticks>(b - it.at, 0, it.len));
+          it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
           if (Stopped()) return false;
         }
         return true;
@@ -481,7 +504,7 @@ class TweenCore {
         }
         bool touches = fwd ? (s <= stop && e > prev) : (it.tween->began && s < prev && e >= stop);
         if (!touches) continue;
-        it.tween->Goto(std::clamp<Ticks>(stop - s, 0, it.len));
+        it.tween->GotoChild(std::clamp<Ticks>(stop - s, 0, it.len));
         if (Stopped()) return false;
       }
     }
@@ -506,12 +529,14 @@ class TweenCore {
     std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
     stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
                 stops.end());
+    size_t spans = 0;  // (tween item, gap it runs over) pairs: the room spanItems takes
     for (auto& it : items) {
       if (!it.tween) continue;
-      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
+      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i, ++spans) i->spanned = true;
     }
     spanFirst.assign(stops.size() + 1, 0);
     spanItems.clear();
+    spanItems.reserve(spans);
     for (size_t k = 1; k < stops.size(); ++k) {
       spanFirst[k] = uint32_t(spanItems.size());
       for (size_t j = 0; j < items.size(); ++j) {
@@ -534,6 +559,7 @@ class TweenCore {
     return true;
   }
   bool Rewind() {
+    gapUntil = -1;
     if (!began && !captured) return true;
     if (sequence && !RewindChildren()) return false;
     pos = 0;
@@ -574,6 +600,22 @@ class TweenCore {
     }
   }
 
+  // What GotoSequence and Render do for a goal short of the gap's end, in
+  // their order: the tweens over the gap move, then the head.
+  void MoveInGap(Ticks goal) {
+    const Ticks local = goal - Ticks(completed) * duration;
+    afterAt = local;
+    if (afterIdx + 1 < spanFirst.size()) {
+      for (uint32_t i = spanFirst[afterIdx], end = spanFirst[afterIdx + 1]; i < end; ++i) {
+        Item& it = items[spanItems[i]];
+        it.tween->GotoChild(std::clamp<Ticks>(local - it.at, 0, it.len));
+        if (Stopped()) return;
+      }
+    }
+    head = local;
+    pos = goal;
+  }
+
   void Tick(int64_t frame) {
     Drive([&] {
       if (!TargetsOk()) return Abort();
@@ -584,6 +626,7 @@ class TweenCore {
         dt = delayDone - delay;
         delayDone = delay;
       }
+      if (dt > 0 && pos + dt < gapUntil && !onUpdate && gGapShortcut) return MoveInGap(pos + dt);
       Goto(pos + dt);
     });
   }

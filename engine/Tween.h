@@ -31,7 +31,11 @@
 namespace eng {
 
 class Node;
-namespace detail { class TweenCore; }
+namespace detail {
+class TweenCore;
+// On by default; tests turn the frame loop's shortcuts off to compare with the full walk.
+void SetTweenShortcuts(bool on);
+}  // namespace detail
 
 enum class LoopType {
   Restart,      // every loop runs from the start value to the end value

@@ -1,6 +1,7 @@
 #include "match/GravityDisplayer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "board/Board.h"
 #include "board/BoardArt.h"
@@ -34,10 +35,41 @@ eng::Vec3 GravityDisplayer::GetDropPosition(DROP_DIR d) {
   }
 }
 
+const eng::AnimationCurve& GravityDisplayer::AlphaCurve() {
+  static const eng::AnimationCurve curve({{0, 0}, {0.25f, 1}, {0.7f, 1}, {1, 0}});
+  return curve;
+}
+
+// the slide eases to its end
+const eng::AnimationCurve& GravityDisplayer::PositionCurve() {
+  static const eng::AnimationCurve curve = eng::AnimationCurve::EaseInOut(0, 0, 1, 1);
+  return curve;
+}
+
+namespace {
+// The arrows of one row of a wave start in one frame and so stand at the same
+// point of their curves every frame after: the last reading serves the next
+// arrow at that point. A reading depends on the point alone.
+struct CurveReading {
+  float at = std::numeric_limits<float>::quiet_NaN();
+  float alpha = 0, slide = 0;
+};
+CurveReading gLastReading;
+bool gShareReadings = true;
+
+const CurveReading& ReadCurves(float f) {
+  if (!(f == gLastReading.at) || !gShareReadings) {
+    gLastReading.at = f;
+    gLastReading.alpha = GravityDisplayer::AlphaCurve().Evaluate(f);
+    gLastReading.slide = std::clamp(GravityDisplayer::PositionCurve().Evaluate(f), 0.f, 1.f);
+  }
+  return gLastReading;
+}
+}  // namespace
+
+void GravityDisplayer::SetSharedReadings(bool on) { gShareReadings = on; }
+
 void GravityDisplayer::Awake() {
-  // in, hold, out; the slide eases to its end
-  alphaCurve = eng::AnimationCurve({{0, 0}, {0.25f, 1}, {0.7f, 1}, {1, 0}});
-  positionCurve = eng::AnimationCurve::EaseInOut(0, 0, 1, 1);
   target = AddChild<BoardPicture>("Arrow");
   target->fallbackShape = BoardPicture::Shape::Diamond;
   target->fallbackSize = 0.3f;
@@ -97,8 +129,9 @@ eng::Routine GravityDisplayer::ArrowRoutine(eng::Vec3 slide) {
   while (t < kSeconds) {
     const float f = float(t / kSeconds);
     if (ShowsArrow()) {
-      SetAlpha(alphaCurve.Evaluate(f));
-      if (target) target->setLocalPosition(slide * std::clamp(positionCurve.Evaluate(f), 0.f, 1.f) + offset);
+      const CurveReading& r = ReadCurves(f);
+      SetAlpha(r.alpha);
+      if (target) target->setLocalPosition(slide * r.slide + offset);
     }
     if (!nextPlayed && t > kNextAt * kSeconds) {
       nextPlayed = true;

@@ -23,8 +23,6 @@ class GravityDisplayer : public eng::Node {
   std::vector<std::string> DropDirections = {PicPath("Board/arrow_down"), PicPath("Board/arrow_up"),
                                              PicPath("Board/arrow_right"), PicPath("Board/arrow_left")};
   BoardPicture* target = nullptr;
-  eng::AnimationCurve alphaCurve;
-  eng::AnimationCurve positionCurve;
   eng::Vec3 offset{0, 0, -10};
   eng::RoutineHandle aniCoroutine;
   Board* m_Board = nullptr;
@@ -44,6 +42,14 @@ class GravityDisplayer : public eng::Node {
   void Stop();
   float alpha() const;
   bool playing() const { return aniCoroutine.IsRunning(); }
+
+  // Every arrow eases along the same two curves: in, hold and out for its
+  // alpha, and the slide's share of its way.
+  static const eng::AnimationCurve& AlphaCurve();
+  static const eng::AnimationCurve& PositionCurve();
+  // On by default; tests turn off sharing a curve reading between arrows to
+  // compare with reading the curves for each.
+  static void SetSharedReadings(bool on);
 
  private:
   struct FadeWave;

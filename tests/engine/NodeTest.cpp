@@ -65,6 +65,48 @@ TEST_F(NodeLifecycle, InactiveParentDefersAwakeUntilActivation) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
 }
 
+// A child's OnEnable or OnDisable that destroys the sibling before it and
+// adds one does not make its parent's walk skip or repeat the others, for a
+// few children and for many.
+struct Reshaper : Probe {
+  static inline bool on = false;
+  void OnEnable() override {
+    Probe::OnEnable();
+    if (!on) return;
+    Node::Destroy(parent()->child(0));
+    parent()->AddChild<Probe>("new");
+  }
+  void OnDisable() override {
+    Probe::OnDisable();
+    if (on) Node::Destroy(parent()->child(0));
+  }
+};
+TEST_F(NodeLifecycle, ChildrenChangedByALifecycleCallAreEachCalledOnce) {
+  for (int n : {3, 12}) {
+    for (bool enable : {true, false}) {
+      auto* p = Node::Create<Node>("p", nullptr);
+      p->SetActive(!enable);
+      Reshaper::on = false;
+      p->AddChild<Probe>("k0");
+      p->AddChild<Reshaper>("k1");
+      for (int i = 2; i < n; ++i) p->AddChild<Probe>("k" + std::to_string(i));
+      g_log.clear();
+      Reshaper::on = true;
+      p->SetActive(enable);
+      Reshaper::on = false;
+      std::vector<std::string> want = {enable ? "k0.Awake" : "k0.OnDisable"};
+      if (enable) want.insert(want.end(), {"k0.OnEnable", "k1.Awake", "k1.OnEnable", "k0.OnDisable", "k0.OnDestroy",
+                                           "new.Awake", "new.OnEnable"});
+      else want.insert(want.end(), {"k1.OnDisable", "k0.OnDestroy"});
+      for (int i = 2; i < n; ++i)
+        for (const char* call : enable ? std::vector<const char*>{".Awake", ".OnEnable"} : std::vector<const char*>{".OnDisable"})
+          want.push_back("k" + std::to_string(i) + call);
+      EXPECT_EQ(g_log, want) << n << " children, " << (enable ? "enabled" : "disabled");
+      Node::Destroy(p);
+    }
+  }
+}
+
 TEST_F(NodeLifecycle, UpdatesRunInCreationOrderAndHandlesSeeDestruction) {
   auto* b = Node::Create<Probe>("b", nullptr);
   auto* a = Node::Create<Probe>("a", nullptr);

@@ -236,3 +236,34 @@ TEST_F(Routines, FramesOfAnySizeKeepTheirOwnMemory) {
   }
   EXPECT_EQ(bad, 0);
 }
+
+// The frame drops ended routines only when some ended: every way of ending counts.
+TEST_F(Routines, EveryWayOfEndingLeavesTheListByTheEndOfThatFrame) {
+  LogCapture cap;
+  int kept = 0, stopped = 0, lost = 0;
+  auto* other = Node::Create<Runner>("other", nullptr);
+  auto* quitter = Node::Create<Runner>("quitter", nullptr);
+  r->StartRoutine(r->Forever(&kept));
+  r->StartRoutine(r->Waits(0.05));             // finishes on its own
+  r->StartRoutine(r->Throws());                // fails
+  quitter->StartRoutine(quitter->StopsSelf());  // stops itself while it runs
+  auto h = r->StartRoutine(r->Forever(&stopped));
+  other->StartRoutine(other->Forever(&lost));  // its owner goes
+  r->StartRoutine(r->Parent());                // an awaited routine ends inside it
+  const auto& list = Engine::world().routines;
+  EXPECT_EQ(list.size(), 7u);
+  engine.Step();  // the throw, the parent after its child, the one stopping itself
+  EXPECT_EQ(list.size(), 4u);
+  engine.StepFrames(2);  // the wait
+  EXPECT_EQ(list.size(), 3u);
+  r->StopRoutine(h);
+  engine.Step();
+  EXPECT_EQ(list.size(), 2u);
+  Node::Destroy(other);
+  engine.Step();
+  EXPECT_EQ(list.size(), 1u);
+  engine.StepFrames(2);  // nothing ends
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(engine.liveRoutineCount(), 1u);
+  EXPECT_EQ(kept, 8);
+}

@@ -676,3 +676,92 @@ TEST(TweenWorld, EachEngineStartsAFreshOne) {
   second.StepFrames(30);
   EXPECT_EQ(ran, 10);
 }
+
+// ---- the frame loop's shortcuts ----
+namespace {
+// Plays a set of sequences that run tweens inside gaps and wait out intervals in
+// every way they can, and writes down each frame what a player or a caller could see.
+std::vector<std::string> PlayGaps(bool shortcuts) {
+  detail::SetTweenShortcuts(shortcuts);
+  std::vector<std::string> seen;
+  {
+    Engine engine;
+    Node* n[6];
+    for (int i = 0; i < 6; ++i) n[i] = Node::Create("n" + std::to_string(i), nullptr);
+    auto mark = [&](std::string what) { return [&seen, what] { seen.push_back(what + "@" + std::to_string(Time::frameCount())); }; };
+    std::vector<TweenRef> seqs;
+    // a score text: rise, settle, fade, then a long wait before it is given back
+    seqs.push_back(Tween::Sequence()
+                       .SetTarget(n[0])
+                       .Append(Tween::Scale(n[0], 1.2f, 0.5).SetEase(Ease::OutCubic))
+                       .Append(Tween::Scale(n[0], 1.f, 0.3))
+                       .AppendInterval(2.0)
+                       .Insert(0.5, Tween::LocalMoveY(n[0], 1, 0.4).SetEase(Ease::OutQuad))
+                       .Insert(0.7, Tween::LocalMoveX(n[0], 3, 0.3))
+                       .OnComplete(mark("text")));
+    // waits first, a callback inside the wait, loops of every kind
+    seqs.push_back(Tween::Sequence()
+                       .AppendInterval(0.35)
+                       .Append(Tween::LocalMoveX(n[1], 2, 0.2).SetEase(Ease::InOutSine))
+                       .InsertCallback(0.15, mark("inside"))
+                       .AppendInterval(0.4)
+                       .SetLoops(3, LoopType::Restart)
+                       .OnStepComplete(mark("loop")));
+    seqs.push_back(Tween::Sequence()
+                       .Append(Tween::LocalMoveY(n[2], 2, 0.25))
+                       .AppendInterval(0.5)
+                       .SetLoops(4, LoopType::Yoyo)
+                       .OnStepComplete(mark("yoyo")));
+    seqs.push_back(Tween::Sequence()
+                       .Append(Tween::LocalMoveZ(n[3], 1, 0.1))
+                       .AppendInterval(0.33)
+                       .SetLoops(-1, LoopType::Incremental));
+    // a nested sequence with its own wait, started late
+    auto inner = Tween::Sequence().AppendInterval(0.3).Append(Tween::Rotate(n[4], 90, 0.2)).AppendInterval(0.3);
+    seqs.push_back(Tween::Sequence().Append(inner).AppendInterval(0.6).SetDelay(0.25).OnComplete(mark("nested")));
+    // one watched every frame, and one whose target goes while it waits
+    seqs.push_back(Tween::Sequence()
+                       .Append(Tween::LocalMoveX(n[5], 1, 0.2))
+                       .AppendInterval(1.0)
+                       .OnUpdate(mark("update")));
+    seqs.push_back(Tween::Sequence().Append(Tween::LocalMoveY(n[5], 1, 0.1)).AppendInterval(5.0).OnKill(mark("killed")));
+    for (int frame = 1; frame <= 330; ++frame) {
+      switch (frame) {  // control calls and clock changes in the middle of waits
+        case 40: seqs[1].Pause(); break;
+        case 55: seqs[1].Play(); break;
+        case 70: seqs[2].Restart(); break;
+        case 90: Time::setTimeScale(0.37f); break;
+        case 120: Time::setTimeScale(2.5f); break;
+        case 150: Time::setTimeScale(1.f); break;
+        case 100: seqs[0].Complete(); break;
+        case 180: n[5]->SetActive(false); break;
+        case 200: seqs[3].Kill(); break;
+      }
+      engine.Step();
+      std::string row = std::to_string(frame);
+      for (Node* x : n) {
+        Vec3 p = x->localPosition(), s = x->localScale();
+        row += Debug::Str(" ", p.x, ",", p.y, ",", p.z, ",", s.x, ",", x->localRotation());
+      }
+      for (auto& t : seqs) row += Debug::Str(" ", t.IsActive(), ":", t.Elapsed(), ":", t.CompletedLoops());
+      seen.push_back(row);
+    }
+  }
+  Time::setTimeScale(1.f);
+  detail::SetTweenShortcuts(true);
+  return seen;
+}
+}  // namespace
+
+TEST(TweenShortcuts, SequencesInsideAGapPlayExactlyAsTheFullWalk) {
+  const auto full = PlayGaps(false), quick = PlayGaps(true);
+  ASSERT_EQ(full.size(), quick.size());
+  for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(full[i], quick[i]) << "line " << i;
+  // the run does reach the waits, the callbacks inside them and the ends
+  for (const char* what : {"inside@", "loop@", "yoyo@", "text@99", "nested@", "update@"})
+    EXPECT_TRUE(std::any_of(full.begin(), full.end(), [&](const std::string& l) { return l.starts_with(what); })) << what;
+  EXPECT_TRUE(std::none_of(full.begin(), full.end(), [](const std::string& l) { return l.starts_with("killed@"); }));
+  // the one whose target went ended silently, short of its end
+  const std::string last = full.back().substr(full.back().rfind(' ') + 1);
+  EXPECT_TRUE(last.starts_with("0:") && last.ends_with(":0")) << last;
+}

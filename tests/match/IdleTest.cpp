@@ -1,5 +1,8 @@
 // What the idle board does: the hint and its order, focus marks, gravity
 // arrows, and the shuffle of a stuck board (bounded).
+#include <set>
+
+#include "board/BoardArt.h"
 #include "board/Panel.h"
 #include "match/GravityDisplayer.h"
 #include "board/GamePorts.h"
@@ -91,6 +94,39 @@ TEST_F(IdleTest, ArrowsRunOnceUnlessSomeGravityIsNotStraight) {
     EXPECT_EQ(again, sideways);
     EXPECT_EQ(mm->level().useDefaultGravity, !sideways);
   }
+}
+
+// Arrows at the same point of their curves share one reading; every arrow,
+// every frame, still shows just what reading the curves for it alone gives,
+// with rows of a wave at different points interleaved and a second wave.
+TEST_F(IdleTest, ArrowsSharingACurveReadingShowWhatTheirOwnReadingGives) {
+  auto run = [&](bool shared) {
+    GravityDisplayer::SetSharedReadings(shared);
+    LevelData l = GridLevel({});
+    l.isUseGravity = true;
+    l.DropDirs.assign(81, {DROP_DIR::U});
+    for (int y = 0; y < 9; ++y) l.DropDirs[size_t(Idx(8, y))] = {DROP_DIR::L};
+    Play(l);
+    std::vector<float> seen;
+    for (int i = 0; i < 9 * 60; ++i) {
+      for (Board* b : mm->Boards) {
+        const GravityDisplayer* g = GravityDisplayer::Of(b);
+        const eng::Vec3 p = g->target->localPosition();
+        seen.insert(seen.end(), {g->alpha(), p.x, p.y, p.z});
+      }
+      engine->Step();
+    }
+    return seen;
+  };
+  run(true);  // the scene's first level plays apart from those after it: compare two later ones
+  const std::vector<float> each = run(false), shared = run(true);
+  ASSERT_EQ(each.size(), shared.size());
+  for (size_t i = 0; i < each.size(); ++i) ASSERT_EQ(each[i], shared[i]) << "value " << i;
+  // the run does show arrows part way in, at full strength and part way out
+  std::set<float> alphas;
+  for (size_t i = 0; i < each.size(); i += 4) alphas.insert(each[i]);
+  EXPECT_TRUE(alphas.count(1.f));
+  EXPECT_GT(alphas.size(), 20u);
 }
 
 TEST_F(IdleTest, NoArrowOverAHoleThoughTheWavePassesOverIt) {
