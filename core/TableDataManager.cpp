@@ -18,11 +18,11 @@ struct RowError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsTableSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsTableSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsTableSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
