@@ -19,7 +19,7 @@
 
 namespace {
 
-double ThreadCpuMs() {
+double FrameCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
@@ -70,9 +70,9 @@ void BM_WindowFrameStill(benchmark::State& state) {
     state.PauseTiming();
     w.engine->StepFrames(150);
     state.ResumeTiming();
-    const double t0 = ThreadCpuMs();
+    const double t0 = FrameCpuMs();
     w.engine->StepFrames(60);
-    cpu += ThreadCpuMs() - t0;
+    cpu += FrameCpuMs() - t0;
     frames += 60;
     state.PauseTiming();
     if (!Window::Idle() || !Window::Swap()) state.SkipWithError("no swap");
@@ -91,11 +91,11 @@ void BM_WindowFrameCascade(benchmark::State& state) {
   int64_t frames = 0;
   for (auto _ : state) {
     if (!Window::Swap()) state.SkipWithError("no swap");
-    const double t0 = ThreadCpuMs();
+    const double t0 = FrameCpuMs();
     const int64_t f0 = eng::Time::frameCount();
     w.engine->StepUntil([] { return !Window::Idle(); }, 60);
     w.engine->StepUntil([] { return Window::Idle(); }, 3000);
-    cpu += ThreadCpuMs() - t0;
+    cpu += FrameCpuMs() - t0;
     frames += eng::Time::frameCount() - f0;
     state.PauseTiming();
     w.engine->StepFrames(30);

@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr int kW = MatchDefine::MaxX;
-constexpr int kH = MatchDefine::MaxY;
+constexpr int kCols = MatchDefine::MaxX;
+constexpr int kRows = MatchDefine::MaxY;
 constexpr int kCells = MatchDefine::CellCount;
 
-std::string At(int i) { return eng::Debug::Str("(", i % kW, ", ", i / kW, ")"); }
+std::string At(int i) { return eng::Debug::Str("(", i % kCols, ", ", i / kCols, ")"); }
 
 int Neighbour(int i, int dx, int dy) {
-  int x = i % kW + dx, y = i / kW + dy;
-  return (x < 0 || x >= kW || y < 0 || y >= kH) ? -1 : x + kW * y;
+  int x = i % kCols + dx, y = i / kCols + dy;
+  return (x < 0 || x >= kCols || y < 0 || y >= kRows) ? -1 : x + kCols * y;
 }
 int NeighbourOn(int i, DROP_DIR d) {
   switch (d) {
@@ -90,12 +90,12 @@ class Checker {
     if (auto f = need("candyTreeItem", d_.candyTreeItem.size(), 4)) return f;
     if (auto f = need("candyTreeItemColor", d_.candyTreeItemColor.size(), 4)) return f;
     for (auto& [name, line] : lines)
-      if (auto f = need(name, line->size(), kW)) return f;
+      if (auto f = need(name, line->size(), kCols)) return f;
     if (d_.isUseGravity) {
       if (auto f = need("DropDirs", d_.DropDirs.size(), kCells)) return f;
       for (auto& [name, line] : linesY) {
         if (!*line) return eng::Debug::Str(name, " is null in a level with its own gravity");
-        if (auto f = need(name, (*line)->size(), kH)) return f;
+        if (auto f = need(name, (*line)->size(), kRows)) return f;
       }
     }
     return std::nullopt;

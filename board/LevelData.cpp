@@ -15,7 +15,7 @@ using OJson = nlohmann::ordered_json;  // writing: fields in declaration order
 
 namespace {
 
-constexpr int kCells = MatchDefine::CellCount;
+constexpr int kCellCount = MatchDefine::CellCount;
 
 // Reading fails by throwing this; FromJson turns it into the error text.
 struct ReadError {
@@ -196,14 +196,14 @@ LevelData::LevelData()
       swirlyCandySpawnLineY(SpawnLine(MatchDefine::MaxY, true)),
       juiceBottleSpawnLineY(SpawnLine(MatchDefine::MaxY, true)),
       appearColor(MatchDefine::MaxColor, false),
-      panels(kCells),
-      items(kCells, ItemType::Normal),
-      colors(kCells, ColorType::None) {
+      panels(kCellCount),
+      items(kCellCount, ItemType::Normal),
+      colors(kCellCount, ColorType::None) {
   timeBombDropData.firstCount = 15;
 }
 
 void LevelData::CreateGravity() {
-  for (int i = 0; i < kCells; ++i) DropDirs.push_back({DROP_DIR::U});
+  for (int i = 0; i < kCellCount; ++i) DropDirs.push_back({DROP_DIR::U});
 }
 
 void LevelData::NormaliseForSave() {

@@ -16,10 +16,10 @@
 #include "engine/Tween.h"
 
 namespace {
-void PlaySound(const char* clip) {
+void PlayPartSound(const char* clip) {
   if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip, false, 1.f);
 }
-eng::Vec3 CellPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
+eng::Vec3 PartPosition(const Panel* p) { return p->board ? p->board->GetPosition() : p->position(); }
 MatchManagerBase* Driver(const Panel* p) {
   return p->board && p->board->matchManager ? p->board->matchManager : Current<MatchManagerBase>();
 }
@@ -84,7 +84,7 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
   }
   ++candyCount;
   co_await eng::Seconds(0.2);
-  PlaySound("cre_candy2");
+  PlayPartSound("cre_candy2");
   co_await eng::Seconds(0.3);
   if (candyCount < kCandies) {
     isCreatingCandy = false;
@@ -111,12 +111,12 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
     EffectsPort::Get().ItemChangeEffect(from[size_t(i)]);
     thrown_.emplace_back(free);
   }
-  PlaySound("tm");
+  PlayPartSound("tm");
   co_await eng::Seconds(0.5);
 
   MatchManagerBase* mm = Driver(this);
   std::vector<Board*> targets = mm ? mm->GetNormalItemBoards(int(thrown_.size())) : std::vector<Board*>{};
-  PlaySound("blockchange");
+  PlayPartSound("blockchange");
   // only the targets found are waited for; the rest of the pieces go back unused
   auto flying = std::make_shared<int>(0);
   std::vector<eng::Handle<Board>> aimed;
@@ -146,7 +146,7 @@ eng::Routine Panel_CandyTree::CandyRoutine(ExplodeEnd onEnd) {
     t->SetPlayingDropAnim(false);
     t->CanMatch = true;
   }
-  PlaySound("tm");
+  PlayPartSound("tm");
   for (auto& h : thrown_)
     if (Item* it = h.get()) it->Destroy();
   thrown_.clear();
@@ -186,8 +186,8 @@ void Panel_GiantPastry::Explode(Board* source, ExplodeEnd onEnd) {
   }
   Grade -= 1;
   SetSprite(Grade);
-  EffectsPort::Get().CakeEffect(CellPosition(this), 0);
-  PlaySound("defense_destroy");
+  EffectsPort::Get().CakeEffect(PartPosition(this), 0);
+  PlayPartSound("defense_destroy");
   if (onEnd) onEnd(true, this);
   // the last grade is never taken: the part stays until the blast
   if (Grade == 1) Grade = -1;

@@ -1,9 +1,9 @@
 #include "core/ServiceScreens.h"
 
 namespace {
-ServiceScreens gDefaults;
-ServiceScreens* gScreens = &gDefaults;
+ServiceScreens gDefaultScreens;
+ServiceScreens* gScreens = &gDefaultScreens;
 }  // namespace
 
 ServiceScreens& ServiceScreens::Get() { return *gScreens; }
-void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaults; }
+void ServiceScreens::Hand(ServiceScreens* s) { gScreens = s ? s : &gDefaultScreens; }

@@ -18,11 +18,11 @@ struct RowError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsTableSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+std::string_view TrimCell(std::string_view s) {
+  while (!s.empty() && IsTableSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsTableSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -67,7 +67,7 @@ std::string Quote(std::string_view s) {
 // The cell's number text: trimmed, one leading "+" dropped. A sign after it
 // ("+-1") is refused here, as the number readers would take it for one.
 std::string_view NumberText(std::string_view cell) {
-  std::string_view s = Trim(cell);
+  std::string_view s = TrimCell(cell);
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) return {};

@@ -7,24 +7,24 @@
 #include "engine/JsonNumber.h"
 
 namespace {
-constexpr std::array<std::string_view, 8> kNames = {"Normal", "Special",   "Biscuit", "MissionCandy",
+constexpr std::array<std::string_view, 8> kWorldNames = {"Normal", "Special",   "Biscuit", "MissionCandy",
                                                     "JellyBear", "Chocolate", "Jam",     "Artifact"};
 }
 
 std::optional<std::string_view> WorldData::MissionTypeName(MissionType t) {
   auto i = static_cast<int32_t>(t);
-  if (i < 0 || i >= int32_t(kNames.size())) return std::nullopt;
-  return kNames[size_t(i)];
+  if (i < 0 || i >= int32_t(kWorldNames.size())) return std::nullopt;
+  return kWorldNames[size_t(i)];
 }
 
 std::optional<MissionType> WorldData::ParseMissionType(const nlohmann::json& v) {
   if (v.is_string()) {
     const auto& s = v.get_ref<const std::string&>();
-    for (size_t i = 0; i < kNames.size(); ++i)
-      if (s == kNames[i]) return static_cast<MissionType>(i);
+    for (size_t i = 0; i < kWorldNames.size(); ++i)
+      if (s == kWorldNames[i]) return static_cast<MissionType>(i);
     return std::nullopt;
   }
-  if (auto n = eng::JsonWhole<int64_t>(v); n && *n >= 0 && *n < int64_t(kNames.size()))
+  if (auto n = eng::JsonWhole<int64_t>(v); n && *n >= 0 && *n < int64_t(kWorldNames.size()))
     return static_cast<MissionType>(*n);
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace eng {
 namespace {
 
-struct State {
+struct FontState {
   std::map<std::string, std::string> registered;
   std::map<std::string, std::string> resolved;
   struct Open {
@@ -27,7 +27,7 @@ struct State {
   int64_t trims = 0;
   std::set<std::string> failed;
   bool ttf = false;
-  ~State() { CloseAll(); }
+  ~FontState() { CloseAll(); }
   void CloseAll() {
     for (auto& [k, o] : open)
       if (o.font) TTF_CloseFont(o.font);
@@ -35,13 +35,13 @@ struct State {
   }
 };
 
-State& S() {
-  static State s;
+FontState& FontStates() {
+  static FontState s;
   return s;
 }
 
 bool InitTtf() {
-  State& s = S();
+  FontState& s = FontStates();
   if (!s.ttf) {
     if (TTF_Init() != 0) {
       if (s.failed.insert("<init>").second) Debug::LogError(Debug::Str("cannot start SDL_ttf: ", TTF_GetError()));
@@ -95,10 +95,10 @@ const char* Fonts::DetectScript(const std::string& utf8, bool* rtl) {
 }
 
 void Fonts::Register(const std::string& name, const std::string& filePath) {
-  auto it = S().registered.find(name);
-  if (it != S().registered.end() && it->second != filePath) GlyphCache::Clear();  // its pictures were of another face
-  S().registered[name] = filePath;
-  S().resolved.erase(name);
+  auto it = FontStates().registered.find(name);
+  if (it != FontStates().registered.end() && it->second != filePath) GlyphCache::Clear();  // its pictures were of another face
+  FontStates().registered[name] = filePath;
+  FontStates().resolved.erase(name);
 }
 
 namespace {
@@ -128,10 +128,10 @@ std::string Fonts::MissingGlyphs(const std::string& name, const std::string& utf
   return missing;
 }
 
-bool Fonts::Known(const std::string& name) { return !FindFile(name, S().registered).empty(); }
+bool Fonts::Known(const std::string& name) { return !FindFile(name, FontStates().registered).empty(); }
 
 std::string Fonts::Resolve(const std::string& name) {
-  State& s = S();
+  FontState& s = FontStates();
   if (auto it = s.resolved.find(name); it != s.resolved.end()) return it->second;
   std::string file = FindFile(name, s.registered);
   if (file.empty()) {
@@ -147,7 +147,7 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
   std::string file = Resolve(name);
   if (file == kFallbackFile && script) file = ScriptFallback(script);
   std::string key = Debug::Str(file, "|", pixelSize, "|", outline);
-  State& s = S();
+  FontState& s = FontStates();
   if (auto it = s.open.find(key); it != s.open.end()) {
     it->second.used = s.trims;
     return it->second.font;
@@ -173,7 +173,7 @@ void Fonts::Trim() {
   // tables and its glyphs. Past a few, sizes unasked for a while are closed.
   constexpr size_t kKept = 16;
   constexpr int64_t kUnused = 120;
-  State& s = S();
+  FontState& s = FontStates();
   ++s.trims;
   if (s.open.size() <= kKept) return;
   for (auto it = s.open.begin(); it != s.open.end();) {
@@ -187,7 +187,7 @@ void Fonts::Trim() {
 }
 
 void Fonts::Reset() {
-  State& s = S();
+  FontState& s = FontStates();
   s.CloseAll();
   GlyphCache::Clear();
   s.registered.clear();

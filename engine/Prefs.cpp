@@ -52,13 +52,13 @@ struct Store {
   std::map<std::string, Entry> entries;
 };
 
-Store& S() {
+Store& TheStore() {
   static Store s;
   return s;
 }
 
 Store& Ready() {
-  Store& s = S();
+  Store& s = TheStore();
   if (!s.opened) PlayerPrefs::OpenDefault();
   return s;
 }
@@ -114,7 +114,7 @@ bool Parse(const std::string& text, std::map<std::string, Entry>& out, std::stri
 
 void PlayerPrefs::Open(const std::string& pathGiven) {
   const std::string path = pathGiven;  // may be FilePath() itself, cleared below
-  Store& s = S();
+  Store& s = TheStore();
   s = Store{};
   s.opened = true;
   s.path = path;
@@ -159,7 +159,7 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
 void PlayerPrefs::OpenDefault() { Open((fs::path(Paths::DataDir()) / "prefs.json").string()); }
 
 void PlayerPrefs::OpenInMemory() {
-  Store& s = S();
+  Store& s = TheStore();
   s = Store{};
   s.opened = true;
   s.inMemory = true;
@@ -170,7 +170,7 @@ void PlayerPrefs::HoldWrites() {
   s.held = s.inMemory = true;
 }
 
-bool PlayerPrefs::WritesHeld() { return S().held; }
+bool PlayerPrefs::WritesHeld() { return TheStore().held; }
 
 const std::string& PlayerPrefs::FilePath() { return Ready().path; }
 
@@ -320,7 +320,7 @@ bool PlayerPrefs::Save() {
 }
 
 bool PlayerPrefs::Flush() {
-  Store& s = S();  // an unopened store has nothing to write
+  Store& s = TheStore();  // an unopened store has nothing to write
   if (!s.opened || !s.dirty) return s.failure.empty();
   // a folder that could not be written is tried again every few seconds, as
   // it may come back (remounted, space freed) with no change to wake it
@@ -330,10 +330,10 @@ bool PlayerPrefs::Flush() {
   return Save();
 }
 
-bool PlayerPrefs::Unsaved() { return S().dirty && !S().inMemory; }
+bool PlayerPrefs::Unsaved() { return TheStore().dirty && !TheStore().inMemory; }
 
-const std::string& PlayerPrefs::WriteFailure() { return S().failure; }
+const std::string& PlayerPrefs::WriteFailure() { return TheStore().failure; }
 
-int PlayerPrefs::Writes() { return S().writes; }
+int PlayerPrefs::Writes() { return TheStore().writes; }
 
 }  // namespace eng

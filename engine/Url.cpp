@@ -13,12 +13,12 @@
 
 namespace eng {
 namespace {
-struct State {
+struct UrlState {
   std::optional<bool> recording;
   std::vector<std::string> opened;
 };
-State& state() {
-  static State s;
+UrlState& urlState() {
+  static UrlState s;
   return s;
 }
 
@@ -97,7 +97,7 @@ bool Url::Open(std::string_view url) {
     return false;
   }
   if (recording()) {
-    auto& o = state().opened;
+    auto& o = urlState().opened;
     if (o.size() >= 1024) o.erase(o.begin(), o.begin() + 512);
     o.emplace_back(url);
     return true;
@@ -113,9 +113,9 @@ bool Url::Open(std::string_view url) {
   return true;
 }
 
-void Url::SetRecording(bool on) { state().recording = on; }
-bool Url::recording() { return state().recording.value_or(NoDisplay()); }
-const std::vector<std::string>& Url::Opened() { return state().opened; }
-void Url::ClearOpened() { state().opened.clear(); }
+void Url::SetRecording(bool on) { urlState().recording = on; }
+bool Url::recording() { return urlState().recording.value_or(NoDisplay()); }
+const std::vector<std::string>& Url::Opened() { return urlState().opened; }
+void Url::ClearOpened() { urlState().opened.clear(); }
 
 }  // namespace eng

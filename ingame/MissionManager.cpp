@@ -46,7 +46,7 @@ void MissionManager::OnDestroy() {
 }
 
 namespace {
-UIInGame* Hud() { return Current<UIInGame>(); }
+UIInGame* MissionHud() { return Current<UIInGame>(); }
 
 void CountIn(std::vector<MissionData>& goals, MissionType family, bool on, auto rule) {
   if (!on) return;
@@ -127,9 +127,9 @@ void MissionManager::MissionSetting(LevelData& stage) {
   TimeBombOver.reset();
   levelData = &stage;
   matchManager = Current<MatchManager>();
-  uiInGame = Hud();
+  uiInGame = MissionHud();
   ShowMoves();
-  if (UIInGame* ui = Hud()) ui->InitUIScore();
+  if (UIInGame* ui = MissionHud()) ui->InitUIScore();
   auto& goals = stage.missionDatas;
   CountIn(goals, MissionType::Normal, stage.isNormalMission, [&](MissionData& g) {
     switch (g.kind) {
@@ -181,7 +181,7 @@ void MissionManager::MissionSetting(LevelData& stage) {
     List_MsInfo_PC.push_back(g);
     List_MsInfo_UI.push_back(g);
   }
-  if (UIInGame* ui = Hud()) ui->InitUIMission(List_MsInfo_UI);
+  if (UIInGame* ui = MissionHud()) ui->InitUIMission(List_MsInfo_UI);
   ServiceRequests::Get().LogScreen("ThreeMatch Screen ", matchManager ? matchManager->CurrentLevel : 0);
   // a fresh native ad for this level's result
   ServiceRequests::Get().RequestNativeAd();
@@ -200,7 +200,7 @@ void MissionManager::FulfillMission(eng::Node* target, MissionType type, Mission
     }
   if (slot < 0) return;
   List_MsInfo_PC[size_t(slot)].count -= 1;
-  UIInGame* ui = Hud();
+  UIInGame* ui = MissionHud();
   if (kind == MissionKind::Jam) {
     List_MsInfo_UI[size_t(slot)].count -= 1;
     if (ui) ui->UpdateUIMission(slot, List_MsInfo_UI[size_t(slot)]);
@@ -211,7 +211,7 @@ void MissionManager::FulfillMission(eng::Node* target, MissionType type, Mission
     MissionManager* m = self.get();
     if (!m || slot >= int(m->List_MsInfo_UI.size())) return;
     m->List_MsInfo_UI[size_t(slot)].count -= 1;
-    if (UIInGame* u = Hud()) u->UpdateUIMission(slot, m->List_MsInfo_UI[size_t(slot)]);
+    if (UIInGame* u = MissionHud()) u->UpdateUIMission(slot, m->List_MsInfo_UI[size_t(slot)]);
   };
   const bool scale = type == MissionType::MissionCandy;
   const int order = oder_speed[size_t(slot)];
@@ -227,7 +227,7 @@ void MissionManager::MissionPlusCount(MissionType type, MissionKind kind, int cn
     if (List_MsInfo_PC[i].kind != kind) continue;
     List_MsInfo_PC[i].count += cnt;
     List_MsInfo_UI[i].count += cnt;
-    if (UIInGame* ui = Hud()) ui->UpdateUIMission(int(i), List_MsInfo_UI[i]);
+    if (UIInGame* ui = MissionHud()) ui->UpdateUIMission(int(i), List_MsInfo_UI[i]);
     return;
   }
 }
@@ -282,7 +282,7 @@ eng::Routine MissionManager::FailAnimationRoutine(std::function<void()> onDone) 
 // ---- moves ----
 
 void MissionManager::ShowMoves() {
-  if (UIInGame* ui = Hud(); ui && levelData) ui->SetMoveLimit(levelData->moveLimit);
+  if (UIInGame* ui = MissionHud(); ui && levelData) ui->SetMoveLimit(levelData->moveLimit);
 }
 
 void MissionManager::MoveLimitApply() {
@@ -290,18 +290,18 @@ void MissionManager::MoveLimitApply() {
   levelData->moveLimit -= 1;
   ShowMoves();
   if (levelData->moveLimit == 5)
-    if (UIInGame* ui = Hud()) ui->ShowMoveWarning();
+    if (UIInGame* ui = MissionHud()) ui->ShowMoveWarning();
 }
 
 void MissionManager::AddMoveCounts(MoveAddType reason, int add) {
   m_MoveAddtype = reason;
   if (!levelData) return;
   levelData->moveLimit += add;
-  if (UIInGame* ui = Hud()) ui->AddMoveCounts(levelData->moveLimit);
+  if (UIInGame* ui = MissionHud()) ui->AddMoveCounts(levelData->moveLimit);
 }
 
 void MissionManager::ApplyOfBonusTime(int remaining) {
-  if (UIInGame* ui = Hud()) ui->SetMoveLimit(remaining);
+  if (UIInGame* ui = MissionHud()) ui->SetMoveLimit(remaining);
 }
 
 void MissionManager::ContinueBonus(int continueType) {

@@ -34,7 +34,7 @@ namespace {
 constexpr int kOverlayDepth = 8;
 const eng::Color kDark{0, 0, 0, 0.62f};
 
-std::string Text(int index) {
+std::string LocalText(int index) {
   return Current<TableDataManager>() ? Current<TableDataManager>()->GetLocalizeText(index) : std::string();
 }
 
@@ -271,7 +271,7 @@ void TutorialManager::ShowTalkBox(const TutorialData& page) {
     box->setLocalPosition({-700, page.m_TalkBox_Hight, 0});
     eng::Tween::LocalMoveX(box, 0, 0.15).SetEase(eng::Ease::OutSine);
   }
-  if (eng::Label* l = textLabel.get()) l->setText(Text(page.m_TextTableIndex));
+  if (eng::Label* l = textLabel.get()) l->setText(LocalText(page.m_TextTableIndex));
 }
 
 std::vector<BoardInfo> TutorialManager::TaughtMoveCells(const TutorialData& page, MatchManager& mm) {
@@ -363,7 +363,7 @@ void TutorialManager::ShowPageEnd(const std::vector<eng::Vec3>& points) {
       next->SetActive(true);
       SetButtonPostion(next, 0);
       if (eng::Label* l = nextLabel.get())
-        l->setText(Text(currentInfoIndex == int(currentInfos.size()) ? kLastNextText : kNextText));
+        l->setText(LocalText(currentInfoIndex == int(currentInfos.size()) ? kLastNextText : kNextText));
     }
   } else {
     if (next) next->SetActive(false);
@@ -371,7 +371,7 @@ void TutorialManager::ShowPageEnd(const std::vector<eng::Vec3>& points) {
   }
   if (eng::UIButton* skip = skipButton.get()) {
     skip->SetActive(true);
-    if (auto* l = DialogLayout::Find<eng::Label>(skip, "skipButtonLabel")) l->setText(Text(kSkipText));
+    if (auto* l = DialogLayout::Find<eng::Label>(skip, "skipButtonLabel")) l->setText(LocalText(kSkipText));
     SetButtonPostion(skip, next && next->activeSelf() ? 1 : -1);
   }
 }

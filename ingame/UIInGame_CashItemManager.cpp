@@ -31,20 +31,20 @@ constexpr float kSlotSize = 112;
 constexpr const char* kIcons[] = {Pic("InGame", "booster_hammer"), Pic("InGame", "booster_cross"),
                                   Pic("InGame", "booster_color")};
 
-MatchManager* Match() { return Current<MatchManager>(); }
+MatchManager* TheMatch() { return Current<MatchManager>(); }
 
-GameData* Data() {
+GameData* TheData() {
   GameManager* gm = Current<GameManager>();
   return gm ? &gm->GameData() : nullptr;
 }
 
 int Stock(int index) {
-  GameData* d = Data();
+  GameData* d = TheData();
   return d && index >= 0 && index < int(d->MyItemCnt.size()) ? d->MyItemCnt[size_t(index)] : 0;
 }
 
 bool BoardIdleInPlay() {
-  MatchManager* mm = Match();
+  MatchManager* mm = TheMatch();
   return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
          !mm->IsSwitching;
 }
@@ -64,7 +64,7 @@ const PoolTemplate* UseEffectTemplate(int index) {
   return &t[index];
 }
 
-void GiveBack(eng::Node* n) {
+void GiveBackNode(eng::Node* n) {
   if (!n) return;
   if (ObjectPool* pool = Current<ObjectPool>()) pool->Restore(n);
   else n->SetActive(false);
@@ -195,7 +195,7 @@ void UIInGame_CashItemManager::Init() {
   StopAllRoutines();
   ClearSelection();
   // a strike cut short by the level's end leaves no lock on the next board
-  if (MatchManager* mm = Match(); mm && mm->CurrentTouchState == TouchState::NotTouch)
+  if (MatchManager* mm = TheMatch(); mm && mm->CurrentTouchState == TouchState::NotTouch)
     mm->ChangeTouchState(TouchState::Switching);
   UsedCashItemCounts.fill(0);
   for (int i = 0; i < CashItemCount(); ++i)
@@ -218,7 +218,7 @@ void UIInGame_CashItemManager::ClearSelection() {
 void UIInGame_CashItemManager::Disarm() {
   aimed_ = false;
   if (setBlock) setBlock(false);
-  if (MatchManager* mm = Match(); mm && mm->CurrentTouchState == TouchState::UseCashItem)
+  if (MatchManager* mm = TheMatch(); mm && mm->CurrentTouchState == TouchState::UseCashItem)
     mm->ChangeTouchState(TouchState::Switching);
   for (int i = 0; i < CashItemCount(); ++i)
     if (UIInGame_CashItemSlot* s = Slot(i)) s->ToggleDepth(false);
@@ -229,7 +229,7 @@ void UIInGame_CashItemManager::OnItemClicked(int index) {
 }
 
 void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
-  MatchManager* mm = Match();
+  MatchManager* mm = TheMatch();
   if (!mm || mm->CurrentStepType != ProcessType::Wait) return;
   if (t == selectedCashItem) return;
   if (t == CashItemType::None) {
@@ -262,7 +262,7 @@ void UIInGame_CashItemManager::SelectCashItem(CashItemType t) {
 
 bool UIInGame_CashItemManager::UseCashItem(Board* cell) {
   const CashItemType t = selectedCashItem;
-  MatchManager* mm = Match();
+  MatchManager* mm = TheMatch();
   if (!cell || t == CashItemType::None || !mm) return false;
   // refused outside play (a layer's press does not look at the level state) and without stock
   if (!BoardIdleInPlay() || mm->CurrentTouchState != TouchState::UseCashItem || Stock(int(t)) <= 0) return false;
@@ -276,7 +276,7 @@ bool UIInGame_CashItemManager::UseCashItem(Board* cell) {
 
 void UIInGame_CashItemManager::SaveUsedCashItemCount(CashItemType t) {
   const int index = int(t);
-  if (GameData* d = Data(); d && index < int(d->MyItemCnt.size())) {
+  if (GameData* d = TheData(); d && index < int(d->MyItemCnt.size())) {
     if (!PlayerRecord::Spend(*d, Holding::Booster(index), 1))
       eng::Debug::LogError("UIInGame_CashItemManager: booster " + std::to_string(index) + " used with none in stock");
     SecurityPlayerPrefs::Save();
@@ -284,7 +284,7 @@ void UIInGame_CashItemManager::SaveUsedCashItemCount(CashItemType t) {
   if (UIInGame_CashItemSlot* s = Slot(index); s && s->activeSelf()) s->EnableUnLockEffect(false);
   SelectCashItem(CashItemType::None);
   // no swap until the booster has struck
-  if (MatchManager* mm = Match()) mm->ChangeTouchState(TouchState::NotTouch);
+  if (MatchManager* mm = TheMatch()) mm->ChangeTouchState(TouchState::NotTouch);
 }
 
 eng::Routine UIInGame_CashItemManager::UseCashItemRoutine(eng::Handle<Board> cell, CashItemType t, int serial) {
@@ -309,7 +309,7 @@ eng::Routine UIInGame_CashItemManager::UseCashItemRoutine(eng::Handle<Board> cel
   }
   co_await eng::Seconds(kStrikeDelay[size_t(index)]);
   pendingStrikes = std::max(0, pendingStrikes - 1);
-  MatchManager* mm = Match();
+  MatchManager* mm = TheMatch();
   Board* b = cell.get();
   if (serial == serial_ && mm && b) {
     if (mm->CurrentTouchState == TouchState::NotTouch) mm->ChangeTouchState(TouchState::Switching);
@@ -323,7 +323,7 @@ eng::Routine UIInGame_CashItemManager::UseCashItemRoutine(eng::Handle<Board> cel
   if (t == CashItemType::One) co_await eng::Seconds(0.25);
   if (eng::Node* n = hfx.get()) {
     if (eng::Sprite* s = dynamic_cast<eng::Sprite*>(n)) s->setColor(eng::Color::white());
-    GiveBack(n);
+    GiveBackNode(n);
   }
 }
 

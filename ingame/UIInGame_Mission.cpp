@@ -16,7 +16,7 @@
 namespace {
 
 // One HUD unit of the design is half the interface's height.
-constexpr float kHudUnit = eng::Camera::kUiHeight / 2;
+constexpr float kMissionHudUnit = eng::Camera::kUiHeight / 2;
 
 // Flying goal icons come from one pool.
 const PoolTemplate* IconTemplate() {
@@ -258,7 +258,7 @@ eng::Routine UIInGame_Mission::Flight(eng::Handle<eng::Sprite> hs, eng::Vec3 fir
   UIInGame_MissionSlot* target =
       slot >= 0 && slot < int(missionSlots.size()) ? missionSlots[size_t(slot)].get() : nullptr;
   const eng::Vec3 end = target ? target->position() : first;
-  const float r = eng::Random::Looks().Range(-1.f, 1.f) * kHudUnit;
+  const float r = eng::Random::Looks().Range(-1.f, 1.f) * kMissionHudUnit;
   const eng::Vec3 middle{r, (first.y + end.y) / 2, 0.1f};
   float speed = FlightSpeed(order);
   float progress = 0;

@@ -14,24 +14,13 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
 using D = SQR_DIR;
 
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-bool Shields(const Board* cell) {
-  return dynamic_cast<const Item_Spiral*>(cell->item.get()) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
-}
-
 bool Straight(D d) { return d == D::TOP || d == D::BOTTOM || d == D::LEFT || d == D::RIGHT; }
-
-void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
-}
 
 void TileBursts(const std::vector<std::vector<Board*>>& entries) {
   for (const auto& entry : entries)

@@ -7,12 +7,9 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 void AddCombo() {
   if (MatchManager* mm = Current<MatchManager>()) mm->AddComboCount(false);

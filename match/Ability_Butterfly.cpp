@@ -15,22 +15,13 @@
 #include "engine/Time.h"
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
 using K = MissionKind;
 
 constexpr int Num(K k) { return static_cast<int>(k); }
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-const std::vector<Board*>& Cells() {
-  static const std::vector<Board*> none;
-  MatchManagerBase* mm = Current<MatchManagerBase>();
-  return mm ? mm->Boards : none;
-}
 
 bool Quiet(const Board* b) { return !b->IsItemExploding && !b->IsPanelExploding; }
 bool PieceOf(const Board* b, ItemType t) { return b->IsNowItemExplodable() && b->item->itemType == t; }

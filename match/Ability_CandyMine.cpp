@@ -13,6 +13,7 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr int kGhosts = 3;
 constexpr double kArm = 0.3;        // the mine grows before the ghosts leave
 constexpr float kGhostFlight = 1.0f;  // a ghost's flight; its bomb goes off as it lands
 constexpr double kAfterGhosts = 1.1;
-
-void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
-}
 
 }  // namespace
 

@@ -14,19 +14,12 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
 // A landing piece still exploding after this long is given up on.
 constexpr double kLandingBound = 5.0;
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
-}
 
 void HideEffects(Item_CandyMon* mon) {
   if (mon->touchEffect) mon->touchEffect->SetActive(false);

@@ -8,19 +8,8 @@
 #include "core/SoundManager.h"
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
+#include "match/MatchCalls.h"
 
-namespace {
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-// A spiral or a candy box takes the hit and shields what lies behind it.
-bool Shields(const Board* cell) {
-  return dynamic_cast<const Item_Spiral*>(cell->item.get()) != nullptr || cell->GetPanel(PanelType::CandyBox) != nullptr;
-}
-
-}  // namespace
 
 AbilityHost* AbilityRoutines::Host() { return Current<AbilityHost>(); }
 

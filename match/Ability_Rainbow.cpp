@@ -15,26 +15,13 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
 constexpr double kBeamTime = 0.2;
 constexpr double kEffectTime = 0.75;
 constexpr double kHopTime = 0.16;
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-void SetSpecialEffect(bool on) {
-  if (MatchManager* mm = Current<MatchManager>()) mm->IsPlayingSpecialEffect = on;
-}
-
-const std::vector<Board*>& Cells() {
-  static const std::vector<Board*> none;
-  MatchManagerBase* mm = Current<MatchManagerBase>();
-  return mm ? mm->Boards : none;
-}
 
 // A piece remembered for one use: pooled pieces are never destroyed, so a
 // piece that went back to the pool (or on to another cell) must not count.

@@ -11,13 +11,10 @@
 #include "engine/Time.h"
 #include "match/AbilityRoutines.h"
 #include "match/MatchManager.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 // The line breakers, the X breaker, the bomb, the rainbow, the two bonus
 // pieces and the butterfly (or a class derived from one of them).

@@ -12,14 +12,11 @@
 #include "match/AbilityRoutines.h"
 #include "match/CellExplosion.h"
 #include "match/PairTable.h"
+#include "match/MatchCalls.h"
 
 namespace {
 
 using T = ItemType;
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 eng::Vec3 At(const Item* p) { return p->board ? p->board->GetPosition() : p->position(); }
 

@@ -23,6 +23,7 @@
 #include "board/GamePorts.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
+#include "match/MatchCalls.h"
 
 // ---- shared checks ----
 
@@ -169,10 +170,6 @@ void Process_Mission::Play() {
 // ---- waiting on animations ----
 
 namespace {
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 // A completion that runs once, however its animation ends (completed or killed).
 std::function<void()> Once(std::function<void()> fn) {

@@ -12,12 +12,9 @@
 #include "board/GamePorts.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
+#include "match/MatchCalls.h"
 
 namespace {
-
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 void ReturnToPool(eng::Node* n) {
   if (!n) return;

@@ -18,12 +18,8 @@
 #include "match/ItemActions.h"
 #include "match/MatchManager.h"
 #include "match/ProcessBase.h"
+#include "match/MatchCalls.h"
 
-namespace {
-void PlayClip(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-}  // namespace
 
 // ---- the gesture ----
 

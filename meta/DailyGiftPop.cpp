@@ -17,14 +17,13 @@
 #include "meta/MetaTextIds.h"
 #include "meta/MetaUi.h"
 #include "meta/UIWorldMap.h"
+#include "meta/MetaCalls.h"
 
 namespace {
 
 using MetaUi::Show;
 
 int64_t DayOf(int64_t ticks) { return ticks / ClockTicks::kPerDay; }
-
-GameManager* GM() { return Current<GameManager>(); }
 
 // Opens the input gate again when a grant started no animation to do it.
 void OpenGateIfIdle() {

@@ -16,8 +16,10 @@
 #include "meta/MetaServices.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
+#include "meta/MetaUi.h"
 
 using nlohmann::json;
+using MetaUi::Show;
 
 namespace {
 
@@ -45,10 +47,6 @@ eng::Vec2 PlantOffset(const std::string& name, int stage) {
 }
 
 constexpr float kPotRim = -8;  // the pot picture's top edge, in the pot's units
-
-template <class T> void Show(const eng::Handle<T>& n, bool on) {
-  if (T* p = n.get()) p->SetActive(on);
-}
 
 }  // namespace
 

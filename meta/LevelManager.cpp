@@ -1,4 +1,5 @@
 #include "meta/LevelManager.h"
+#include "meta/MetaCalls.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,15 +17,6 @@
 #include "engine/Debug.h"
 #include "engine/Tween.h"
 
-namespace {
-
-void PlayEffect(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
-
-GameManager* GM() { return Current<GameManager>(); }
-
-}  // namespace
 
 // ---- one stage button ----
 

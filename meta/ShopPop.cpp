@@ -18,12 +18,9 @@
 #include "meta/MetaTextIds.h"
 #include "meta/MetaUi.h"
 #include "meta/UIWorldMap.h"
+#include "meta/MetaCalls.h"
 
 namespace {
-
-void PlayEffect(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 using MetaUi::Show;
 

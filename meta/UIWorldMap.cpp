@@ -27,14 +27,9 @@
 #include "meta/MetaText.h"
 #include "meta/MetaTextIds.h"
 #include "meta/MetaUi.h"
+#include "meta/MetaCalls.h"
 
 namespace {
-
-GameManager* GM() { return Current<GameManager>(); }
-
-void PlayEffect(const char* clip) {
-  if (SoundManager* s = Current<SoundManager>()) s->PlayEffect(clip);
-}
 
 using MetaUi::Named;
 using MetaUi::Show;

@@ -11,7 +11,7 @@ namespace {
 
 using XY = std::pair<int, int>;
 
-std::vector<XY> Coords(const std::vector<Board*>& v) {
+std::vector<XY> SetupCoords(const std::vector<Board*>& v) {
   std::vector<XY> out;
   for (Board* b : v) out.push_back({b->X, b->Y});
   return out;
@@ -161,7 +161,7 @@ TEST_F(Setup, ListMarksAreTheStartCellsThemselves) {
   d.DropDirs[size_t(Idx(2, 8))] = {DROP_DIR::List, DROP_DIR::U};
   d.DropDirs[size_t(Idx(6, 8))] = {DROP_DIR::U, DROP_DIR::List};
   LayOut(d);
-  EXPECT_EQ(Coords(mm->StartDrops), (std::vector<XY>{{2, 8}, {6, 8}}));
+  EXPECT_EQ(SetupCoords(mm->StartDrops), (std::vector<XY>{{2, 8}, {6, 8}}));
 }
 
 TEST_F(Setup, PortalsPairByNumberAndSitOnTheirEdges) {

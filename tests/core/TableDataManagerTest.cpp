@@ -23,14 +23,14 @@ using eng::LogLevel;
 namespace {
 
 // A resource root of its own, restored afterwards.
-class TempRoot {
+class TableRoot {
  public:
-  TempRoot() : old_(eng::Resources::Root()) {
+  TableRoot() : old_(eng::Resources::Root()) {
     std::string tmpl = (fs::temp_directory_path() / "pralinor-tables-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
     eng::Resources::SetRoot(dir_);
   }
-  ~TempRoot() {
+  ~TableRoot() {
     eng::Resources::SetRoot(old_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -48,7 +48,7 @@ class TempRoot {
 
 struct TablesTest : ::testing::Test {
   eng::Engine engine;
-  TempRoot root;
+  TableRoot root;
   LogCapture log;
   TableDataManager* tables = eng::Node::Create<TableDataManager>("TableDataManager", nullptr);
 };

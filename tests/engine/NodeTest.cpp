@@ -12,7 +12,7 @@ using namespace eng;
 namespace {
 std::vector<std::string> g_log;
 
-struct Probe : Node {
+struct NodeProbe : Node {
   void Awake() override { g_log.push_back(name() + ".Awake"); }
   void OnEnable() override { g_log.push_back(name() + ".OnEnable"); }
   void Start() override { g_log.push_back(name() + ".Start"); }
@@ -27,7 +27,7 @@ struct HiddenUpdate : Node {
  protected:
   void Update() override { g_log.push_back(name() + ".Update"); }
 };
-struct InheritsProbe : Probe {};
+struct InheritsProbe : NodeProbe {};
 struct OnlyLate : Node {
   void LateUpdate() override { g_log.push_back(name() + ".LateUpdate"); }
 };
@@ -43,7 +43,7 @@ using NodeLifecycle = Fixture;
 }  // namespace
 
 TEST_F(NodeLifecycle, RunsCallsInTheUsualOrder) {
-  auto* a = Node::Create<Probe>("a", nullptr);
+  auto* a = Node::Create<NodeProbe>("a", nullptr);
   EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
   g_log.clear();
   engine.Step();
@@ -59,7 +59,7 @@ TEST_F(NodeLifecycle, RunsCallsInTheUsualOrder) {
 TEST_F(NodeLifecycle, InactiveParentDefersAwakeUntilActivation) {
   auto* p = Node::Create<Node>("p", nullptr);
   p->SetActive(false);
-  p->AddChild<Probe>("c");
+  p->AddChild<NodeProbe>("c");
   EXPECT_TRUE(g_log.empty());
   p->SetActive(true);
   EXPECT_EQ(g_log, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
@@ -108,9 +108,9 @@ TEST_F(NodeLifecycle, ChildrenChangedByALifecycleCallAreEachCalledOnce) {
 }
 
 TEST_F(NodeLifecycle, UpdatesRunInCreationOrderAndHandlesSeeDestruction) {
-  auto* b = Node::Create<Probe>("b", nullptr);
-  auto* a = Node::Create<Probe>("a", nullptr);
-  Handle<Probe> hb(b);
+  auto* b = Node::Create<NodeProbe>("b", nullptr);
+  auto* a = Node::Create<NodeProbe>("a", nullptr);
+  Handle<NodeProbe> hb(b);
   engine.Step();
   g_log.clear();
   engine.Step();
@@ -144,11 +144,11 @@ TEST_F(NodeLifecycle, NodesEnabledAgainRunInCreationOrder) {
       if (auto f = std::move(once)) f();
     }
   };
-  auto* p0 = Node::Create<Probe>("p0", nullptr);
+  auto* p0 = Node::Create<NodeProbe>("p0", nullptr);
   auto* sw = Node::Create<Switcher>("sw", nullptr);
-  auto* p1 = Node::Create<Probe>("p1", nullptr);
-  auto* p2 = Node::Create<Probe>("p2", nullptr);
-  auto* p3 = Node::Create<Probe>("p3", nullptr);
+  auto* p1 = Node::Create<NodeProbe>("p1", nullptr);
+  auto* p2 = Node::Create<NodeProbe>("p2", nullptr);
+  auto* p3 = Node::Create<NodeProbe>("p3", nullptr);
   engine.Step();
   for (Node* n : {static_cast<Node*>(p0), static_cast<Node*>(p1), static_cast<Node*>(p3)}) n->SetActive(false);
   sw->once = [&] {
@@ -156,7 +156,7 @@ TEST_F(NodeLifecycle, NodesEnabledAgainRunInCreationOrder) {
     p1->SetActive(true);
     p0->SetActive(true);
     p2->SetActive(false);
-    Node::Create<Probe>("made", nullptr);
+    Node::Create<NodeProbe>("made", nullptr);
   };
   auto updates = [&] {
     g_log.clear();
@@ -184,7 +184,7 @@ TEST_F(NodeLifecycle, ReparentingKeepsWorldPositionAndFollowsActivity) {
   auto* p = Node::Create<Node>("p", nullptr);
   p->setLocalPosition({10, 0, 0});
   p->setLocalScale({2, 2, 1});
-  auto* c = Node::Create<Probe>("c", nullptr);
+  auto* c = Node::Create<NodeProbe>("c", nullptr);
   c->setLocalPosition({12, 4, 0});
   c->SetParent(p);
   EXPECT_FLOAT_EQ(c->localPosition().x, 1);
@@ -245,7 +245,7 @@ TEST_F(NodeLifecycle, AnExceptionEndsOnlyThatCall) {
   };
   LogCapture cap;
   auto* t = Node::Create<Thrower>("t", nullptr);
-  auto* p = Node::Create<Probe>("p", nullptr);
+  auto* p = Node::Create<NodeProbe>("p", nullptr);
   engine.StepFrames(2);
   EXPECT_EQ(t->updates, 2);
   EXPECT_TRUE(cap.Contains("boom"));
@@ -254,10 +254,10 @@ TEST_F(NodeLifecycle, AnExceptionEndsOnlyThatCall) {
 }
 
 TEST_F(NodeLifecycle, SceneLoadReplacesAllButKeptRoots) {
-  engine.RegisterScene("s2", [] { Node::Create<Probe>("fresh", nullptr); });
+  engine.RegisterScene("s2", [] { Node::Create<NodeProbe>("fresh", nullptr); });
   auto* kept = Node::Create<Node>("kept", nullptr);
   Node::DontDestroyOnLoad(kept);
-  Handle<Node> gone(Node::Create<Probe>("old", nullptr));
+  Handle<Node> gone(Node::Create<NodeProbe>("old", nullptr));
   engine.LoadScene("s2");
   EXPECT_TRUE(gone);  // loads happen at the next frame
   engine.Step();

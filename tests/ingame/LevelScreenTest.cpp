@@ -66,7 +66,7 @@ class AlwaysReady : public RewardedVideoPort {
 };
 
 // The keys stored and the flushes, in order.
-class Recorder : public SecurityPlayerPrefs::Listener {
+class StoreRecorder : public SecurityPlayerPrefs::Listener {
  public:
   std::vector<std::string> log;
   void OnSet(const std::string& key) override { log.push_back(key); }
@@ -434,7 +434,7 @@ TEST_F(LevelScreen, TheResultOffersItsExitAtOnceAndRetryAndNextAfterTheStars) {
 
 TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOneWrite) {
   Start(1, StarLevel());
-  Recorder rec;
+  StoreRecorder rec;
   SecurityPlayerPrefs::SetListener(&rec);
   Clear(3100);
   SecurityPlayerPrefs::SetListener(nullptr);

@@ -58,7 +58,7 @@ class Frame : public GameFrame {
   int HighestLevel() override { return highest; }
 };
 
-Decimal D(const char* t) { return *Decimal::Parse(t); }
+Decimal Dec(const char* t) { return *Decimal::Parse(t); }
 
 class GardenTest : public ::testing::Test {
  protected:
@@ -193,7 +193,7 @@ TEST_F(GardenTest, PlantWaitCollectUpgradeQuitAndComeBack) {
   garden_->Open();
   Garden_CollectPopup* collect = garden_->collectPopup();
   ASSERT_TRUE(collect->IsOpen());
-  const Decimal earned = D("1.2") * Decimal(7200 - 10);
+  const Decimal earned = Dec("1.2") * Decimal(7200 - 10);
   EXPECT_EQ(collect->air(), earned);
   EXPECT_FALSE(collect->full());
   EXPECT_EQ(collect->limitText(), "12H");
