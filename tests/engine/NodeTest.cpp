@@ -68,16 +68,16 @@ TEST_F(NodeLifecycle, InactiveParentDefersAwakeUntilActivation) {
 // A child's OnEnable or OnDisable that destroys the sibling before it and
 // adds one does not make its parent's walk skip or repeat the others, for a
 // few children and for many.
-struct Reshaper : Probe {
+struct Reshaper : NodeProbe {
   static inline bool on = false;
   void OnEnable() override {
-    Probe::OnEnable();
+    NodeProbe::OnEnable();
     if (!on) return;
     Node::Destroy(parent()->child(0));
-    parent()->AddChild<Probe>("new");
+    parent()->AddChild<NodeProbe>("new");
   }
   void OnDisable() override {
-    Probe::OnDisable();
+    NodeProbe::OnDisable();
     if (on) Node::Destroy(parent()->child(0));
   }
 };
@@ -87,9 +87,9 @@ TEST_F(NodeLifecycle, ChildrenChangedByALifecycleCallAreEachCalledOnce) {
       auto* p = Node::Create<Node>("p", nullptr);
       p->SetActive(!enable);
       Reshaper::on = false;
-      p->AddChild<Probe>("k0");
+      p->AddChild<NodeProbe>("k0");
       p->AddChild<Reshaper>("k1");
-      for (int i = 2; i < n; ++i) p->AddChild<Probe>("k" + std::to_string(i));
+      for (int i = 2; i < n; ++i) p->AddChild<NodeProbe>("k" + std::to_string(i));
       g_log.clear();
       Reshaper::on = true;
       p->SetActive(enable);
