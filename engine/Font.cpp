@@ -24,7 +24,6 @@ struct State {
   struct Open {
     TTF_Font* font = nullptr;
     int64_t used = 0;  // the Trim count when last asked for
-    std::string file;  // its face, which another size may take over
   };
   std::map<std::string, Open> open;  // "file|px|outline"
   int64_t trims = 0;
@@ -155,24 +154,6 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
     it->second.used = s.trims;
     return it->second.font;
   }
-  // Past the bound, a size of the same face not asked for in this frame is
-  // set to the new size instead of a face opened anew: the face, its tables
-  // and its shaping stay, and only the size's own setup runs again (opening
-  // it runs the same setup on a new face).
-  if (s.open.size() >= kKeptOpen) {
-    auto oldest = s.open.end();
-    for (auto it = s.open.begin(); it != s.open.end(); ++it)
-      if (it->second.font && it->second.file == file && it->second.used < s.trims &&
-          (oldest == s.open.end() || it->second.used < oldest->second.used))
-        oldest = it;
-    if (oldest != s.open.end() && TTF_SetFontSize(oldest->second.font, pixelSize) == 0) {
-      TTF_Font* f = oldest->second.font;
-      if (TTF_GetFontOutline(f) != std::max(0, outline)) TTF_SetFontOutline(f, std::max(0, outline));
-      s.open.erase(oldest);
-      s.open[key] = {f, s.trims, file};
-      return f;
-    }
-  }
   TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
   if (!f && file != kFallbackFile) {
     if (s.failed.insert(file).second)
@@ -184,7 +165,7 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
   } else if (outline > 0) {
     TTF_SetFontOutline(f, outline);
   }
-  s.open[key] = {f, s.trims, file};
+  s.open[key] = {f, s.trims};
   return f;
 }
 
@@ -192,7 +173,7 @@ void Fonts::Trim() {
   // A label fitting its box tries sizes, and a label that grows or shrinks
   // asks for a size each frame it is drawn at: each open size keeps its face,
   // its shaping tables and its glyphs (tens of kilobytes). Past a few, those
-  // asked for longest ago are closed.
+  // asked for longest ago are closed; a size asked for again opens anew.
   State& s = S();
   const int64_t now = s.trims++;
   if (s.open.size() <= kKeptOpen) return;
