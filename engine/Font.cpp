@@ -2,11 +2,9 @@
 
 #include <SDL2/SDL_ttf.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <vector>
 
 #include "engine/Debug.h"
 #include "engine/GlyphCache.h"
@@ -170,26 +168,23 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
 }
 
 void Fonts::Trim() {
-  // A label fitting its box tries sizes, and a label that grows or shrinks
-  // asks for a size each frame it is drawn at: each open size keeps its face,
-  // its shaping tables and its glyphs (tens of kilobytes). Past a few, those
-  // asked for longest ago are closed; a size asked for again opens anew.
+  // A label fitting its box tries sizes, and a counter's numbers may each
+  // come at a size of their own: each open size keeps its face, its shaping
+  // tables and its glyphs. Past a few, sizes unasked for a while are closed.
+  constexpr size_t kKept = 16;
+  constexpr int64_t kUnused = 120;
   State& s = S();
-  const int64_t now = s.trims++;
-  if (s.open.size() <= kKeptOpen) return;
-  std::vector<std::pair<int64_t, std::map<std::string, State::Open>::iterator>> byUse;
-  byUse.reserve(s.open.size());
-  for (auto it = s.open.begin(); it != s.open.end(); ++it)
-    if (it->second.used < now) byUse.emplace_back(it->second.used, it);
-  std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [used, it] : byUse) {
-    if (s.open.size() <= kKeptOpen) break;
+  ++s.trims;
+  if (s.open.size() <= kKept) return;
+  for (auto it = s.open.begin(); it != s.open.end();) {
+    if (it->second.used >= s.trims - kUnused) {
+      ++it;
+      continue;
+    }
     if (it->second.font) TTF_CloseFont(it->second.font);
-    s.open.erase(it);
+    it = s.open.erase(it);
   }
 }
-
-size_t Fonts::openCount() { return S().open.size(); }
 
 void Fonts::Reset() {
   State& s = S();
