@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/PixelBlend.h"
+#include "engine/Stretch.h"
 #include "engine/TurnedCopy.h"
 
 namespace eng {
@@ -150,6 +151,7 @@ bool Opaque(SDL_Surface* s) {
 constexpr int64_t kScaledBudget = int64_t(4) << 20;
 constexpr int64_t kWholeScaledMax = int64_t(1) << 18;
 constexpr int64_t kScaledUnusedFrames = 600;
+constexpr int64_t kHeapTrimFrames = 60;
 }  // namespace
 
 // ---- texture cache ----
@@ -177,7 +179,16 @@ const Texture& TextureCache::Get(const std::string& key, const std::function<SDL
   Entry e;
   e.made = e.lastUsed = frame_;
   if (SDL_Surface* s = make ? make() : nullptr) {
-    e.t.tex = SDL_CreateTextureFromSurface(r_, s);
+    // on the software renderer a picture's pixels stay readable (a kept
+    // scaled copy is worked out from them, not from a scaled temporary)
+    if (readable_ && s->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(s)) {
+      e.t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+      if (e.t.tex && SDL_UpdateTexture(e.t.tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(e.t.tex);
+        e.t.tex = nullptr;
+      }
+    }
+    if (!e.t.tex) e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
       SDL_SetTextureBlendMode(e.t.tex, Opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       e.t.w = s->w;
@@ -475,7 +486,7 @@ void Renderer::RemakeSoftware(int w, int h) {
 void Renderer::MakeCache() {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  cache_ = std::make_unique<TextureCache>(sdl_);
+  cache_ = std::make_unique<TextureCache>(sdl_, software_);
   SetCacheBudget();
   cache_->onDestroy = [this](SDL_Texture* t) {
     DropScaled(t);
@@ -756,10 +767,21 @@ void Renderer::RunCopy(const Command& c, bool partial) {
     if ((d.w != tw || d.h != th) && scale != SDL_ScaleModeNearest && kept) {
       SDL_Rect part{0, 0, d.w, d.h};
       if (int64_t(d.w) * d.h > kWholeScaledMax) part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
-      if (Scaled* s = ScaledCopy(tex, d.w, d.h, part, partial)) {
+      Scaled* s = ScaledCopy(tex, d.w, d.h, part, partial);
+      // not kept and reaching past the output, where the renderer would scale
+      // the whole drawn size into a temporary first: only the part shown
+      if (!s && (d.x < 0 || d.y < 0 || d.x + d.w > outW_ || d.y + d.h > outH_)) {
+        part = {shown.x - d.x, shown.y - d.y, shown.w, shown.h};
+        s = ScaledOnce(tex, d.w, d.h, part);
+      }
+      if (s) {
         const bool tinted = (c.mod[0] & c.mod[1] & c.mod[2] & c.mod[3]) != 255;
         const bool blend = !(s->opaque && !tinted) && mode != SDL_BLENDMODE_NONE;
         DrawKept(*s, part.w, part.h, {d.x + part.x, d.y + part.y}, blend, c.mod);
+        if (s == &once_) {
+          if (once_.tex) SDL_DestroyTexture(once_.tex);
+          once_ = {};
+        }
         return;
       }
     }
@@ -853,7 +875,13 @@ Renderer::Scaled* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL
   if (e.made()) return &e;
   const int64_t pixels = int64_t(part.w) * part.h;
   if (!Keep(fresh, before, now, pixels)) return nullptr;
-  // the renderer's own scaling, once, into a texture of the drawn size
+  // a picture whose pixels can be read: the renderer's own scaling worked
+  // out for the part kept only
+  if (!shape && Stretched(src, w, h, part, e)) {
+    scaledPixels_ += pixels;
+    return &e;
+  }
+  // else the renderer's own scaling, once, into a texture of the drawn size
   SDL_Texture* whole = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!whole) return nullptr;
   SDL_Rect clip{};
@@ -902,6 +930,29 @@ Renderer::Scaled* Renderer::ScaledCopy(SDL_Texture* src, int w, int h, const SDL
   }
   scaledPixels_ += pixels;
   return &e;
+}
+
+bool Renderer::Stretched(SDL_Texture* src, int w, int h, const SDL_Rect& part, Scaled& e) {
+  void* at = nullptr;
+  int pitch = 0, sw = 0, sh = 0;
+  Uint32 format = 0;
+  if (SDL_QueryTexture(src, &format, nullptr, &sw, &sh) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+      SDL_LockTexture(src, nullptr, &at, &pitch) != 0)
+    return false;
+  e.pixels.resize(size_t(part.w) * size_t(std::max(0, part.h)));
+  const bool ok = StretchPart(static_cast<const uint32_t*>(at), sw, sh, pitch, w, h, part, e.pixels.data());
+  SDL_UnlockTexture(src);
+  if (!ok) {
+    e.pixels = {};
+    return false;
+  }
+  e.opaque = std::all_of(e.pixels.begin(), e.pixels.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
+  return true;
+}
+
+Renderer::Scaled* Renderer::ScaledOnce(SDL_Texture* src, int w, int h, const SDL_Rect& part) {
+  once_ = {};
+  return Stretched(src, w, h, part, once_) ? &once_ : nullptr;
 }
 
 void Renderer::DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]) {
@@ -1168,6 +1219,12 @@ void Renderer::Render() {
   cache_->Trim(frame_);
   TrimScaled();
   Fonts::Trim();
+#ifdef __GLIBC__
+  // Pictures, fonts and their tables come and go in every size: the heap's
+  // free pages between those kept go back to the system now and then, or a
+  // window's memory would stay at the most it ever held.
+  if (window_ && frame_ % kHeapTrimFrames == 0) malloc_trim(0);
+#endif
 }
 
 void Renderer::FindChanges() {

@@ -50,7 +50,9 @@ struct Texture {
 // blending on for that draw).
 class TextureCache {
  public:
-  explicit TextureCache(SDL_Renderer* r) : r_(r) {}
+  // `readable`: textures are made so that SDL_LockTexture reads their pixels
+  // (the software renderer, where that costs nothing).
+  explicit TextureCache(SDL_Renderer* r, bool readable = false) : r_(r), readable_(readable) {}
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
@@ -85,6 +87,7 @@ class TextureCache {
   void Erase(std::unordered_map<std::string, Entry>::iterator it);
   void Destroy(SDL_Texture* t);
   SDL_Renderer* r_;
+  bool readable_ = false;
   std::unordered_map<std::string, Entry> map_;
   int64_t bytes_ = 0;
   int64_t budget_ = int64_t(32) << 20;
@@ -268,6 +271,13 @@ class Renderer {
   // `now`: made at once, even for a size not met before; null when not kept.
   Scaled* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
                      const Command* shape = nullptr);
+  // `part` of `src` scaled to w x h into `e`'s pixels by the renderer's own
+  // smooth scaling, read from the picture's pixels; false when they cannot be
+  // read (a picture not made readable, another format).
+  bool Stretched(SDL_Texture* src, int w, int h, const SDL_Rect& part, Scaled& e);
+  // The same for one draw only, not kept.
+  Scaled* ScaledOnce(SDL_Texture* src, int w, int h, const SDL_Rect& part);
+  Scaled once_;
   // A kept copy (w x h) drawn with its corner at `at`, blended or copied: by our own blit where
   // it matches the renderer's, else by the renderer from a texture of it.
   void DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]);
