@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -1341,12 +1342,24 @@ void Renderer::AddDirty(SDL_Rect r) {
     }
   }
   dirty_.push_back(r);
+  // Past a handful, the two whose union adds the fewest pixels become one
+  // (one more drifting cloud must not redraw the whole span of them all).
   constexpr size_t kMaxAreas = 8;
-  if (dirty_.size() > kMaxAreas) {
-    SDL_Rect all = dirty_[0];
-    for (const SDL_Rect& d : dirty_) all = Union(all, d);
-    dirty_.assign(1, all);
-  }
+  if (dirty_.size() <= kMaxAreas) return;
+  auto area = [](const SDL_Rect& a) { return int64_t(a.w) * a.h; };
+  size_t bi = 0, bj = 1;
+  int64_t least = std::numeric_limits<int64_t>::max();
+  for (size_t i = 0; i < dirty_.size(); ++i)
+    for (size_t j = i + 1; j < dirty_.size(); ++j)
+      if (const int64_t added = area(Union(dirty_[i], dirty_[j])) - area(dirty_[i]) - area(dirty_[j]); added < least) {
+        least = added;
+        bi = i;
+        bj = j;
+      }
+  const SDL_Rect both = Union(dirty_[bi], dirty_[bj]);
+  dirty_.erase(dirty_.begin() + long(bj));
+  dirty_.erase(dirty_.begin() + long(bi));
+  AddDirty(both);  // it may now overlap another
 }
 
 void Renderer::Execute() {

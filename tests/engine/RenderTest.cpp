@@ -643,6 +643,28 @@ TEST_F(RenderTest, RedrawingWhatChangedPaintsWhatAWholeRedrawDoes) {
   (void)still;
 }
 
+// More small changes far apart than the areas kept: the nearest are joined,
+// not all of them into the span of the screen.
+TEST_F(RenderTest, ManySmallChangesFarApartRedrawLittleMoreThanThemselves) {
+  Screen::SetSize(540, 960);
+  std::vector<Sprite*> moving;
+  for (float x : {-2.f, 0.f, 2.f})
+    for (float y : {-3.f, -1.f, 1.f, 3.f}) moving.push_back(BoardSprite("red", {x, y}, 0.3f));
+  for (int i = 0; i < 3; ++i) renderer_->Render();
+  const int64_t whole = int64_t(renderer_->outputWidth()) * renderer_->outputHeight();
+  for (int frame = 1; frame <= 4; ++frame) {
+    for (Sprite* s : moving) s->setLocalPosition(s->localPosition() + Vec3{0.03f, 0, 0});
+    renderer_->Render();
+    const int64_t redrawn = renderer_->redrawnLastFrame();
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, whole / 5) << "frame " << frame;
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+  }
+}
+
 // An opaque picture is copied, not blended, until it is drawn faded.
 TEST_F(RenderTest, OpaquePicturesDrawnFadedStillBlend) {
   Screen::SetSize(540, 960);
