@@ -47,14 +47,20 @@ class App {
   int Run();
   int framesRun() const { return framesRun_; }
 
-  static constexpr int kMaxFramesPerStep = 3;
+  // above kStillFrames, so a still step's lateness is not lost
+  static constexpr int kMaxFramesPerStep = 4;
 
   // Frames of the display a step lasts: 1, or kCalmFrames once the window has
   // had no input for kCalmAfter frames and every frame since drew again at
-  // most kCalmShare of the window (a drifting cloud, a pulsing counter).
+  // most kCalmShare of the window (a drifting cloud, a pulsing counter), and
+  // kStillFrames once it has stayed so for kStillAfter steps more: a player
+  // who has not touched the screen for seconds is not following those.
   static constexpr int kCalmFrames = 2;
   static constexpr int kCalmAfter = 90;
   static constexpr double kCalmShare = 0.20;
+  static constexpr int kStillFrames = 3;
+  static constexpr int kStillAfter = 90;
+  static_assert(kStillFrames < kMaxFramesPerStep);
   struct Pace {
     int sinceInput = 0;  // frames
     int calm = 0;        // frames in a row that drew at most kCalmShare
@@ -64,7 +70,10 @@ class App {
       ++sinceInput;
       calm = double(redrawn) <= kCalmShare * double(pixels) ? calm + 1 : 0;
     }
-    int frames() const { return sinceInput >= kCalmAfter && calm >= kCalmAfter ? kCalmFrames : 1; }
+    int frames() const {
+      if (sinceInput < kCalmAfter || calm < kCalmAfter) return 1;
+      return calm >= kCalmAfter + kStillAfter ? kStillFrames : kCalmFrames;
+    }
   };
 
  private:

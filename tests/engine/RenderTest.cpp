@@ -889,4 +889,14 @@ TEST(RenderAppTest, AWindowSlowsOnlyOnceItWaitsWithLittleMovingAndSpeedsUpAtInpu
   EXPECT_EQ(pace.frames(), App::kCalmFrames);
   pace.Input();
   EXPECT_EQ(pace.frames(), 1) << "the next input is answered at the full rate";
+  for (int i = 0; i < App::kCalmAfter + App::kStillAfter - 1; ++i) pace.Stepped(small, kPixels);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames);
+  pace.Stepped(small, kPixels);
+  EXPECT_EQ(pace.frames(), App::kStillFrames) << "left alone for seconds more";
+  pace.Stepped(large, kPixels);
+  EXPECT_EQ(pace.frames(), 1);
+  for (int i = 0; i < App::kCalmAfter + App::kStillAfter; ++i) pace.Stepped(0, kPixels);
+  EXPECT_EQ(pace.frames(), App::kStillFrames);
+  pace.Input();
+  EXPECT_EQ(pace.frames(), 1);
 }
