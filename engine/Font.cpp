@@ -186,6 +186,8 @@ void Fonts::Trim() {
   }
 }
 
+size_t Fonts::openCount() { return FontStates().open.size(); }
+
 void Fonts::Reset() {
   FontState& s = FontStates();
   s.CloseAll();

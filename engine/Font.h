@@ -30,6 +30,8 @@ class Fonts {
   // Once a frame, when nothing holds a font: closes sizes not asked for
   // over the last couple of seconds once more than a few are open.
   static void Trim();
+  // Fonts open now, each size and outline its own (tests).
+  static size_t openCount();
   // The script of the first letter of a UTF-8 text that has one ("Latn" when
   // none) and whether it runs right to left.
   static const char* DetectScript(const std::string& utf8, bool* rightToLeft = nullptr);
