@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "engine/Debug.h"
 #include "engine/GlyphCache.h"
@@ -22,6 +24,7 @@ struct FontState {
   struct Open {
     TTF_Font* font = nullptr;
     int64_t used = 0;  // the Trim count when last asked for
+    std::string file;  // its face, which another size may take over
   };
   std::map<std::string, Open> open;  // "file|px|outline"
   int64_t trims = 0;
@@ -152,6 +155,23 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
     it->second.used = s.trims;
     return it->second.font;
   }
+  // Past the bound, a size of the same face unasked for in this frame is set
+  // to the new size instead of a face opened anew: the face, its tables and
+  // its shaping stay, and only the size's own setup runs again.
+  if (s.open.size() >= kKeptOpen) {
+    auto oldest = s.open.end();
+    for (auto it = s.open.begin(); it != s.open.end(); ++it)
+      if (it->second.font && it->second.file == file && it->second.used < s.trims &&
+          (oldest == s.open.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    if (oldest != s.open.end() && TTF_SetFontSize(oldest->second.font, pixelSize) == 0) {
+      TTF_Font* f = oldest->second.font;
+      if (TTF_GetFontOutline(f) != std::max(0, outline)) TTF_SetFontOutline(f, std::max(0, outline));
+      s.open.erase(oldest);
+      s.open[key] = {f, s.trims, file};
+      return f;
+    }
+  }
   TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
   if (!f && file != kFallbackFile) {
     if (s.failed.insert(file).second)
@@ -163,28 +183,31 @@ TTF_Font* Fonts::Get(const std::string& name, int pixelSize, int outline, const 
   } else if (outline > 0) {
     TTF_SetFontOutline(f, outline);
   }
-  s.open[key] = {f, s.trims};
+  s.open[key] = {f, s.trims, file};
   return f;
 }
 
 void Fonts::Trim() {
   // A label fitting its box tries sizes, and a counter's numbers may each
   // come at a size of their own: each open size keeps its face, its shaping
-  // tables and its glyphs. Past a few, sizes unasked for a while are closed.
-  constexpr size_t kKept = 16;
-  constexpr int64_t kUnused = 120;
+  // tables and its glyphs. Past the bound, those asked for longest ago close,
+  // never one asked for in the frame.
   FontState& s = FontStates();
-  ++s.trims;
-  if (s.open.size() <= kKept) return;
-  for (auto it = s.open.begin(); it != s.open.end();) {
-    if (it->second.used >= s.trims - kUnused) {
-      ++it;
-      continue;
-    }
+  const int64_t now = s.trims++;
+  if (s.open.size() <= kKeptOpen) return;
+  std::vector<std::pair<int64_t, std::map<std::string, FontState::Open>::iterator>> byUse;
+  byUse.reserve(s.open.size());
+  for (auto it = s.open.begin(); it != s.open.end(); ++it)
+    if (it->second.used < now) byUse.emplace_back(it->second.used, it);
+  std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [used, it] : byUse) {
+    if (s.open.size() <= kKeptOpen) break;
     if (it->second.font) TTF_CloseFont(it->second.font);
-    it = s.open.erase(it);
+    s.open.erase(it);
   }
 }
+
+size_t Fonts::openCount() { return FontStates().open.size(); }
 
 void Fonts::Reset() {
   FontState& s = FontStates();

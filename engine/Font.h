@@ -27,9 +27,14 @@ class Fonts {
   // Sans, a system font that covers `script` (an ISO 15924 code such as
   // "Hang" or "Deva") is taken instead where one is installed.
   static TTF_Font* Get(const std::string& name, int pixelSize, int outline = 0, const char* script = nullptr);
-  // Once a frame, when nothing holds a font: closes sizes not asked for
-  // over the last couple of seconds once more than a few are open.
+  // Once a frame, when nothing holds a font: past kKeptOpen open, closes
+  // those asked for longest ago down to that many, sparing this frame's.
+  // (Past the bound, Get takes a size of the same face unasked for in this
+  // frame over for the new size rather than opening another face.)
   static void Trim();
+  static constexpr size_t kKeptOpen = 32;
+  // Fonts open now, each size and outline its own (tests).
+  static size_t openCount();
   // The script of the first letter of a UTF-8 text that has one ("Latn" when
   // none) and whether it runs right to left.
   static const char* DetectScript(const std::string& utf8, bool* rightToLeft = nullptr);

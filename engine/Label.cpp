@@ -11,6 +11,7 @@
 #include "engine/Font.h"
 #include "engine/GlyphCache.h"
 #include "engine/LineBreak.h"
+#include "engine/Redraw.h"
 #include "engine/Time.h"
 
 namespace eng {
@@ -466,9 +467,28 @@ std::string Label::LinkAt(Vec2 local) const {
   return {};
 }
 
+float Label::BucketScale(float ppl) {
+  if (ppl <= 0) return ppl;
+  // eight steps an octave, rounded up: drawn at most 9% smaller than rasterised
+  return std::exp2(std::ceil(std::log2(ppl) * float(kScaleSteps) - 1e-3f) / float(kScaleSteps));
+}
+
 void Label::Draw(DrawContext& ctx) {
   if (shownText().empty() || fontSize_ <= 0) return;
-  float ppl = ctx.PixelsPerLocalUnit(this);
+  const float shownPpl = ctx.PixelsPerLocalUnit(this);
+  // A label whose scale changed since the frame before (one growing or
+  // shrinking) is rasterised at the scale's bucket and stretched to its
+  // drawn size, so an animation opens a font size a step instead of one a
+  // frame; held still a frame, it is rasterised at its own size again.
+  const int64_t now = Time::frameCount();
+  if (now != scale_.frame) {
+    scale_.moving = now - scale_.frame == 1 && shownPpl != scale_.ppl;
+    scale_.frame = now;
+    scale_.ppl = shownPpl;
+  }
+  // the next frame must come, even with nothing else changed, to sharpen it
+  if (scale_.moving) Redraw::MarkNext();
+  const float ppl = scale_.moving ? BucketScale(shownPpl) : shownPpl;
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return;
   const uint32_t colour = Pack(color()) | 0xFF;

@@ -122,6 +122,10 @@ class Label : public Drawable {
   // Texts rasterised whole so far in this run (tests); the characters the
   // glyph cache rasterises for counters are not among them.
   static int64_t rasterisations() { return rasterisations_; }
+  // The pixel scale a label whose scale changes every frame is rasterised
+  // at: `ppl` rounded up to one of kScaleSteps steps an octave.
+  static constexpr int kScaleSteps = 8;
+  static float BucketScale(float ppl);
   // The one-line picture at `px` pixels rasterised whole, or composed of
   // cached characters as a counter's is (null where it cannot be) (tests).
   SDL_Surface* TestPicture(int px, bool composed) const;
@@ -176,6 +180,13 @@ class Label : public Drawable {
     std::string key;
   };
   Drawn drawn_;
+  // The pixel scale asked for at the last frame drawn, and whether it
+  // differed from the frame's before.
+  struct {
+    int64_t frame = -1000;
+    float ppl = 0;
+    bool moving = false;
+  } scale_;
   mutable struct {
     uint64_t looks = ~uint64_t(0);
     float ppl = 0;

@@ -9,11 +9,16 @@ namespace eng {
 class Redraw {
  public:
   static void Mark() { pending_ = true; }
+  // Marks the frame after the one being drawn (a picture drawn for now only).
+  static void MarkNext() { next_ = true; }
   static bool pending() { return pending_; }
-  static void Clear() { pending_ = false; }
+  static void Clear() {
+    pending_ = next_;
+    next_ = false;
+  }
 
  private:
-  static inline bool pending_ = true;
+  static inline bool pending_ = true, next_ = false;
 };
 
 }  // namespace eng

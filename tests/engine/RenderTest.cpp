@@ -18,6 +18,7 @@
 #include "engine/Mesh.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
+#include "engine/Redraw.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
@@ -426,6 +427,67 @@ TEST_F(RenderTest, ALabelIsRasterisedOnlyWhenItsLooksChange) {
       EXPECT_EQ(now.x, size.x) << s.what;
     }
   }
+}
+
+// A label growing frame by frame is rasterised at a few steps of its scale
+// and stretched, not at a font size a frame; held still a frame, it draws
+// what a label that never moved draws there, to the pixel.
+TEST_F(RenderTest, AScalingLabelOpensAFontSizeAStepAndEndsSharp) {
+  Fonts::Reset();
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  auto* l = root->AddChild<Label>("L", "Pralinor 88", "No/SuchFont", 40.f);
+  l->SetOutline(Color::black(), 2);
+  auto frame = [&] {
+    Time::Advance(kTicksPerFrame);
+    renderer_->Invalidate();
+    renderer_->Render();
+  };
+  // the pixels around the label, to the byte
+  auto shot = [&] {
+    std::vector<uint32_t> out;
+    const Vec3 c = Camera::ui().WorldToScreenPoint(Vec3(Vec2{0, 0}));
+    for (int y = int(c.y) - 40; y < int(c.y) + 40; ++y)
+      for (int x = int(c.x) - 160; x < int(c.x) + 160; ++x) {
+        const Color p = renderer_->ReadPixel(x, y);
+        out.push_back(uint32_t(ColorByte(p.r)) << 16 | uint32_t(ColorByte(p.g)) << 8 | ColorByte(p.b));
+      }
+    return out;
+  };
+  frame();
+  frame();
+  const std::vector<uint32_t> still = shot();
+  const size_t open = Fonts::openCount();
+  for (int i = 1; i <= 60; ++i) {  // twice as large over a second
+    const float k = 1 + float(i) / 60.f;
+    l->setLocalScale(Vec3(k, k, 1));
+    frame();
+    if (i == 30) {
+      EXPECT_NE(shot(), still) << "it grows while it is stretched";
+    }
+  }
+  // a step's fill and outline, and the held size's own
+  EXPECT_LE(Fonts::openCount() - open, size_t(2 * (Label::kScaleSteps + 2)));
+  Redraw::Clear();
+  EXPECT_TRUE(Redraw::pending()) << "a stretched label asks for the frame that sharpens it";
+  frame();
+  Redraw::Clear();
+  EXPECT_FALSE(Redraw::pending()) << "a sharp one asks for none";
+  const std::vector<uint32_t> grown = shot();
+  l->SetActive(false);
+  auto* fresh = root->AddChild<Label>("Fresh", "Pralinor 88", "No/SuchFont", 40.f);
+  fresh->SetOutline(Color::black(), 2);
+  fresh->setLocalScale(Vec3(2, 2, 1));
+  frame();
+  EXPECT_TRUE(grown == shot()) << "held still, it is drawn at its own size";
+  Node::Destroy(fresh);
+  l->SetActive(true);
+  for (int i = 59; i >= 0; --i) {
+    const float k = 1 + float(i) / 60.f;
+    l->setLocalScale(Vec3(k, k, 1));
+    frame();
+  }
+  frame();
+  EXPECT_TRUE(still == shot()) << "back where it was, it draws the same pixels";
 }
 
 // A count-up's numbers are each drawn on one frame: their textures go a
