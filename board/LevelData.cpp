@@ -7,7 +7,6 @@
 
 #include "board/LevelChecker.h"
 #include "engine/Debug.h"
-#include "engine/JsonNumber.h"
 #include "engine/Resources.h"
 
 using Json = nlohmann::json;           // reading: key order does not matter
@@ -17,67 +16,260 @@ namespace {
 
 constexpr int kCellCount = MatchDefine::CellCount;
 
+// ---- reading ----
+// The library checks the text's syntax and hands its values over in order.
+// They are kept flat, without a tree of nodes, and read by the record's shape:
+// a level file is read at every first start of its stage.
+
+struct Token {
+  enum Kind : uint8_t { Null, Bool, Int, Uint, Float, Text, Key, Object, Array, End };
+  Kind kind = Null;
+  bool flag = false;
+  union {
+    int64_t i;
+    uint64_t u;
+    double d;
+  } number{};
+  // Text, Key: the characters in Tokens::chars. Object, Array: the index past
+  // its End, and how many values it holds.
+  uint32_t at = 0, size = 0;
+};
+
+class Tokens {
+ public:
+  std::vector<Token> list;
+  std::string chars;
+
+  std::string failure;  // the library's words when the text is not JSON
+
+  bool null() {
+    Put(Token::Null);
+    return true;
+  }
+  bool boolean(bool v) {
+    Put(Token::Bool).flag = v;
+    return true;
+  }
+  bool number_integer(int64_t v) {
+    Put(Token::Int).number.i = v;
+    return true;
+  }
+  bool number_unsigned(uint64_t v) {
+    Put(Token::Uint).number.u = v;
+    return true;
+  }
+  bool number_float(double v, const std::string&) {
+    Put(Token::Float).number.d = v;
+    return true;
+  }
+  bool string(std::string& s) { return Characters(Token::Text, s); }
+  bool key(std::string& s) { return Characters(Token::Key, s); }
+  bool binary(Json::binary_t&) { return false; }  // never in a text
+  bool start_object(size_t) { return Open(Token::Object); }
+  bool end_object() { return Close(); }
+  bool start_array(size_t) { return Open(Token::Array); }
+  bool end_array() { return Close(); }
+  bool parse_error(size_t, const std::string&, const Json::exception& e) {
+    failure = e.what();
+    return false;
+  }
+
+  std::string_view Chars(const Token& t) const { return std::string_view(chars).substr(t.at, t.size); }
+
+ private:
+  std::vector<uint32_t> open_;
+
+  Token& Put(Token::Kind k) {
+    if (k != Token::Key && k != Token::End && !open_.empty()) ++list[open_.back()].size;
+    list.push_back({});
+    list.back().kind = k;
+    return list.back();
+  }
+  bool Characters(Token::Kind k, const std::string& s) {
+    Token& t = Put(k);
+    t.at = uint32_t(chars.size());
+    t.size = uint32_t(s.size());
+    chars += s;
+    return true;
+  }
+  bool Open(Token::Kind k) {
+    Put(k);
+    open_.push_back(uint32_t(list.size() - 1));
+    return true;
+  }
+  bool Close() {
+    Put(Token::End);
+    list[open_.back()].at = uint32_t(list.size());
+    open_.pop_back();
+    return true;
+  }
+};
+
+// Where a value stands in the file, for the error text ("panels[3].panelDatas[0].grade").
+struct Path {
+  static constexpr size_t kMember = size_t(-1);
+  const Path* up = nullptr;  // null: the whole file
+  std::string_view key;      // a member's key
+  size_t index = kMember;    // or the index of a list's entry
+
+  std::string Text() const {
+    if (!up) return "";
+    std::string s = up->Text();
+    if (index == kMember) return s.empty() ? std::string(key) : s + "." + std::string(key);
+    return s + "[" + std::to_string(index) + "]";
+  }
+};
+
 // Reading fails by throwing this; FromJson turns it into the error text.
 struct ReadError {
   std::string what;
 };
 
-[[noreturn]] void Fail(const std::string& key, const std::string& why) { throw ReadError{key + ": " + why}; }
+[[noreturn]] void Fail(const Path& at, const std::string& why) { throw ReadError{at.Text() + ": " + why}; }
 
-bool ReadBool(const Json& j, const std::string& key) {
-  if (!j.is_boolean()) Fail(key, "expected true or false");
-  return j.get<bool>();
-}
+class Reader {
+ public:
+  explicit Reader(const Tokens& t) : t_(t), list_(t.list) {}
 
-int64_t ReadInt(const Json& j, const std::string& key, int64_t lo, int64_t hi) {
-  if (!j.is_number()) Fail(key, "expected a number");
-  const double d = j.is_number_float() ? j.get<double>() : 0.0;
-  if (std::isfinite(d) && d != std::trunc(d)) Fail(key, "expected a whole number");
-  std::optional<int64_t> v = eng::JsonWhole<int64_t>(j, true);
-  if (!v || *v < lo || *v > hi) Fail(key, "number out of range");
-  return *v;
-}
-int32_t ReadInt32(const Json& j, const std::string& key) {
-  return static_cast<int32_t>(
-      ReadInt(j, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-template <class E> E ReadEnum(const Json& j, const std::string& key) {
-  std::optional<E> v;
-  if (j.is_string()) v = EnumNames<E>::FromName(j.get<std::string>());
-  else if (j.is_number_integer()) {
-    if (auto n = eng::JsonWhole<int64_t>(j)) v = EnumNames<E>::FromInt(*n);
+  const Token& Peek() const { return list_[pos_]; }
+  void Skip() {
+    const Token& v = list_[pos_];
+    pos_ = v.kind == Token::Object || v.kind == Token::Array ? v.at : pos_ + 1;
   }
-  else Fail(key, "expected a name or a number");
-  if (!v) Fail(key, "unknown value " + j.dump());
-  return *v;
-}
 
-// null reads as an empty list; the checker then names a list that needed entries.
-template <class T, class F> std::vector<T> ReadArray(const Json& j, const std::string& key, F&& each) {
-  if (j.is_null()) return {};
-  if (!j.is_array()) Fail(key, "expected an array");
-  std::vector<T> out;
-  out.reserve(j.size());
-  for (size_t i = 0; i < j.size(); ++i) out.push_back(each(j[i], key + "[" + std::to_string(i) + "]"));
-  return out;
-}
-
-std::vector<bool> ReadBools(const Json& j, const std::string& key) {
-  return ReadArray<bool>(j, key, [](const Json& e, const std::string& k) { return ReadBool(e, k); });
-}
-
-// Merges into the record's current values, so a key left out keeps its default.
-MissionItemDropData ReadDrop(const Json& j, const std::string& key, MissionItemDropData d) {
-  if (!j.is_object()) Fail(key, "expected an object");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string k = key + "." + it.key();
-    if (it.key() == "minExist") d.minExist = ReadInt32(*it, k);
-    else if (it.key() == "maxExist") d.maxExist = ReadInt32(*it, k);
-    else if (it.key() == "interval") d.interval = ReadInt32(*it, k);
-    else if (it.key() == "spawnCount") d.spawnCount = ReadInt32(*it, k);
-    else if (it.key() == "firstCount") d.firstCount = ReadInt32(*it, k);
+  bool Bool(const Path& at) {
+    const Token& v = list_[pos_++];
+    if (v.kind != Token::Bool) Fail(at, "expected true or false");
+    return v.flag;
   }
+
+  int64_t Int(const Path& at, int64_t lo, int64_t hi) {
+    const Token& v = list_[pos_++];
+    std::optional<int64_t> n;
+    switch (v.kind) {
+      case Token::Int: n = v.number.i; break;
+      case Token::Uint:
+        if (v.number.u <= uint64_t(std::numeric_limits<int64_t>::max())) n = int64_t(v.number.u);
+        break;
+      case Token::Float: {
+        const double d = v.number.d;
+        if (std::isfinite(d) && d != std::trunc(d)) Fail(at, "expected a whole number");
+        // -2^63 and 2^63 are exact doubles; everything from the one up to
+        // below the other converts to int64 without fault
+        if (std::isfinite(d) && d < 9223372036854775808.0 && d >= -9223372036854775808.0) n = int64_t(d);
+        break;
+      }
+      default: Fail(at, "expected a number");
+    }
+    if (!n || *n < lo || *n > hi) Fail(at, "number out of range");
+    return *n;
+  }
+  int32_t Int32(const Path& at) {
+    return static_cast<int32_t>(Int(at, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  }
+
+  template <class E> E Enum(const Path& at) {
+    const Token& v = list_[pos_++];
+    std::optional<E> e;
+    std::string shown;
+    switch (v.kind) {
+      case Token::Text:
+        e = EnumNames<E>::FromName(t_.Chars(v));
+        if (!e) shown = Json(std::string(t_.Chars(v))).dump();
+        break;
+      case Token::Int:
+        e = EnumNames<E>::FromInt(v.number.i);
+        if (!e) shown = std::to_string(v.number.i);
+        break;
+      case Token::Uint:
+        if (v.number.u <= uint64_t(std::numeric_limits<int64_t>::max())) e = EnumNames<E>::FromInt(int64_t(v.number.u));
+        if (!e) shown = std::to_string(v.number.u);
+        break;
+      default: Fail(at, "expected a name or a number");
+    }
+    if (!e) Fail(at, "unknown value " + shown);
+    return *e;
+  }
+
+  std::optional<std::string> TextOrNull(const Path& at) {
+    const Token& v = list_[pos_++];
+    if (v.kind == Token::Null) return std::nullopt;
+    if (v.kind != Token::Text) Fail(at, "expected text or null");
+    return std::string(t_.Chars(v));
+  }
+
+  // f(key, path) for each member in the file's order; f reads the value or
+  // skips it. A key given twice is read twice, the last one standing.
+  template <class F> void Members(const Path& at, F&& f) {
+    if (list_[pos_].kind != Token::Object) Fail(at, "expected an object");
+    ++pos_;
+    while (list_[pos_].kind != Token::End) {
+      const std::string_view key = t_.Chars(list_[pos_++]);
+      const Path member{&at, key};
+      f(key, member);
+    }
+    ++pos_;
+  }
+
+  // null reads as an empty list; the checker then names a list that needed entries.
+  template <class T, class F> std::vector<T> List(const Path& at, F&& each) {
+    std::vector<T> out;
+    const Token& a = list_[pos_];
+    if (a.kind == Token::Null) {
+      ++pos_;
+      return out;
+    }
+    if (a.kind != Token::Array) Fail(at, "expected an array");
+    out.reserve(a.size);
+    ++pos_;
+    for (size_t i = 0; list_[pos_].kind != Token::End; ++i) out.push_back(each(Path{&at, {}, i}));
+    ++pos_;
+    return out;
+  }
+  std::vector<bool> Bools(const Path& at) {
+    return List<bool>(at, [this](const Path& p) { return Bool(p); });
+  }
+  template <class E> std::vector<E> Enums(const Path& at) {
+    return List<E>(at, [this](const Path& p) { return Enum<E>(p); });
+  }
+
+ private:
+  const Tokens& t_;
+  const std::vector<Token>& list_;
+  size_t pos_ = 0;
+};
+
+// The text's values, or nullopt (with "not JSON" in `error`, and the library's
+// words with `detail`) when the text is not JSON. A leading byte-order mark (a
+// file the editor wrote) is skipped by the library itself.
+std::optional<Tokens> Tokenise(std::string_view text, std::string* error, bool detail = false) {
+  Tokens t;
+  t.list.reserve(text.size() / 4 + 8);
+  t.chars.reserve(text.size() / 2);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text, &t);
+  } catch (const std::exception& e) {
+    ok = false;
+    t.failure = e.what();
+  }
+  if (!ok) {
+    if (error) *error = detail && !t.failure.empty() ? "not JSON: " + t.failure : "not JSON";
+    return std::nullopt;
+  }
+  return t;
+}
+
+// Merges into `d`, so that a key left out keeps its default.
+MissionItemDropData ReadDrop(Reader& r, const Path& at, MissionItemDropData d) {
+  r.Members(at, [&](std::string_view k, const Path& p) {
+    if (k == "minExist") d.minExist = r.Int32(p);
+    else if (k == "maxExist") d.maxExist = r.Int32(p);
+    else if (k == "interval") d.interval = r.Int32(p);
+    else if (k == "spawnCount") d.spawnCount = r.Int32(p);
+    else if (k == "firstCount") d.firstCount = r.Int32(p);
+    else r.Skip();
+  });
   return d;
 }
 
@@ -91,41 +283,35 @@ OJson WriteDrop(const MissionItemDropData& d) {
   return j;
 }
 
-MissionData ReadMission(const Json& j, const std::string& key) {
-  if (!j.is_object()) Fail(key, "expected an object");
+MissionData ReadMission(Reader& r, const Path& at) {
   MissionData m;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string k = key + "." + it.key();
-    if (it.key() == "type") m.type = ReadEnum<MissionType>(*it, k);
-    else if (it.key() == "kind") m.kind = ReadEnum<MissionKind>(*it, k);
-    else if (it.key() == "count") m.count = ReadInt32(*it, k);
-  }
+  r.Members(at, [&](std::string_view k, const Path& p) {
+    if (k == "type") m.type = r.Enum<MissionType>(p);
+    else if (k == "kind") m.kind = r.Enum<MissionKind>(p);
+    else if (k == "count") m.count = r.Int32(p);
+    else r.Skip();
+  });
   return m;
 }
 
-PanelData ReadPanel(const Json& j, const std::string& key) {
-  if (!j.is_object()) Fail(key, "expected an object");
-  PanelData p;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string k = key + "." + it.key();
-    if (it.key() == "panelType") p.panelType = ReadEnum<PanelType>(*it, k);
-    else if (it.key() == "grade") p.grade = ReadInt32(*it, k);
-    else if (it.key() == "addValue") p.addValue = ReadInt32(*it, k);
-    else if (it.key() == "addStrValue") {
-      if (it->is_null()) p.addStrValue.reset();
-      else if (it->is_string()) p.addStrValue = it->get<std::string>();
-      else Fail(k, "expected text or null");
-    }
-  }
-  return p;
+PanelData ReadPanel(Reader& r, const Path& at) {
+  PanelData d;
+  r.Members(at, [&](std::string_view k, const Path& p) {
+    if (k == "panelType") d.panelType = r.Enum<PanelType>(p);
+    else if (k == "grade") d.grade = r.Int32(p);
+    else if (k == "addValue") d.addValue = r.Int32(p);
+    else if (k == "addStrValue") d.addStrValue = r.TextOrNull(p);
+    else r.Skip();
+  });
+  return d;
 }
 
-PanelContainer ReadContainer(const Json& j, const std::string& key) {
-  if (!j.is_object()) Fail(key, "expected an object");
+PanelContainer ReadContainer(Reader& r, const Path& at) {
   PanelContainer c;
-  auto it = j.find("panelDatas");
-  if (it != j.end() && !it->is_null())
-    c.panelDatas = ReadArray<PanelData>(*it, key + ".panelDatas", ReadPanel);
+  r.Members(at, [&](std::string_view k, const Path& p) {
+    if (k == "panelDatas") c.panelDatas = r.List<PanelData>(p, [&](const Path& e) { return ReadPanel(r, e); });
+    else r.Skip();
+  });
   return c;
 }
 
@@ -146,23 +332,25 @@ OJson OptBoolArray(const std::optional<SpawnLine>& v) { return v ? BoolArray(*v)
 // ---- belt record ----
 
 std::optional<ConveyerBeltData> ConveyerBeltData::FromJson(std::string_view text, std::string* error) {
+  std::optional<Tokens> t = Tokenise(text, error, true);
+  if (!t) return std::nullopt;
+  Reader r(*t);
+  ConveyerBeltData d;
+  const Path whole;
   try {
-    Json j = Json::parse(text);
-    if (!j.is_object()) Fail("belt record", "expected an object");
-    ConveyerBeltData d;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it.key() == "Type") d.Type = ReadEnum<ConveyerBeltType>(*it, "Type");
-      else if (it.key() == "Dir_In") d.Dir_In = ReadEnum<ConveyerBeltDir>(*it, "Dir_In");
-      else if (it.key() == "Dir_Out") d.Dir_Out = ReadEnum<ConveyerBeltDir>(*it, "Dir_Out");
-      else if (it.key() == "MoveIndex") d.MoveIndex = ReadInt32(*it, "MoveIndex");
-    }
-    return d;
+    if (r.Peek().kind != Token::Object) throw ReadError{"belt record: expected an object"};
+    r.Members(whole, [&](std::string_view k, const Path& p) {
+      if (k == "Type") d.Type = r.Enum<ConveyerBeltType>(p);
+      else if (k == "Dir_In") d.Dir_In = r.Enum<ConveyerBeltDir>(p);
+      else if (k == "Dir_Out") d.Dir_Out = r.Enum<ConveyerBeltDir>(p);
+      else if (k == "MoveIndex") d.MoveIndex = r.Int32(p);
+      else r.Skip();
+    });
   } catch (const ReadError& e) {
     if (error) *error = e.what;
-  } catch (const std::exception& e) {
-    if (error) *error = std::string("not JSON: ") + e.what();
+    return std::nullopt;
   }
-  return std::nullopt;
+  return d;
 }
 
 std::string ConveyerBeltData::ToJson() const {
@@ -221,54 +409,55 @@ void LevelData::NormaliseForSave() {
 }
 
 std::optional<LevelData> LevelData::FromJson(std::string_view text, std::string* error) {
-  // A leading byte-order mark (a file the editor wrote) is skipped by the
-  // reader itself.
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    if (error) *error = "not JSON";
-    return std::nullopt;
-  }
-  return FromJsonValue(j, error);
-}
-
-std::optional<LevelData> LevelData::FromJsonValue(const nlohmann::json& j, std::string* error) {
-  if (!j.is_object()) {
+  std::optional<Tokens> t = Tokenise(text, error);
+  if (!t) return std::nullopt;
+  if (t->list.empty() || t->list.front().kind != Token::Object) {
     if (error) *error = "not a JSON object";
     return std::nullopt;
   }
+  Reader r(*t);
+  const Path whole;
+  const LevelData defaults;
   LevelData d;
   try {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      const Json& v = *it;
-      auto line = [&](SpawnLine& out) { out = ReadBools(v, k); };
+    r.Members(whole, [&](std::string_view k, const Path& p) {
+      auto line = [&](SpawnLine& out) { out = r.Bools(p); };
       auto lineY = [&](std::optional<SpawnLine>& out) {
-        if (v.is_null()) out.reset();
-        else out = ReadBools(v, k);
+        if (r.Peek().kind == Token::Null) {
+          r.Skip();
+          out.reset();
+        } else {
+          out = r.Bools(p);
+        }
       };
-      if (k == "missionType") d.missionType = ReadEnum<MissionType>(v, k);
-      else if (k == "isNormalMission") d.isNormalMission = ReadBool(v, k);
-      else if (k == "isSpecialMission") d.isSpecialMission = ReadBool(v, k);
-      else if (k == "isBiscuitMission") d.isBiscuitMission = ReadBool(v, k);
-      else if (k == "isMissionCandy") d.isMissionCandy = ReadBool(v, k);
-      else if (k == "isJellyBearMission") d.isJellyBearMission = ReadBool(v, k);
-      else if (k == "isChocolateMission") d.isChocolateMission = ReadBool(v, k);
-      else if (k == "isJamMission") d.isJamMission = ReadBool(v, k);
-      else if (k == "missionDatas") d.missionDatas = ReadArray<MissionData>(v, k, ReadMission);
-      else if (k == "missionCandyDropData") d.missionCandyDropData = ReadDrop(v, k, d.missionCandyDropData);
-      else if (k == "spiralDropData") d.spiralDropData = ReadDrop(v, k, d.spiralDropData);
-      else if (k == "candyBallDropData") d.candyBallDropData = ReadDrop(v, k, d.candyBallDropData);
-      else if (k == "timeBombDropData") d.timeBombDropData = ReadDrop(v, k, d.timeBombDropData);
-      else if (k == "jellyBearDropData") d.jellyBearDropData = ReadDrop(v, k, d.jellyBearDropData);
-      else if (k == "surpriseBalloonType") d.surpriseBalloonType = ReadEnum<SurpriseBalloonType>(v, k);
-      else if (k == "surpriseBalloonDropData") d.surpriseBalloonDropData = ReadDrop(v, k, d.surpriseBalloonDropData);
-      else if (k == "swirlyCandyDropData") d.swirlyCandyDropData = ReadDrop(v, k, d.swirlyCandyDropData);
-      else if (k == "juiceBottleDropData") d.juiceBottleDropData = ReadDrop(v, k, d.juiceBottleDropData);
-      else if (k == "chocolate_Interval") d.chocolate_Interval = ReadInt32(v, k);
-      else if (k == "chocolateGenerator_Interval") d.chocolateGenerator_Interval = ReadInt32(v, k);
-      else if (k == "candyBoxType") d.candyBoxType = ReadEnum<CandyBoxType>(v, k);
-      else if (k == "candyTreeItem") d.candyTreeItem = ReadArray<ItemType>(v, k, ReadEnum<ItemType>);
-      else if (k == "candyTreeItemColor") d.candyTreeItemColor = ReadArray<ColorType>(v, k, ReadEnum<ColorType>);
+      // a nested record given twice keeps only the last one, as a whole
+      auto drop = [&](MissionItemDropData& out, const MissionItemDropData& byDefault) {
+        out = ReadDrop(r, p, byDefault);
+      };
+      if (k == "missionType") d.missionType = r.Enum<MissionType>(p);
+      else if (k == "isNormalMission") d.isNormalMission = r.Bool(p);
+      else if (k == "isSpecialMission") d.isSpecialMission = r.Bool(p);
+      else if (k == "isBiscuitMission") d.isBiscuitMission = r.Bool(p);
+      else if (k == "isMissionCandy") d.isMissionCandy = r.Bool(p);
+      else if (k == "isJellyBearMission") d.isJellyBearMission = r.Bool(p);
+      else if (k == "isChocolateMission") d.isChocolateMission = r.Bool(p);
+      else if (k == "isJamMission") d.isJamMission = r.Bool(p);
+      else if (k == "missionDatas")
+        d.missionDatas = r.List<MissionData>(p, [&](const Path& e) { return ReadMission(r, e); });
+      else if (k == "missionCandyDropData") drop(d.missionCandyDropData, defaults.missionCandyDropData);
+      else if (k == "spiralDropData") drop(d.spiralDropData, defaults.spiralDropData);
+      else if (k == "candyBallDropData") drop(d.candyBallDropData, defaults.candyBallDropData);
+      else if (k == "timeBombDropData") drop(d.timeBombDropData, defaults.timeBombDropData);
+      else if (k == "jellyBearDropData") drop(d.jellyBearDropData, defaults.jellyBearDropData);
+      else if (k == "surpriseBalloonType") d.surpriseBalloonType = r.Enum<SurpriseBalloonType>(p);
+      else if (k == "surpriseBalloonDropData") drop(d.surpriseBalloonDropData, defaults.surpriseBalloonDropData);
+      else if (k == "swirlyCandyDropData") drop(d.swirlyCandyDropData, defaults.swirlyCandyDropData);
+      else if (k == "juiceBottleDropData") drop(d.juiceBottleDropData, defaults.juiceBottleDropData);
+      else if (k == "chocolate_Interval") d.chocolate_Interval = r.Int32(p);
+      else if (k == "chocolateGenerator_Interval") d.chocolateGenerator_Interval = r.Int32(p);
+      else if (k == "candyBoxType") d.candyBoxType = r.Enum<CandyBoxType>(p);
+      else if (k == "candyTreeItem") d.candyTreeItem = r.Enums<ItemType>(p);
+      else if (k == "candyTreeItemColor") d.candyTreeItemColor = r.Enums<ColorType>(p);
       else if (k == "defaultSpawnLine") line(d.defaultSpawnLine);
       else if (k == "missionCandySpawnLine") line(d.missionCandySpawnLine);
       else if (k == "spiralSpawnLine") line(d.spiralSpawnLine);
@@ -285,23 +474,22 @@ std::optional<LevelData> LevelData::FromJsonValue(const nlohmann::json& j, std::
       else if (k == "surpriseBalloonSpawnLineY") lineY(d.surpriseBalloonSpawnLineY);
       else if (k == "swirlyCandySpawnLineY") lineY(d.swirlyCandySpawnLineY);
       else if (k == "juiceBottleSpawnLineY") lineY(d.juiceBottleSpawnLineY);
-      else if (k == "appearColor") d.appearColor = ReadBools(v, k);
-      else if (k == "firstScoreRate") d.firstScoreRate = ReadInt(v, k, INT64_MIN, INT64_MAX);
-      else if (k == "secondScoreRate") d.secondScoreRate = ReadInt(v, k, INT64_MIN, INT64_MAX);
-      else if (k == "thirdScoreRate") d.thirdScoreRate = ReadInt(v, k, INT64_MIN, INT64_MAX);
-      else if (k == "moveLimit") d.moveLimit = ReadInt32(v, k);
-      else if (k == "DropDirs") {
-        d.DropDirs = ReadArray<std::vector<DROP_DIR>>(v, k, [](const Json& e, const std::string& ek) {
-          return ReadArray<DROP_DIR>(e, ek, ReadEnum<DROP_DIR>);
-        });
-      }
-      else if (k == "isUseGravity") d.isUseGravity = ReadBool(v, k);
-      else if (k == "panels") d.panels = ReadArray<PanelContainer>(v, k, ReadContainer);
-      else if (k == "items") d.items = ReadArray<ItemType>(v, k, ReadEnum<ItemType>);
-      else if (k == "colors") d.colors = ReadArray<ColorType>(v, k, ReadEnum<ColorType>);
-      else if (k == "focus") d.focus = ReadArray<int32_t>(v, k, ReadInt32);
+      else if (k == "appearColor") d.appearColor = r.Bools(p);
+      else if (k == "firstScoreRate") d.firstScoreRate = r.Int(p, INT64_MIN, INT64_MAX);
+      else if (k == "secondScoreRate") d.secondScoreRate = r.Int(p, INT64_MIN, INT64_MAX);
+      else if (k == "thirdScoreRate") d.thirdScoreRate = r.Int(p, INT64_MIN, INT64_MAX);
+      else if (k == "moveLimit") d.moveLimit = r.Int32(p);
+      else if (k == "DropDirs")
+        d.DropDirs = r.List<std::vector<DROP_DIR>>(p, [&](const Path& e) { return r.Enums<DROP_DIR>(e); });
+      else if (k == "isUseGravity") d.isUseGravity = r.Bool(p);
+      else if (k == "panels")
+        d.panels = r.List<PanelContainer>(p, [&](const Path& e) { return ReadContainer(r, e); });
+      else if (k == "items") d.items = r.Enums<ItemType>(p);
+      else if (k == "colors") d.colors = r.Enums<ColorType>(p);
+      else if (k == "focus") d.focus = r.List<int32_t>(p, [&](const Path& e) { return r.Int32(e); });
       // unknown keys are left alone: older and newer files read the same
-    }
+      else r.Skip();
+    });
   } catch (const ReadError& e) {
     if (error) *error = e.what;
     return std::nullopt;

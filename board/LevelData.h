@@ -123,7 +123,6 @@ class LevelData {
   // field has the wrong type or an undeclared enumeration value; `error` then
   // says which key.
   static std::optional<LevelData> FromJson(std::string_view text, std::string* error = nullptr);
-  static std::optional<LevelData> FromJsonValue(const nlohmann::json& j, std::string* error = nullptr);
   // Writes every field in declaration order (compact unless pretty).
   std::string ToJson(bool pretty = false) const;
   nlohmann::ordered_json ToJsonValue() const;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "board/LevelData.h"
 #include "engine/Debug.h"
 #include "engine/Resources.h"
@@ -135,6 +137,54 @@ TEST(LevelData, WritesWhatItReadsBack) {
   }
   // the starting piece of cell (3, 2) is entry 21
   EXPECT_NE(d.ToJson().find("\"MissonCandy3\""), std::string::npos);
+}
+
+// The reader walks the file's values in order, without the library's tree:
+// what it makes of each shipped stage, written out again, is what that tree
+// holds, field for field.
+TEST(LevelData, EveryShippedStageReadsAsTheLibrarysTreeOfIt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PRALINOR_TEST_DIR).parent_path() / "Data" / "LevelDatas";
+  int read = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    const auto text = eng::ReadFile(entry.path().string());
+    ASSERT_TRUE(text);
+    std::string err;
+    const auto d = Read(*text, &err);
+    ASSERT_TRUE(d) << entry.path() << ": " << err;
+    EXPECT_EQ(nlohmann::json::parse(d->ToJson()), nlohmann::json::parse(*text)) << entry.path();
+    ++read;
+  }
+  EXPECT_GE(read, 300);
+}
+
+TEST(LevelData, KeysGivenTwiceAndUnknownKeys) {
+  // the last of a key given twice stands, a nested record as a whole
+  auto twice = Read(R"({"moveLimit": 3, "moveLimit": 4,
+                        "timeBombDropData": {"maxExist": 3}, "timeBombDropData": {"minExist": 1, "minExist": 2}})");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->moveLimit, 4);
+  EXPECT_EQ(twice->timeBombDropData, (MissionItemDropData{2, 0, 0, 0, 15}));
+  // but a broken one is refused even when a good one follows
+  std::string err;
+  EXPECT_FALSE(Read(R"({"moveLimit": "x", "moveLimit": 4})", &err));
+  EXPECT_EQ(err, "moveLimit: expected a number");
+  // unknown keys are passed over whatever they hold, at every depth
+  auto unknown = Read(R"({"zz": {"moveLimit": "x", "items": [[{"a": [1, {}]}], null]}, "moveLimit": 7,
+                          "panels": [{"extra": [true], "panelDatas": [{"panelType": "Jam", "note": {"k": []}}]}],
+                          "spiralDropData": {"": 1, "interval": 2}, "": [1]})");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->moveLimit, 7);
+  ASSERT_EQ(unknown->panels.size(), 1u);
+  ASSERT_EQ(unknown->panels[0].panelDatas.size(), 1u);
+  EXPECT_EQ(unknown->panels[0].panelDatas[0].panelType, PanelType::Jam);
+  EXPECT_EQ(unknown->spiralDropData.interval, 2);
+  // and text that is not JSON, or not whole, is refused as such
+  for (const char* text : {"", "{} {}", R"({"items": ["Nor\u00"]})", "{\"items\": [\"Nor\xFFmal\"]}", R"({"a": 1,})"}) {
+    EXPECT_FALSE(Read(text, &err)) << text;
+    EXPECT_EQ(err, "not JSON") << text;
+  }
 }
 
 TEST(LevelData, SkipsALeadingByteOrderMark) {
