@@ -12,6 +12,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include <chrono>
 #include <memory>
 
 #include "app/Autoplay.h"
@@ -28,21 +29,42 @@
 
 namespace {
 
+// Past its first round the levels' files are read already (a level read once
+// is kept), so levels/s leaves out what a stage's first start costs in a fresh
+// process. ms/level is the timed rounds' time a level; ms/first level adds the
+// reading of the ten files as a fresh process reads them (the kept levels
+// forgotten, then read, untimed), once a round: that is one level as a player
+// first plays it.
 void BM_TurnEngineStages(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const std::vector<std::string> stages = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   int64_t levels = 0, frames = 0;
   uint64_t seed = 1;
+  double played = 0, read = 0;  // seconds
   eng::Debug::SetConsole(false);
   for (auto _ : state) {
+    state.PauseTiming();
+    ForgetReadLevels();
+    const Clock::time_point readFrom = Clock::now();
+    for (const std::string& s : stages)
+      if (!LoadStage(std::stoi(s))) state.SkipWithError(("stage " + s + " did not load").c_str());
+    read += std::chrono::duration<double>(Clock::now() - readFrom).count();
+    state.ResumeTiming();
+    const Clock::time_point from = Clock::now();
     for (const LevelOutcome& o : PlayLevels(stages, seed++, {})) {
       frames += o.frames;
       ++levels;
       if (!o.ended) state.SkipWithError(FormatOutcome(o).c_str());
     }
+    played += std::chrono::duration<double>(Clock::now() - from).count();
   }
   eng::Debug::SetConsole(true);
   state.counters["levels/s"] = benchmark::Counter(double(levels), benchmark::Counter::kIsRate);
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  if (levels > 0) {
+    state.counters["ms/level"] = 1000 * played / double(levels);
+    state.counters["ms/first level"] = 1000 * (played + read) / double(levels);
+  }
 }
 BENCHMARK(BM_TurnEngineStages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -635,6 +635,8 @@ std::optional<LevelData> LoadLevelResource(const std::string& resourcePath, cons
   return level;
 }
 
+void ForgetReadLevels() { ReadLevels().clear(); }
+
 std::optional<LevelData> LoadStage(int stage) { return LoadLevelResource(StagePath(stage), std::to_string(stage)); }
 
 std::optional<LevelData> LoadLevelFile(const std::string& filePath) {

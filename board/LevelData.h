@@ -137,5 +137,9 @@ std::string StagePath(int stage);
 // naming the level and the fault and answers nullopt; the game keeps running.
 std::optional<LevelData> LoadLevelResource(const std::string& resourcePath, const std::string& levelName);
 std::optional<LevelData> LoadStage(int stage);
+// Levels read are kept, with their text, so that a level started again (a
+// retry, the next round of a benchmark) is not parsed again. This forgets them:
+// the next read of each is a first read, as in a fresh process.
+void ForgetReadLevels();
 // The same for a file on disk (the --level FILE option, tools).
 std::optional<LevelData> LoadLevelFile(const std::string& filePath);
