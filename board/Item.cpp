@@ -140,9 +140,14 @@ int Item::AddOnClickHandler(ClickHandler h) {
 }
 
 void Item::RemoveOnClickHandler(int id) {
-  for (ClickEntry& e : onClicked_)
-    if (e.id == id && e.removed == kSubscribed) e.removed = ++clickClock_;
-  if (pressesHandled_ == 0) DropRemovedHandlers();
+  // the ids rise along the list: a level's end takes out every cell's handler
+  // without walking the list for each
+  auto it = std::lower_bound(onClicked_.begin(), onClicked_.end(), id,
+                             [](const ClickEntry& e, int v) { return e.id < v; });
+  if (it == onClicked_.end() || it->id != id || it->removed != kSubscribed) return;
+  // outside a press no removed entry is left to drop but this one
+  if (pressesHandled_ == 0) onClicked_.erase(it);
+  else it->removed = ++clickClock_;
 }
 
 void Item::DropRemovedHandlers() {

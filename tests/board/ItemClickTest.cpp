@@ -71,4 +71,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ItemClicks,
                                            ClickCase{"PressAgain", During::PressAgain, "ABABC", "AB"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Between presses a handler goes at once, wherever it stands; an id that is
+// not there (gone already, or none) changes nothing.
+TEST(ItemClicksBetweenPresses, ARemovedHandlerGoesAndTheOthersKeepTheirOrder) {
+  eng::Engine engine;
+  Item* item = eng::Node::Create<Item>("Item", nullptr);
+  std::string trace;
+  int ids[4];
+  for (int i = 0; i < 4; ++i) ids[i] = Item::AddOnClickHandler([&trace, i](Item*) { trace += char('A' + i); });
+  Item::RemoveOnClickHandler(ids[1]);
+  Item::RemoveOnClickHandler(ids[1]);
+  Item::RemoveOnClickHandler(0);
+  item->CallOnClickHandler();
+  EXPECT_EQ(trace, "ACD");
+  Item::RemoveOnClickHandler(ids[3]);
+  Item::RemoveOnClickHandler(ids[0]);
+  trace.clear();
+  item->CallOnClickHandler();
+  EXPECT_EQ(trace, "C");
+  Item::RemoveOnClickHandler(ids[2]);
+  trace.clear();
+  item->CallOnClickHandler();
+  EXPECT_EQ(trace, "");
+}
+
 }  // namespace
