@@ -247,6 +247,10 @@ Border::Geometry Border::CreateBorderMesh(const std::vector<Point>& points, floa
 }
 
 void Border::SetBorderMesh(const std::vector<Point>& points) {
+  const std::array<float, 4> settings{BlockPixel, round, lineWidth, lineUVScale};
+  if (line_ && points == builtFor_ && settings == builtWith_) return;
+  builtFor_ = points;
+  builtWith_ = settings;
   const float b = BlockPixel * 0.01f, r = round * 0.01f, w = lineWidth * 0.01f;
   geometry_ = CreateBorderMesh(points, b, r, w, lineUVScale);
   if (!line_) {

@@ -4,6 +4,7 @@
 // enclosed by one (4-connected). The geometry is plain functions over cell
 // coordinates (x to the right, y growing downward as row numbers do); the node
 // draws it under the board root.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,9 @@ class Border : public eng::Node {
   float lineWidth = 8;
   float lineUVScale = 3;
 
-  // Rebuilds the drawn outline around these cells.
+  // Rebuilds the drawn outline around these cells (kept as it is when they and
+  // the settings are those it was last built for: a level started again, or
+  // one of the same shape).
   void SetBorderMesh(const std::vector<Point>& points);
   const Geometry& geometry() const { return geometry_; }
 
@@ -62,6 +65,8 @@ class Border : public eng::Node {
 
  private:
   Geometry geometry_;
+  std::vector<Point> builtFor_;
+  std::array<float, 4> builtWith_{};
   eng::Mesh* line_ = nullptr;
   eng::Mesh* shadow_ = nullptr;
 };

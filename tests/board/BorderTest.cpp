@@ -139,3 +139,53 @@ TEST(QuadMask, SpansItsSizeAndCarriesItsCollider) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the two drawn meshes of an outline hold: the positions of the line's
+// vertices and of its wider edge's.
+std::vector<eng::Vec2> Drawn(const Border* b) {
+  std::vector<eng::Vec2> out;
+  for (const char* name : {"Outline", "OutlineShadow"}) {
+    const auto* mesh = dynamic_cast<const eng::Mesh*>(b->FindChild(name));
+    if (!mesh) return {};
+    for (const eng::LocalVertex& v : mesh->vertices()) out.push_back(v.pos);
+    out.push_back({-1e9f, -1e9f});
+  }
+  return out;
+}
+
+std::vector<eng::Vec2> DrawnFresh(const std::vector<P>& cells, float lineWidth) {
+  auto* b = eng::Node::Create<Border>("fresh", nullptr);
+  b->lineWidth = lineWidth;
+  b->SetBorderMesh(cells);
+  std::vector<eng::Vec2> d = Drawn(b);
+  eng::Node::Destroy(b);
+  return d;
+}
+
+// A level started again (or one of the same shape) keeps the outline built;
+// another shape, or another setting, is built anew, also back to an earlier one.
+TEST(BorderOutline, AnOutlineIsBuiltAgainOnlyForOtherCellsOrSettings) {
+  eng::Engine engine;
+  const std::vector<P> square = Cells({"###", "###", "###"}), ring = Cells({"###", "#.#", "###"});
+  auto* b = eng::Node::Create<Border>("Border", nullptr);
+  b->SetBorderMesh(square);
+  const std::vector<eng::Vec2> first = Drawn(b);
+  ASSERT_FALSE(first.empty());
+  const eng::LocalVertex* kept = b->geometry().vertices.data();
+  b->SetBorderMesh(square);
+  EXPECT_EQ(b->geometry().vertices.data(), kept) << "the same cells built again";
+  EXPECT_EQ(Drawn(b), first);
+  b->SetBorderMesh(ring);
+  EXPECT_EQ(Drawn(b), DrawnFresh(ring, b->lineWidth));
+  EXPECT_NE(Drawn(b), first);
+  b->lineWidth = 12;
+  b->SetBorderMesh(ring);
+  EXPECT_EQ(Drawn(b), DrawnFresh(ring, 12));
+  b->lineWidth = 8;
+  b->SetBorderMesh(square);
+  EXPECT_EQ(Drawn(b), first);
+}
+
+}  // namespace
