@@ -9,7 +9,7 @@
 #include "engine/Debug.h"
 #include "engine/Resources.h"
 
-using Json = nlohmann::json;           // reading: key order does not matter
+using Json = nlohmann::json;           // reading: the library checks the syntax
 using OJson = nlohmann::ordered_json;  // writing: fields in declaration order
 
 namespace {
