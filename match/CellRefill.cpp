@@ -365,15 +365,15 @@ void CellRefill::PlayItemDropAnimation(Board* c, bool create, bool side) {
   if (!c->item) return;
   c->SetPlayingDropAnim(true);
   eng::Handle<Board> cell(c);
-  c->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
-                                                     [cell] {
-                                                       Board* b = cell.get();
-                                                       if (!b) return;
-                                                       ChangeDropDir(b);
-                                                       b->SetPlayingDropAnim(false);
-                                                       b->CanMatch = true;
-                                                     },
-                                                     c->DropDir()));
+  ItemDrop::StartDrop(c, eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
+                      [cell] {
+                        Board* b = cell.get();
+                        if (!b) return;
+                        ChangeDropDir(b);
+                        b->SetPlayingDropAnim(false);
+                        b->CanMatch = true;
+                      },
+                      c->DropDir());
 }
 
 void CellRefill::PortalPassage(Board* exit, Board* entrance) {
@@ -390,24 +390,23 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
   exit->SetPlayingDropAnim(true);
   eng::Handle<Board> out(exit);
   const DROP_DIR side = exit->DropDir();
-  exit->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f},
-                                                        false, false, out,
-                                                        [out] {
-                                                          Board* b = out.get();
-                                                          if (!b) return;
-                                                          b->SetPlayingDropAnim(false);
-                                                          b->CanMatch = true;
-                                                          if (b->item) b->item->setPosition(b->GetPosition());
-                                                        },
-                                                        side));
+  ItemDrop::StartDrop(exit, eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f}, false, false, out,
+                      [out] {
+                        Board* b = out.get();
+                        if (!b) return;
+                        b->SetPlayingDropAnim(false);
+                        b->CanMatch = true;
+                        if (b->item) b->item->setPosition(b->GetPosition());
+                      },
+                      side);
   entrance->SetItem(nullptr);
   from->setPosition(entrance->GetPosition() + eng::Vec3{0, 0, 0.01f});
   eng::Handle<Item> gone(from);
-  entrance->StartRoutine(ItemDrop::PlayDropAnimationRoutine(gone, entrance->GetPosition() + entrance->GetWarpDropVector(),
-                                                            false, false, eng::Handle<Board>(), [gone] {
-                                                              if (Item* p = gone.get()) p->Destroy();
-                                                            },
-                                                            side));
+  ItemDrop::StartDrop(entrance, gone, entrance->GetPosition() + entrance->GetWarpDropVector(), false, false,
+                      eng::Handle<Board>(), [gone] {
+                        if (Item* p = gone.get()) p->Destroy();
+                      },
+                      side);
 }
 
 Board* CellRefill::DropItemToSide(Board* c) {

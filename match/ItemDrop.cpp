@@ -7,6 +7,7 @@
 #include "board/ItemKinds.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 #include "engine/Tween.h"
 #include "match/CellRefill.h"
 
@@ -116,19 +117,42 @@ void ItemDrop::PlayDropScaleAnimation(Item* piece, DROP_DIR dir) {
   seq.SetTarget(piece);
 }
 
+namespace {
+bool gDirectStarts = true;
+}
+
+void ItemDrop::SetDirectStarts(bool on) { gDirectStarts = on; }
+
 eng::Routine ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
                                                 eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir) {
   while (piece && piece->IsPlayCreatedAnim) co_await eng::NextFrame();
+  if (Item* p = piece.get()) BeginDrop(p, dest, create, side, std::move(cell), std::move(onDone), dir);
+}
+
+void ItemDrop::StartDrop(eng::Node* owner, eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
+                         eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir) {
+  // The routine would run to its end inside StartRoutine: with no wait, its
+  // first step is all of it. Where StartRoutine would refuse or hold it (an
+  // owner gone or inactive, no engine to run it), it is left to decide.
   Item* p = piece.get();
-  if (!p) co_return;
+  if (gDirectStarts && p && !p->IsPlayCreatedAnim && eng::Engine::Get() && !owner->IsDestroyed() &&
+      owner->activeInHierarchy()) {
+    BeginDrop(p, dest, create, side, std::move(cell), std::move(onDone), dir);
+    return;
+  }
+  owner->StartRoutine(PlayDropAnimationRoutine(std::move(piece), dest, create, side, std::move(cell), std::move(onDone), dir));
+}
+
+void ItemDrop::BeginDrop(Item* p, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,
+                         std::function<void()> onDone, DROP_DIR dir) {
   if (side) PlayDropAnimation(p);
   else StopDropAnimation(p);
   if (!p->activeInHierarchy()) {
     const eng::Vec3 at = p->position();
     eng::Debug::Log(eng::Debug::Str("inactive piece does not fall: ", at.x, ", ", at.y, ", ", at.z));
-    co_return;
+    return;
   }
-  p->StartRoutine(DropRoutine(p, dest, create, side, cell, std::move(onDone), dir));
+  p->StartRoutine(DropRoutine(p, dest, create, side, std::move(cell), std::move(onDone), dir));
 }
 
 eng::Routine ItemDrop::DropRoutine(Item* piece, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,
