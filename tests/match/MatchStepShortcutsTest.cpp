@@ -8,6 +8,7 @@
 #include "board/BoardPreview.h"
 #include "match/ItemDrop.h"
 #include "match/MoveSearch.h"
+#include "match/ProcessBase.h"
 #include "tests/match/MatchTestSupport.h"
 
 namespace {
@@ -20,7 +21,10 @@ uint32_t Bits(float f) {
 
 class MatchStepShortcutsTest : public MatchScene {
  protected:
-  static void SetShortcuts(bool on) { ItemDrop::SetDirectStarts(on); }
+  static void SetShortcuts(bool on) {
+    ItemDrop::SetDirectStarts(on);
+    Process_Match::SetMarkClock(on);
+  }
 
   std::vector<uint32_t> FrameOf() const {
     std::vector<uint32_t> f;
