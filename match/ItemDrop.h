@@ -50,6 +50,8 @@ class ItemDrop : public eng::Node {
   static void PlayDropAnimation(Item* piece);
   static void StopDropAnimation(Item* piece);
   static void PlayDropScaleAnimation(Item* piece, DROP_DIR dir);
+  // For tests: the squash as a sequence of its three steps, the long way.
+  static void SetOneTweenSquash(bool on);
 
  private:
   // The move's start once nothing holds it back.

@@ -1,7 +1,9 @@
 // The match step's shortcuts against the long way: played levels, the same
 // swaps, once with the shortcuts and once without, and every frame of the two
-// must show the same board (pieces, where they stand and how they are
-// scaled, the cells' marks, the falls' speeds, the score).
+// must show the same board (pieces and where they stand, the cells' marks,
+// the falls' speeds, the score), the pieces scaled alike to within rounding
+// (the landing squash reckons its steps' shares its own way).
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -23,11 +25,18 @@ class MatchStepShortcutsTest : public MatchScene {
  protected:
   static void SetShortcuts(bool on) {
     ItemDrop::SetDirectStarts(on);
+    ItemDrop::SetOneTweenSquash(on);
     Process_Match::SetMarkClock(on);
   }
 
-  std::vector<uint32_t> FrameOf() const {
-    std::vector<uint32_t> f;
+  struct Frame {
+    std::vector<uint32_t> exact;
+    std::vector<float> scales;
+  };
+
+  Frame FrameOf() const {
+    Frame frame;
+    std::vector<uint32_t>& f = frame.exact;
     f.push_back(uint32_t(mm->GameScore));
     f.push_back(uint32_t(mm->CurrentStepType));
     for (Board* b : mm->Boards) {
@@ -37,20 +46,21 @@ class MatchStepShortcutsTest : public MatchScene {
       if (!p) continue;
       f.push_back(uint32_t(p->itemType) | uint32_t(p->color) << 8 | uint32_t(p->isPlayingDropAni) << 16);
       const eng::Vec3 at = p->position(), s = p->localScale();
-      for (float v : {at.x, at.y, at.z, s.x, s.y}) f.push_back(Bits(v));
+      for (float v : {at.x, at.y, at.z}) f.push_back(Bits(v));
+      frame.scales.insert(frame.scales.end(), {s.x, s.y, s.z});
       if (ItemDrop* d = ItemDrop::Of(p))
         for (float v : {d->currentSpeed, d->currentCreatedSpeed, d->Accel}) f.push_back(Bits(v));
     }
-    return f;
+    return frame;
   }
 
   // Plays the levels from one seed, a few swaps each (picked by a seeded
   // stream among the legal ones), recording every frame.
-  std::vector<std::vector<uint32_t>> Run(bool shortcuts) {
+  std::vector<Frame> Run(bool shortcuts) {
     SetShortcuts(shortcuts);
     eng::Random::SeedAll(97);
     std::mt19937 rng(5);
-    std::vector<std::vector<uint32_t>> frames;
+    std::vector<Frame> frames;
     std::vector<movesearch::Swap> legal;
     // stage 23 has portals and holes, 28 its own gravity, 31 belts, 51 generators
     for (const char* stage : {"1", "23", "28", "31", "51"}) {
@@ -83,8 +93,16 @@ TEST_F(MatchStepShortcutsTest, PlayedLevelsShowTheSameFramesAsTheLongWay) {
   const auto fast = Run(true);
   const auto slow = Run(false);
   ASSERT_EQ(fast.size(), slow.size());
-  for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], slow[i]) << "frame " << i;
+  int squashed = 0;  // frames with a piece out of shape
+  for (size_t i = 0; i < fast.size(); ++i) {
+    ASSERT_EQ(fast[i].exact, slow[i].exact) << "frame " << i;
+    ASSERT_EQ(fast[i].scales.size(), slow[i].scales.size()) << "frame " << i;
+    for (size_t k = 0; k < fast[i].scales.size(); ++k)
+      ASSERT_NEAR(fast[i].scales[k], slow[i].scales[k], 1e-5f) << "frame " << i << ", scale " << k;
+    squashed += std::any_of(slow[i].scales.begin(), slow[i].scales.end(), [](float v) { return v != 1 && v != 0; });
+  }
   EXPECT_GT(fast.size(), 1500u);
+  EXPECT_GT(squashed, 100);
 }
 
 }  // namespace
