@@ -49,6 +49,27 @@ template <class T> class CellField {
   T v_{};
 };
 
+// A cell's mark that its piece is to be tested for a match. Every mark set
+// counts on one clock, so a reader that saw every mark of its cells clear can
+// tell, with one comparison, that none has been set since.
+class MatchMark {
+ public:
+  MatchMark() = default;
+  MatchMark(const MatchMark& o) : v_(o.v_) { sets_ += v_; }
+  MatchMark& operator=(const MatchMark& o) { return *this = o.v_; }
+  MatchMark& operator=(bool on) {
+    if (on) ++sets_;
+    v_ = on;
+    return *this;
+  }
+  operator bool() const { return v_; }
+  static uint64_t Sets() { return sets_; }
+
+ private:
+  bool v_ = false;
+  static inline uint64_t sets_ = 0;
+};
+
 // What the generator layers of a cell make. A cell may hold several.
 enum class GeneratorKind : uint16_t {
   Empty = 1 << 0,
@@ -110,7 +131,7 @@ struct CellTurnState {
   CellField<bool> IsItemExploding{false};  // set with Board::SetItemExploding
   bool IsPanelExploding = false;
   CellField<bool> IsPlayingDropAnim{false};  // set with Board::SetPlayingDropAnim
-  bool CanMatch = false;
+  MatchMark CanMatch;  // counted: see MatchMark
 };
 
 // A cell's layers, bottom first, with a summary of their template flags kept

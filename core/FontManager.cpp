@@ -35,6 +35,19 @@ const json& LoadMapping() {
   return *m;
 }
 
+// The mapping's answer (the key of the fonts kept) for the last resource and
+// language asked: a label lent again asks the same each time. It holds while
+// the mapping does.
+struct LastAsked {
+  std::string resource;
+  Language language{};
+  std::string key;  // "": none
+};
+LastAsked& Last() {
+  static LastAsked last;
+  return last;
+}
+
 std::string Locate(const std::string& candidate) {
   namespace fs = std::filesystem;
   if (candidate.empty() || candidate.find("..") != std::string::npos) return "";
@@ -49,6 +62,7 @@ std::map<std::string, std::optional<GameFont>> FontManager::Fonts;
 void FontManager::ClearCache() {
   Fonts.clear();
   Mapping().reset();
+  Last() = {};
 }
 
 std::string_view FontManager::FontResourceFor(Language l) {
@@ -67,6 +81,11 @@ std::string_view FontManager::FontResourceFor(Language l) {
 
 std::optional<GameFont> FontManager::GetFont(std::string_view resource, Language l) {
   const json& mapping = LoadMapping();
+  if (LastAsked& last = Last(); !last.key.empty() && last.language == l && last.resource == resource)
+    if (auto hit = Fonts.find(last.key); hit != Fonts.end()) {
+      if (hit->second) eng::Fonts::Register(last.key, hit->second->file);  // again: the renderer may have been reset
+      return hit->second;
+    }
   const json* files = nullptr;
   std::string variant = "default";
   if (auto e = mapping.find(std::string(resource)); e != mapping.end() && e->is_object())
@@ -76,6 +95,7 @@ std::optional<GameFont> FontManager::GetFont(std::string_view resource, Language
       if (auto v = f->find(variant); v != f->end() && v->is_array()) files = &*v;
     }
   std::string key = std::string(resource) + "@" + variant;
+  Last() = {std::string(resource), l, key};
   if (auto hit = Fonts.find(key); hit != Fonts.end()) {
     if (hit->second) eng::Fonts::Register(key, hit->second->file);  // again: the renderer may have been reset
     return hit->second;

@@ -22,6 +22,7 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#include "engine/Ease.h"
 #include "engine/Tween.h"
 #include "ingame/MissionManager.h"
 #include "core/RewardedVideoPort.h"
@@ -442,16 +443,71 @@ void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) 
   l->SetOutline(eng::Color::white(), 3);
   l->setPosition(UIInGame_Mission::BoardToHud(worldPos));
   l->setLocalScale({0, 0, 1});
-  const float y = l->localPosition().y;
   eng::Handle<eng::Label> hl(l);
-  eng::Tween::Sequence()
+  PlayScoreTextMotion(l, l->localPosition().y + 0.1f * kHudUnit).OnComplete([hl] { GiveBack(hl.get()); });
+}
+
+namespace {
+bool gOneTweenScoreText = true;
+
+// A step of a score text's motion `u` of the way through, as a tween of that
+// step alone would set it.
+template <class T> T StepAt(T a, T b, float u, eng::Ease ease) {
+  if (u <= 0) return a;
+  if (u >= 1) return b;
+  const float e = eng::EaseEval(ease, u);
+  return e == 0 ? a : e == 1 ? b : a + (b - a) * e;
+}
+
+// A score text's first second, its three motions in one: a swell and a
+// settle, a rise from half a second on and a fade from 0.7 s, each starting
+// from where it finds the label.
+struct ScoreTextMotion {
+  eng::Label* l;
+  float riseTo;
+  eng::Vec3 scale0{};
+  float y0 = 0, alpha0 = 0;
+  bool swelling = false, rising = false, fading = false;
+
+  void At(float t) {
+    if (!swelling) scale0 = l->localScale(), swelling = true;
+    const eng::Vec3 big{1.2f, 1.2f, 1.2f};
+    l->setLocalScale(t < 0.5f ? StepAt(scale0, big, t / 0.5f, eng::Ease::OutCubic)
+                              : StepAt(big, eng::Vec3::one(), (t - 0.5f) / 0.3f, eng::Ease::Linear));
+    if (t >= 0.5f) {
+      if (!rising) y0 = l->localPosition().y, rising = true;
+      eng::Vec3 p = l->localPosition();
+      p.y = StepAt(y0, riseTo, (t - 0.5f) / 0.4f, eng::Ease::OutQuad);
+      l->setLocalPosition(p);
+    }
+    if (t >= 0.7f) {
+      if (!fading) alpha0 = l->alpha(), fading = true;
+      l->setAlpha(StepAt(alpha0, 0.f, (t - 0.7f) / 0.3f, eng::kDefaultEase));
+    }
+  }
+};
+}  // namespace
+
+void UIInGame::SetOneTweenScoreText(bool on) { gOneTweenScoreText = on; }
+
+eng::TweenRef UIInGame::PlayScoreTextMotion(eng::Label* l, float riseTo) {
+  if (gOneTweenScoreText) {
+    // one tween for the first second: a cascade shows score texts by the
+    // dozen, and five tweens each cost several times as much to make and run
+    ScoreTextMotion m{l, riseTo};
+    return eng::Tween::Sequence()
+        .SetTarget(l)
+        .Append(eng::Tween::To([] { return 0.f; }, [m](float t) mutable { m.At(t); }, 1.f, 1.0)
+                    .SetEase(eng::Ease::Linear))
+        .AppendInterval(1.8);
+  }
+  return eng::Tween::Sequence()
       .SetTarget(l)
       .Append(eng::Tween::Scale(l, 1.2f, 0.5).SetEase(eng::Ease::OutCubic))
       .Append(eng::Tween::Scale(l, 1.f, 0.3).SetEase(eng::Ease::Linear))
       .AppendInterval(2.0)
-      .Insert(0.5, eng::Tween::LocalMoveY(l, y + 0.1f * kHudUnit, 0.4).SetEase(eng::Ease::OutQuad))
-      .Insert(0.7, eng::Tween::Fade(l, 0.f, 0.3))
-      .OnComplete([hl] { GiveBack(hl.get()); });
+      .Insert(0.5, eng::Tween::LocalMoveY(l, riseTo, 0.4).SetEase(eng::Ease::OutQuad))
+      .Insert(0.7, eng::Tween::Fade(l, 0.f, 0.3));
 }
 
 void UIInGame::ShowBanner(int textIndex, eng::Vec3 at, double seconds, float fontSize) {

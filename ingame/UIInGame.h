@@ -22,6 +22,7 @@
 #include "engine/UIPanel.h"
 
 namespace Scenes { struct GameScene; }
+namespace eng { class TweenRef; }
 class Board;
 class UIInGame_Mission;
 class UIInGame_MoveLimit;
@@ -132,6 +133,10 @@ class UIInGame : public UIBase {
   static void FrameAround(const eng::Rect& rect, const std::function<void(eng::Vec3 at, eng::Vec2 size)>& box);
   void EnableAdButton(bool on);
   void ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c);
+  // A score text's swell, rise to local height `riseTo` and fade over 2.8 s.
+  static eng::TweenRef PlayScoreTextMotion(eng::Label* l, float riseTo);
+  // For tests: the motion as a sequence of its five tweens, the long way.
+  static void SetOneTweenScoreText(bool on);
   void ShowComboText(int cascade);
   void ShowShufflingText();
   void ShowBonusTimeTextEffect();

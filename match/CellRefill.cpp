@@ -57,6 +57,30 @@ Board* PastHoles(Board* n) {
 // The same, with the common case of no hole kept out of a call.
 inline Board* OverHoles(Board* n) { return n && n->IsHole() ? PastHoles(n) : n; }
 
+// The sides 0-3 of Board::operator[](int) (top, bottom, right, left) as the
+// neighbour there sees the cell: its bottom, top, left, right.
+constexpr DROP_DIR kBack[4] = {DROP_DIR::D, DROP_DIR::U, DROP_DIR::L, DROP_DIR::R};
+
+// Board::EachDropReference, reading each neighbour's drop side instead of
+// looking its cell up: on the grid the neighbour at side i of `x` takes from
+// `x` exactly when it drops from the side facing `x`.
+template <class F> bool EachTaker(const Board* x, F&& f) {
+  if (x->IsPanelFixed()) return true;
+  for (int i = 0; i < 4; ++i) {
+    Board* n = (*x)[i];
+    if (!n || n->IsPanelFixed()) continue;
+    const DROP_DIR back = kBack[i];
+    assert((n->Drop() == x) == (n->DropDir() == back));
+    if (n->DropDir() == back) {
+      if (!f(n)) return false;
+    } else if (n->PossibleDropDirs.size() > 1) {
+      for (DROP_DIR d : n->PossibleDropDirs)
+        if (d == back && !f(n)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Board* CellRefill::GetDropBoard(const Board* c) {
@@ -365,15 +389,15 @@ void CellRefill::PlayItemDropAnimation(Board* c, bool create, bool side) {
   if (!c->item) return;
   c->SetPlayingDropAnim(true);
   eng::Handle<Board> cell(c);
-  c->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
-                                                     [cell] {
-                                                       Board* b = cell.get();
-                                                       if (!b) return;
-                                                       ChangeDropDir(b);
-                                                       b->SetPlayingDropAnim(false);
-                                                       b->CanMatch = true;
-                                                     },
-                                                     c->DropDir()));
+  ItemDrop::StartDrop(c, eng::Handle<Item>(c->item), c->GetPosition(), create, side, cell,
+                      [cell] {
+                        Board* b = cell.get();
+                        if (!b) return;
+                        ChangeDropDir(b);
+                        b->SetPlayingDropAnim(false);
+                        b->CanMatch = true;
+                      },
+                      c->DropDir());
 }
 
 void CellRefill::PortalPassage(Board* exit, Board* entrance) {
@@ -390,24 +414,23 @@ void CellRefill::PortalPassage(Board* exit, Board* entrance) {
   exit->SetPlayingDropAnim(true);
   eng::Handle<Board> out(exit);
   const DROP_DIR side = exit->DropDir();
-  exit->StartRoutine(ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f},
-                                                        false, false, out,
-                                                        [out] {
-                                                          Board* b = out.get();
-                                                          if (!b) return;
-                                                          b->SetPlayingDropAnim(false);
-                                                          b->CanMatch = true;
-                                                          if (b->item) b->item->setPosition(b->GetPosition());
-                                                        },
-                                                        side));
+  ItemDrop::StartDrop(exit, eng::Handle<Item>(copy), exit->GetPosition() + eng::Vec3{0, 0, 0.01f}, false, false, out,
+                      [out] {
+                        Board* b = out.get();
+                        if (!b) return;
+                        b->SetPlayingDropAnim(false);
+                        b->CanMatch = true;
+                        if (b->item) b->item->setPosition(b->GetPosition());
+                      },
+                      side);
   entrance->SetItem(nullptr);
   from->setPosition(entrance->GetPosition() + eng::Vec3{0, 0, 0.01f});
   eng::Handle<Item> gone(from);
-  entrance->StartRoutine(ItemDrop::PlayDropAnimationRoutine(gone, entrance->GetPosition() + entrance->GetWarpDropVector(),
-                                                            false, false, eng::Handle<Board>(), [gone] {
-                                                              if (Item* p = gone.get()) p->Destroy();
-                                                            },
-                                                            side));
+  ItemDrop::StartDrop(entrance, gone, entrance->GetPosition() + entrance->GetWarpDropVector(), false, false,
+                      eng::Handle<Board>(), [gone] {
+                        if (Item* p = gone.get()) p->Destroy();
+                      },
+                      side);
 }
 
 Board* CellRefill::DropItemToSide(Board* c) {
@@ -447,7 +470,7 @@ bool CellRefill::CheckLastDrop(Board* x, int depth) {
   }
   Board* first = nullptr;
   if (x->IsPortalBlue) return Downstream(x->PortalPinkBoard, first, depth + 1);
-  return x->EachDropReference([&](Board* r) { return Downstream(r, first, depth + 1); });
+  return EachTaker(x, [&](Board* r) { return Downstream(r, first, depth + 1); });
 }
 
 bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
@@ -458,8 +481,10 @@ bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
   }
   if (first == r) return true;  // the chain came back round
   if (!first) first = r;
-  if (!r->IsHole() && (!r->IsItemCanDrop() || r->IsItemExploding)) return true;
-  if (r->IsNowItemEmpty()) return false;
+  // IsHole and IsNowItemEmpty, the layers read once
+  const uint32_t layers = r->Panels.Summary();
+  if (!(layers & LayerList::kSomeHole) && (!r->IsItemCanDrop() || r->IsItemExploding)) return true;
+  if (!r->item && (layers & LayerList::kAllCanHasItem)) return false;
   if (r->IsPortalBlue) return CheckLastDrop(r, depth + 1);
-  return r->EachDropReference([&](Board* n) { return Downstream(n, first, depth + 1); });
+  return EachTaker(r, [&](Board* n) { return Downstream(n, first, depth + 1); });
 }

@@ -7,6 +7,8 @@
 #include "board/ItemKinds.h"
 #include "core/SoundManager.h"
 #include "engine/Debug.h"
+#include "engine/Ease.h"
+#include "engine/Engine.h"
 #include "engine/Tween.h"
 #include "match/CellRefill.h"
 
@@ -105,10 +107,52 @@ eng::Routine ItemDrop::WaitDropAnimationRoutine(Item* piece) {
   s->DropCount = 0;
 }
 
+namespace {
+bool gOneTweenSquash = true;
+
+// The squash's three steps, each eased out over a third of its time.
+struct Squash {
+  eng::Vec3 to[3];
+  eng::Vec3 from{};
+  bool started = false;
+
+  // `at` runs from 0 to 3 over the squash: step k at its share at - k, as a
+  // tween of that step alone would set it.
+  eng::Vec3 At(float at) const {
+    const int k = std::min(int(at), 2);
+    const eng::Vec3 a = k == 0 ? from : to[k - 1], b = to[k];
+    const float u = at - float(k);
+    if (u <= 0) return a;
+    if (u >= 1) return b;
+    const float e = eng::EaseEval(eng::Ease::OutCubic, u);
+    if (e == 0) return a;
+    if (e == 1) return b;
+    return a + (b - a) * e;
+  }
+};
+}  // namespace
+
+void ItemDrop::SetOneTweenSquash(bool on) { gOneTweenSquash = on; }
+
 void ItemDrop::PlayDropScaleAnimation(Item* piece, DROP_DIR dir) {
   const bool vertical = dir == DROP_DIR::U || dir == DROP_DIR::D;
   const eng::Vec3 a = vertical ? eng::Vec3{1.1f, 0.8f, 0} : eng::Vec3{0.8f, 1.1f, 0};
   const eng::Vec3 b = vertical ? eng::Vec3{0.9f, 1.1f, 0} : eng::Vec3{1.1f, 0.9f, 0};
+  if (gOneTweenSquash) {
+    // one tween over the three steps: a landing makes a squash, and a
+    // sequence of three costs several times as much to make and to run
+    Squash q{{a, b, eng::Vec3{1, 1, 0}}};
+    eng::Tween::To([] { return 0.f; },
+                   [piece, q](float at) mutable {
+                     // the first step starts from the scale it finds, as a tween does
+                     if (!q.started) q.from = piece->localScale(), q.started = true;
+                     piece->setLocalScale(q.At(at));
+                   },
+                   3.f, 0.3)
+        .SetEase(eng::Ease::Linear)
+        .SetTarget(piece);
+    return;
+  }
   auto seq = eng::Tween::Sequence();
   seq.Insert(0.0, eng::Tween::Scale(piece, a, 0.1).SetEase(eng::Ease::OutCubic));
   seq.Insert(0.1, eng::Tween::Scale(piece, b, 0.1).SetEase(eng::Ease::OutCubic));
@@ -116,19 +160,42 @@ void ItemDrop::PlayDropScaleAnimation(Item* piece, DROP_DIR dir) {
   seq.SetTarget(piece);
 }
 
+namespace {
+bool gDirectStarts = true;
+}
+
+void ItemDrop::SetDirectStarts(bool on) { gDirectStarts = on; }
+
 eng::Routine ItemDrop::PlayDropAnimationRoutine(eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
                                                 eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir) {
   while (piece && piece->IsPlayCreatedAnim) co_await eng::NextFrame();
+  if (Item* p = piece.get()) BeginDrop(p, dest, create, side, std::move(cell), std::move(onDone), dir);
+}
+
+void ItemDrop::StartDrop(eng::Node* owner, eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
+                         eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir) {
+  // The routine would run to its end inside StartRoutine: with no wait, its
+  // first step is all of it. Where StartRoutine would refuse or hold it (an
+  // owner gone or inactive, no engine to run it), it is left to decide.
   Item* p = piece.get();
-  if (!p) co_return;
+  if (gDirectStarts && p && !p->IsPlayCreatedAnim && eng::Engine::Get() && !owner->IsDestroyed() &&
+      owner->activeInHierarchy()) {
+    BeginDrop(p, dest, create, side, std::move(cell), std::move(onDone), dir);
+    return;
+  }
+  owner->StartRoutine(PlayDropAnimationRoutine(std::move(piece), dest, create, side, std::move(cell), std::move(onDone), dir));
+}
+
+void ItemDrop::BeginDrop(Item* p, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,
+                         std::function<void()> onDone, DROP_DIR dir) {
   if (side) PlayDropAnimation(p);
   else StopDropAnimation(p);
   if (!p->activeInHierarchy()) {
     const eng::Vec3 at = p->position();
     eng::Debug::Log(eng::Debug::Str("inactive piece does not fall: ", at.x, ", ", at.y, ", ", at.z));
-    co_return;
+    return;
   }
-  p->StartRoutine(DropRoutine(p, dest, create, side, cell, std::move(onDone), dir));
+  p->StartRoutine(DropRoutine(p, dest, create, side, std::move(cell), std::move(onDone), dir));
 }
 
 eng::Routine ItemDrop::DropRoutine(Item* piece, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,

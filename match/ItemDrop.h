@@ -40,12 +40,23 @@ class ItemDrop : public eng::Node {
   // portal entrance the piece disappears into). `onDone` ends the cell's fall.
   static eng::Routine PlayDropAnimationRoutine(eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
                                                eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir);
+  // Starts that move from `owner`: as the routine on it would, but a piece
+  // with no appearance to wait out starts falling without one.
+  static void StartDrop(eng::Node* owner, eng::Handle<Item> piece, eng::Vec3 dest, bool create, bool side,
+                        eng::Handle<Board> cell, std::function<void()> onDone, DROP_DIR dir);
+  // For tests: every move waits in the owner's routine, the long way.
+  static void SetDirectStarts(bool on);
   // Counts a side slide and arms the watcher that ends the series.
   static void PlayDropAnimation(Item* piece);
   static void StopDropAnimation(Item* piece);
   static void PlayDropScaleAnimation(Item* piece, DROP_DIR dir);
+  // For tests: the squash as a sequence of its three steps, the long way.
+  static void SetOneTweenSquash(bool on);
 
  private:
+  // The move's start once nothing holds it back.
+  static void BeginDrop(Item* p, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,
+                        std::function<void()> onDone, DROP_DIR dir);
   static eng::Routine DropRoutine(Item* piece, eng::Vec3 dest, bool create, bool side, eng::Handle<Board> cell,
                                   std::function<void()> onDone, DROP_DIR dir);
   static eng::Routine WaitDropAnimationRoutine(Item* piece);

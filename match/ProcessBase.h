@@ -81,6 +81,8 @@ class Process_Match : public ProcessBase {
 
   // One search over the cells: the most valuable shape first.
   void CheckMatches(const std::vector<Board*>& cells);
+  // For tests: every search looks at every cell's mark, the long way.
+  static void SetMarkClock(bool on);
   // The shape rule of one kind; on acceptance `horizontal` holds the whole group.
   bool CheckSpecailItemConditions(Board* cell, ItemType kind, std::vector<Board*>& horizontal,
                                   std::vector<Board*>& vertical);
@@ -94,6 +96,9 @@ class Process_Match : public ProcessBase {
 
  private:
   void PlaceSpecial(Board* tested, const std::vector<Board*>& group, ItemType made);
+  // The cells last found with every mark clear, and the mark clock then.
+  const void* clearCells_ = nullptr;
+  uint64_t clearAt_ = 0;
 };
 
 class Process_TimeBomb : public ProcessBase {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 
 #include "board/Board.h"
 #include "board/EffectsPort.h"
@@ -15,6 +16,8 @@
 #include "match/MatchCalls.h"
 
 namespace {
+
+bool gMarkClock = true;
 
 void ReturnToPool(eng::Node* n) {
   if (!n) return;
@@ -56,7 +59,16 @@ void Process_Match::UpdateProcess() {
   }
 }
 
+void Process_Match::SetMarkClock(bool on) { gMarkClock = on; }
+
 void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
+  // Every mark of these cells was clear, and none has been set since: no
+  // cell is marked (most frames of the step, while pieces fall).
+  const uint64_t sets = MatchMark::Sets();
+  if (gMarkClock && clearCells_ == cells.data() && clearAt_ == sets) {
+    assert(std::none_of(cells.begin(), cells.end(), [](const Board* b) { return bool(b->CanMatch); }));
+    return;
+  }
   // Only a cell marked to match can start a group, and nothing below marks
   // one: the kinds' passes go over the marked cells alone, in board order.
   static std::vector<Board*> marked;
@@ -66,7 +78,10 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
   // No cell marked: none is to be cleared, and no group was taken to burst
   // (only a group taken below marks a cell to explode, and the burst at the
   // end clears every mark).
-  if (marked.empty()) return;
+  if (marked.empty()) {
+    clearCells_ = cells.data(), clearAt_ = sets;
+    return;
+  }
   // A kind's test that fails changes nothing on the board, so a cell's runs
   // stay as they were found until a group is taken; only then are they
   // looked up again.
@@ -104,6 +119,8 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
     }
   }
   for (Board* b : cells) b->CanMatch = false;
+  // the burst may mark cells again; the clock then has moved on
+  clearCells_ = cells.data(), clearAt_ = MatchMark::Sets();
   matchManager->MatchBrust(cells);
 }
 

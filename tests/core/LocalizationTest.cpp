@@ -223,6 +223,24 @@ struct FontTest : LocalizationTest {
   }
 };
 
+// A label lent again asks for the same font: the answer kept for it is
+// registered again too, and a new mapping or language is not answered from it.
+TEST_F(FontTest, ALabelShownAgainFindsItsFontAfterARendererReset) {
+  tables->currentLanguage = Language::EN;
+  eng::Label* label = LabelWithFontManager("label");
+  eng::Fonts::Reset();
+  label->SetActive(false);
+  label->SetActive(true);
+  EXPECT_EQ(label->font(), "Font/Sansita-Bold@default");
+  EXPECT_EQ(eng::Fonts::Resolve(label->font()), latin);
+  tables->currentLanguage = Language::JA;
+  EXPECT_EQ(LabelWithFontManager("ja")->font(), "Font/Sansita-Bold@ja");
+  FontManager::ClearCache();
+  root.Write("Font/fonts.json", R"({"Font/Sansita-Bold": {"files": {"default": ["Font/cjk.ttf"]}}})");
+  EXPECT_EQ(LabelWithFontManager("new mapping")->font(), "Font/Sansita-Bold@default");
+  EXPECT_EQ(eng::Fonts::Resolve("Font/Sansita-Bold@default"), cjk);
+}
+
 TEST_F(FontTest, PutsTheFontOfTheLanguageOnItsLabel) {
   struct Case { Language language; const char* font; std::string file; };
   const Case cases[] = {
