@@ -26,6 +26,21 @@ static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
 static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
 static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
 
+// What a value tween drives. The built-in kinds are read and written here, not
+// through a getter and setter of their own: cheaper to make and to run.
+enum class Prop : uint8_t {
+  Custom,  // the tween's own get/set
+  Position,
+  LocalPosition,
+  PositionAxis,
+  LocalPositionAxis,
+  Scale,
+  ScaleAxis,  // x or y
+  Rotation,
+  Tint,
+  Fade,
+};
+
 bool gGapShortcut = true;
 void SetTweenShortcuts(bool on) { gGapShortcut = on; }
 
@@ -58,6 +73,8 @@ class TweenCore {
   bool captured = false;
   bool stopsStale = true;
   bool hasTarget = false;
+  Prop prop = Prop::Custom;
+  uint8_t axis = 0;
   TweenCore* parent = nullptr;  // the sequence that plays it
   LoopType loopType = LoopType::Restart;
   Ease ease = kDefaultEase;
@@ -87,6 +104,8 @@ class TweenCore {
 
   // value tweens
   V4 start, end;
+  Node* node = nullptr;        // a built-in kind's node
+  Colored* colored = nullptr;  // or what Tint and Fade drive
   std::function<void(const V4&)> set;
 
   // sequences
@@ -272,6 +291,7 @@ class TweenCore {
     onStart = onUpdate = onStepComplete = onComplete = onKill = nullptr;
     get = nullptr;
     set = nullptr;
+    prop = Prop::Custom;  // a late read or write fails as the emptied getter and setter would
     for (auto& it : items) {
       it.cb = nullptr;
       if (it.tween) it.tween->Release();
@@ -299,7 +319,7 @@ class TweenCore {
     if (!captured) {
       if (!sequence) {
         if (!TargetOk()) return Abort(), false;
-        V4 cur = get();
+        V4 cur = Get();
         start = cur;
         end = relative ? Add(cur, given) : given;
       }
@@ -314,8 +334,55 @@ class TweenCore {
 
   bool Set(const V4& v) {
     if (!TargetOk()) return Abort(), false;
-    set(v);
+    Put(v);
     return !Stopped();
+  }
+
+  V4 Get() const {
+    switch (prop) {
+      case Prop::Custom: return get();
+      case Prop::Position: return Of(node->position());
+      case Prop::LocalPosition: return Of(node->localPosition());
+      case Prop::PositionAxis:
+      case Prop::LocalPositionAxis: {
+        Vec3 p = prop == Prop::PositionAxis ? node->position() : node->localPosition();
+        return Of(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+      }
+      case Prop::Scale: return Of(node->localScale());
+      case Prop::ScaleAxis: {
+        Vec3 sc = node->localScale();
+        return Of(axis == 0 ? sc.x : sc.y);
+      }
+      case Prop::Rotation: return Of(node->localRotation());
+      case Prop::Tint: return Of(colored->color());
+      case Prop::Fade: return Of(colored->alpha());
+    }
+    return {};
+  }
+  void Put(const V4& v) {
+    switch (prop) {
+      case Prop::Custom: set(v); return;
+      case Prop::Position: node->setPosition(ToVec3(v)); return;
+      case Prop::LocalPosition: node->setLocalPosition(ToVec3(v)); return;
+      case Prop::PositionAxis:
+      case Prop::LocalPositionAxis: {
+        const bool world = prop == Prop::PositionAxis;
+        Vec3 p = world ? node->position() : node->localPosition();
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v.v[0];
+        world ? node->setPosition(p) : node->setLocalPosition(p);
+        return;
+      }
+      case Prop::Scale: node->setLocalScale(ToVec3(v)); return;
+      case Prop::ScaleAxis: {
+        Vec3 sc = node->localScale();
+        (axis == 0 ? sc.x : sc.y) = v.v[0];
+        node->setLocalScale(sc);
+        return;
+      }
+      case Prop::Rotation: node->setLocalRotation(v.v[0]); return;
+      case Prop::Tint: colored->setColor(ToColor(v)); return;
+      case Prop::Fade: colored->setAlpha(v.v[0]); return;
+    }
   }
 
   V4 ValueAt(int64_t k, Ticks local) const {
@@ -367,7 +434,21 @@ class TweenCore {
   }
 
   // Entered by a sequence for its tweens: out of line, so the frame loop keeps Goto inline.
-  [[gnu::noinline]] void GotoChild(Ticks goal) { Goto(goal); }
+  [[gnu::noinline]] void GotoChild(Ticks goal) {
+    if (InLoop(goal)) return MoveInLoop(goal);
+    Goto(goal);
+  }
+
+  // A value tween already started, going forward inside its current loop:
+  // what Goto and GotoValue do then, without the checks that cannot fire.
+  bool InLoop(Ticks goal) const {
+    return gGapShortcut && !sequence && captured && began && !finished && duration > 0 && goal >= pos &&
+           goal < (Ticks(completed) + 1) * duration && (!Finite() || completed < loops) && !root->done;
+  }
+  void MoveInLoop(Ticks goal) {
+    pos = goal;
+    if (Set(ValueAt(completed, goal - Ticks(completed) * duration))) Fire(onUpdate);
+  }
 
   [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
@@ -648,9 +729,7 @@ struct TweenWorld {
   std::vector<std::shared_ptr<TweenCore>> list;  // top-level, creation order
 
   TweenWorld() { list.reserve(4000); }
-  ~TweenWorld() {
-    for (auto& c : list) c->Release();
-  }
+  ~TweenWorld();
   void Update() {
     int64_t frame = Time::frameCount();
     const size_t n = list.size();
@@ -687,6 +766,13 @@ struct TweenWorld {
 // the engine goes; the next engine finds it expired and starts a fresh one.
 std::weak_ptr<TweenWorld> gWorld;
 Engine* gEngine = nullptr;
+// gWorld while it lives, for the lookup made with every tween without locking it
+TweenWorld* gLive = nullptr;
+
+TweenWorld::~TweenWorld() {
+  if (gLive == this) gLive = nullptr;
+  for (auto& c : list) c->Release();
+}
 
 TweenWorld& Tweens() {
   Engine* e = Engine::Get();
@@ -699,6 +785,7 @@ TweenWorld& Tweens() {
     }
     return idle;
   }
+  if (gLive && gEngine == e) return *gLive;
   auto w = gWorld.lock();
   if (!w || gEngine != e) {
     w = std::make_shared<TweenWorld>();
@@ -706,6 +793,7 @@ TweenWorld& Tweens() {
     gEngine = e;
     e->AddSystem(Phase::Tween, [w] { w->Update(); });
   }
+  gLive = w.get();
   return *w;
 }
 
@@ -723,44 +811,24 @@ std::shared_ptr<TweenCore> NewCore(bool sequence) {
   return c;
 }
 
-TweenRef MakeValue(const char* kind, Node* target, std::function<V4()> get, std::function<void(const V4&)> set,
-                   V4 to, double seconds) {
+TweenRef MakeValue(const char* kind, Node* target, detail::Prop prop, int axis, V4 to, double seconds) {
   if (!target) {
     Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
     return {};
   }
   auto c = NewCore(false);
   c->SetTarget(target);
-  c->get = std::move(get);
-  c->set = std::move(set);
+  c->prop = prop;
+  c->axis = static_cast<uint8_t>(axis);
+  c->node = target;
   c->given = to;
   c->duration = ToTicks(seconds);
   return TweenRef(c);
 }
 
 TweenRef MakeAxis(const char* kind, Node* n, float to, double seconds, int axis, bool world) {
-  return MakeValue(kind, n,
-      [n, axis, world] {
-        Vec3 p = world ? n->position() : n->localPosition();
-        return detail::Of(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
-      },
-      [n, axis, world](const V4& v) {
-        Vec3 p = world ? n->position() : n->localPosition();
-        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v.v[0];
-        world ? n->setPosition(p) : n->setLocalPosition(p);
-      },
-      detail::Of(to), seconds);
-}
-
-TweenRef MakeScaleAxis(Node* n, float to, double seconds, int axis) {
-  return MakeValue("Scale", n,
-      [n, axis] { Vec3 s = n->localScale(); return detail::Of(axis == 0 ? s.x : s.y); },
-      [n, axis](const V4& v) {
-        Vec3 s = n->localScale();
-        (axis == 0 ? s.x : s.y) = v.v[0];
-        n->setLocalScale(s);
-      },
-      detail::Of(to), seconds);
+  return MakeValue(kind, n, world ? detail::Prop::PositionAxis : detail::Prop::LocalPositionAxis, axis, detail::Of(to),
+                   seconds);
 }
 
 // Settings that only make sense before a tween runs, or on top-level tweens.
@@ -827,7 +895,7 @@ void ApplyFrom(const std::shared_ptr<TweenCore>& c, const V4* explicitStart) {
   }
   c->Drive([&] {
     if (!c->TargetOk()) return c->Abort();
-    V4 cur = c->get();
+    V4 cur = c->Get();
     if (explicitStart) {
       c->start = *explicitStart;
       c->end = c->relative ? detail::Add(cur, c->given) : c->given;
@@ -1018,57 +1086,48 @@ int TweenRef::CompletedLoops() const { return c_ ? static_cast<int>(std::min<int
 bool TweenRef::IsSequence() const { return c_ && c_->sequence; }
 
 // ---- factories ----
-TweenRef Tween::Move(Node* n, Vec3 to, double s) {
-  return MakeValue("Move", n, [n] { return detail::Of(n->position()); },
-                   [n](const V4& v) { n->setPosition(detail::ToVec3(v)); }, detail::Of(to), s);
-}
+using detail::Prop;
+TweenRef Tween::Move(Node* n, Vec3 to, double s) { return MakeValue("Move", n, Prop::Position, 0, detail::Of(to), s); }
 TweenRef Tween::MoveX(Node* n, float to, double s) { return MakeAxis("MoveX", n, to, s, 0, true); }
 TweenRef Tween::MoveY(Node* n, float to, double s) { return MakeAxis("MoveY", n, to, s, 1, true); }
 TweenRef Tween::MoveZ(Node* n, float to, double s) { return MakeAxis("MoveZ", n, to, s, 2, true); }
 TweenRef Tween::LocalMove(Node* n, Vec3 to, double s) {
-  return MakeValue("LocalMove", n, [n] { return detail::Of(n->localPosition()); },
-                   [n](const V4& v) { n->setLocalPosition(detail::ToVec3(v)); }, detail::Of(to), s);
+  return MakeValue("LocalMove", n, Prop::LocalPosition, 0, detail::Of(to), s);
 }
 TweenRef Tween::LocalMoveX(Node* n, float to, double s) { return MakeAxis("LocalMoveX", n, to, s, 0, false); }
 TweenRef Tween::LocalMoveY(Node* n, float to, double s) { return MakeAxis("LocalMoveY", n, to, s, 1, false); }
 TweenRef Tween::LocalMoveZ(Node* n, float to, double s) { return MakeAxis("LocalMoveZ", n, to, s, 2, false); }
-TweenRef Tween::Scale(Node* n, Vec3 to, double s) {
-  return MakeValue("Scale", n, [n] { return detail::Of(n->localScale()); },
-                   [n](const V4& v) { n->setLocalScale(detail::ToVec3(v)); }, detail::Of(to), s);
-}
+TweenRef Tween::Scale(Node* n, Vec3 to, double s) { return MakeValue("Scale", n, Prop::Scale, 0, detail::Of(to), s); }
 TweenRef Tween::Scale(Node* n, float to, double s) { return Scale(n, Vec3(to, to, to), s); }
-TweenRef Tween::ScaleX(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 0); }
-TweenRef Tween::ScaleY(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 1); }
+TweenRef Tween::ScaleX(Node* n, float to, double s) { return MakeValue("Scale", n, Prop::ScaleAxis, 0, detail::Of(to), s); }
+TweenRef Tween::ScaleY(Node* n, float to, double s) { return MakeValue("Scale", n, Prop::ScaleAxis, 1, detail::Of(to), s); }
 TweenRef Tween::Rotate(Node* n, float to, double s) {
-  return MakeValue("Rotate", n, [n] { return detail::Of(n->localRotation()); },
-                   [n](const V4& v) { n->setLocalRotation(v.v[0]); }, detail::Of(to), s);
+  return MakeValue("Rotate", n, Prop::Rotation, 0, detail::Of(to), s);
 }
 
 namespace {
-TweenRef MakeColored(const char* kind, Colored* c, std::function<V4()> get, std::function<void(const V4&)> set,
-                     V4 to, double s) {
+TweenRef MakeColored(const char* kind, Colored* c, Prop prop, V4 to, double s) {
   if (!c) {
     Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
     return {};
   }
-  if (auto* n = dynamic_cast<Node*>(c)) return MakeValue(kind, n, std::move(get), std::move(set), to, s);
-  auto core = NewCore(false);  // not a node: lives as long as its owner keeps it alive
-  core->get = std::move(get);
-  core->set = std::move(set);
-  core->given = to;
-  core->duration = ToTicks(s);
-  return TweenRef(core);
+  TweenRef made;
+  if (auto* n = dynamic_cast<Node*>(c)) {
+    made = MakeValue(kind, n, prop, 0, to, s);
+  } else {
+    auto core = NewCore(false);  // not a node: lives as long as its owner keeps it alive
+    core->prop = prop;
+    core->given = to;
+    core->duration = ToTicks(s);
+    made = TweenRef(core);
+  }
+  made.core()->colored = c;
+  return made;
 }
 }  // namespace
 
-TweenRef Tween::Tint(Colored* c, Color to, double s) {
-  return MakeColored("Tint", c, [c] { return detail::Of(c->color()); },
-                     [c](const V4& v) { c->setColor(detail::ToColor(v)); }, detail::Of(to), s);
-}
-TweenRef Tween::Fade(Colored* c, float to, double s) {
-  return MakeColored("Fade", c, [c] { return detail::Of(c->alpha()); }, [c](const V4& v) { c->setAlpha(v.v[0]); },
-                     detail::Of(to), s);
-}
+TweenRef Tween::Tint(Colored* c, Color to, double s) { return MakeColored("Tint", c, Prop::Tint, detail::Of(to), s); }
+TweenRef Tween::Fade(Colored* c, float to, double s) { return MakeColored("Fade", c, Prop::Fade, detail::Of(to), s); }
 
 namespace {
 template <class T> TweenRef MakeTo(std::function<T()> get, std::function<void(T)> set, T to, double s) {
