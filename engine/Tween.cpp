@@ -57,6 +57,17 @@ class TweenCore {
     Ticks at;
     bool spanned;
   };
+  using Stops = std::vector<Stop, KeptBlocks<Stop>>;
+  // What a sequence's timeline looks like, from its items' places alone: every
+  // item start and end, sorted, once; and the tween items that run over the
+  // whole gap from stop k-1 to stop k, in item order:
+  // spanItems[spanFirst[k] .. spanFirst[k + 1]). Sequences laid out alike (a
+  // piece's landing, a score text) share one, made once.
+  struct Timeline {
+    std::vector<std::pair<Ticks, Ticks>> layout;  // each item's place and length; -1: a callback
+    Stops stops;
+    std::vector<uint32_t> spanFirst, spanItems;
+  };
 
   // The fields a running tween reads every frame come first (those of value
   // tweens, then those of sequences), the rarely used ones last: the cores are
@@ -109,9 +120,8 @@ class TweenCore {
   std::function<void(const V4&)> set;
 
   // sequences
-  // every item start and end, sorted, once: made again when the items change
-  using Stops = std::vector<Stop, KeptBlocks<Stop>>;
-  Stops stops;
+  // made again when the items change
+  const Timeline* line = nullptr;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
   // The last Render went forward inside one gap: the next stop (or the end of
   // the loop) is this, on the timeline; -1 otherwise.
@@ -120,9 +130,7 @@ class TweenCore {
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
   size_t afterIdx = 0;
-  // The tween items that run over the whole gap from stop k-1 to stop k, in
-  // item order: spanItems[spanFirst[k] .. spanFirst[k + 1]). Made with the stops.
-  std::vector<uint32_t, KeptBlocks<uint32_t>> spanFirst, spanItems;
+  std::shared_ptr<const Timeline> lineKept;
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
@@ -232,8 +240,8 @@ class TweenCore {
       __builtin_prefetch(reinterpret_cast<const void*>(p - 16));
       __builtin_prefetch(reinterpret_cast<const void*>(p + 112));
     }
-    if (!stops.empty()) {
-      __builtin_prefetch(stops.data());
+    if (line) {
+      __builtin_prefetch(line->stops.data());
       __builtin_prefetch(items.data());
     }
   }
@@ -539,6 +547,7 @@ class TweenCore {
     const bool fwd = b > a;
     const size_t n = items.size();
     if (stopsStale) MakeStops();
+    const Stops& stops = line->stops;
     // the first stop after a (before a when going back)
     auto next = fwd ? (a == afterAt ? stops.begin() + afterIdx : StopAfter(a)) : StopFrom(a);
     {
@@ -557,8 +566,8 @@ class TweenCore {
         // inside one gap: only the tweens running over all of it move, and no callback is passed
         const size_t k = size_t(next - stops.begin());
         gapTo = std::min(next->at, duration);
-        for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
-          Item& it = items[spanItems[i]];
+        for (uint32_t i = line->spanFirst[k], end = line->spanFirst[k + 1]; i < end; ++i) {
+          Item& it = items[line->spanItems[i]];
           it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
           if (Stopped()) return false;
         }
@@ -593,42 +602,22 @@ class TweenCore {
   }
 
   // the first stop past t, and the first at t or past it
-  Stops::iterator StopAfter(Ticks t) {
+  template <class S> static auto StopAfter(S& stops, Ticks t) {
     return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
   }
-  Stops::iterator StopFrom(Ticks t) {
+  template <class S> static auto StopFrom(S& stops, Ticks t) {
     return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
   }
+  Stops::const_iterator StopAfter(Ticks t) const { return StopAfter(line->stops, t); }
+  Stops::const_iterator StopFrom(Ticks t) const { return StopFrom(line->stops, t); }
 
   void MakeStops() {
-    stops.clear();
-    stops.reserve(2 * items.size());
-    for (auto& it : items) {
-      stops.push_back({it.at, false});
-      stops.push_back({it.at + it.len, false});
-    }
-    std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
-    stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
-                stops.end());
-    size_t spans = 0;  // (tween item, gap it runs over) pairs: the room spanItems takes
-    for (auto& it : items) {
-      if (!it.tween) continue;
-      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i, ++spans) i->spanned = true;
-    }
-    spanFirst.assign(stops.size() + 1, 0);
-    spanItems.clear();
-    spanItems.reserve(spans);
-    for (size_t k = 1; k < stops.size(); ++k) {
-      spanFirst[k] = uint32_t(spanItems.size());
-      for (size_t j = 0; j < items.size(); ++j) {
-        const Item& it = items[j];
-        if (it.tween && it.at <= stops[k - 1].at && it.at + it.len >= stops[k].at) spanItems.push_back(uint32_t(j));
-      }
-    }
-    spanFirst[stops.size()] = uint32_t(spanItems.size());
+    lineKept = TimelineOf(items);
+    line = lineKept.get();
     afterAt = std::numeric_limits<Ticks>::min();
     stopsStale = false;
   }
+  static std::shared_ptr<const Timeline> TimelineOf(const std::vector<Item, KeptBlocks<Item>>& items);
 
   // Back to the start of the timeline, latest first so the earliest start value
   // is what stays; fires nothing.
@@ -686,9 +675,10 @@ class TweenCore {
   void MoveInGap(Ticks goal) {
     const Ticks local = goal - Ticks(completed) * duration;
     afterAt = local;
-    if (afterIdx + 1 < spanFirst.size()) {
-      for (uint32_t i = spanFirst[afterIdx], end = spanFirst[afterIdx + 1]; i < end; ++i) {
-        Item& it = items[spanItems[i]];
+    const auto& first = line->spanFirst;
+    if (afterIdx + 1 < first.size()) {
+      for (uint32_t i = first[afterIdx], end = first[afterIdx + 1]; i < end; ++i) {
+        Item& it = items[line->spanItems[i]];
         it.tween->GotoChild(std::clamp<Ticks>(local - it.at, 0, it.len));
         if (Stopped()) return;
       }
@@ -712,6 +702,52 @@ class TweenCore {
     });
   }
 };
+
+std::shared_ptr<const TweenCore::Timeline> TweenCore::TimelineOf(const std::vector<Item, KeptBlocks<Item>>& items) {
+  // the last few made, most recent first: most sequences are laid out like one made just before
+  static thread_local std::shared_ptr<const Timeline> recent[8];
+  auto same = [&](const Timeline& t) {
+    if (t.layout.size() != items.size()) return false;
+    for (size_t j = 0; j < items.size(); ++j)
+      if (t.layout[j].first != items[j].at || t.layout[j].second != (items[j].tween ? items[j].len : -1)) return false;
+    return true;
+  };
+  for (size_t r = 0; r < std::size(recent) && gGapShortcut; ++r) {
+    if (!recent[r] || !same(*recent[r])) continue;
+    std::shared_ptr<const Timeline> hit = recent[r];
+    std::move_backward(recent, recent + r, recent + r + 1);
+    recent[0] = hit;
+    return hit;
+  }
+  auto made = std::make_shared<Timeline>();
+  made->layout.reserve(items.size());
+  for (auto& it : items) made->layout.emplace_back(it.at, it.tween ? it.len : -1);
+  Stops& stops = made->stops;
+  stops.reserve(2 * items.size());
+  for (auto& it : items) {
+    stops.push_back({it.at, false});
+    stops.push_back({it.at + it.len, false});
+  }
+  std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
+  stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
+              stops.end());
+  for (auto& it : items) {
+    if (!it.tween) continue;
+    for (auto i = StopFrom(stops, it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
+  }
+  made->spanFirst.assign(stops.size() + 1, 0);
+  for (size_t k = 1; k < stops.size(); ++k) {
+    made->spanFirst[k] = uint32_t(made->spanItems.size());
+    for (size_t j = 0; j < items.size(); ++j) {
+      const Item& it = items[j];
+      if (it.tween && it.at <= stops[k - 1].at && it.at + it.len >= stops[k].at) made->spanItems.push_back(uint32_t(j));
+    }
+  }
+  made->spanFirst[stops.size()] = uint32_t(made->spanItems.size());
+  std::move_backward(recent, recent + std::size(recent) - 1, recent + std::size(recent));
+  recent[0] = made;
+  return made;
+}
 
 void TweenCore::AfterDrive() {
   if (!done && (pendingRestart || pendingComplete)) Drive([this] { DoPending(); });

@@ -869,6 +869,11 @@ std::vector<std::string> PlayShapes(bool shortcuts, bool custom) {
       if (k % 2) seq.SetLoops(2, k % 4 == 1 ? LoopType::Yoyo : LoopType::Restart);
       refs.push_back(seq);
     }
+    // laid out alike but for a zero-length tween where the other has a callback
+    Node* a = nodes[0];
+    Node* b = nodes[1];
+    refs.push_back(Tween::Sequence().Append(Tween::Scale(a, 2.f, 0.2)).Append(Tween::LocalMoveX(a, 4, 0)).AppendInterval(0.1));
+    refs.push_back(Tween::Sequence().Append(Tween::Scale(b, 2.f, 0.2)).AppendCallback(mark("cb")).AppendInterval(0.1));
     for (int frame = 1; frame <= 150; ++frame) {
       switch (frame) {
         case 12: Time::setTimeScale(0.37f); break;
@@ -899,12 +904,13 @@ std::vector<std::string> PlayShapes(bool shortcuts, bool custom) {
 
 TEST(TweenShortcuts, EveryKindOfValueTweenWritesTheSameBitsEveryFrame) {
   const auto full = PlayShapes(false, false);
-  // the shortcut in a sequence's step, and the built-in kinds against the caller's own getters and setters
+  // the shortcuts (a tween's step in a sequence, shared timelines), and the
+  // built-in kinds against the caller's own getters and setters
   for (const auto& other : {PlayShapes(true, false), PlayShapes(false, true), PlayShapes(true, true)}) {
     ASSERT_EQ(full.size(), other.size());
     for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(full[i], other[i]) << "line " << i;
   }
   // the run does reach starts, loops and the sequences' ends
-  for (const char* what : {"start0@", "step1@", "a2@", "seq3@", "seq8@"})
+  for (const char* what : {"start0@", "step1@", "a2@", "seq3@", "seq8@", "cb@"})
     EXPECT_TRUE(std::any_of(full.begin(), full.end(), [&](const std::string& l) { return l.starts_with(what); })) << what;
 }
