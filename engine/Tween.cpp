@@ -117,7 +117,6 @@ class TweenCore {
   V4 start, end;
   Node* node = nullptr;        // a built-in kind's node
   Colored* colored = nullptr;  // or what Tint and Fade drive
-  std::function<void(const V4&)> set;
 
   // sequences
   // made again when the items change
@@ -141,9 +140,22 @@ class TweenCore {
   // by a handle may outlive its sequence, so they are counted, not passed up.
   static inline uint64_t placedTargetEdits = 0;
 
-  // seldom read
-  std::function<void()> onStepComplete, onComplete, onStart, onKill;
-  std::function<V4()> get;
+  // Seldom set, so made only when one is: most tweens have none, and a core
+  // is cleared when made and walked when freed.
+  struct Hooks {
+    std::function<void(const V4&)> set;  // a value driven through the caller's getter and setter
+    std::function<void()> onStepComplete, onComplete, onStart, onKill;
+    std::function<V4()> get;
+  };
+  Hooks* hooks = nullptr;
+  Hooks& MadeHooks() {
+    if (!hooks) hooks = new (TakeBlock(sizeof(Hooks))) Hooks;
+    return *hooks;
+  }
+  bool FireHook(std::function<void()> Hooks::*h) {
+    if (hooks && hooks->*h) Call(hooks->*h);
+    return !Stopped();
+  }
   V4 given;
   Ticks lastAt = 0;
 
@@ -160,6 +172,10 @@ class TweenCore {
   ~TweenCore() {
     for (auto& it : items)
       if (it.tween) it.tween->Orphan();
+    if (hooks) {
+      hooks->~Hooks();
+      GiveBlock(hooks, sizeof(Hooks));
+    }
   }
   void Orphan() {
     done = true;
@@ -280,14 +296,14 @@ class TweenCore {
   // Ends by completing: OnComplete, then OnKill.
   void Finish() {
     done = true;
-    Fire(onComplete);
+    FireHook(&Hooks::onComplete);
     if (!aborted) FireKill();
     ReleaseSoon();
   }
   void FireKill() {
     for (auto& it : items)
       if (it.tween && !Root()->aborted) it.tween->FireKill();
-    if (!Root()->aborted) Fire(onKill);
+    if (!Root()->aborted) FireHook(&Hooks::onKill);
   }
   // Callbacks may hold handles to their own tween; dropping them breaks the cycle.
   void ReleaseSoon() {
@@ -296,9 +312,18 @@ class TweenCore {
   }
   void Release() {
     releasePending = false;
-    onStart = onUpdate = onStepComplete = onComplete = onKill = nullptr;
-    get = nullptr;
-    set = nullptr;
+    // in the order they always went
+    if (hooks) {
+      hooks->onKill = nullptr;
+      hooks->onComplete = nullptr;
+      hooks->onStepComplete = nullptr;
+    }
+    onUpdate = nullptr;
+    if (hooks) {
+      hooks->onStart = nullptr;
+      hooks->get = nullptr;
+      hooks->set = nullptr;
+    }
     prop = Prop::Custom;  // a late read or write fails as the emptied getter and setter would
     for (auto& it : items) {
       it.cb = nullptr;
@@ -335,7 +360,7 @@ class TweenCore {
     }
     if (!began) {
       began = true;
-      if (!Fire(onStart)) return false;
+      if (!FireHook(&Hooks::onStart)) return false;
     }
     return !Stopped();
   }
@@ -346,9 +371,14 @@ class TweenCore {
     return !Stopped();
   }
 
+  // a released tween's are empty: a late read or write throws, as ever
+  const Hooks& CustomHooks() const {
+    if (!hooks) throw std::bad_function_call();
+    return *hooks;
+  }
   V4 Get() const {
     switch (prop) {
-      case Prop::Custom: return get();
+      case Prop::Custom: return CustomHooks().get();
       case Prop::Position: return Of(node->position());
       case Prop::LocalPosition: return Of(node->localPosition());
       case Prop::PositionAxis:
@@ -369,7 +399,7 @@ class TweenCore {
   }
   void Put(const V4& v) {
     switch (prop) {
-      case Prop::Custom: set(v); return;
+      case Prop::Custom: CustomHooks().set(v); return;
       case Prop::Position: node->setPosition(ToVec3(v)); return;
       case Prop::LocalPosition: node->setLocalPosition(ToVec3(v)); return;
       case Prop::PositionAxis:
@@ -419,7 +449,7 @@ class TweenCore {
   void EndPlay() {
     if (parent) {
       finished = true;
-      Fire(onComplete);
+      FireHook(&Hooks::onComplete);
     } else {
       Finish();
     }
@@ -462,7 +492,7 @@ class TweenCore {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
       completed = Finite() ? loops : 1;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       EndPlay();
       return;
     }
@@ -485,7 +515,7 @@ class TweenCore {
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       if (last) return EndPlay();
     }
     Fire(onUpdate);
@@ -499,7 +529,7 @@ class TweenCore {
       if (!Render(head, 0)) return;
       head = 0;
       completed = Finite() ? loops : 1;
-      if (!Fire(onUpdate) || !Fire(onStepComplete)) return;
+      if (!Fire(onUpdate) || !FireHook(&Hooks::onStepComplete)) return;
       EndPlay();
       return;
     }
@@ -528,7 +558,7 @@ class TweenCore {
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       if (last) return EndPlay();
       if (loopType != LoopType::Yoyo) {
         if (!RewindChildren()) return;
@@ -966,7 +996,7 @@ TweenRef& TweenRef::From(Color s) {
 }
 
 TweenRef& TweenRef::OnStart(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onStart = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onStart = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnUpdate(std::function<void()> fn) {
@@ -974,15 +1004,15 @@ TweenRef& TweenRef::OnUpdate(std::function<void()> fn) {
   return *this;
 }
 TweenRef& TweenRef::OnStepComplete(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onStepComplete = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onStepComplete = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onComplete = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onComplete = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnKill(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onKill = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onKill = std::move(fn);
   return *this;
 }
 
@@ -1172,13 +1202,14 @@ template <class T> TweenRef MakeTo(std::function<T()> get, std::function<void(T)
     return {};
   }
   auto c = NewCore(false);
-  c->get = [get = std::move(get)] { return detail::Of(get()); };
+  auto& h = c->MadeHooks();
+  h.get = [get = std::move(get)] { return detail::Of(get()); };
   if constexpr (std::is_same_v<T, float>)
-    c->set = [set = std::move(set)](const V4& v) { set(v.v[0]); };
+    h.set = [set = std::move(set)](const V4& v) { set(v.v[0]); };
   else if constexpr (std::is_same_v<T, Vec3>)
-    c->set = [set = std::move(set)](const V4& v) { set(detail::ToVec3(v)); };
+    h.set = [set = std::move(set)](const V4& v) { set(detail::ToVec3(v)); };
   else
-    c->set = [set = std::move(set)](const V4& v) { set(detail::ToColor(v)); };
+    h.set = [set = std::move(set)](const V4& v) { set(detail::ToColor(v)); };
   c->given = detail::Of(to);
   c->duration = ToTicks(s);
   return TweenRef(c);
