@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Debug.h"
+#include "engine/EaseCurves.h"
 #include "engine/Engine.h"
 #include "engine/KeptBlocks.h"
 #include "engine/Node.h"
@@ -423,10 +424,16 @@ class TweenCore {
     }
   }
 
+  // Set(ValueAt(k, local)), in one piece: the value goes to the target without a round trip through the stack
+  [[gnu::noinline, gnu::flatten]] bool SetAt(int64_t k, Ticks local) {
+    const V4 v = ValueAt(k, local);
+    return Set(v);
+  }
+
   V4 ValueAt(int64_t k, Ticks local) const {
     double p = duration > 0 ? static_cast<double>(local) / static_cast<double>(duration) : 0.0;
     if (loopType == LoopType::Yoyo && (k & 1)) p = 1 - p;
-    float e = p <= 0 ? 0.f : p >= 1 ? 1.f : EaseEval(ease, static_cast<float>(p));
+    float e = p <= 0 ? 0.f : p >= 1 ? 1.f : EaseCurve(ease, static_cast<float>(p));
     V4 a = start, b = end;
     if (loopType == LoopType::Incremental && k > 0) {
       V4 change = Sub(end, start);
@@ -485,7 +492,7 @@ class TweenCore {
   }
   void MoveInLoop(Ticks goal) {
     pos = goal;
-    if (Set(ValueAt(completed, goal - Ticks(completed) * duration))) Fire(onUpdate);
+    if (SetAt(completed, goal - Ticks(completed) * duration)) Fire(onUpdate);
   }
 
   [[gnu::noinline]] void GotoValue(Ticks goal) {
@@ -500,18 +507,18 @@ class TweenCore {
       pos = goal;
       completed = LoopOf(goal);
       finished = false;
-      if (Set(ValueAt(completed, goal - Ticks(completed) * duration))) Fire(onUpdate);
+      if (SetAt(completed, goal - Ticks(completed) * duration)) Fire(onUpdate);
       return;
     }
     for (;;) {
       Ticks boundary = (Ticks(completed) + 1) * duration;
       if (goal < boundary) {
         pos = goal;
-        if (!Set(ValueAt(completed, goal - Ticks(completed) * duration))) return;
+        if (!SetAt(completed, goal - Ticks(completed) * duration)) return;
         break;
       }
       pos = boundary;
-      if (!Set(ValueAt(completed, duration))) return;
+      if (!SetAt(completed, duration)) return;
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
@@ -666,7 +673,7 @@ class TweenCore {
     completed = 0;
     head = -1;
     began = finished = false;
-    if (!sequence && captured) return Set(ValueAt(0, 0));
+    if (!sequence && captured) return SetAt(0, 0);
     return !Stopped();
   }
 

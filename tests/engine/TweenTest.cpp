@@ -73,6 +73,24 @@ TEST(Easing, BackOvershootsAndElasticRings) {
   EXPECT_GT(EaseEval(Ease::OutElastic, 0.1f), 1.f);
 }
 
+// A tween from 0 to 1 writes its ease's value itself, each frame: the tween's
+// own reading of the curves is the one EaseEval gives, to the bit.
+TEST(Easing, ATweenFrom0To1WritesEaseEvalToTheBit) {
+  constexpr double kSeconds = 0.7;
+  for (int e = int(Ease::Linear); e <= int(Ease::InOutBounce); ++e) {
+    Engine engine;
+    float v = 0;
+    Tween::To([&] { return v; }, [&](float x) { v = x; }, 1.f, kSeconds).SetEase(Ease(e));
+    const Ticks length = SecondsToTicks(kSeconds), made = Time::gameTicks();
+    for (int frame = 1; frame <= 45; ++frame) {
+      engine.Step();
+      const Ticks at = std::min(Time::gameTicks() - made, length);
+      const float want = EaseEval(Ease(e), static_cast<float>(static_cast<double>(at) / static_cast<double>(length)));
+      ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(want)) << e << " at frame " << frame;
+    }
+  }
+}
+
 // ---- timing ----
 struct FrameCase {
   const char* name;
