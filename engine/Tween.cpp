@@ -68,6 +68,10 @@ class TweenCore {
     std::vector<std::pair<Ticks, Ticks>> layout;  // each item's place and length; -1: a callback
     Stops stops;
     std::vector<uint32_t> spanFirst, spanItems;
+    // What a forward play reaching stop k moves, in item order: the tweens
+    // running at it (started, ending or over it) and the callbacks there:
+    // arriveItems[arriveFirst[k] .. arriveFirst[k + 1]).
+    std::vector<uint32_t> arriveFirst, arriveItems;
   };
 
   // The fields a running tween reads every frame come first (those of value
@@ -611,6 +615,7 @@ class TweenCore {
         return true;
       }
     }
+    if (fwd && gGapShortcut) return RenderForward(size_t(next - stops.begin()), b);
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
@@ -634,6 +639,36 @@ class TweenCore {
         it.tween->GotoChild(std::clamp<Ticks>(stop - s, 0, it.len));
         if (Stopped()) return false;
       }
+    }
+    return true;
+  }
+
+  // Forward from before stop k to b, past at least that stop: stop by stop,
+  // what each one's arrival moves, then the tweens over the gap b is in. The
+  // same as walking every item at each stop: at stop k that walk moves the
+  // tweens with start <= k <= end and fires the callbacks at k, and inside a
+  // gap the tweens over all of it.
+  bool RenderForward(size_t k, Ticks b) {
+    const Timeline& t = *line;
+    const size_t count = t.stops.size();
+    for (; k < count && t.stops[k].at <= b; ++k) {
+      const Ticks stop = t.stops[k].at;
+      for (uint32_t i = t.arriveFirst[k], end = t.arriveFirst[k + 1]; i < end; ++i) {
+        Item& it = items[t.arriveItems[i]];
+        if (!it.tween) {
+          if (!Fire(it.cb)) return false;
+          continue;
+        }
+        it.tween->GotoChild(std::clamp<Ticks>(stop - it.at, 0, it.len));
+        if (Stopped()) return false;
+      }
+      if (stop == b) return true;
+    }
+    if (k >= count) return true;  // past the last stop: nothing runs there
+    for (uint32_t i = t.spanFirst[k], end = t.spanFirst[k + 1]; i < end; ++i) {
+      Item& it = items[t.spanItems[i]];
+      it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
+      if (Stopped()) return false;
     }
     return true;
   }
@@ -781,6 +816,16 @@ std::shared_ptr<const TweenCore::Timeline> TweenCore::TimelineOf(const std::vect
     }
   }
   made->spanFirst[stops.size()] = uint32_t(made->spanItems.size());
+  made->arriveFirst.assign(stops.size() + 1, 0);
+  for (size_t k = 0; k < stops.size(); ++k) {
+    made->arriveFirst[k] = uint32_t(made->arriveItems.size());
+    const Ticks at = stops[k].at;
+    for (size_t j = 0; j < items.size(); ++j) {
+      const Item& it = items[j];
+      if (it.tween ? it.at <= at && at <= it.at + it.len : it.at == at) made->arriveItems.push_back(uint32_t(j));
+    }
+  }
+  made->arriveFirst[stops.size()] = uint32_t(made->arriveItems.size());
   std::move_backward(recent, recent + std::size(recent) - 1, recent + std::size(recent));
   recent[0] = made;
   return made;
