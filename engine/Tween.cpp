@@ -751,7 +751,10 @@ class TweenCore {
     if (afterIdx + 1 < first.size()) {
       for (uint32_t i = first[afterIdx], end = first[afterIdx + 1]; i < end; ++i) {
         Item& it = items[line->spanItems[i]];
-        it.tween->GotoChild(std::clamp<Ticks>(local - it.at, 0, it.len));
+        TweenCore* c = it.tween.get();
+        const Ticks goal = std::clamp<Ticks>(local - it.at, 0, it.len);
+        if (c->InLoop(goal)) c->MoveInLoop(goal);  // most frames: GotoChild's first step, without the call
+        else c->GotoChild(goal);
         if (Stopped()) return;
       }
     }
