@@ -773,6 +773,7 @@ class TweenCore {
         delayDone = delay;
       }
       if (dt > 0 && pos + dt < gapUntil && !onUpdate && gGapShortcut) return MoveInGap(pos + dt);
+      if (InLoop(pos + dt)) return MoveInLoop(pos + dt);
       Goto(pos + dt);
     });
   }
