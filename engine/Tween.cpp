@@ -164,9 +164,9 @@ class TweenCore {
   V4 given;
   Ticks lastAt = 0;
 
-  void AddItem(Item&& it) {
+  template <class... A> void AddItem(A&&... parts) {
     if (items.empty()) items.reserve(kFewItems);
-    items.push_back(std::move(it));
+    items.emplace_back(std::forward<A>(parts)...);  // made in place
     stopsStale = true;
     watchedAt = kStale;
   }
@@ -1105,7 +1105,7 @@ void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, con
   c->SetRoot(s.get());  // s is top-level: it cannot be built once placed
   c->paused = false;
   Ticks len = c->Total();
-  s->AddItem({at, len, c, nullptr});
+  s->AddItem(at, len, c);
   s->duration = std::max(s->duration, at + len);
 }
 }  // namespace
@@ -1137,14 +1137,14 @@ TweenRef& TweenRef::PrependInterval(double seconds) {
 }
 TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
   if (Buildable(c_, "AppendCallback")) {
-    c_->AddItem({c_->duration, 0, nullptr, std::move(fn)});
+    c_->AddItem(c_->duration, Ticks(0), nullptr, std::move(fn));
   }
   return *this;
 }
 TweenRef& TweenRef::InsertCallback(double atSeconds, std::function<void()> fn) {
   if (!Buildable(c_, "InsertCallback")) return *this;
   Ticks at = ToTicks(atSeconds);
-  c_->AddItem({at, 0, nullptr, std::move(fn)});
+  c_->AddItem(at, Ticks(0), nullptr, std::move(fn));
   c_->duration = std::max(c_->duration, at);
   return *this;
 }
