@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "engine/Debug.h"
+#include "engine/EaseCurves.h"
 #include "engine/Engine.h"
 #include "engine/KeptBlocks.h"
 #include "engine/Node.h"
@@ -26,6 +28,21 @@ static V4 Of(Color c) { return {{c.r, c.g, c.b, c.a}}; }
 static Vec3 ToVec3(const V4& a) { return {a.v[0], a.v[1], a.v[2]}; }
 static Color ToColor(const V4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
 
+// What a value tween drives. The built-in kinds are read and written here, not
+// through a getter and setter of their own: cheaper to make and to run.
+enum class Prop : uint8_t {
+  Custom,  // the tween's own get/set
+  Position,
+  LocalPosition,
+  PositionAxis,
+  LocalPositionAxis,
+  Scale,
+  ScaleAxis,  // x or y
+  Rotation,
+  Tint,
+  Fade,
+};
+
 bool gGapShortcut = true;
 void SetTweenShortcuts(bool on) { gGapShortcut = on; }
 
@@ -41,6 +58,21 @@ class TweenCore {
   struct Stop {
     Ticks at;
     bool spanned;
+  };
+  using Stops = std::vector<Stop, KeptBlocks<Stop>>;
+  // What a sequence's timeline looks like, from its items' places alone: every
+  // item start and end, sorted, once; and the tween items that run over the
+  // whole gap from stop k-1 to stop k, in item order:
+  // spanItems[spanFirst[k] .. spanFirst[k + 1]). Sequences laid out alike (a
+  // piece's landing, a score text) share one, made once.
+  struct Timeline {
+    std::vector<std::pair<Ticks, Ticks>> layout;  // each item's place and length; -1: a callback
+    Stops stops;
+    std::vector<uint32_t> spanFirst, spanItems;
+    // What a forward play reaching stop k moves, in item order: the tweens
+    // running at it (started, ending or over it) and the callbacks there:
+    // arriveItems[arriveFirst[k] .. arriveFirst[k + 1]).
+    std::vector<uint32_t> arriveFirst, arriveItems;
   };
 
   // The fields a running tween reads every frame come first (those of value
@@ -58,6 +90,8 @@ class TweenCore {
   bool captured = false;
   bool stopsStale = true;
   bool hasTarget = false;
+  Prop prop = Prop::Custom;
+  uint8_t axis = 0;
   TweenCore* parent = nullptr;  // the sequence that plays it
   LoopType loopType = LoopType::Restart;
   Ease ease = kDefaultEase;
@@ -87,12 +121,12 @@ class TweenCore {
 
   // value tweens
   V4 start, end;
-  std::function<void(const V4&)> set;
+  Node* node = nullptr;        // a built-in kind's node
+  Colored* colored = nullptr;  // or what Tint and Fade drive
 
   // sequences
-  // every item start and end, sorted, once: made again when the items change
-  using Stops = std::vector<Stop, KeptBlocks<Stop>>;
-  Stops stops;
+  // made again when the items change
+  const Timeline* line = nullptr;
   Ticks head = -1;  // where the timeline stands in the current loop; -1 before its start
   // The last Render went forward inside one gap: the next stop (or the end of
   // the loop) is this, on the timeline; -1 otherwise.
@@ -101,9 +135,7 @@ class TweenCore {
   // next one's search where it ended. Made again with the stops.
   Ticks afterAt = std::numeric_limits<Ticks>::min();
   size_t afterIdx = 0;
-  // The tween items that run over the whole gap from stop k-1 to stop k, in
-  // item order: spanItems[spanFirst[k] .. spanFirst[k + 1]). Made with the stops.
-  std::vector<uint32_t, KeptBlocks<uint32_t>> spanFirst, spanItems;
+  std::shared_ptr<const Timeline> lineKept;
   // the count below when it was made; kStale: to be made again
   static constexpr uint64_t kStale = ~uint64_t(0);
   uint64_t watchedAt = kStale;
@@ -114,15 +146,28 @@ class TweenCore {
   // by a handle may outlive its sequence, so they are counted, not passed up.
   static inline uint64_t placedTargetEdits = 0;
 
-  // seldom read
-  std::function<void()> onStepComplete, onComplete, onStart, onKill;
-  std::function<V4()> get;
+  // Seldom set, so made only when one is: most tweens have none, and a core
+  // is cleared when made and walked when freed.
+  struct Hooks {
+    std::function<void(const V4&)> set;  // a value driven through the caller's getter and setter
+    std::function<void()> onStepComplete, onComplete, onStart, onKill;
+    std::function<V4()> get;
+  };
+  Hooks* hooks = nullptr;
+  Hooks& MadeHooks() {
+    if (!hooks) hooks = new (TakeBlock(sizeof(Hooks))) Hooks;
+    return *hooks;
+  }
+  bool FireHook(std::function<void()> Hooks::*h) {
+    if (hooks && hooks->*h) Call(hooks->*h);
+    return !Stopped();
+  }
   V4 given;
   Ticks lastAt = 0;
 
-  void AddItem(Item&& it) {
+  template <class... A> void AddItem(A&&... parts) {
     if (items.empty()) items.reserve(kFewItems);
-    items.push_back(std::move(it));
+    items.emplace_back(std::forward<A>(parts)...);  // made in place
     stopsStale = true;
     watchedAt = kStale;
   }
@@ -133,6 +178,10 @@ class TweenCore {
   ~TweenCore() {
     for (auto& it : items)
       if (it.tween) it.tween->Orphan();
+    if (hooks) {
+      hooks->~Hooks();
+      GiveBlock(hooks, sizeof(Hooks));
+    }
   }
   void Orphan() {
     done = true;
@@ -213,8 +262,8 @@ class TweenCore {
       __builtin_prefetch(reinterpret_cast<const void*>(p - 16));
       __builtin_prefetch(reinterpret_cast<const void*>(p + 112));
     }
-    if (!stops.empty()) {
-      __builtin_prefetch(stops.data());
+    if (line) {
+      __builtin_prefetch(line->stops.data());
       __builtin_prefetch(items.data());
     }
   }
@@ -253,14 +302,14 @@ class TweenCore {
   // Ends by completing: OnComplete, then OnKill.
   void Finish() {
     done = true;
-    Fire(onComplete);
+    FireHook(&Hooks::onComplete);
     if (!aborted) FireKill();
     ReleaseSoon();
   }
   void FireKill() {
     for (auto& it : items)
       if (it.tween && !Root()->aborted) it.tween->FireKill();
-    if (!Root()->aborted) Fire(onKill);
+    if (!Root()->aborted) FireHook(&Hooks::onKill);
   }
   // Callbacks may hold handles to their own tween; dropping them breaks the cycle.
   void ReleaseSoon() {
@@ -269,9 +318,19 @@ class TweenCore {
   }
   void Release() {
     releasePending = false;
-    onStart = onUpdate = onStepComplete = onComplete = onKill = nullptr;
-    get = nullptr;
-    set = nullptr;
+    // in the order they always went
+    if (hooks) {
+      hooks->onKill = nullptr;
+      hooks->onComplete = nullptr;
+      hooks->onStepComplete = nullptr;
+    }
+    onUpdate = nullptr;
+    if (hooks) {
+      hooks->onStart = nullptr;
+      hooks->get = nullptr;
+      hooks->set = nullptr;
+    }
+    prop = Prop::Custom;  // a late read or write fails as the emptied getter and setter would
     for (auto& it : items) {
       it.cb = nullptr;
       if (it.tween) it.tween->Release();
@@ -299,7 +358,7 @@ class TweenCore {
     if (!captured) {
       if (!sequence) {
         if (!TargetOk()) return Abort(), false;
-        V4 cur = get();
+        V4 cur = Get();
         start = cur;
         end = relative ? Add(cur, given) : given;
       }
@@ -307,21 +366,79 @@ class TweenCore {
     }
     if (!began) {
       began = true;
-      if (!Fire(onStart)) return false;
+      if (!FireHook(&Hooks::onStart)) return false;
     }
     return !Stopped();
   }
 
   bool Set(const V4& v) {
     if (!TargetOk()) return Abort(), false;
-    set(v);
+    Put(v);
     return !Stopped();
+  }
+
+  // a released tween's are empty: a late read or write throws, as ever
+  const Hooks& CustomHooks() const {
+    if (!hooks) throw std::bad_function_call();
+    return *hooks;
+  }
+  V4 Get() const {
+    switch (prop) {
+      case Prop::Custom: return CustomHooks().get();
+      case Prop::Position: return Of(node->position());
+      case Prop::LocalPosition: return Of(node->localPosition());
+      case Prop::PositionAxis:
+      case Prop::LocalPositionAxis: {
+        Vec3 p = prop == Prop::PositionAxis ? node->position() : node->localPosition();
+        return Of(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+      }
+      case Prop::Scale: return Of(node->localScale());
+      case Prop::ScaleAxis: {
+        Vec3 sc = node->localScale();
+        return Of(axis == 0 ? sc.x : sc.y);
+      }
+      case Prop::Rotation: return Of(node->localRotation());
+      case Prop::Tint: return Of(colored->color());
+      case Prop::Fade: return Of(colored->alpha());
+    }
+    return {};
+  }
+  void Put(const V4& v) {
+    switch (prop) {
+      case Prop::Custom: CustomHooks().set(v); return;
+      case Prop::Position: node->setPosition(ToVec3(v)); return;
+      case Prop::LocalPosition: node->setLocalPosition(ToVec3(v)); return;
+      case Prop::PositionAxis:
+      case Prop::LocalPositionAxis: {
+        const bool world = prop == Prop::PositionAxis;
+        Vec3 p = world ? node->position() : node->localPosition();
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v.v[0];
+        world ? node->setPosition(p) : node->setLocalPosition(p);
+        return;
+      }
+      case Prop::Scale: node->setLocalScale(ToVec3(v)); return;
+      case Prop::ScaleAxis: {
+        Vec3 sc = node->localScale();
+        (axis == 0 ? sc.x : sc.y) = v.v[0];
+        node->setLocalScale(sc);
+        return;
+      }
+      case Prop::Rotation: node->setLocalRotation(v.v[0]); return;
+      case Prop::Tint: colored->setColor(ToColor(v)); return;
+      case Prop::Fade: colored->setAlpha(v.v[0]); return;
+    }
+  }
+
+  // Set(ValueAt(k, local)), in one piece: the value goes to the target without a round trip through the stack
+  [[gnu::noinline, gnu::flatten]] bool SetAt(int64_t k, Ticks local) {
+    const V4 v = ValueAt(k, local);
+    return Set(v);
   }
 
   V4 ValueAt(int64_t k, Ticks local) const {
     double p = duration > 0 ? static_cast<double>(local) / static_cast<double>(duration) : 0.0;
     if (loopType == LoopType::Yoyo && (k & 1)) p = 1 - p;
-    float e = p <= 0 ? 0.f : p >= 1 ? 1.f : EaseEval(ease, static_cast<float>(p));
+    float e = p <= 0 ? 0.f : p >= 1 ? 1.f : EaseCurve(ease, static_cast<float>(p));
     V4 a = start, b = end;
     if (loopType == LoopType::Incremental && k > 0) {
       V4 change = Sub(end, start);
@@ -344,7 +461,7 @@ class TweenCore {
   void EndPlay() {
     if (parent) {
       finished = true;
-      Fire(onComplete);
+      FireHook(&Hooks::onComplete);
     } else {
       Finish();
     }
@@ -367,13 +484,27 @@ class TweenCore {
   }
 
   // Entered by a sequence for its tweens: out of line, so the frame loop keeps Goto inline.
-  [[gnu::noinline]] void GotoChild(Ticks goal) { Goto(goal); }
+  [[gnu::noinline]] void GotoChild(Ticks goal) {
+    if (InLoop(goal)) return MoveInLoop(goal);
+    Goto(goal);
+  }
+
+  // A value tween already started, going forward inside its current loop:
+  // what Goto and GotoValue do then, without the checks that cannot fire.
+  bool InLoop(Ticks goal) const {
+    return gGapShortcut && !sequence && captured && began && !finished && duration > 0 && goal >= pos &&
+           goal < (Ticks(completed) + 1) * duration && (!Finite() || completed < loops) && !root->done;
+  }
+  void MoveInLoop(Ticks goal) {
+    pos = goal;
+    if (SetAt(completed, goal - Ticks(completed) * duration)) Fire(onUpdate);
+  }
 
   [[gnu::noinline]] void GotoValue(Ticks goal) {
     if (duration <= 0) {
       if (!Set(end) || !Fire(onUpdate)) return;
       completed = Finite() ? loops : 1;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       EndPlay();
       return;
     }
@@ -381,22 +512,22 @@ class TweenCore {
       pos = goal;
       completed = LoopOf(goal);
       finished = false;
-      if (Set(ValueAt(completed, goal - Ticks(completed) * duration))) Fire(onUpdate);
+      if (SetAt(completed, goal - Ticks(completed) * duration)) Fire(onUpdate);
       return;
     }
     for (;;) {
       Ticks boundary = (Ticks(completed) + 1) * duration;
       if (goal < boundary) {
         pos = goal;
-        if (!Set(ValueAt(completed, goal - Ticks(completed) * duration))) return;
+        if (!SetAt(completed, goal - Ticks(completed) * duration)) return;
         break;
       }
       pos = boundary;
-      if (!Set(ValueAt(completed, duration))) return;
+      if (!SetAt(completed, duration)) return;
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       if (last) return EndPlay();
     }
     Fire(onUpdate);
@@ -410,7 +541,7 @@ class TweenCore {
       if (!Render(head, 0)) return;
       head = 0;
       completed = Finite() ? loops : 1;
-      if (!Fire(onUpdate) || !Fire(onStepComplete)) return;
+      if (!Fire(onUpdate) || !FireHook(&Hooks::onStepComplete)) return;
       EndPlay();
       return;
     }
@@ -439,7 +570,7 @@ class TweenCore {
       ++completed;
       bool last = IsLast();
       if (last && !Fire(onUpdate)) return;
-      if (!Fire(onStepComplete)) return;
+      if (!FireHook(&Hooks::onStepComplete)) return;
       if (last) return EndPlay();
       if (loopType != LoopType::Yoyo) {
         if (!RewindChildren()) return;
@@ -458,6 +589,7 @@ class TweenCore {
     const bool fwd = b > a;
     const size_t n = items.size();
     if (stopsStale) MakeStops();
+    const Stops& stops = line->stops;
     // the first stop after a (before a when going back)
     auto next = fwd ? (a == afterAt ? stops.begin() + afterIdx : StopAfter(a)) : StopFrom(a);
     {
@@ -476,14 +608,15 @@ class TweenCore {
         // inside one gap: only the tweens running over all of it move, and no callback is passed
         const size_t k = size_t(next - stops.begin());
         gapTo = std::min(next->at, duration);
-        for (uint32_t i = spanFirst[k], end = spanFirst[k + 1]; i < end; ++i) {
-          Item& it = items[spanItems[i]];
+        for (uint32_t i = line->spanFirst[k], end = line->spanFirst[k + 1]; i < end; ++i) {
+          Item& it = items[line->spanItems[i]];
           it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
           if (Stopped()) return false;
         }
         return true;
       }
     }
+    if (fwd && gGapShortcut) return RenderForward(size_t(next - stops.begin()), b);
     // The stops are the item starts and ends strictly between a and b, then b,
     // each found from the last one (a frame rarely passes more than one).
     for (Ticks prev = a, stop = a; stop != b; prev = stop) {
@@ -511,43 +644,53 @@ class TweenCore {
     return true;
   }
 
-  // the first stop past t, and the first at t or past it
-  Stops::iterator StopAfter(Ticks t) {
-    return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
-  }
-  Stops::iterator StopFrom(Ticks t) {
-    return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
+  // Forward from before stop k to b, past at least that stop: stop by stop,
+  // what each one's arrival moves, then the tweens over the gap b is in. The
+  // same as walking every item at each stop: at stop k that walk moves the
+  // tweens with start <= k <= end and fires the callbacks at k, and inside a
+  // gap the tweens over all of it.
+  bool RenderForward(size_t k, Ticks b) {
+    const Timeline& t = *line;
+    const size_t count = t.stops.size();
+    for (; k < count && t.stops[k].at <= b; ++k) {
+      const Ticks stop = t.stops[k].at;
+      for (uint32_t i = t.arriveFirst[k], end = t.arriveFirst[k + 1]; i < end; ++i) {
+        Item& it = items[t.arriveItems[i]];
+        if (!it.tween) {
+          if (!Fire(it.cb)) return false;
+          continue;
+        }
+        it.tween->GotoChild(std::clamp<Ticks>(stop - it.at, 0, it.len));
+        if (Stopped()) return false;
+      }
+      if (stop == b) return true;
+    }
+    if (k >= count) return true;  // past the last stop: nothing runs there
+    for (uint32_t i = t.spanFirst[k], end = t.spanFirst[k + 1]; i < end; ++i) {
+      Item& it = items[t.spanItems[i]];
+      it.tween->GotoChild(std::clamp<Ticks>(b - it.at, 0, it.len));
+      if (Stopped()) return false;
+    }
+    return true;
   }
 
+  // the first stop past t, and the first at t or past it
+  template <class S> static auto StopAfter(S& stops, Ticks t) {
+    return std::upper_bound(stops.begin(), stops.end(), t, [](Ticks x, const Stop& s) { return x < s.at; });
+  }
+  template <class S> static auto StopFrom(S& stops, Ticks t) {
+    return std::lower_bound(stops.begin(), stops.end(), t, [](const Stop& s, Ticks x) { return s.at < x; });
+  }
+  Stops::const_iterator StopAfter(Ticks t) const { return StopAfter(line->stops, t); }
+  Stops::const_iterator StopFrom(Ticks t) const { return StopFrom(line->stops, t); }
+
   void MakeStops() {
-    stops.clear();
-    stops.reserve(2 * items.size());
-    for (auto& it : items) {
-      stops.push_back({it.at, false});
-      stops.push_back({it.at + it.len, false});
-    }
-    std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
-    stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
-                stops.end());
-    size_t spans = 0;  // (tween item, gap it runs over) pairs: the room spanItems takes
-    for (auto& it : items) {
-      if (!it.tween) continue;
-      for (auto i = StopFrom(it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i, ++spans) i->spanned = true;
-    }
-    spanFirst.assign(stops.size() + 1, 0);
-    spanItems.clear();
-    spanItems.reserve(spans);
-    for (size_t k = 1; k < stops.size(); ++k) {
-      spanFirst[k] = uint32_t(spanItems.size());
-      for (size_t j = 0; j < items.size(); ++j) {
-        const Item& it = items[j];
-        if (it.tween && it.at <= stops[k - 1].at && it.at + it.len >= stops[k].at) spanItems.push_back(uint32_t(j));
-      }
-    }
-    spanFirst[stops.size()] = uint32_t(spanItems.size());
+    lineKept = TimelineOf(items);
+    line = lineKept.get();
     afterAt = std::numeric_limits<Ticks>::min();
     stopsStale = false;
   }
+  static std::shared_ptr<const Timeline> TimelineOf(const std::vector<Item, KeptBlocks<Item>>& items);
 
   // Back to the start of the timeline, latest first so the earliest start value
   // is what stays; fires nothing.
@@ -566,7 +709,7 @@ class TweenCore {
     completed = 0;
     head = -1;
     began = finished = false;
-    if (!sequence && captured) return Set(ValueAt(0, 0));
+    if (!sequence && captured) return SetAt(0, 0);
     return !Stopped();
   }
 
@@ -605,10 +748,14 @@ class TweenCore {
   void MoveInGap(Ticks goal) {
     const Ticks local = goal - Ticks(completed) * duration;
     afterAt = local;
-    if (afterIdx + 1 < spanFirst.size()) {
-      for (uint32_t i = spanFirst[afterIdx], end = spanFirst[afterIdx + 1]; i < end; ++i) {
-        Item& it = items[spanItems[i]];
-        it.tween->GotoChild(std::clamp<Ticks>(local - it.at, 0, it.len));
+    const auto& first = line->spanFirst;
+    if (afterIdx + 1 < first.size()) {
+      for (uint32_t i = first[afterIdx], end = first[afterIdx + 1]; i < end; ++i) {
+        Item& it = items[line->spanItems[i]];
+        TweenCore* c = it.tween.get();
+        const Ticks goal = std::clamp<Ticks>(local - it.at, 0, it.len);
+        if (c->InLoop(goal)) c->MoveInLoop(goal);  // most frames: GotoChild's first step, without the call
+        else c->GotoChild(goal);
         if (Stopped()) return;
       }
     }
@@ -627,10 +774,67 @@ class TweenCore {
         delayDone = delay;
       }
       if (dt > 0 && pos + dt < gapUntil && !onUpdate && gGapShortcut) return MoveInGap(pos + dt);
+      if (InLoop(pos + dt)) return MoveInLoop(pos + dt);
       Goto(pos + dt);
     });
   }
 };
+
+std::shared_ptr<const TweenCore::Timeline> TweenCore::TimelineOf(const std::vector<Item, KeptBlocks<Item>>& items) {
+  // the last few made, most recent first: most sequences are laid out like one made just before
+  static thread_local std::shared_ptr<const Timeline> recent[8];
+  auto same = [&](const Timeline& t) {
+    if (t.layout.size() != items.size()) return false;
+    for (size_t j = 0; j < items.size(); ++j)
+      if (t.layout[j].first != items[j].at || t.layout[j].second != (items[j].tween ? items[j].len : -1)) return false;
+    return true;
+  };
+  for (size_t r = 0; r < std::size(recent) && gGapShortcut; ++r) {
+    if (!recent[r] || !same(*recent[r])) continue;
+    std::shared_ptr<const Timeline> hit = recent[r];
+    std::move_backward(recent, recent + r, recent + r + 1);
+    recent[0] = hit;
+    return hit;
+  }
+  auto made = std::make_shared<Timeline>();
+  made->layout.reserve(items.size());
+  for (auto& it : items) made->layout.emplace_back(it.at, it.tween ? it.len : -1);
+  Stops& stops = made->stops;
+  stops.reserve(2 * items.size());
+  for (auto& it : items) {
+    stops.push_back({it.at, false});
+    stops.push_back({it.at + it.len, false});
+  }
+  std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
+  stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
+              stops.end());
+  for (auto& it : items) {
+    if (!it.tween) continue;
+    for (auto i = StopFrom(stops, it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
+  }
+  made->spanFirst.assign(stops.size() + 1, 0);
+  for (size_t k = 1; k < stops.size(); ++k) {
+    made->spanFirst[k] = uint32_t(made->spanItems.size());
+    for (size_t j = 0; j < items.size(); ++j) {
+      const Item& it = items[j];
+      if (it.tween && it.at <= stops[k - 1].at && it.at + it.len >= stops[k].at) made->spanItems.push_back(uint32_t(j));
+    }
+  }
+  made->spanFirst[stops.size()] = uint32_t(made->spanItems.size());
+  made->arriveFirst.assign(stops.size() + 1, 0);
+  for (size_t k = 0; k < stops.size(); ++k) {
+    made->arriveFirst[k] = uint32_t(made->arriveItems.size());
+    const Ticks at = stops[k].at;
+    for (size_t j = 0; j < items.size(); ++j) {
+      const Item& it = items[j];
+      if (it.tween ? it.at <= at && at <= it.at + it.len : it.at == at) made->arriveItems.push_back(uint32_t(j));
+    }
+  }
+  made->arriveFirst[stops.size()] = uint32_t(made->arriveItems.size());
+  std::move_backward(recent, recent + std::size(recent) - 1, recent + std::size(recent));
+  recent[0] = made;
+  return made;
+}
 
 void TweenCore::AfterDrive() {
   if (!done && (pendingRestart || pendingComplete)) Drive([this] { DoPending(); });
@@ -648,9 +852,7 @@ struct TweenWorld {
   std::vector<std::shared_ptr<TweenCore>> list;  // top-level, creation order
 
   TweenWorld() { list.reserve(4000); }
-  ~TweenWorld() {
-    for (auto& c : list) c->Release();
-  }
+  ~TweenWorld();
   void Update() {
     int64_t frame = Time::frameCount();
     const size_t n = list.size();
@@ -687,6 +889,13 @@ struct TweenWorld {
 // the engine goes; the next engine finds it expired and starts a fresh one.
 std::weak_ptr<TweenWorld> gWorld;
 Engine* gEngine = nullptr;
+// gWorld while it lives, for the lookup made with every tween without locking it
+TweenWorld* gLive = nullptr;
+
+TweenWorld::~TweenWorld() {
+  if (gLive == this) gLive = nullptr;
+  for (auto& c : list) c->Release();
+}
 
 TweenWorld& Tweens() {
   Engine* e = Engine::Get();
@@ -699,6 +908,7 @@ TweenWorld& Tweens() {
     }
     return idle;
   }
+  if (gLive && gEngine == e) return *gLive;
   auto w = gWorld.lock();
   if (!w || gEngine != e) {
     w = std::make_shared<TweenWorld>();
@@ -706,6 +916,7 @@ TweenWorld& Tweens() {
     gEngine = e;
     e->AddSystem(Phase::Tween, [w] { w->Update(); });
   }
+  gLive = w.get();
   return *w;
 }
 
@@ -723,44 +934,24 @@ std::shared_ptr<TweenCore> NewCore(bool sequence) {
   return c;
 }
 
-TweenRef MakeValue(const char* kind, Node* target, std::function<V4()> get, std::function<void(const V4&)> set,
-                   V4 to, double seconds) {
+TweenRef MakeValue(const char* kind, Node* target, detail::Prop prop, int axis, V4 to, double seconds) {
   if (!target) {
     Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
     return {};
   }
   auto c = NewCore(false);
   c->SetTarget(target);
-  c->get = std::move(get);
-  c->set = std::move(set);
+  c->prop = prop;
+  c->axis = static_cast<uint8_t>(axis);
+  c->node = target;
   c->given = to;
   c->duration = ToTicks(seconds);
   return TweenRef(c);
 }
 
 TweenRef MakeAxis(const char* kind, Node* n, float to, double seconds, int axis, bool world) {
-  return MakeValue(kind, n,
-      [n, axis, world] {
-        Vec3 p = world ? n->position() : n->localPosition();
-        return detail::Of(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
-      },
-      [n, axis, world](const V4& v) {
-        Vec3 p = world ? n->position() : n->localPosition();
-        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v.v[0];
-        world ? n->setPosition(p) : n->setLocalPosition(p);
-      },
-      detail::Of(to), seconds);
-}
-
-TweenRef MakeScaleAxis(Node* n, float to, double seconds, int axis) {
-  return MakeValue("Scale", n,
-      [n, axis] { Vec3 s = n->localScale(); return detail::Of(axis == 0 ? s.x : s.y); },
-      [n, axis](const V4& v) {
-        Vec3 s = n->localScale();
-        (axis == 0 ? s.x : s.y) = v.v[0];
-        n->setLocalScale(s);
-      },
-      detail::Of(to), seconds);
+  return MakeValue(kind, n, world ? detail::Prop::PositionAxis : detail::Prop::LocalPositionAxis, axis, detail::Of(to),
+                   seconds);
 }
 
 // Settings that only make sense before a tween runs, or on top-level tweens.
@@ -827,7 +1018,7 @@ void ApplyFrom(const std::shared_ptr<TweenCore>& c, const V4* explicitStart) {
   }
   c->Drive([&] {
     if (!c->TargetOk()) return c->Abort();
-    V4 cur = c->get();
+    V4 cur = c->Get();
     if (explicitStart) {
       c->start = *explicitStart;
       c->end = c->relative ? detail::Add(cur, c->given) : c->given;
@@ -862,7 +1053,7 @@ TweenRef& TweenRef::From(Color s) {
 }
 
 TweenRef& TweenRef::OnStart(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onStart = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onStart = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnUpdate(std::function<void()> fn) {
@@ -870,15 +1061,15 @@ TweenRef& TweenRef::OnUpdate(std::function<void()> fn) {
   return *this;
 }
 TweenRef& TweenRef::OnStepComplete(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onStepComplete = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onStepComplete = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onComplete = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onComplete = std::move(fn);
   return *this;
 }
 TweenRef& TweenRef::OnKill(std::function<void()> fn) {
-  if (c_ && !c_->done) c_->onKill = std::move(fn);
+  if (c_ && !c_->done) c_->MadeHooks().onKill = std::move(fn);
   return *this;
 }
 
@@ -915,7 +1106,7 @@ void Place(const std::shared_ptr<TweenCore>& s, Ticks at, const TweenRef& t, con
   c->SetRoot(s.get());  // s is top-level: it cannot be built once placed
   c->paused = false;
   Ticks len = c->Total();
-  s->AddItem({at, len, c, nullptr});
+  s->AddItem(at, len, c);
   s->duration = std::max(s->duration, at + len);
 }
 }  // namespace
@@ -947,14 +1138,14 @@ TweenRef& TweenRef::PrependInterval(double seconds) {
 }
 TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
   if (Buildable(c_, "AppendCallback")) {
-    c_->AddItem({c_->duration, 0, nullptr, std::move(fn)});
+    c_->AddItem(c_->duration, Ticks(0), nullptr, std::move(fn));
   }
   return *this;
 }
 TweenRef& TweenRef::InsertCallback(double atSeconds, std::function<void()> fn) {
   if (!Buildable(c_, "InsertCallback")) return *this;
   Ticks at = ToTicks(atSeconds);
-  c_->AddItem({at, 0, nullptr, std::move(fn)});
+  c_->AddItem(at, Ticks(0), nullptr, std::move(fn));
   c_->duration = std::max(c_->duration, at);
   return *this;
 }
@@ -1018,57 +1209,48 @@ int TweenRef::CompletedLoops() const { return c_ ? static_cast<int>(std::min<int
 bool TweenRef::IsSequence() const { return c_ && c_->sequence; }
 
 // ---- factories ----
-TweenRef Tween::Move(Node* n, Vec3 to, double s) {
-  return MakeValue("Move", n, [n] { return detail::Of(n->position()); },
-                   [n](const V4& v) { n->setPosition(detail::ToVec3(v)); }, detail::Of(to), s);
-}
+using detail::Prop;
+TweenRef Tween::Move(Node* n, Vec3 to, double s) { return MakeValue("Move", n, Prop::Position, 0, detail::Of(to), s); }
 TweenRef Tween::MoveX(Node* n, float to, double s) { return MakeAxis("MoveX", n, to, s, 0, true); }
 TweenRef Tween::MoveY(Node* n, float to, double s) { return MakeAxis("MoveY", n, to, s, 1, true); }
 TweenRef Tween::MoveZ(Node* n, float to, double s) { return MakeAxis("MoveZ", n, to, s, 2, true); }
 TweenRef Tween::LocalMove(Node* n, Vec3 to, double s) {
-  return MakeValue("LocalMove", n, [n] { return detail::Of(n->localPosition()); },
-                   [n](const V4& v) { n->setLocalPosition(detail::ToVec3(v)); }, detail::Of(to), s);
+  return MakeValue("LocalMove", n, Prop::LocalPosition, 0, detail::Of(to), s);
 }
 TweenRef Tween::LocalMoveX(Node* n, float to, double s) { return MakeAxis("LocalMoveX", n, to, s, 0, false); }
 TweenRef Tween::LocalMoveY(Node* n, float to, double s) { return MakeAxis("LocalMoveY", n, to, s, 1, false); }
 TweenRef Tween::LocalMoveZ(Node* n, float to, double s) { return MakeAxis("LocalMoveZ", n, to, s, 2, false); }
-TweenRef Tween::Scale(Node* n, Vec3 to, double s) {
-  return MakeValue("Scale", n, [n] { return detail::Of(n->localScale()); },
-                   [n](const V4& v) { n->setLocalScale(detail::ToVec3(v)); }, detail::Of(to), s);
-}
+TweenRef Tween::Scale(Node* n, Vec3 to, double s) { return MakeValue("Scale", n, Prop::Scale, 0, detail::Of(to), s); }
 TweenRef Tween::Scale(Node* n, float to, double s) { return Scale(n, Vec3(to, to, to), s); }
-TweenRef Tween::ScaleX(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 0); }
-TweenRef Tween::ScaleY(Node* n, float to, double s) { return MakeScaleAxis(n, to, s, 1); }
+TweenRef Tween::ScaleX(Node* n, float to, double s) { return MakeValue("Scale", n, Prop::ScaleAxis, 0, detail::Of(to), s); }
+TweenRef Tween::ScaleY(Node* n, float to, double s) { return MakeValue("Scale", n, Prop::ScaleAxis, 1, detail::Of(to), s); }
 TweenRef Tween::Rotate(Node* n, float to, double s) {
-  return MakeValue("Rotate", n, [n] { return detail::Of(n->localRotation()); },
-                   [n](const V4& v) { n->setLocalRotation(v.v[0]); }, detail::Of(to), s);
+  return MakeValue("Rotate", n, Prop::Rotation, 0, detail::Of(to), s);
 }
 
 namespace {
-TweenRef MakeColored(const char* kind, Colored* c, std::function<V4()> get, std::function<void(const V4&)> set,
-                     V4 to, double s) {
+TweenRef MakeColored(const char* kind, Colored* c, Prop prop, V4 to, double s) {
   if (!c) {
     Debug::LogError(Debug::Str("Tween.", kind, ": no target"));
     return {};
   }
-  if (auto* n = dynamic_cast<Node*>(c)) return MakeValue(kind, n, std::move(get), std::move(set), to, s);
-  auto core = NewCore(false);  // not a node: lives as long as its owner keeps it alive
-  core->get = std::move(get);
-  core->set = std::move(set);
-  core->given = to;
-  core->duration = ToTicks(s);
-  return TweenRef(core);
+  TweenRef made;
+  if (auto* n = dynamic_cast<Node*>(c)) {
+    made = MakeValue(kind, n, prop, 0, to, s);
+  } else {
+    auto core = NewCore(false);  // not a node: lives as long as its owner keeps it alive
+    core->prop = prop;
+    core->given = to;
+    core->duration = ToTicks(s);
+    made = TweenRef(core);
+  }
+  made.core()->colored = c;
+  return made;
 }
 }  // namespace
 
-TweenRef Tween::Tint(Colored* c, Color to, double s) {
-  return MakeColored("Tint", c, [c] { return detail::Of(c->color()); },
-                     [c](const V4& v) { c->setColor(detail::ToColor(v)); }, detail::Of(to), s);
-}
-TweenRef Tween::Fade(Colored* c, float to, double s) {
-  return MakeColored("Fade", c, [c] { return detail::Of(c->alpha()); }, [c](const V4& v) { c->setAlpha(v.v[0]); },
-                     detail::Of(to), s);
-}
+TweenRef Tween::Tint(Colored* c, Color to, double s) { return MakeColored("Tint", c, Prop::Tint, detail::Of(to), s); }
+TweenRef Tween::Fade(Colored* c, float to, double s) { return MakeColored("Fade", c, Prop::Fade, detail::Of(to), s); }
 
 namespace {
 template <class T> TweenRef MakeTo(std::function<T()> get, std::function<void(T)> set, T to, double s) {
@@ -1077,13 +1259,14 @@ template <class T> TweenRef MakeTo(std::function<T()> get, std::function<void(T)
     return {};
   }
   auto c = NewCore(false);
-  c->get = [get = std::move(get)] { return detail::Of(get()); };
+  auto& h = c->MadeHooks();
+  h.get = [get = std::move(get)] { return detail::Of(get()); };
   if constexpr (std::is_same_v<T, float>)
-    c->set = [set = std::move(set)](const V4& v) { set(v.v[0]); };
+    h.set = [set = std::move(set)](const V4& v) { set(v.v[0]); };
   else if constexpr (std::is_same_v<T, Vec3>)
-    c->set = [set = std::move(set)](const V4& v) { set(detail::ToVec3(v)); };
+    h.set = [set = std::move(set)](const V4& v) { set(detail::ToVec3(v)); };
   else
-    c->set = [set = std::move(set)](const V4& v) { set(detail::ToColor(v)); };
+    h.set = [set = std::move(set)](const V4& v) { set(detail::ToColor(v)); };
   c->given = detail::Of(to);
   c->duration = ToTicks(s);
   return TweenRef(c);

@@ -33,7 +33,8 @@ namespace eng {
 class Node;
 namespace detail {
 class TweenCore;
-// On by default; tests turn the frame loop's shortcuts off to compare with the full walk.
+// On by default; tests turn the frame loop's shortcuts (and sequences sharing a
+// timeline with one laid out alike) off to compare with the full walk.
 void SetTweenShortcuts(bool on);
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,24 @@ TEST(Easing, BackOvershootsAndElasticRings) {
   EXPECT_GT(EaseEval(Ease::OutBack, 0.6f), 1.05f);
   EXPECT_LT(EaseEval(Ease::InBack, 0.3f), 0.f);
   EXPECT_GT(EaseEval(Ease::OutElastic, 0.1f), 1.f);
+}
+
+// A tween from 0 to 1 writes its ease's value itself, each frame: the tween's
+// own reading of the curves is the one EaseEval gives, to the bit.
+TEST(Easing, ATweenFrom0To1WritesEaseEvalToTheBit) {
+  constexpr double kSeconds = 0.7;
+  for (int e = int(Ease::Linear); e <= int(Ease::InOutBounce); ++e) {
+    Engine engine;
+    float v = 0;
+    Tween::To([&] { return v; }, [&](float x) { v = x; }, 1.f, kSeconds).SetEase(Ease(e));
+    const Ticks length = SecondsToTicks(kSeconds), made = Time::gameTicks();
+    for (int frame = 1; frame <= 45; ++frame) {
+      engine.Step();
+      const Ticks at = std::min(Time::gameTicks() - made, length);
+      const float want = EaseEval(Ease(e), static_cast<float>(static_cast<double>(at) / static_cast<double>(length)));
+      ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(want)) << e << " at frame " << frame;
+    }
+  }
 }
 
 // ---- timing ----
@@ -764,4 +783,152 @@ TEST(TweenShortcuts, SequencesInsideAGapPlayExactlyAsTheFullWalk) {
   // the one whose target went ended silently, short of its end
   const std::string last = full.back().substr(full.back().rfind(' ') + 1);
   EXPECT_TRUE(last.starts_with("0:") && last.ends_with(":0")) << last;
+}
+
+namespace {
+std::string Bits(float f) { return Debug::Str(std::bit_cast<uint32_t>(f), " "); }
+
+// Tween kind k on n (or t, for colours): a built-in one, or the same value driven
+// through a getter and setter of the caller's.
+TweenRef MakeKind(int k, bool custom, Node* n, Tinted* t, float to, double s) {
+  const Vec3 v{to, -to, 0.5f * to};
+  const Color c{to, 1 - to, 0.5f, 0.25f};
+  auto via = [&](auto get, auto set, auto end) { return Tween::To(get, set, end, s).SetTarget(n); };
+  switch (k) {
+    case 0: return custom ? via([n] { return n->position(); }, [n](Vec3 p) { n->setPosition(p); }, v) : Tween::Move(n, v, s);
+    case 1:
+      return custom ? via([n] { return n->localPosition(); }, [n](Vec3 p) { n->setLocalPosition(p); }, v)
+                    : Tween::LocalMove(n, v, s);
+    case 2:
+      return custom ? via([n] { return n->position().y; },
+                          [n](float y) {
+                            Vec3 p = n->position();
+                            p.y = y;
+                            n->setPosition(p);
+                          },
+                          to)
+                    : Tween::MoveY(n, to, s);
+    case 3:
+      return custom ? via([n] { return n->localPosition().z; },
+                          [n](float z) {
+                            Vec3 p = n->localPosition();
+                            p.z = z;
+                            n->setLocalPosition(p);
+                          },
+                          to)
+                    : Tween::LocalMoveZ(n, to, s);
+    case 4: return custom ? via([n] { return n->localScale(); }, [n](Vec3 p) { n->setLocalScale(p); }, v) : Tween::Scale(n, v, s);
+    case 5:
+      return custom ? via([n] { return n->localScale().x; },
+                          [n](float x) {
+                            Vec3 p = n->localScale();
+                            p.x = x;
+                            n->setLocalScale(p);
+                          },
+                          to)
+                    : Tween::ScaleX(n, to, s);
+    case 6:
+      return custom ? via([n] { return n->localRotation(); }, [n](float r) { n->setLocalRotation(r); }, 90 * to)
+                    : Tween::Rotate(n, 90 * to, s);
+    case 7:
+      return custom ? Tween::To([t] { return t->color(); }, [t](Color x) { t->setColor(x); }, c, s).SetTarget(t)
+                    : Tween::Tint(t, c, s);
+    default:
+      return custom ? Tween::To([t] { return t->alpha(); }, [t](float a) { t->setAlpha(a); }, to, s).SetTarget(t)
+                    : Tween::Fade(t, to, s);
+  }
+}
+constexpr int kKinds = 9;
+
+// Every kind of value tween on its own and inside sequences, with eases, loops,
+// delays, clock changes and control calls; each frame, the bits of every value
+// a tween writes and what each handle reports, and the callbacks in order.
+std::vector<std::string> PlayShapes(bool shortcuts, bool custom) {
+  detail::SetTweenShortcuts(shortcuts);
+  std::vector<std::string> seen;
+  {
+    Engine engine;
+    Node* root = Node::Create("root", nullptr);
+    root->setLocalPosition({3, -2, 0});
+    root->setLocalScale({2, 0.5f, 1});
+    root->setLocalRotation(30);
+    std::vector<Node*> nodes;
+    std::vector<Tinted*> tints;
+    for (int i = 0; i < 2 * kKinds; ++i) {
+      auto* t = Node::Create<Tinted>("t" + std::to_string(i), root);
+      tints.push_back(t);
+      nodes.push_back(t);
+    }
+    auto mark = [&](std::string what) { return [&seen, what] { seen.push_back(what + "@" + std::to_string(Time::frameCount())); }; };
+    const Ease eases[] = {Ease::Linear, Ease::OutCubic, Ease::InOutSine, Ease::OutBack, Ease::InQuad};
+    std::vector<TweenRef> refs;
+    for (int k = 0; k < kKinds; ++k) {
+      Node* n = nodes[k];
+      Tinted* t = tints[k];
+      // on its own
+      auto one = MakeKind(k, custom, n, t, 0.3f + 0.1f * k, 0.15 + 0.05 * k).SetEase(eases[k % 5]).SetDelay(0.02 * k);
+      if (k % 3 == 0) one.SetLoops(3, LoopType::Yoyo);
+      if (k % 3 == 1) one.SetLoops(2, LoopType::Incremental);
+      if (k == 4) one.SetLoops(-1, LoopType::Yoyo);  // an endless pulse
+      one.OnStart(mark("start" + std::to_string(k))).OnStepComplete(mark("step" + std::to_string(k)));
+      refs.push_back(one);
+      // inside a sequence: one after another, joined by the next kind on a second node
+      Node* m = nodes[kKinds + k];
+      Tinted* u = tints[kKinds + k];
+      auto first = MakeKind(k, custom, m, u, 1.5f, 0.1).SetEase(eases[(k + 1) % 5]).OnComplete(mark("a" + std::to_string(k)));
+      refs.push_back(first);  // a handle to a tween inside a sequence reports its own play
+      auto seq = Tween::Sequence()
+                     .Append(first)
+                     .Join(MakeKind((k + 3) % kKinds, custom, m, u, -0.5f, 0.27).SetEase(Ease::OutCubic))
+                     .Append(MakeKind(k, custom, m, u, 1.f, 0.2).SetLoops(2, LoopType::Yoyo))
+                     .AppendInterval(0.25)
+                     .Insert(0.05, MakeKind((k + 5) % kKinds, custom, m, u, 0.75f, 0.12).SetDelay(0.03))
+                     .OnComplete(mark("seq" + std::to_string(k)));
+      if (k % 2) seq.SetLoops(2, k % 4 == 1 ? LoopType::Yoyo : LoopType::Restart);
+      refs.push_back(seq);
+    }
+    // laid out alike but for a zero-length tween where the other has a callback
+    Node* a = nodes[0];
+    Node* b = nodes[1];
+    refs.push_back(Tween::Sequence().Append(Tween::Scale(a, 2.f, 0.2)).Append(Tween::LocalMoveX(a, 4, 0)).AppendInterval(0.1));
+    refs.push_back(Tween::Sequence().Append(Tween::Scale(b, 2.f, 0.2)).AppendCallback(mark("cb")).AppendInterval(0.1));
+    for (int frame = 1; frame <= 150; ++frame) {
+      switch (frame) {
+        case 12: Time::setTimeScale(0.37f); break;
+        case 30: Time::setTimeScale(2.5f); break;
+        case 45: Time::setTimeScale(1.f); break;
+        case 20: refs[3].Pause(); break;  // refs: 3k the tween on its own, 3k+2 the sequence
+        case 33: refs[3].Play(); break;
+        case 25: refs[8].Restart(); break;
+        case 40: refs[11].Complete(); break;
+        case 50: refs[14].Kill(); break;
+      }
+      engine.Step();
+      std::string row = std::to_string(frame) + ":";
+      for (Tinted* x : tints) {
+        const Vec3 p = x->localPosition(), s = x->localScale();
+        const Color c = x->color();
+        for (float f : {p.x, p.y, p.z, s.x, s.y, s.z, x->localRotation(), c.r, c.g, c.b, c.a}) row += Bits(f);
+      }
+      for (auto& r : refs) row += Debug::Str(r.IsActive(), r.Elapsed(), r.CompletedLoops(), " ");
+      seen.push_back(row);
+    }
+  }
+  Time::setTimeScale(1.f);
+  detail::SetTweenShortcuts(true);
+  return seen;
+}
+}  // namespace
+
+TEST(TweenShortcuts, EveryKindOfValueTweenWritesTheSameBitsEveryFrame) {
+  const auto full = PlayShapes(false, false);
+  // the shortcuts (a tween's step in a sequence, shared timelines), and the
+  // built-in kinds against the caller's own getters and setters
+  for (const auto& other : {PlayShapes(true, false), PlayShapes(false, true), PlayShapes(true, true)}) {
+    ASSERT_EQ(full.size(), other.size());
+    for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(full[i], other[i]) << "line " << i;
+  }
+  // the run does reach starts, loops and the sequences' ends
+  for (const char* what : {"start0@", "step1@", "a2@", "seq3@", "seq8@", "cb@"})
+    EXPECT_TRUE(std::any_of(full.begin(), full.end(), [&](const std::string& l) { return l.starts_with(what); })) << what;
 }
