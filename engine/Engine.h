@@ -51,6 +51,10 @@ struct World {
   // hidden or covered; unique among every world made.
   uint64_t shape = 0;
   std::vector<Node*> colliders;  // every collider made, in no order
+  // Those of them under an interface panel, in no order of their own: what
+  // asks them in the order above sorts by ColliderBefore.
+  std::vector<Node*> uiColliders;
+  static bool ColliderBefore(const Node* a, const Node* b) { return a->colliderSlot_ < b->colliderSlot_; }
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;
   std::vector<std::shared_ptr<Node>> graveyard;
@@ -60,6 +64,7 @@ struct World {
   size_t registryPrunedSize = 0;  // registry size after its last pruning
   void Link(Node* n, uint8_t hooks);
   void Unlink(Node* n);
+  void SetUiCollider(Node* n, bool on);
   void JoinUpdateList(Node* n);
   void LeaveUpdateList(Node* n);
   void Detach();  // the world ends: nodes still alive forget it

@@ -121,7 +121,8 @@ class Node : public std::enable_shared_from_this<Node> {
   // --- activity ---
   void SetActive(bool on);
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself, not destroyed, and so is every ancestor.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   bool started() const { return started_; }
   // Changes on every disable and destroy: work bound to one use of the node
   // (tweens) remembers it and stops when it changes.
@@ -131,7 +132,9 @@ class Node : public std::enable_shared_from_this<Node> {
   // over another hides the one under it.
   void SetCovered(bool on);
   bool coveredSelf() const { return covered_; }
-  bool coveredInHierarchy() const;
+  bool coveredInHierarchy() const { return coveredInHierarchy_; }
+  // It or an ancestor is an interface panel: it belongs to the interface.
+  bool underPanel() const { return underPanel_; }
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
@@ -190,7 +193,10 @@ class Node : public std::enable_shared_from_this<Node> {
 
  protected:
   enum Role : uint8_t { kRolePanel = 1, kRoleDrawable = 2, kRoleCollider = 4 };
-  void AddRole(Role r) { roles_ = uint8_t(roles_ | r); }
+  void AddRole(Role r) {
+    roles_ = uint8_t(roles_ | r);
+    Inherit();
+  }
   // Sets a field of the look and marks the picture for drawing if it changed.
   template <class T> static void SetMarked(T& field, const T& v) {
     if (!(field == v)) Redraw::Mark();
@@ -216,6 +222,12 @@ class Node : public std::enable_shared_from_this<Node> {
   static void Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks);
   void BecameActive();
   void BecameInactive();
+  // Works out again what the node takes from its ancestors (active, covered,
+  // under a panel) and, where that changed, hands it down. Every change of a
+  // parent, an activity, a cover, a role or a destruction calls it at once,
+  // before any lifecycle call, so the kept answers are always those of a
+  // walk up the tree.
+  void Inherit();
   void DestroyTree();
   void EndOwnedWork();
   static void ForEachLive(const std::function<bool(Node*)>& fn);
@@ -248,6 +260,7 @@ class Node : public std::enable_shared_from_this<Node> {
   uint8_t hooks_ = 0;
   uint8_t roles_ = 0;
   int colliderSlot_ = -1;
+  int uiColliderSlot_ = -1;
   Node* parent_ = nullptr;
   std::vector<std::shared_ptr<Node>> children_;
   bool activeSelf_ = true;
@@ -256,6 +269,9 @@ class Node : public std::enable_shared_from_this<Node> {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool started_ = false;
   bool destroyed_ = false;
+  bool activeInHierarchy_ = true;
+  bool coveredInHierarchy_ = false;
+  bool underPanel_ = false;
   uint64_t generation_ = 1;
   Vec3 localPos_{};
   Vec3 localScale_{1, 1, 1};

@@ -129,10 +129,4 @@ LayerInfo LayerOf(const Node* n) {
   return info;
 }
 
-bool IsInterfaceNode(const Node* n) {
-  for (const Node* p = n; p; p = p->parent())
-    if (p->isUIPanel()) return true;
-  return false;
-}
-
 }  // namespace eng
