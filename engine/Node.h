@@ -34,13 +34,15 @@ struct Turn {
 };
 
 // A reference that knows when its node is gone (destroyed); it never dangles.
+// It is read on the game's thread, which alone frees nodes: while the node's
+// memory lives its address is good, so a read takes no lock.
 template <class T = Node> class Handle {
  public:
   Handle() = default;
   Handle(std::nullptr_t) {}
   Handle(T* n);
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-  Handle(const Handle<U>& o) : p_(o.weak()) {}
+  Handle(const Handle<U>& o) : p_(o.weak()), raw_(o.node()) {}
   T* get() const;
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
@@ -48,10 +50,16 @@ template <class T = Node> class Handle {
   bool operator==(const Handle& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
   const std::weak_ptr<Node>& weak() const { return p_; }
-  void reset() { p_.reset(); }
+  void reset() {
+    p_.reset();
+    raw_ = nullptr;
+  }
 
  private:
+  template <class> friend class Handle;
+  Node* node() const { return raw_; }
   std::weak_ptr<Node> p_;
+  Node* raw_ = nullptr;  // good while p_ has not expired
 };
 
 class Node : public std::enable_shared_from_this<Node> {
@@ -284,12 +292,13 @@ class Node : public std::enable_shared_from_this<Node> {
 
 // ---- templates ----
 template <class T> Handle<T>::Handle(T* n) {
-  if (n) p_ = static_cast<Node*>(n)->weak_from_this();
+  if (!n) return;
+  raw_ = static_cast<Node*>(n);
+  p_ = raw_->weak_from_this();
 }
 template <class T> T* Handle<T>::get() const {
-  auto s = p_.lock();
-  if (!s || s->IsDestroyed()) return nullptr;
-  return static_cast<T*>(s.get());
+  if (p_.expired() || raw_->IsDestroyed()) return nullptr;
+  return static_cast<T*>(raw_);
 }
 
 template <class T> T* Node::GetComponentInChildren(bool includeInactive) {
