@@ -21,9 +21,9 @@ void LogGuarded(const char* what, std::exception_ptr e) {
 
 void Guard(const char* what, const std::function<void()>& fn) { GuardCall(what, fn); }
 
-World& Engine::world() {
+World& Engine::Orphan() {
   static World orphan;  // nodes made with no engine running go nowhere
-  return current_ ? current_->world_ : orphan;
+  return orphan;
 }
 
 Engine::Engine() {
@@ -371,6 +371,7 @@ RoutineHandle Node::StartRoutine(Routine r) {
   s->top.promise().state = s.get();
   s->leaf = s->top;
   w.routines.push_back(s);
+  ++routinesSince_;
   if (Engine::Get()) Engine::Get()->Resume(s.get());
   return RoutineHandle(s);
 }
@@ -383,6 +384,8 @@ void Node::StopRoutine(const RoutineHandle& h) {
 }
 
 void Node::StopAllRoutines() {
+  if (!routinesSince_) return;
+  routinesSince_ = 0;
   for (auto& s : Engine::world().routines)
     if (s->owner == this && !s->done) {
       s->stopped = true;

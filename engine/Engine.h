@@ -78,7 +78,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine* Get() { return current_; }
-  static World& world();
+  static World& world() { return current_ ? current_->world_ : Orphan(); }
 
   // Runs one frame; `realTicks` is the real time it stands for (headless: one frame).
   void Step(Ticks realTicks = kTicksPerFrame);
@@ -113,6 +113,7 @@ class Engine {
   void Resume(RoutineState* s);
   void DestroyAll(bool keepMarked);
 
+  static World& Orphan();
   static inline Engine* current_ = nullptr;
   World world_;
   void RunPhase(Phase ph);

@@ -183,13 +183,13 @@ void Node::SetCovered(bool on) {
 void Node::BecameActive() {
   if (!awoken_) {
     awoken_ = true;
-    Guard("Awake", [this] { Awake(); });
+    GuardCall("Awake", [this] { Awake(); });
   }
   if (destroyed_ || !activeInHierarchy()) return;
   if (!enabledCalled_) {
     enabledCalled_ = true;
     if (world_) world_->JoinUpdateList(this);
-    Guard("OnEnable", [this] { OnEnable(); });
+    GuardCall("OnEnable", [this] { OnEnable(); });
   }
   for (Node* c : KidsNow(children_))
     if (c->parent_ == this && c->activeInHierarchy()) c->BecameActive();
@@ -200,7 +200,7 @@ void Node::BecameInactive() {
     enabledCalled_ = false;
     if (world_) world_->LeaveUpdateList(this);
     EndOwnedWork();
-    Guard("OnDisable", [this] { OnDisable(); });
+    GuardCall("OnDisable", [this] { OnDisable(); });
   }
   for (Node* c : KidsNow(children_))
     if (c->parent_ == this) c->BecameInactive();
@@ -250,7 +250,7 @@ void Node::DestroyTree() {
   destroyed_ = true;
   Inherit();
   EndOwnedWork();
-  if (awoken_) Guard("OnDestroy", [this] { OnDestroy(); });
+  if (awoken_) GuardCall("OnDestroy", [this] { OnDestroy(); });
   for (Node* c : KidsNow(children_)) c->DestroyTree();
 }
 
@@ -402,12 +402,15 @@ void Node::InvokeRepeating(std::string name, double seconds, double rate, std::f
   e->fn = std::move(fn);
   e->createdFrame = Time::frameCount();
   Engine::world().invokes.push_back(std::move(e));
+  ++invokesSince_;
 }
 void Node::CancelInvoke(std::string_view name) {
   for (auto& e : Engine::world().invokes)
     if (e->ownerRaw == this && e->name == name) e->cancelled = true;
 }
 void Node::CancelInvoke() {
+  if (!invokesSince_) return;
+  invokesSince_ = 0;
   for (auto& e : Engine::world().invokes)
     if (e->ownerRaw == this) e->cancelled = true;
 }

@@ -281,6 +281,10 @@ class Node : public std::enable_shared_from_this<Node> {
   bool coveredInHierarchy_ = false;
   bool underPanel_ = false;
   uint64_t generation_ = 1;
+  // Routines started and delayed calls made since the node last stopped all
+  // of its own: while none, a disable has nothing to look for.
+  uint32_t routinesSince_ = 0;
+  uint32_t invokesSince_ = 0;
   Vec3 localPos_{};
   Vec3 localScale_{1, 1, 1};
   float localRot_ = 0;
