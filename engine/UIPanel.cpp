@@ -125,7 +125,7 @@ void EnterPanels(LayerInfo& info, const Node* n) {
 
 LayerInfo LayerOf(const Node* n) {
   LayerInfo info;
-  EnterPanels(info, n);
+  if (n->underPanel()) EnterPanels(info, n);  // (no panel above: nothing to enter)
   return info;
 }
 
