@@ -128,6 +128,10 @@ class Engine {
     uint64_t removedInPass = 0;  // 0: not removed
   };
   std::deque<System> systems_;
+  // Each phase's systems, in the order added (the deque keeps them in place
+  // as systems are added; made again when some leave).
+  std::vector<System*> byPhase_[3];
+  void ListByPhase();
   uint64_t phasePass_ = 0;  // passes begun
   int phaseDepth_ = 0;      // passes running
   bool systemsRemoved_ = false;
