@@ -21,9 +21,9 @@ void LogGuarded(const char* what, std::exception_ptr e) {
 
 void Guard(const char* what, const std::function<void()>& fn) { GuardCall(what, fn); }
 
-World& Engine::world() {
+World& Engine::Orphan() {
   static World orphan;  // nodes made with no engine running go nowhere
-  return current_ ? current_->world_ : orphan;
+  return orphan;
 }
 
 Engine::Engine() {
@@ -46,6 +46,7 @@ Engine::~Engine() {
   world_.registry.clear();
   PlayerPrefs::Save();  // what the nodes stored as they went, a pending write too
   systems_.clear();
+  for (auto& list : byPhase_) list.clear();
   if (current_ == this) current_ = nullptr;
   Time::Reset();
 }
@@ -61,12 +62,18 @@ void Engine::DestroyAll(bool keepMarked) {
 
 int Engine::AddSystem(Phase phase, std::function<void()> fn) {
   systems_.push_back({nextSystem_, phase, std::move(fn)});
+  byPhase_[int(phase)].push_back(&systems_.back());
   return nextSystem_++;
+}
+void Engine::ListByPhase() {
+  for (auto& list : byPhase_) list.clear();
+  for (System& s : systems_) byPhase_[int(s.phase)].push_back(&s);
 }
 void Engine::RemoveSystem(int id) {
   if (phaseDepth_ == 0) {
     systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [id](auto& s) { return s.id == id; }),
                    systems_.end());
+    ListByPhase();
     return;
   }
   for (auto& s : systems_)
@@ -80,15 +87,17 @@ void Engine::RunPhase(Phase ph) {
   const uint64_t pass = ++phasePass_;
   ++phaseDepth_;
   // systems added by a call wait for the next pass
-  const size_t n = systems_.size();
+  const auto& list = byPhase_[int(ph)];
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    System& s = systems_[i];
-    if (s.phase == ph && (!s.removedInPass || s.removedInPass >= pass)) GuardCall("system", s.fn);
+    System& s = *list[i];
+    if (!s.removedInPass || s.removedInPass >= pass) GuardCall("system", s.fn);
   }
   if (--phaseDepth_ == 0 && systemsRemoved_) {
     systemsRemoved_ = false;
     systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [](auto& s) { return s.removedInPass != 0; }),
                    systems_.end());
+    ListByPhase();
   }
 }
 
@@ -371,6 +380,7 @@ RoutineHandle Node::StartRoutine(Routine r) {
   s->top.promise().state = s.get();
   s->leaf = s->top;
   w.routines.push_back(s);
+  ++routinesSince_;
   if (Engine::Get()) Engine::Get()->Resume(s.get());
   return RoutineHandle(s);
 }
@@ -383,6 +393,8 @@ void Node::StopRoutine(const RoutineHandle& h) {
 }
 
 void Node::StopAllRoutines() {
+  if (!routinesSince_) return;
+  routinesSince_ = 0;
   for (auto& s : Engine::world().routines)
     if (s->owner == this && !s->done) {
       s->stopped = true;

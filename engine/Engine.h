@@ -51,6 +51,10 @@ struct World {
   // hidden or covered; unique among every world made.
   uint64_t shape = 0;
   std::vector<Node*> colliders;  // every collider made, in no order
+  // Those of them under an interface panel, in no order of their own: what
+  // asks them in the order above sorts by ColliderBefore.
+  std::vector<Node*> uiColliders;
+  static bool ColliderBefore(const Node* a, const Node* b) { return a->colliderSlot_ < b->colliderSlot_; }
   std::vector<std::shared_ptr<RoutineState>> routines;
   std::vector<std::shared_ptr<InvokeEntry>> invokes;
   std::vector<std::shared_ptr<Node>> graveyard;
@@ -60,6 +64,7 @@ struct World {
   size_t registryPrunedSize = 0;  // registry size after its last pruning
   void Link(Node* n, uint8_t hooks);
   void Unlink(Node* n);
+  void SetUiCollider(Node* n, bool on);
   void JoinUpdateList(Node* n);
   void LeaveUpdateList(Node* n);
   void Detach();  // the world ends: nodes still alive forget it
@@ -73,7 +78,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine* Get() { return current_; }
-  static World& world();
+  static World& world() { return current_ ? current_->world_ : Orphan(); }
 
   // Runs one frame; `realTicks` is the real time it stands for (headless: one frame).
   void Step(Ticks realTicks = kTicksPerFrame);
@@ -108,6 +113,7 @@ class Engine {
   void Resume(RoutineState* s);
   void DestroyAll(bool keepMarked);
 
+  static World& Orphan();
   static inline Engine* current_ = nullptr;
   World world_;
   void RunPhase(Phase ph);
@@ -122,6 +128,10 @@ class Engine {
     uint64_t removedInPass = 0;  // 0: not removed
   };
   std::deque<System> systems_;
+  // Each phase's systems, in the order added (the deque keeps them in place
+  // as systems are added; made again when some leave).
+  std::vector<System*> byPhase_[3];
+  void ListByPhase();
   uint64_t phasePass_ = 0;  // passes begun
   int phaseDepth_ = 0;      // passes running
   bool systemsRemoved_ = false;

@@ -285,15 +285,16 @@ Input::HitSnapshot::HitSnapshot(Vec2 s) {
   reach_.swap(Spare<Reach>());
   entries_.clear();
   const Vec2 ui = Camera::ui().ScreenToWorldPoint(Vec3(s)).xy();
-  for (Node* n : Engine::world().colliders) {
+  for (Node* n : Engine::world().uiColliders) {
     auto* c = static_cast<Collider2D*>(n);
-    if (!IsInterfaceNode(c) || !Hittable(c)) continue;
-    // the shape first: a layer is looked up only under the point
-    Entry e = EntryOf<Entry>(c, LayerInfo{});
-    e.ui = true;
-    if (!Hits(e, s, ui)) continue;
+    // the shape first (Hits' steps with no clip): a layer is looked up only under the point
+    if (!Hittable(c) || !c->Contains(ui)) continue;
     entries_.push_back(EntryOf<Entry>(c, LayerOf(c)));
   }
+  // in the order of the whole list, which settles ties as HitTest does
+  if (entries_.size() > 1)
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return World::ColliderBefore(a.c, b.c); });
 }
 
 bool Input::HitSnapshot::Hits(const Entry& e, Vec2 s, Vec2 p) const {

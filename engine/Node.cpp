@@ -74,7 +74,22 @@ void World::Link(Node* n, uint8_t hooks) {
   if (n->isCollider()) {
     n->colliderSlot_ = int(colliders.size());
     colliders.push_back(n);
+    if (n->underPanel_) SetUiCollider(n, true);
   }
+}
+
+void World::SetUiCollider(Node* n, bool on) {
+  if (on == (n->uiColliderSlot_ >= 0)) return;
+  if (on) {
+    n->uiColliderSlot_ = int(uiColliders.size());
+    uiColliders.push_back(n);
+    return;
+  }
+  Node* last = uiColliders.back();
+  uiColliders[size_t(n->uiColliderSlot_)] = last;
+  last->uiColliderSlot_ = n->uiColliderSlot_;
+  uiColliders.pop_back();
+  n->uiColliderSlot_ = -1;
 }
 
 void World::JoinUpdateList(Node* n) {
@@ -113,6 +128,7 @@ void World::Unlink(Node* n) {
     colliders.pop_back();
     n->colliderSlot_ = -1;
   }
+  SetUiCollider(n, false);
   n->world_ = nullptr;
 }
 
@@ -137,13 +153,23 @@ void Node::Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks) {
   } else {
     w.roots.push_back(n);
   }
-  if (n->activeInHierarchy()) n->BecameActive();
+  n->Inherit();
+  if (n->activeInHierarchy_) n->BecameActive();
 }
 
-bool Node::activeInHierarchy() const {
-  for (const Node* n = this; n; n = n->parent_)
-    if (!n->activeSelf_ || n->destroyed_) return false;
-  return true;
+void Node::Inherit() {
+  const Node* p = parent_;
+  const bool active = activeSelf_ && !destroyed_ && (!p || p->activeInHierarchy_);
+  const bool covered = covered_ || (p && p->coveredInHierarchy_);
+  const bool ui = isUIPanel() || (p && p->underPanel_);
+  if (active == activeInHierarchy_ && covered == coveredInHierarchy_ && ui == underPanel_) return;
+  activeInHierarchy_ = active;
+  coveredInHierarchy_ = covered;
+  if (ui != underPanel_) {
+    underPanel_ = ui;
+    if (world_ && isCollider()) world_->SetUiCollider(this, ui);
+  }
+  for (auto& c : children_) c->Inherit();
 }
 
 void Node::SetCovered(bool on) {
@@ -151,24 +177,19 @@ void Node::SetCovered(bool on) {
   Redraw::Mark();
   Reshaped(world_);
   covered_ = on;
-}
-
-bool Node::coveredInHierarchy() const {
-  for (const Node* n = this; n; n = n->parent_)
-    if (n->covered_) return true;
-  return false;
+  Inherit();
 }
 
 void Node::BecameActive() {
   if (!awoken_) {
     awoken_ = true;
-    Guard("Awake", [this] { Awake(); });
+    GuardCall("Awake", [this] { Awake(); });
   }
   if (destroyed_ || !activeInHierarchy()) return;
   if (!enabledCalled_) {
     enabledCalled_ = true;
     if (world_) world_->JoinUpdateList(this);
-    Guard("OnEnable", [this] { OnEnable(); });
+    GuardCall("OnEnable", [this] { OnEnable(); });
   }
   for (Node* c : KidsNow(children_))
     if (c->parent_ == this && c->activeInHierarchy()) c->BecameActive();
@@ -179,7 +200,7 @@ void Node::BecameInactive() {
     enabledCalled_ = false;
     if (world_) world_->LeaveUpdateList(this);
     EndOwnedWork();
-    Guard("OnDisable", [this] { OnDisable(); });
+    GuardCall("OnDisable", [this] { OnDisable(); });
   }
   for (Node* c : KidsNow(children_))
     if (c->parent_ == this) c->BecameInactive();
@@ -189,9 +210,10 @@ void Node::SetActive(bool on) {
   if (activeSelf_ == on || destroyed_) return;
   Redraw::Mark();
   Reshaped(world_);
-  bool was = activeInHierarchy();
+  const bool was = activeInHierarchy_;
   activeSelf_ = on;
-  bool now = activeInHierarchy();
+  Inherit();
+  const bool now = activeInHierarchy_;
   if (was == now) return;
   if (now)
     BecameActive();
@@ -218,6 +240,7 @@ void Node::Destroy(Node* n) {
   else
     EraseChild(w.roots, n, keep);
   n->parent_ = nullptr;
+  n->Inherit();
   n->Moved();
   w.keepOnLoad.erase(std::remove(w.keepOnLoad.begin(), w.keepOnLoad.end(), n), w.keepOnLoad.end());
   if (keep) w.graveyard.push_back(std::move(keep));
@@ -225,8 +248,9 @@ void Node::Destroy(Node* n) {
 
 void Node::DestroyTree() {
   destroyed_ = true;
+  Inherit();
   EndOwnedWork();
-  if (awoken_) Guard("OnDestroy", [this] { OnDestroy(); });
+  if (awoken_) GuardCall("OnDestroy", [this] { OnDestroy(); });
   for (Node* c : KidsNow(children_)) c->DestroyTree();
 }
 
@@ -260,6 +284,7 @@ void Node::SetParent(Node* np, bool worldStays) {
     np->children_.push_back(self);
   else
     w.roots.push_back(self);
+  Inherit();
   if (worldStays) {
     if (np) {
       localPos_ = np->InverseTransformPoint(wp);
@@ -377,12 +402,15 @@ void Node::InvokeRepeating(std::string name, double seconds, double rate, std::f
   e->fn = std::move(fn);
   e->createdFrame = Time::frameCount();
   Engine::world().invokes.push_back(std::move(e));
+  ++invokesSince_;
 }
 void Node::CancelInvoke(std::string_view name) {
   for (auto& e : Engine::world().invokes)
     if (e->ownerRaw == this && e->name == name) e->cancelled = true;
 }
 void Node::CancelInvoke() {
+  if (!invokesSince_) return;
+  invokesSince_ = 0;
   for (auto& e : Engine::world().invokes)
     if (e->ownerRaw == this) e->cancelled = true;
 }

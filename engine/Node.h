@@ -34,13 +34,15 @@ struct Turn {
 };
 
 // A reference that knows when its node is gone (destroyed); it never dangles.
+// It is read on the game's thread, which alone frees nodes: while the node's
+// memory lives its address is good, so a read takes no lock.
 template <class T = Node> class Handle {
  public:
   Handle() = default;
   Handle(std::nullptr_t) {}
   Handle(T* n);
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-  Handle(const Handle<U>& o) : p_(o.weak()) {}
+  Handle(const Handle<U>& o) : p_(o.weak()), raw_(o.node()) {}
   T* get() const;
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
@@ -48,10 +50,16 @@ template <class T = Node> class Handle {
   bool operator==(const Handle& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
   const std::weak_ptr<Node>& weak() const { return p_; }
-  void reset() { p_.reset(); }
+  void reset() {
+    p_.reset();
+    raw_ = nullptr;
+  }
 
  private:
+  template <class> friend class Handle;
+  Node* node() const { return raw_; }
   std::weak_ptr<Node> p_;
+  Node* raw_ = nullptr;  // good while p_ has not expired
 };
 
 class Node : public std::enable_shared_from_this<Node> {
@@ -121,7 +129,8 @@ class Node : public std::enable_shared_from_this<Node> {
   // --- activity ---
   void SetActive(bool on);
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself, not destroyed, and so is every ancestor.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   bool started() const { return started_; }
   // Changes on every disable and destroy: work bound to one use of the node
   // (tweens) remembers it and stops when it changes.
@@ -131,7 +140,9 @@ class Node : public std::enable_shared_from_this<Node> {
   // over another hides the one under it.
   void SetCovered(bool on);
   bool coveredSelf() const { return covered_; }
-  bool coveredInHierarchy() const;
+  bool coveredInHierarchy() const { return coveredInHierarchy_; }
+  // It or an ancestor is an interface panel: it belongs to the interface.
+  bool underPanel() const { return underPanel_; }
 
   // --- transform (z is depth: smaller is nearer) ---
   Vec3 localPosition() const { return localPos_; }
@@ -190,7 +201,10 @@ class Node : public std::enable_shared_from_this<Node> {
 
  protected:
   enum Role : uint8_t { kRolePanel = 1, kRoleDrawable = 2, kRoleCollider = 4 };
-  void AddRole(Role r) { roles_ = uint8_t(roles_ | r); }
+  void AddRole(Role r) {
+    roles_ = uint8_t(roles_ | r);
+    Inherit();
+  }
   // Sets a field of the look and marks the picture for drawing if it changed.
   template <class T> static void SetMarked(T& field, const T& v) {
     if (!(field == v)) Redraw::Mark();
@@ -216,6 +230,12 @@ class Node : public std::enable_shared_from_this<Node> {
   static void Attach(const std::shared_ptr<Node>& n, Node* parent, uint8_t hooks);
   void BecameActive();
   void BecameInactive();
+  // Works out again what the node takes from its ancestors (active, covered,
+  // under a panel) and, where that changed, hands it down. Every change of a
+  // parent, an activity, a cover, a role or a destruction calls it at once,
+  // before any lifecycle call, so the kept answers are always those of a
+  // walk up the tree.
+  void Inherit();
   void DestroyTree();
   void EndOwnedWork();
   static void ForEachLive(const std::function<bool(Node*)>& fn);
@@ -248,6 +268,7 @@ class Node : public std::enable_shared_from_this<Node> {
   uint8_t hooks_ = 0;
   uint8_t roles_ = 0;
   int colliderSlot_ = -1;
+  int uiColliderSlot_ = -1;
   Node* parent_ = nullptr;
   std::vector<std::shared_ptr<Node>> children_;
   bool activeSelf_ = true;
@@ -256,7 +277,14 @@ class Node : public std::enable_shared_from_this<Node> {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool started_ = false;
   bool destroyed_ = false;
+  bool activeInHierarchy_ = true;
+  bool coveredInHierarchy_ = false;
+  bool underPanel_ = false;
   uint64_t generation_ = 1;
+  // Routines started and delayed calls made since the node last stopped all
+  // of its own: while none, a disable has nothing to look for.
+  uint32_t routinesSince_ = 0;
+  uint32_t invokesSince_ = 0;
   Vec3 localPos_{};
   Vec3 localScale_{1, 1, 1};
   float localRot_ = 0;
@@ -268,12 +296,13 @@ class Node : public std::enable_shared_from_this<Node> {
 
 // ---- templates ----
 template <class T> Handle<T>::Handle(T* n) {
-  if (n) p_ = static_cast<Node*>(n)->weak_from_this();
+  if (!n) return;
+  raw_ = static_cast<Node*>(n);
+  p_ = raw_->weak_from_this();
 }
 template <class T> T* Handle<T>::get() const {
-  auto s = p_.lock();
-  if (!s || s->IsDestroyed()) return nullptr;
-  return static_cast<T*>(s.get());
+  if (p_.expired() || raw_->IsDestroyed()) return nullptr;
+  return static_cast<T*>(raw_);
 }
 
 template <class T> T* Node::GetComponentInChildren(bool includeInactive) {

@@ -125,14 +125,8 @@ void EnterPanels(LayerInfo& info, const Node* n) {
 
 LayerInfo LayerOf(const Node* n) {
   LayerInfo info;
-  EnterPanels(info, n);
+  if (n->underPanel()) EnterPanels(info, n);  // (no panel above: nothing to enter)
   return info;
-}
-
-bool IsInterfaceNode(const Node* n) {
-  for (const Node* p = n; p; p = p->parent())
-    if (p->isUIPanel()) return true;
-  return false;
 }
 
 }  // namespace eng

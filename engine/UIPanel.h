@@ -78,6 +78,7 @@ void WalkScene(const std::function<void(Node*, const LayerInfo&)>& fn);
 bool TreeOrderBefore(const Node* a, const Node* b);
 // The layer of one node (walks its ancestors).
 LayerInfo LayerOf(const Node* n);
-bool IsInterfaceNode(const Node* n);
+// Whether it draws and takes hits on the interface: kept by the node, no walk.
+inline bool IsInterfaceNode(const Node* n) { return n->underPanel(); }
 
 }  // namespace eng

@@ -1,8 +1,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +262,140 @@ TEST_F(InputTest, SnapshotAgreesWithSingleHitTestsInRandomScenes) {
     for (auto kids = ui_->children(); const auto& c : kids) Node::Destroy(c.get());
     engine_->Step();
   }
+}
+
+// What a node keeps of its ancestors (active, covered, under a panel) and the
+// interface's list of colliders answer as a walk up the tree does, after every
+// change and inside the lifecycle calls a change makes; a callback that moves
+// nodes itself included. The interface's own hit test follows.
+namespace {
+bool ActiveByWalk(const Node* n) {
+  for (; n; n = n->parent())
+    if (!n->activeSelf() || n->IsDestroyed()) return false;
+  return true;
+}
+bool CoveredByWalk(const Node* n) {
+  for (; n; n = n->parent())
+    if (n->coveredSelf()) return true;
+  return false;
+}
+bool UnderPanelByWalk(const Node* n) {
+  for (; n; n = n->parent())
+    if (n->isUIPanel()) return true;
+  return false;
+}
+// Asked from every lifecycle call of the nodes below.
+std::function<void(Node*, bool)> gOnCall;
+template <class Base> struct Changing : Base {
+  void OnEnable() override { gOnCall(this, false); }
+  void OnDisable() override { gOnCall(this, true); }
+  void OnDestroy() override { gOnCall(this, true); }
+};
+}  // namespace
+
+TEST_F(InputTest, KeptTreeFlagsAgreeWithAWalkAsTheTreeChanges) {
+  int checks = 0, uiHits = 0, moved = 0;
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    Random rnd(seed);
+    std::vector<Node*> nodes{ui_};
+    auto agree = [&] {
+      for (Node* n : nodes) {
+        ASSERT_EQ(n->activeInHierarchy(), ActiveByWalk(n)) << n->name();
+        ASSERT_EQ(n->coveredInHierarchy(), CoveredByWalk(n)) << n->name();
+        ASSERT_EQ(IsInterfaceNode(n), UnderPanelByWalk(n)) << n->name();
+      }
+      std::vector<Node*> want, kept = Engine::world().uiColliders;
+      for (Node* c : Engine::world().colliders)
+        if (UnderPanelByWalk(c)) want.push_back(c);
+      std::sort(want.begin(), want.end());
+      std::sort(kept.begin(), kept.end());
+      ASSERT_EQ(kept, want);
+      ++checks;
+    };
+    auto live = [&]() -> Node* {
+      Node* n = nodes[size_t(rnd.Range(0, int(nodes.size())))];
+      return n->IsDestroyed() ? nullptr : n;
+    };
+    // a new parent for n that is not under it (nullptr: a root)
+    auto parentFor = [&](Node* n) -> Node* {
+      Node* p = live();
+      return p && !p->IsChildOf(n) ? p : nullptr;
+    };
+    int inCall = 0;
+    gOnCall = [&](Node* self, bool leaving) {
+      agree();
+      // now and then a call moves a node itself: a child out of one going away
+      if (inCall || !rnd.Chance(0.15f)) return;
+      ++inCall;
+      Node* n = leaving && self->childCount() ? self->child(0) : live();
+      if (n && n != ui_ && !n->IsDestroyed()) {
+        n->SetParent(parentFor(n), rnd.Chance(0.5f));
+        ++moved;
+      }
+      --inCall;
+      agree();
+    };
+    for (int op = 0; op < 400; ++op) {
+      Node* n = live();
+      switch (rnd.Range(0, 6)) {
+        case 0: {  // a new node, some made inactive or covered before children come
+          Node* parent = rnd.Chance(0.2f) ? nullptr : n;
+          Node* made = nullptr;
+          switch (rnd.Range(0, 3)) {
+            case 0: made = Node::Create<Changing<Node>>("N", parent); break;
+            case 1: made = Node::Create<Changing<UIPanel>>("P", parent); break;
+            default: {
+              auto* c = Node::Create<Changing<Probe>>("C", parent);
+              c->SetBox({rnd.Range(50.f, 600.f), rnd.Range(50.f, 600.f)});
+              c->setLocalPosition({rnd.Range(-200.f, 200.f), rnd.Range(-300.f, 300.f), 0});
+              made = c;
+            }
+          }
+          nodes.push_back(made);
+          break;
+        }
+        case 1:
+          if (n && n != ui_) n->SetParent(parentFor(n), rnd.Chance(0.5f));
+          break;
+        case 2:
+          if (n) n->SetActive(!n->activeSelf());
+          break;
+        case 3:
+          if (n) n->SetCovered(!n->coveredSelf());
+          break;
+        case 4:
+          if (n && n != ui_ && rnd.Chance(0.5f)) Node::Destroy(n);
+          break;
+        default:
+          if (rnd.Chance(0.2f)) {
+            // the memory of destroyed nodes goes
+            std::erase_if(nodes, [](Node* x) {
+              for (; x; x = x->parent())
+                if (x->IsDestroyed()) return true;
+              return false;
+            });
+            engine_->Step();
+          }
+      }
+      agree();
+      for (int i = 0; i < 4; ++i) {
+        const Vec2 p = Camera::ui().WorldToScreenPoint(Vec3{rnd.Range(-270.f, 270.f), rnd.Range(-480.f, 480.f), 0}).xy();
+        Collider2D* want = Input::HitTest(p);
+        if (want && !IsInterfaceNode(want)) want = nullptr;
+        uiHits += want != nullptr;
+        ASSERT_EQ(Input::InterfaceHitTest(p), want) << p.x << "," << p.y;
+      }
+    }
+    gOnCall = [](Node*, bool) {};
+    for (auto kids = ui_->children(); const auto& c : kids) Node::Destroy(c.get());
+    for (auto roots = Engine::world().roots; const auto& r : roots)
+      if (r.get() != ui_) Node::Destroy(r.get());
+    engine_->Step();
+  }
+  EXPECT_GT(checks, 10000);
+  EXPECT_GT(uiHits, 300);
+  EXPECT_GT(moved, 150);
 }
 
 TEST_F(InputTest, DisabledAndInactiveCollidersGetNothingAndLetThePressThrough) {
