@@ -282,10 +282,9 @@ template <class Fn> void ForCells(Fn fn) {
 
 
 // One padded row of the snapshot's bytes, read from it and then from the
-// cells that changed, before it is stored back: local, so no byte stored here
-// can alias a cell, and whole so the row is handled in one vector. The lanes
-// past the row hold the next row's bytes as the snapshot has them, and are
-// stored back as they were.
+// cells that changed (or from every cell), before it is stored back: local,
+// so no byte stored here can alias a cell, and whole so the row is handled in
+// one vector. The lanes past the row are not stored back.
 struct Row {
   alignas(16) std::array<uint8_t, 16> colour, flags, kind;
 };
@@ -321,8 +320,12 @@ void Store(const Row& r, int y, Snapshot& s) {
   auto load = [](const std::array<uint8_t, 16>& a) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
   };
+  // the row's own bytes alone, in two overlapping halves: a whole vector
+  // would run into the next row, which a load of that row right after could
+  // not take from the store in flight
   auto store = [&](std::array<uint8_t, kPadded>& a, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row + kStride - 8), _mm_srli_si128(v, kStride - 8));
   };
   const __m128i colour = load(r.colour), flags = load(r.flags);
   store(s.colour, colour);
@@ -344,7 +347,7 @@ void Store(const Row& r, int y, Snapshot& s) {
   const __m128i narrow = _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(-Snapshot::kColours)), _mm_setzero_si128());
   plane(s.wide, ~unsigned(_mm_movemask_epi8(narrow)) & 0xFFFFu);
 #else
-  for (size_t x = 0; x < 16; ++x) {
+  for (size_t x = 0; x < size_t(kStride); ++x) {
     s.colour[row + x] = r.colour[x];
     s.flags[row + x] = r.flags[x];
     s.kind[row + x] = r.kind[x];
@@ -397,10 +400,12 @@ void TakeRows(const MatchManagerBase& mm, const std::array<uint16_t, MatchDefine
     if (!which) continue;
     const Board* const* row = boards + (y - 1) * MatchDefine::MaxX;
     Row r;
-    LoadRow(s, y, r);
     if (which == CellChanges::kAllColumns) {
+      r.colour[0] = r.flags[0] = r.kind[0] = 0;  // the border column
+      r.colour[kStride - 1] = r.flags[kStride - 1] = r.kind[kStride - 1] = 0;
       for (size_t x = 0; x < size_t(MatchDefine::MaxX); ++x) ReadCell(row[x], table, x + 1, r);
     } else {
+      LoadRow(s, y, r);
       for (; which; which &= which - 1) {
         const int x = std::countr_zero(which);
         ReadCell(row[x], table, size_t(x + 1), r);
@@ -412,13 +417,17 @@ void TakeRows(const MatchManagerBase& mm, const std::array<uint16_t, MatchDefine
 
 void TakeAll(const MatchManagerBase& mm, Snapshot& s) {
   s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
-  // every cell empty and the border clear; then the rows
-  s.colour = {};
-  s.flags = {};
-  s.kind = {};
+  // the border rows clear, and every byte of the rows between written by them
+  for (auto* a : {&s.colour, &s.flags, &s.kind}) {
+    std::fill_n(a->begin(), kStride, uint8_t(0));
+    std::fill_n(a->end() - kStride, kStride, uint8_t(0));
+  }
   for (Snapshot::Plane& p : s.colourBits) p = {};
   for (Snapshot::Plane* p : {&s.partners, &s.movers, &s.switchable, &s.leaders, &s.wide}) *p = {};
-  if (!s.valid) return;
+  if (!s.valid) {
+    s.colour = s.flags = s.kind = {};
+    return;
+  }
   std::array<uint16_t, MatchDefine::MaxY> all;
   all.fill(CellChanges::kAllColumns);
   TakeRows(mm, all, s);
