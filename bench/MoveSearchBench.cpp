@@ -9,6 +9,7 @@
 #else
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
 #endif
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void TimeBoard(MatchManager* mm, Times& t) {
   }));
   t.takeOnly.push_back(NanosEach(kReps, [&] {
     movesearch::Take(*mm, snap);
-    benchmark::DoNotOptimize(snap.partner.data());
+    benchmark::DoNotOptimize(snap.flags.data());
   }));
   t.stuckCheck.push_back(NanosEach(kReps, [&] { benchmark::DoNotOptimize(movesearch::IsStuck(*mm)); }));
 }
@@ -134,36 +135,52 @@ BENCHMARK(BM_AllLegalSwaps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A search a hundred times on each settled board of stages 1-10, with no
 // cell walk beside it: short enough for callgrind, where `--instr-atstart=no`
-// counts only the searches. `settled(mm)` runs untimed once a board has
-// settled; `search(mm, i)` is the i-th search on it and returns the swaps found.
-template <class Settled, class Search>
-void SearchSettledStages(benchmark::State& state, Settled settled, Search search) {
+// counts only the searches of the first round. `settled(mm)` runs untimed once
+// a board has settled; `between(mm, i)` runs before the i-th search on it,
+// uncounted and timed apart to be taken off; `search(mm)` is the search and
+// returns the swaps found. search_us is the median of five rounds, min_us the
+// least (microseconds a search).
+template <class Settled, class Between, class Search>
+void SearchSettledStages(benchmark::State& state, Settled settled, Between between, Search search) {
+  constexpr int kRounds = 5, kSearches = 100;
   eng::Debug::SetConsole(false);
   eng::Audio::Init(eng::Audio::Backend::Recording);
   {
     eng::Random::SeedAll(99);
     MatchScene scene;
     MatchManager* mm = scene.mm;
-    size_t found = 0, searches = 0;
+    size_t found = 0;
+    std::vector<double> roundUs;
     for (auto _ : state) {
-      for (int stage = 1; stage <= 10; ++stage) {
-        state.PauseTiming();
-        if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
-        scene.Settle();
-        settled(mm);
-        state.ResumeTiming();
-        CALLGRIND_START_INSTRUMENTATION;
-        for (int i = 0; i < 100; ++i) {
-          found += search(mm, i);
-          ++searches;
+      for (int round = 0; round < kRounds; ++round) {
+        double ns = 0;
+        for (int stage = 1; stage <= 10; ++stage) {
+          state.PauseTiming();
+          if (!mm->StartGame(stage)) state.SkipWithError("a stage did not load");
+          scene.Settle();
+          settled(mm);
+          ns -= NanosEach(1, [&] {
+            for (int i = 0; i < kSearches; ++i) between(mm, i);
+          });
+          settled(mm);
+          state.ResumeTiming();
+          if (round == 0) CALLGRIND_START_INSTRUMENTATION;
+          ns += NanosEach(1, [&] {
+            for (int i = 0; i < kSearches; ++i) {
+              CALLGRIND_TOGGLE_COLLECT;
+              between(mm, i);
+              CALLGRIND_TOGGLE_COLLECT;
+              found += search(mm);
+            }
+          });
+          if (round == 0) CALLGRIND_STOP_INSTRUMENTATION;
+          benchmark::DoNotOptimize(found);
         }
-        CALLGRIND_STOP_INSTRUMENTATION;
-        benchmark::DoNotOptimize(found);
+        roundUs.push_back(ns / 1000 / (10 * kSearches));
       }
     }
-    // the processor time of one search (timed only while searching)
-    state.counters["search_us"] =
-        benchmark::Counter(double(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["search_us"] = Median(roundUs);
+    state.counters["min_us"] = *std::min_element(roundUs.begin(), roundUs.end());
   }
   eng::Audio::Shutdown();
   eng::Debug::SetConsole(true);
@@ -175,8 +192,8 @@ void BM_SnapshotSearch(benchmark::State& state) {
   movesearch::Snapshot snap;
   std::vector<movesearch::Swap> swaps;
   SearchSettledStages(
-      state, [](MatchManager*) {},
-      [&](MatchManager* mm, int) {
+      state, [](MatchManager*) {}, [](MatchManager*, int) {},
+      [&](MatchManager* mm) {
         movesearch::Take(*mm, snap);
         movesearch::FindSwaps(snap, swaps);
         return swaps.size();
@@ -185,22 +202,39 @@ void BM_SnapshotSearch(benchmark::State& state) {
 BENCHMARK(BM_SnapshotSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same through the kept snapshot, as the game searches: between two
-// searches the cells of `range(0)` rows report a change (0: the board as the
-// last search left it; 2: a swap's worth, or a piece landing between rows),
-// and those rows are read again.
+// searches `range(1)` cells in each of `range(0)` rows report a change, and
+// those are read again. The bot's play of stages 1-300 changes, between two
+// searches that see a change, 6 rows and 11 cells at the median, 9 rows and
+// 32 cells at the 90th percentile (about half of its searches see none).
+// 0/0: the board as the last search left it; 2/1: a swap's two cells; 2/9:
+// two whole rows; 6/3: a line of three and its columns refilled from the top
+// (18 cells); 9/4: a long cascade (36 cells); 9/9: every cell (a shuffle).
 void BM_KeptSnapshotSearch(benchmark::State& state) {
   movesearch::KeptSnapshot kept;
   std::vector<movesearch::Swap> swaps;
-  const int changedRows = int(state.range(0));
+  const int rows = int(state.range(0)), columns = int(state.range(1));
   SearchSettledStages(
       state, [&](MatchManager* mm) { kept.Of(*mm); },
       [&](MatchManager* mm, int i) {
-        for (int r = 0; r < changedRows; ++r)
-          mm->Boards[size_t((i + 4 * r) % MatchDefine::MaxY * MatchDefine::MaxX + 4)]->MarkChanged();
+        for (int r = 0; r < rows; ++r)
+          for (int c = 0; c < columns; ++c)
+            mm->Boards[size_t((i + r) % MatchDefine::MaxY * MatchDefine::MaxX + (i + c) % MatchDefine::MaxX)]
+                ->MarkChanged();
+      },
+      [&](MatchManager* mm) {
         movesearch::FindSwaps(kept.Of(*mm), swaps);
         return swaps.size();
       });
 }
-BENCHMARK(BM_KeptSnapshotSearch)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptSnapshotSearch)
+    ->ArgNames({"rows", "cells"})
+    ->Args({0, 0})
+    ->Args({2, 1})
+    ->Args({2, 9})
+    ->Args({6, 3})
+    ->Args({9, 4})
+    ->Args({9, 9})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,19 @@
 #pragma once
 // Which cells of the board changed, and when: every write of what the move
 // search or the refill reads of a cell stamps it with the next tick of one
-// clock, by row for the search (the piece, its kind, colour and template,
-// the layers, the exploding and falling marks) and by column for the refill
-// (the piece, the layers, the gravity and its chosen side, the background).
-// A reader keeps the tick it last looked at and reads again only the rows or
-// columns stamped after it; a board nobody touched costs it one comparison.
+// clock, by row and cell for the search (the piece, its kind, colour and
+// template, the layers, the exploding and falling marks) and by column for
+// the refill (the piece, the layers, the gravity and its chosen side, the
+// background). A reader keeps the tick it last looked at and reads again only
+// the cells or columns stamped after it; a board nobody touched costs it one
+// comparison.
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/BoardTypes.h"
 
@@ -26,7 +32,7 @@ class CellChanges {
   void Mark(int x, int y, Readers r) {
     const uint64_t t = ++clock_;
     if (unsigned(x) >= unsigned(MatchDefine::MaxX) || unsigned(y) >= unsigned(MatchDefine::MaxY)) return MarkAt(t);
-    if (r & kSearch) row_[size_t(y)] = search_ = t;
+    if (r & kSearch) row_[size_t(y)] = cell_[size_t(y * MatchDefine::MaxX + x)] = search_ = t;
     if (r & kRefill) column_[size_t(x)] = refill_ = t;
   }
   void MarkAll() { MarkAt(++clock_); }
@@ -37,6 +43,26 @@ class CellChanges {
   // The rows (columns) changed after tick `since`, one bit each.
   uint16_t RowsSince(uint64_t since) const { return Since(row_, since); }
   uint16_t ColumnsSince(uint64_t since) const { return Since(column_, since); }
+  // The cells of row y changed for the search after tick `since`, bit x for column x.
+  uint16_t CellsSince(int y, uint64_t since) const {
+    if (all_ > since) return kAllColumns;
+    const uint64_t* row = cell_.data() + y * MatchDefine::MaxX;
+    unsigned bits = 0;
+#if defined(__SSE2__)
+    // two stamps at once: stamp > since is the sign of since - stamp (the clock stays below 2^63)
+    constexpr int kPairs = MatchDefine::MaxX / 2;
+    const __m128i s = _mm_set1_epi64x(int64_t(since));
+    for (int i = 0; i < kPairs; ++i) {
+      __m128i two;
+      std::memcpy(&two, row + 2 * i, sizeof two);
+      bits |= unsigned(_mm_movemask_pd(_mm_castsi128_pd(_mm_sub_epi64(s, two)))) << (2 * i);
+    }
+    for (int x = 2 * kPairs; x < MatchDefine::MaxX; ++x) bits |= unsigned(row[x] > since) << x;
+#else
+    for (int x = MatchDefine::MaxX - 1; x >= 0; --x) bits = bits * 2 + (row[x] > since);
+#endif
+    return uint16_t(bits);
+  }
   // Tells records apart for as long as the process runs, so that what a reader
   // kept of one board is never taken for another's made at the same address.
   uint64_t Id() const { return id_; }
@@ -58,4 +84,5 @@ class CellChanges {
   uint64_t clock_ = 1, all_ = 1, search_ = 1, refill_ = 1;
   std::array<uint64_t, MatchDefine::MaxY> row_{};
   std::array<uint64_t, MatchDefine::MaxX> column_{};
+  std::array<uint64_t, MatchDefine::CellCount> cell_{};
 };

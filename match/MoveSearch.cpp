@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,6 @@ namespace {
 constexpr int kKinds = 128;
 constexpr int kUp = -kStride, kDown = kStride, kLeft = -1, kRight = 1;
 constexpr int kFour[] = {kUp, kDown, kLeft, kRight};  // top, bottom, left, right
-using Rows = Snapshot::Rows;
 
 uint8_t KindRow(ItemType t) {
   const int v = int(t) + 1;
@@ -53,7 +53,19 @@ uint8_t ColourByte(ColorType c) {
   return v >= 0 && v < Snapshot::kNoPartner ? uint8_t(v) : uint8_t(Snapshot::kNoPartner - 1);
 }
 
-bool Switchable(const Snapshot& s, int p) { return s.flags[size_t(p)] & Snapshot::kSwitchable; }
+constexpr uint8_t kMatchable = Snapshot::kPieceMatchable | Snapshot::kLayersMatchable,
+                  kSwitchable = Snapshot::kPieceSwitchable | Snapshot::kLayersSwitchable;
+static_assert(unsigned(Snapshot::kLayersMatchable) == LayerList::kAllMatchable &&
+              unsigned(Snapshot::kLayersSwitchable) == LayerList::kAllSwitchable);
+
+bool Switchable(const Snapshot& s, int p) { return (s.flags[size_t(p)] & kSwitchable) == kSwitchable; }
+bool Matchable(const Snapshot& s, int p) { return (s.flags[size_t(p)] & kMatchable) == kMatchable; }
+
+// The colour of the piece at `p` if it can line up now; kNoPartner if not.
+uint8_t Partner(const Snapshot& s, int p) {
+  return (s.flags[size_t(p)] & (kMatchable | Snapshot::kBusy)) == kMatchable ? s.colour[size_t(p)]
+                                                                             : Snapshot::kNoPartner;
+}
 
 bool Combine(const Snapshot& s, int a, int b) {
   return Switchable(s, a) && Switchable(s, b) && Combines().pair[s.kind[size_t(a)]][s.kind[size_t(b)]];
@@ -64,7 +76,7 @@ bool Combine(const Snapshot& s, int a, int b) {
 // Partners of colour `c` in a row from `p` (not counting it), at most `cap`.
 int Run(const Snapshot& s, int p, int step, uint8_t c, int cap) {
   int n = 0;
-  for (int q = p + step; n < cap && s.partner[size_t(q)] == c; q += step) ++n;
+  for (int q = p + step; n < cap && Partner(s, q) == c; q += step) ++n;
   return n;
 }
 
@@ -81,7 +93,7 @@ bool LinesUp(const Snapshot& s, int p, uint8_t c, int back) {
 }
 
 bool LinesUpFrom(const Snapshot& s, int p, int d) {
-  return (s.flags[size_t(p)] & Snapshot::kMatchable) && LinesUp(s, p + d, s.colour[size_t(p)], -d);
+  return Matchable(s, p) && LinesUp(s, p + d, s.colour[size_t(p)], -d);
 }
 
 // The cells a piece of colour `c` arriving at `p` from `back` lines up with,
@@ -92,160 +104,116 @@ void LineCells(const Snapshot& s, int p, uint8_t c, int back, std::vector<int>& 
     const size_t start = out.size();
     for (int d : {a, b})
       if (d != back)
-        for (int q = p + d; s.partner[size_t(q)] == c; q += d) out.push_back(CellOf(q));
+        for (int q = p + d; Partner(s, q) == c; q += d) out.push_back(CellOf(q));
     if (out.size() - start < 2) out.resize(start);
   };
   axis(kLeft, kRight);
   axis(kUp, kDown);
 }
 
-// ---- a row at a time ----
+// ---- the whole board at a time ----
+
+// A bit plane as one vector (see Snapshot::Plane). Shifts by a bit move
+// along a row; the border bits between the rows keep a run from wrapping
+// around, as every pattern below needs the cell next to the one it reaches
+// over. What a shift moves onto a border bit, bit 30 or 31, or lane 3 is
+// cleared by the switchable or mover plane before it can move on.
+typedef uint32_t Bits __attribute__((vector_size(16)));
+constexpr int kRowBits = 10;
+
+Bits Load(const Snapshot::Plane& p) {
+  Bits a, b, c;
+  std::memcpy(&a, p.data(), sizeof a);
+  std::memcpy(&b, p.data() + 4, sizeof b);
+  std::memcpy(&c, p.data() + 8, sizeof c);
+  return a | b | c;
+}
+// lane k takes lane k - 1 (k + 1); the lane moved in is clear
+Bits LaneUp(Bits v) { return __builtin_shufflevector(v, Bits{}, 4, 0, 1, 2); }
+Bits LaneDown(Bits v) { return __builtin_shufflevector(v, Bits{}, 1, 2, 3, 4); }
+// row y holds row y - k (y + k)
+template <int k> Bits Above(Bits v) {
+  static_assert(k == 1 || k == 2);
+  return (v << (k * kRowBits)) | LaneUp(v >> ((3 - k) * kRowBits));
+}
+template <int k> Bits Below(Bits v) {
+  static_assert(k == 1 || k == 2);
+  return (v >> (k * kRowBits)) | LaneDown(v << ((3 - k) * kRowBits));
+}
+// Every cell of the board (lanes 0-2, columns 1-9 of each place).
+constexpr uint32_t kLaneCells = 0x3FEu | 0x3FEu << kRowBits | 0x3FEu << (2 * kRowBits);
+constexpr Bits kCells = {kLaneCells, kLaneCells, kLaneCells, 0};
+
+bool None(Bits v) {
+#if defined(__SSE2__)
+  const __m128i x = __m128i(v);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(x, _mm_setzero_si128())) == 0xFFFF;
+#else
+  return (v[0] | v[1] | v[2] | v[3]) == 0;
+#endif
+}
 
 // Cells whose piece has a swap that lines up three, by side (up, down, left,
 // right), and the switchable cells on or beside a leader (where a combining
 // swap may be).
 struct Masks {
-  alignas(16) std::array<Rows, 4> line{};
-  alignas(16) Rows combine{};
-  uint16_t Any(int y) const { return line[0][y] | line[1][y] | line[2][y] | line[3][y] | combine[y]; }
+  Bits line[4];
+  Bits combine;
 };
 
-#if defined(__SSE2__)
-// A row array as two vectors, rows 0-7 and 8-15, and the same array moved
-// by whole rows (what is moved in is empty).
-struct Lanes {
-  __m128i lo, hi;
-};
-Lanes Load(const Rows& r) {
-  return {_mm_load_si128(reinterpret_cast<const __m128i*>(r.data())),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(r.data() + 8))};
-}
-void Save(const Lanes& v, Rows& r) {
-  _mm_store_si128(reinterpret_cast<__m128i*>(r.data()), v.lo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(r.data() + 8), v.hi);
-}
-bool Empty(const Lanes& v) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v.lo, v.hi), _mm_setzero_si128())) == 0xFFFF;
-}
-// entry y holds row y - k
-template <int k> Lanes Above(const Lanes& v) {
-  return {_mm_slli_si128(v.lo, 2 * k), _mm_or_si128(_mm_slli_si128(v.hi, 2 * k), _mm_srli_si128(v.lo, 16 - 2 * k))};
-}
-// entry y holds row y + k
-template <int k> Lanes Below(const Lanes& v) {
-  return {_mm_or_si128(_mm_srli_si128(v.lo, 2 * k), _mm_slli_si128(v.hi, 16 - 2 * k)), _mm_srli_si128(v.hi, 2 * k)};
+// False, with only the combining cells made, when a partner or mover has a
+// colour beyond the planes.
+bool MakeMasks(const Snapshot& s, Masks& m) {
+  const Bits open = Load(s.switchable), partners = Load(s.partners), movers = Load(s.movers);
+  const Bits l = Load(s.leaders);
+  m.combine = open & (l | l << 1 | l >> 1 | Above<1>(l) | Below<1>(l));
+  if (!None((partners | movers) & Load(s.wide))) return false;
+  // Colours are compared for all cells at once, not a colour at a time: for
+  // each cell a, whether a and the cell at an offset from it have one colour
+  // (off the board that is colour 0: every use below also asks that both
+  // cells hold a partner or a mover).
+  const Bits c0 = Load(s.colourBits[0]), c1 = Load(s.colourBits[1]), c2 = Load(s.colourBits[2]);
+  auto same = [&](auto other) { return kCells & ~((c0 ^ other(c0)) | (c1 ^ other(c1)) | (c2 ^ other(c2))); };
+  const Bits b0 = Below<1>(c0), b1 = Below<1>(c1), b2 = Below<1>(c2);  // the colour of the cell below
+  const Bits sameRight = same([](Bits v) { return v >> 1; }), sameRight2 = same([](Bits v) { return v >> 2; });
+  const Bits sameBelow = kCells & ~((c0 ^ b0) | (c1 ^ b1) | (c2 ^ b2));
+  const Bits sameBelow2 = same([](Bits v) { return Below<2>(v); });
+  const Bits sameBelowRight = kCells & ~((c0 ^ (b0 >> 1)) | (c1 ^ (b1 >> 1)) | (c2 ^ (b2 >> 1)));
+  const Bits sameBelowLeft = kCells & ~((c0 ^ (b0 << 1)) | (c1 ^ (b1 << 1)) | (c2 ^ (b2 << 1)));
+  // Where a piece would land beside two partners of one colour, by where
+  // they stand from the landing cell q: two to its left, two to its right,
+  // one each side, two above, two below, one above and one below.
+  const Bits left1 = partners << 1, right1 = partners >> 1, up1 = Above<1>(partners), down1 = Below<1>(partners);
+  const Bits left2 = left1 & (partners << 2) & (sameRight << 2);
+  const Bits right2 = right1 & (partners >> 2) & (sameRight >> 1);
+  const Bits across = left1 & right1 & (sameRight2 << 1);
+  const Bits aboveBelow = Above<1>(sameBelow2);  // q - s against q + s
+  const Bits up2 = up1 & Above<2>(partners) & Above<2>(sameBelow);
+  const Bits down2 = down1 & Below<2>(partners) & Below<1>(sameBelow);
+  const Bits upDown = up1 & down1 & aboveBelow;
+  // The moving piece against one partner of each pair, as seen from q: a
+  // piece from below (q + s) against q - 1, q + 1 and q - s; from above
+  // (q - s) against q - 1, q + 1 and q + s; from the right (q + 1) against
+  // q - 1, q - s and q + s; from the left (q - 1) against q + 1, q - s, q + s.
+  const Bits belowLeftOfQ = sameBelowRight << 1, belowRightOfQ = sameBelowLeft >> 1;
+  const Bits aboveLeftOfQ = Above<1>(sameBelowLeft), aboveRightOfQ = Above<1>(sameBelowRight);
+  const Bits sides = left2 | across, upright = up2 | upDown;
+  m.line[0] = movers & Above<1>(open & ((sides & belowLeftOfQ) | (right2 & belowRightOfQ) | (up2 & aboveBelow)));
+  m.line[1] = movers & Below<1>(open & ((sides & aboveLeftOfQ) | (right2 & aboveRightOfQ) | (down2 & aboveBelow)));
+  m.line[2] = movers & ((open & ((left2 & (sameRight2 << 1)) | (upright & aboveRightOfQ) | (down2 & belowRightOfQ))) << 1);
+  m.line[3] = movers & ((open & ((right2 & (sameRight2 << 1)) | (upright & aboveLeftOfQ) | (down2 & belowLeftOfQ))) >> 1);
+  return true;
 }
 
-void MakeMasks(const Snapshot& s, Masks& m) {
-  // The border rows and the entries past them are empty in every input, so
-  // they stay empty here and the rows need no bounds.
-  const Lanes open = Load(s.switchable), partners = Load(s.partners), movers = Load(s.movers);
-  // the cells of each colour, split by its bits from the highest
-  Lanes colour[Snapshot::kColours] = {{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}};
-  for (int b = 2, n = 1; b >= 0; --b, n *= 2) {
-    const Lanes v = Load(s.colourBits[size_t(b)]);
-    for (int i = n - 1; i >= 0; --i) {
-      const Lanes all = colour[i];
-      colour[2 * i] = {_mm_andnot_si128(v.lo, all.lo), _mm_andnot_si128(v.hi, all.hi)};
-      colour[2 * i + 1] = {_mm_and_si128(v.lo, all.lo), _mm_and_si128(v.hi, all.hi)};
-    }
-  }
-  Lanes line[4] = {};
-  for (const Lanes& same : colour) {
-    const Lanes mv = {_mm_and_si128(same.lo, movers.lo), _mm_and_si128(same.hi, movers.hi)};
-    if (Empty(mv)) continue;
-    const Lanes r = {_mm_and_si128(same.lo, partners.lo), _mm_and_si128(same.hi, partners.hi)};
-    const Lanes up1 = Above<1>(r), up2 = Above<2>(r), down1 = Below<1>(r), down2 = Below<2>(r);
-    // where a piece of colour c would land with two partners in a row beside
-    // it, by the way it moves (a partner behind it does not count)
-    Lanes land[4];
-    auto half = [&](__m128i Lanes::*h) {
-      const __m128i row = r.*h, u1 = up1.*h, u2 = up2.*h, d1 = down1.*h, d2 = down2.*h, o = open.*h;
-      const __m128i l1 = _mm_slli_epi16(row, 1), l2 = _mm_slli_epi16(row, 2);
-      const __m128i r1 = _mm_srli_epi16(row, 1), r2 = _mm_srli_epi16(row, 2);
-      const __m128i left = _mm_and_si128(l1, l2), right = _mm_and_si128(r1, r2);
-      const __m128i across = _mm_or_si128(_mm_or_si128(left, right), _mm_and_si128(l1, r1));
-      const __m128i above = _mm_and_si128(u1, u2), below = _mm_and_si128(d1, d2);
-      const __m128i upright = _mm_or_si128(_mm_or_si128(above, below), _mm_and_si128(u1, d1));
-      land[0].*h = _mm_and_si128(_mm_or_si128(across, above), o);
-      land[1].*h = _mm_and_si128(_mm_or_si128(across, below), o);
-      land[2].*h = _mm_slli_epi16(_mm_and_si128(_mm_or_si128(left, upright), o), 1);
-      land[3].*h = _mm_srli_epi16(_mm_and_si128(_mm_or_si128(right, upright), o), 1);
-    };
-    half(&Lanes::lo);
-    half(&Lanes::hi);
-    land[0] = Above<1>(land[0]);
-    land[1] = Below<1>(land[1]);
-    for (int d = 0; d < 4; ++d) {
-      line[d].lo = _mm_or_si128(line[d].lo, _mm_and_si128(mv.lo, land[d].lo));
-      line[d].hi = _mm_or_si128(line[d].hi, _mm_and_si128(mv.hi, land[d].hi));
-    }
-  }
-  for (int d = 0; d < 4; ++d) Save(line[d], m.line[size_t(d)]);
-  const Lanes l = Load(s.leaders), up = Above<1>(l), down = Below<1>(l);
-  auto near = [&](__m128i Lanes::*h) {
-    const __m128i v = l.*h;
-    const __m128i sides = _mm_or_si128(_mm_slli_epi16(v, 1), _mm_srli_epi16(v, 1));
-    return _mm_and_si128(open.*h, _mm_or_si128(_mm_or_si128(v, sides), _mm_or_si128(up.*h, down.*h)));
-  };
-  Save({near(&Lanes::lo), near(&Lanes::hi)}, m.combine);
+// A lane's bit as a padded position, and as a cell.
+constexpr int PadOfBit(int lane, int bit) { return (3 * lane + bit / kRowBits + 1) * kStride + bit % kRowBits; }
+constexpr int CellOfBit(int lane, int bit) { return (3 * lane + bit / kRowBits) * MatchDefine::MaxX + bit % kRowBits - 1; }
+
+// Visits the cells of the set bits of `v` in cell order, as padded positions.
+template <class Fn> void ForBits(Bits v, Fn fn) {
+  for (int k = 0; k < 3; ++k)
+    for (uint32_t bits = v[k]; bits; bits &= bits - 1) fn(PadOfBit(k, std::countr_zero(bits)));
 }
-#else
-void MakeMasks(const Snapshot& s, Masks& m) {
-  // Each row array here holds two empty rows before and after the snapshot's
-  // rows, so every row has its neighbours and the loops have no branch.
-  constexpr int kRows = kStride, kMargin = 2;
-  using Wide = std::array<uint16_t, 16>;
-  static_assert(kRows + 2 * kMargin <= 16);
-  Wide open{};
-  for (int y = 0; y < kRows; ++y) open[size_t(y + kMargin)] = s.switchable[size_t(y)];
-  std::array<Wide, 4> line{};
-  for (int c = 0; c < Snapshot::kColours; ++c) {
-    Wide r{}, mv{};
-    unsigned any = 0;
-    for (int y = 0; y < kRows; ++y) {
-      unsigned same = ~0u;
-      for (int b = 0; b < 3; ++b) {
-        const unsigned bits = s.colourBits[size_t(b)][size_t(y)];
-        same &= c >> b & 1 ? bits : ~bits;
-      }
-      r[size_t(y + kMargin)] = uint16_t(s.partners[size_t(y)] & same);
-      mv[size_t(y + kMargin)] = uint16_t(s.movers[size_t(y)] & same);
-      any |= mv[size_t(y + kMargin)];
-    }
-    if (!any) continue;
-    // where a piece of colour c would land with two partners in a row beside
-    // it, by the way it moves (a partner behind it does not count); the rows
-    // of the border stay empty
-    std::array<Wide, 4> land{};
-    for (int w = kMargin + 1; w < kMargin + kRows - 1; ++w) {
-      const uint16_t row = r[size_t(w)], up1 = r[size_t(w - 1)], down1 = r[size_t(w + 1)];
-      const uint16_t up2 = r[size_t(w - 2)], down2 = r[size_t(w + 2)];
-      const uint16_t l1 = uint16_t(row << 1), l2 = uint16_t(row << 2), r1 = row >> 1, r2 = row >> 2;
-      const uint16_t left = l1 & l2, right = r1 & r2, across = left | (l1 & r1) | right;
-      const uint16_t above = up1 & up2, below = down1 & down2, upright = above | (up1 & down1) | below;
-      const uint16_t o = open[size_t(w)];
-      land[0][size_t(w)] = (across | above) & o;
-      land[1][size_t(w)] = (across | below) & o;
-      land[2][size_t(w)] = uint16_t(((left | upright) & o) << 1);
-      land[3][size_t(w)] = ((right | upright) & o) >> 1;
-    }
-    for (int w = kMargin + 1; w < kMargin + kRows - 1; ++w) {
-      const uint16_t v = mv[size_t(w)];
-      line[0][size_t(w)] |= v & land[0][size_t(w - 1)];
-      line[1][size_t(w)] |= v & land[1][size_t(w + 1)];
-      line[2][size_t(w)] |= v & land[2][size_t(w)];
-      line[3][size_t(w)] |= v & land[3][size_t(w)];
-    }
-  }
-  for (int d = 0; d < 4; ++d)
-    for (int y = 1; y < kRows - 1; ++y) m.line[size_t(d)][size_t(y)] = line[size_t(d)][size_t(y + kMargin)];
-  for (int y = 1; y < kRows - 1; ++y) {
-    const unsigned l = s.leaders[y];
-    m.combine[y] = uint16_t(s.switchable[y] & (l | l << 1 | l >> 1 | s.leaders[y - 1] | s.leaders[y + 1]));
-  }
-}
-#endif
 
 template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
   if (!Switchable(s, p)) return;
@@ -260,19 +228,43 @@ template <class Out> void CombinesAt(const Snapshot& s, int p, Out& out) {
 
 // Swaps gathered in this frame and handed over at the end: a byte stored
 // into the caller's vector could alias its own pointers, and would make
-// every push load them again. Room for one more than every swap: a swap is
-// written before it is known to count.
+// every push load them again.
 struct SwapBuffer {
-  std::array<Swap, MatchDefine::CellCount * 4 + 1> swaps;
+  std::array<Swap, MatchDefine::CellCount * 4> swaps;
   size_t n = 0;
   void push_back(Swap s) { swaps[n++] = s; }
-  void push_back_if(Swap s, unsigned keep) {
-    swaps[n] = s;
-    n += keep;
-  }
   size_t size() const { return n; }
   void MoveTo(std::vector<Swap>& out) const { out.assign(swaps.begin(), swaps.begin() + long(n)); }
 };
+
+// The bits of a byte moved to every fourth bit: bit i to bit 4i.
+struct Spread {
+  std::array<uint32_t, 256> of{};
+  constexpr Spread() {
+    for (unsigned v = 0; v < 256; ++v)
+      for (unsigned i = 0; i < 8; ++i) of[v] |= (v >> i & 1u) << (4 * i);
+  }
+};
+constexpr Spread kSpread;
+
+// A lane's four side masks taken a byte at a time as nibble words: bit 4i + d
+// of word j is side d (up, down, left, right) of lane bit 8j + i, so the set
+// bits of the words, in order, are the lane's swaps in the order they are
+// listed. The swap each bit stands for:
+struct NibbleSwaps {
+  std::array<std::array<Swap, 128>, 3> of{};
+  constexpr NibbleSwaps() {
+    constexpr int kSteps[] = {-MatchDefine::MaxX, MatchDefine::MaxX, -1, 1};
+    for (int k = 0; k < 3; ++k)
+      for (int n = 0; n < 128; ++n) {
+        const int cell = CellOfBit(k, n / 4);
+        // bits off the board stand for no swap: they are never set
+        if (cell >= 0 && cell < MatchDefine::CellCount && cell + kSteps[n % 4] >= 0)
+          of[size_t(k)][size_t(n)] = {uint8_t(cell), uint8_t(cell + kSteps[n % 4])};
+      }
+  }
+};
+constexpr NibbleSwaps kNibbleSwaps;
 
 void SwapsAt(const Snapshot& s, int p, std::vector<Swap>& out) {
   if (!Switchable(s, p)) return;
@@ -282,10 +274,6 @@ void SwapsAt(const Snapshot& s, int p, std::vector<Swap>& out) {
   if (out.size() == before) CombinesAt(s, p, out);
 }
 
-// Visits the cells of `rows`' set bits in cell order.
-template <class Fn> void ForBits(int y, unsigned bits, Fn fn) {
-  for (; bits; bits &= bits - 1) fn(y * kStride + std::countr_zero(bits));
-}
 
 template <class Fn> void ForCells(Fn fn) {
   for (int y = 0; y < MatchDefine::MaxY; ++y)
@@ -293,163 +281,168 @@ template <class Fn> void ForCells(Fn fn) {
 }
 
 
-// An empty cell: no piece, or the border.
-void Clear(Snapshot& s, size_t p, size_t n) {
-  std::fill_n(s.partner.begin() + long(p), n, Snapshot::kNoPartner);
-  std::fill_n(s.colour.begin() + long(p), n, 0);
-  std::fill_n(s.flags.begin() + long(p), n, 0);
-  std::fill_n(s.kind.begin() + long(p), n, 0);
+// One padded row of the snapshot's bytes, read from it and then from the
+// cells that changed (or from every cell), before it is stored back: local,
+// so no byte stored here can alias a cell, and whole so the row is handled in
+// one vector. The lanes past the row are not stored back.
+struct Row {
+  alignas(16) std::array<uint8_t, 16> colour, flags, kind;
+};
+static_assert(kStride <= 16 && MatchDefine::MaxY * kStride + 16 <= kPadded);
+
+void LoadRow(const Snapshot& s, int y, Row& r) {
+  const size_t row = size_t(y * kStride);
+  std::copy_n(s.colour.begin() + long(row), 16, r.colour.begin());
+  std::copy_n(s.flags.begin() + long(row), 16, r.flags.begin());
+  std::copy_n(s.kind.begin() + long(row), 16, r.kind.begin());
 }
 
-// One padded row of the snapshot as it is read from the cells, before its
-// bytes are copied out: local, so no byte stored here can alias a cell, and
-// whole so the row is handled in one vector. The border columns and the
-// lanes past them stay zero (an empty cell).
-struct Row {
-  alignas(16) std::array<uint8_t, 16> colour{}, flags{}, kind{};
+// Where padded row y's bits go in a plane (Snapshot::Plane): the entry, and
+// how far the bits move.
+struct PlaceOfRow {
+  std::array<uint8_t, MatchDefine::MaxY + 1> entry{}, shift{};
+  constexpr PlaceOfRow() {
+    for (int y = 1; y <= MatchDefine::MaxY; ++y) {
+      const int i = y - 1, place = i % 3;
+      entry[size_t(y)] = uint8_t(place * 4 + i / 3);
+      shift[size_t(y)] = uint8_t(place * kRowBits);
+    }
+  }
 };
-static_assert(kStride <= 16);
+constexpr PlaceOfRow kPlaceOfRow;
 
-// The row's bytes and bit rows into the snapshot; sets `odd` if a partner or
-// mover has a colour beyond the rows. With `spill` the byte copies are whole
-// vectors that run into the next row (to be written after); without, they
-// write the row's own bytes alone, in two overlapping halves.
-void Store(const Row& r, int y, Snapshot& s, bool& odd, bool spill) {
-  const size_t row = size_t(y * kStride);
+// The row's bytes and bit planes into the snapshot.
+void Store(const Row& r, int y, Snapshot& s) {
+  const size_t row = size_t(y * kStride), at = kPlaceOfRow.entry[size_t(y)];
+  const unsigned shift = kPlaceOfRow.shift[size_t(y)];
+  auto plane = [&](Snapshot::Plane& p, unsigned bits) { p[at] = bits << shift; };
 #if defined(__SSE2__)
-  constexpr unsigned kCells = ((1u << MatchDefine::MaxX) - 1) << 1;  // a row's columns, without the border
-  static_assert(kStride > 8);
   auto load = [](const std::array<uint8_t, 16>& a) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(a.data()));
   };
-  static_assert(MatchDefine::MaxY * kStride + 16 <= kPadded);
+  // the row's own bytes alone, in two overlapping halves: a whole vector
+  // would run into the next row, which a load of that row right after could
+  // not take from the store in flight
   auto store = [&](std::array<uint8_t, kPadded>& a, __m128i v) {
-    if (spill) return _mm_storeu_si128(reinterpret_cast<__m128i*>(a.data() + row), v);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row), v);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(a.data() + row + kStride - 8), _mm_srli_si128(v, kStride - 8));
   };
-  // bit b of each byte, one bit a column
-  auto flag = [](__m128i v, int b) { return unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b))) & kCells; };
   const __m128i colour = load(r.colour), flags = load(r.flags);
-  const __m128i isPartner = _mm_cmpeq_epi8(_mm_and_si128(flags, _mm_set1_epi8(Snapshot::kPartner)),
-                                           _mm_set1_epi8(Snapshot::kPartner));
-  store(s.partner, _mm_or_si128(_mm_and_si128(isPartner, colour), _mm_andnot_si128(isPartner, _mm_set1_epi8(-1))));
   store(s.colour, colour);
   store(s.flags, flags);
   store(s.kind, load(r.kind));
-  const unsigned partners = unsigned(_mm_movemask_epi8(isPartner)) & kCells;
-  const unsigned movers = flag(flags, 0) & flag(flags, 1);
-  s.switchable[size_t(y)] = uint16_t(flag(flags, 0));
-  s.leaders[size_t(y)] = uint16_t(flag(flags, 3));
-  const __m128i inRows = _mm_cmpeq_epi8(_mm_min_epu8(colour, _mm_set1_epi8(Snapshot::kColours - 1)), colour);
-  odd |= ((partners | movers) & ~unsigned(_mm_movemask_epi8(inRows))) != 0;
-  s.partners[size_t(y)] = uint16_t(partners);
-  s.movers[size_t(y)] = uint16_t(movers);
-  for (int b = 0; b < 3; ++b) s.colourBits[size_t(b)][size_t(y)] = uint16_t(flag(colour, b));
+  // the row's own lanes, the border columns included (they are clear)
+  const __m128i own = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0);
+  const __m128i f = _mm_and_si128(flags, own), c = _mm_and_si128(colour, own);
+  // bit b of each byte, one bit a column
+  auto flag = [](__m128i v, int b) { return unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b))); };
+  // bit 0: the piece and its layers matchable; bit 1: both switchable
+  const __m128i both = _mm_and_si128(f, _mm_srli_epi16(f, 2));
+  const unsigned matchable = flag(both, 0), switchable = flag(both, 1);
+  plane(s.switchable, switchable);
+  plane(s.movers, switchable & matchable);
+  plane(s.partners, matchable & ~flag(f, 4));
+  plane(s.leaders, switchable & flag(f, 5));
+  for (int b = 0; b < 3; ++b) plane(s.colourBits[size_t(b)], flag(c, b));
+  const __m128i narrow = _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(-Snapshot::kColours)), _mm_setzero_si128());
+  plane(s.wide, ~unsigned(_mm_movemask_epi8(narrow)) & 0xFFFFu);
 #else
-  (void)spill;
-  constexpr uint8_t kMover = Snapshot::kSwitchable | Snapshot::kMatchable;
-  unsigned switchable = 0, leaders = 0, partners = 0, movers = 0;
+  for (size_t x = 0; x < size_t(kStride); ++x) {
+    s.colour[row + x] = r.colour[x];
+    s.flags[row + x] = r.flags[x];
+    s.kind[row + x] = r.kind[x];
+  }
+  unsigned switchable = 0, matchable = 0, busy = 0, leaders = 0, wide = 0;
   std::array<unsigned, 3> colourBits{};
   for (size_t x = 0; x < size_t(kStride); ++x) {
     const uint8_t c = r.colour[x], f = r.flags[x];
-    const bool partner = f & Snapshot::kPartner, mover = (f & kMover) == kMover;
-    s.partner[row + x] = partner ? c : Snapshot::kNoPartner;
-    s.colour[row + x] = c;
-    s.flags[row + x] = f;
-    s.kind[row + x] = r.kind[x];
-    switchable |= unsigned(f & Snapshot::kSwitchable) << x;
-    leaders |= unsigned(f >> 3 & 1) << x;
-    partners |= unsigned(partner) << x;
-    movers |= unsigned(mover) << x;
+    switchable |= unsigned((f & kSwitchable) == kSwitchable) << x;
+    matchable |= unsigned((f & kMatchable) == kMatchable) << x;
+    busy |= unsigned((f & Snapshot::kBusy) != 0) << x;
+    leaders |= unsigned((f & Snapshot::kLeaderKind) != 0) << x;
     for (size_t b = 0; b < 3; ++b) colourBits[b] |= unsigned(c >> b & 1) << x;
-    odd |= c >= Snapshot::kColours && (partner || mover);
+    wide |= unsigned(c >= Snapshot::kColours) << x;
   }
-  s.switchable[size_t(y)] = uint16_t(switchable);
-  s.leaders[size_t(y)] = uint16_t(leaders);
-  s.partners[size_t(y)] = uint16_t(partners);
-  s.movers[size_t(y)] = uint16_t(movers);
-  for (size_t b = 0; b < 3; ++b) s.colourBits[b][size_t(y)] = uint16_t(colourBits[b]);
+  plane(s.switchable, switchable);
+  plane(s.movers, switchable & matchable);
+  plane(s.partners, matchable & ~busy);
+  plane(s.leaders, switchable & leaders);
+  for (size_t b = 0; b < 3; ++b) plane(s.colourBits[b], colourBits[b]);
+  plane(s.wide, wide);
 #endif
 }
 
-// Reads the cells of padded row y (1 to MaxY) into `r`.
-void ReadRow(const Board* const* boards, const CombineTable& table, int y, Row& r) {
-  boards += (y - 1) * MatchDefine::MaxX;
-  for (int x = 1; x <= MatchDefine::MaxX; ++x) {
-    const Board* b = boards[x - 1];
-    const Item* it = b ? b->item.get() : nullptr;
-    if (!it) continue;
-    bool layersMatch = true, layersSwitch = true;
-    for (const Panel* l : b->Panels) {
-      layersMatch &= l->Template().Matchable;
-      layersSwitch &= l->Template().Switchable;
-    }
-    const unsigned matchable = it->Template().IsMatchable & layersMatch,
-                   switchable = it->Template().IsSwitchable & layersSwitch;
-    const unsigned partner = matchable & !b->IsItemExploding & !b->IsPlayingDropAnim;
-    const uint8_t k = KindRow(it->itemType);
-    r.colour[size_t(x)] = ColourByte(it->color);
-    r.kind[size_t(x)] = k;
-    r.flags[size_t(x)] = uint8_t(switchable * Snapshot::kSwitchable | matchable * Snapshot::kMatchable |
-                                 partner * Snapshot::kPartner | (switchable & table.leader[k]) * Snapshot::kLeader);
-  }
-}
-
-// Reads the rows of `rows` (bit y - 1 for padded row y) again; `oddRows`
-// keeps which rows hold a colour beyond the bit rows.
-void TakeRows(const MatchManagerBase& mm, unsigned rows, Snapshot& s, uint16_t& oddRows) {
-  const Board* const* boards = mm.Boards.data();
-  const CombineTable& table = Combines();
-  for (; rows; rows &= rows - 1) {
-    const int y = std::countr_zero(rows) + 1;
-    Row r;
-    ReadRow(boards, table, y, r);
-    bool odd = false;
-    // the next row is read after this one: this row's copies may run into it
-    Store(r, y, s, odd, y < MatchDefine::MaxY && (rows >> y & 1));
-    oddRows = uint16_t(odd ? oddRows | 1u << (y - 1) : oddRows & ~(1u << (y - 1)));
-  }
-  s.oddColours = oddRows != 0;
-}
-
-void TakeAll(const MatchManagerBase& mm, Snapshot& s, uint16_t& oddRows) {
-  s.oddColours = false;
-  s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
-  oddRows = 0;
-  if (!s.valid) {
-    Clear(s, 0, kPadded);
-    s.colourBits = {};
-    s.partners = {};
-    s.movers = {};
-    s.switchable = {};
-    s.leaders = {};
+// Reads one cell into column x of `r`.
+inline void ReadCell(const Board* b, const CombineTable& table, size_t x, Row& r) {
+  const Item* it = b ? b->item.get() : nullptr;
+  if (!it) {
+    r.colour[x] = r.flags[x] = r.kind[x] = 0;
     return;
   }
-  // Every byte below is written once, the border included; of the bit rows,
-  // those no cell writes are cleared first (rows 1-9 are written after).
-  auto clearEdges = [](Rows& r) {
-    r[0] = 0;
-    std::fill_n(r.begin() + 1 + MatchDefine::MaxY, r.size() - 1 - MatchDefine::MaxY, uint16_t(0));
-  };
-  for (Rows& r : s.colourBits) clearEdges(r);
-  for (Rows* r : {&s.partners, &s.movers, &s.switchable, &s.leaders}) clearEdges(*r);
-  Clear(s, 0, kStride);
-  Clear(s, size_t(kPadded - kStride), kStride);
-  TakeRows(mm, CellChanges::kAllRows, s, oddRows);
+  const uint32_t layers = b->Panels.Summary();
+  const ItemTemplate& t = it->Template();
+  const uint8_t k = KindRow(it->itemType);
+  r.colour[x] = ColourByte(it->color);
+  r.kind[x] = k;
+  r.flags[x] = uint8_t(t.IsMatchable * Snapshot::kPieceMatchable | t.IsSwitchable * Snapshot::kPieceSwitchable |
+                       (layers & (Snapshot::kLayersMatchable | Snapshot::kLayersSwitchable)) |
+                       (b->IsItemExploding | b->IsPlayingDropAnim) * Snapshot::kBusy |
+                       table.leader[k] * Snapshot::kLeaderKind);
+}
+
+// Reads again, of each padded row y (1 to MaxY), the cells `cells[y - 1]`
+// (bit x for column x).
+void TakeRows(const MatchManagerBase& mm, const std::array<uint16_t, MatchDefine::MaxY>& cells, Snapshot& s) {
+  const Board* const* boards = mm.Boards.data();
+  const CombineTable& table = Combines();
+  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
+    unsigned which = cells[size_t(y - 1)];
+    if (!which) continue;
+    const Board* const* row = boards + (y - 1) * MatchDefine::MaxX;
+    Row r;
+    if (which == CellChanges::kAllColumns) {
+      r.colour[0] = r.flags[0] = r.kind[0] = 0;  // the border column
+      r.colour[kStride - 1] = r.flags[kStride - 1] = r.kind[kStride - 1] = 0;
+      for (size_t x = 0; x < size_t(MatchDefine::MaxX); ++x) ReadCell(row[x], table, x + 1, r);
+    } else {
+      LoadRow(s, y, r);
+      for (; which; which &= which - 1) {
+        const int x = std::countr_zero(which);
+        ReadCell(row[x], table, size_t(x + 1), r);
+      }
+    }
+    Store(r, y, s);
+  }
+}
+
+void TakeAll(const MatchManagerBase& mm, Snapshot& s) {
+  s.valid = mm.Boards.size() == size_t(MatchDefine::CellCount);
+  // the border rows clear, and every byte of the rows between written by them
+  for (auto* a : {&s.colour, &s.flags, &s.kind}) {
+    std::fill_n(a->begin(), kStride, uint8_t(0));
+    std::fill_n(a->end() - kStride, kStride, uint8_t(0));
+  }
+  for (Snapshot::Plane& p : s.colourBits) p = {};
+  for (Snapshot::Plane* p : {&s.partners, &s.movers, &s.switchable, &s.leaders, &s.wide}) *p = {};
+  if (!s.valid) {
+    s.colour = s.flags = s.kind = {};
+    return;
+  }
+  std::array<uint16_t, MatchDefine::MaxY> all;
+  all.fill(CellChanges::kAllColumns);
+  TakeRows(mm, all, s);
 }
 
 }  // namespace
 
 void Take(const MatchManagerBase& mm, Snapshot& s) {
-  uint16_t oddRows = 0;
-  TakeAll(mm, s, oddRows);
+  TakeAll(mm, s);
 }
 
 const Snapshot& KeptSnapshot::Of(const MatchManagerBase& mm) {
   const CellChanges& changes = mm.cellChanges;
   if (!tracked_ || board_ != changes.Id() || cells_ != mm.Boards.data() || layers_ != PanelTemplateEpoch()) {
-    TakeAll(mm, snap_, oddRows_);
+    TakeAll(mm, snap_);
     // only cells that report to this board's record can be read again by rows
     tracked_ = snap_.valid && std::all_of(mm.Boards.begin(), mm.Boards.end(),
                                           [&mm](const Board* b) { return !b || b->matchManager == &mm; });
@@ -457,7 +450,12 @@ const Snapshot& KeptSnapshot::Of(const MatchManagerBase& mm) {
     cells_ = mm.Boards.data();
     layers_ = PanelTemplateEpoch();
   } else if (changes.SearchTick() != seen_) {
-    TakeRows(mm, changes.RowsSince(seen_), snap_, oddRows_);
+    std::array<uint16_t, MatchDefine::MaxY> cells{};
+    for (unsigned rows = changes.RowsSince(seen_); rows; rows &= rows - 1) {
+      const int y = std::countr_zero(rows);
+      cells[size_t(y)] = changes.CellsSince(y, seen_);
+    }
+    TakeRows(mm, cells, snap_);
   }
   seen_ = changes.SearchTick();
   return snap_;
@@ -478,29 +476,41 @@ const Snapshot& Kept(const MatchManagerBase& mm) {
 void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
   out.clear();
   if (!s.valid) return;
-  if (s.oddColours) {
-    ForCells([&](int p) { SwapsAt(s, p, out); });
-    return;
-  }
   Masks m;
-  MakeMasks(s, m);
+  if (!MakeMasks(s, m)) return ForCells([&](int p) { SwapsAt(s, p, out); });
   SwapBuffer found;
-  constexpr int kW = MatchDefine::MaxX;
-  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
-    const unsigned up = m.line[0][y], down = m.line[1][y], left = m.line[2][y], right = m.line[3][y];
-    const int first = (y - 1) * kW - 1;  // the cell of padded column 0
-    // which sides count is known from the masks: no branch on them
-    ForBits(y, m.Any(y), [&](int p) {
-      const int x = p - y * kStride;
-      const int cell = first + x;
-      const size_t before = found.size();
-      found.push_back_if({uint8_t(cell), uint8_t(cell - kW)}, up >> x & 1);
-      found.push_back_if({uint8_t(cell), uint8_t(cell + kW)}, down >> x & 1);
-      found.push_back_if({uint8_t(cell), uint8_t(cell - 1)}, left >> x & 1);
-      found.push_back_if({uint8_t(cell), uint8_t(cell + 1)}, right >> x & 1);
-      if (found.size() == before && (m.combine[y] >> x & 1)) CombinesAt(s, p, found);
-    });
+  // pushed through a local count: the count in `found` is stored to by
+  // every byte stored (a byte may alias anything)
+  Swap* const into = found.swaps.data();
+  size_t n = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t up = m.line[0][k], down = m.line[1][k], left = m.line[2][k], right = m.line[3][k];
+    // cells with no swap that lines up, where two pieces may combine: their
+    // turn comes as an up bit that is not one
+    const uint32_t alone = m.combine[k] & ~(up | down | left | right);
+    const std::array<Swap, 128>& swaps = kNibbleSwaps.of[size_t(k)];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      auto byte = [j](uint32_t v) { return size_t(v >> (8 * j) & 0xFF); };
+      uint32_t nibbles = kSpread.of[byte(up | alone)] | kSpread.of[byte(down)] << 1 | kSpread.of[byte(left)] << 2 |
+                         kSpread.of[byte(right)] << 3;
+      if (!alone) {
+        for (; nibbles; nibbles &= nibbles - 1) into[n++] = swaps[size_t(32 * j + std::countr_zero(nibbles))];
+        continue;
+      }
+      for (; nibbles; nibbles &= nibbles - 1) {
+        const int i = std::countr_zero(nibbles), bit = 8 * j + i / 4;
+        if (i % 4 == 0 && (alone >> bit & 1)) {
+          found.n = n;
+          CombinesAt(s, PadOfBit(k, bit), found);
+          n = found.n;
+        } else {
+          into[n++] = swaps[size_t(32 * j + i)];
+        }
+      }
+    }
   }
+  found.n = n;
   found.MoveTo(out);
 }
 
@@ -514,33 +524,24 @@ void FindCombiningSwaps(const Snapshot& s, std::vector<Swap>& out) {
   out.clear();
   if (!s.valid) return;
   Masks m;
-  MakeMasks(s, m);
-  for (int y = 1; y <= MatchDefine::MaxY; ++y) ForBits(y, m.combine[y], [&](int p) { CombinesAt(s, p, out); });
+  MakeMasks(s, m);  // the combining cells are made whatever the colours
+  ForBits(m.combine, [&](int p) { CombinesAt(s, p, out); });
 }
 
 bool IsStuck(const Snapshot& s) {
   if (!s.valid) return true;
-  if (s.oddColours) {
+  Masks m;
+  if (!MakeMasks(s, m)) {
     std::vector<Swap> found;
     FindSwaps(s, found);
     return found.empty();
   }
-  Masks m;
-  MakeMasks(s, m);
-  unsigned combine = 0;
-  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
-    if (m.line[0][y] | m.line[1][y] | m.line[2][y] | m.line[3][y]) return false;
-    combine |= m.combine[y];
-  }
-  if (!combine) return true;
-  for (int y = 1; y <= MatchDefine::MaxY; ++y) {
-    bool found = false;
-    ForBits(y, m.combine[y], [&](int p) {
-      for (int d : kFour) found = found || Combine(s, p, p + d);
-    });
-    if (found) return false;
-  }
-  return true;
+  if (!None(m.line[0] | m.line[1] | m.line[2] | m.line[3])) return false;
+  bool found = false;
+  ForBits(m.combine, [&](int p) {
+    for (int d : kFour) found = found || Combine(s, p, p + d);
+  });
+  return !found;
 }
 
 void FindHint(const Snapshot& s, std::vector<int>& out) {
@@ -550,9 +551,7 @@ void FindHint(const Snapshot& s, std::vector<int>& out) {
   constexpr int kOrder[] = {kUp, kLeft, kDown, kRight};
   for (int i = MatchDefine::CellCount - 1; i >= 0; --i) {
     const int p = Pad(i % MatchDefine::MaxX, i / MatchDefine::MaxX);
-    if ((s.flags[size_t(p)] & (Snapshot::kSwitchable | Snapshot::kMatchable)) !=
-        (Snapshot::kSwitchable | Snapshot::kMatchable))
-      continue;
+    if (!Switchable(s, p) || !Matchable(s, p)) continue;
     for (int d : kOrder) {
       LineCells(s, p + d, s.colour[size_t(p)], -d, out);
       if (out.empty()) continue;

@@ -18,28 +18,38 @@ constexpr int kStride = MatchDefine::MaxX + 2;
 constexpr int kPadded = kStride * (MatchDefine::MaxY + 2);
 
 struct Snapshot {
-  // kPartner: the partner byte holds the colour; kLeader: switchable and of a
-  // kind that takes a partner in a swap
-  enum : uint8_t { kSwitchable = 1, kMatchable = 2, kPartner = 4, kLeader = 8 };
+  // A cell's flags as they are read: what its piece and every layer under it
+  // allow, whether the piece is exploding or falling, and whether its kind
+  // takes a partner in a swap. A piece is matchable (switchable) when it and
+  // its layers are, and can line up now when it is matchable and not busy.
+  enum : uint8_t {
+    kPieceMatchable = 1,
+    kPieceSwitchable = 2,
+    kLayersMatchable = 4,
+    kLayersSwitchable = 8,
+    kBusy = 16,
+    kLeaderKind = 32,
+  };
   static constexpr uint8_t kNoPartner = 0xFF;
-  static constexpr int kColours = 8;  // colours the rows below cover: three bits
-  // One bit a padded column, one entry a padded row; the entries past the
-  // last row stay zero, so the rows are two whole vectors.
-  using Rows = std::array<uint16_t, 16>;
+  static constexpr int kColours = 8;  // colours the planes below cover: three bits
+  // A bit plane of the board in four 32-bit lanes: lane k holds padded rows
+  // 3k + 1 to 3k + 3, row 3k + 1 + p at bits 10p to 10p + 10 (bit 10p + x for
+  // padded column x, so the border columns of two rows share a bit and stay
+  // clear); lane 3 lies past the board and stays clear. A plane is kept as
+  // three groups of four lanes, one for each place p, to be ORed together:
+  // a row is written without reading the others.
+  using Plane = std::array<uint32_t, 12>;
   bool valid = false;  // false: the grid is not whole and no cell has a neighbour
-  // Colour of a piece that can line up now (matchable, not exploding, not
-  // falling); kNoPartner elsewhere and on the border.
-  std::array<uint8_t, kPadded> partner;
   std::array<uint8_t, kPadded> colour;  // the piece's colour, whatever its state
-  std::array<uint8_t, kPadded> flags;   // the bits above (switchable, matchable: piece and every layer)
+  std::array<uint8_t, kPadded> flags;   // the bits above
   std::array<uint8_t, kPadded> kind;    // the piece's kind, as a row of the combination table
-  // The same as bit rows: the three bits of each cell's colour, partners,
-  // movable matchable pieces, switchable pieces, and pieces of a kind that
-  // takes a partner in a swap (those of one colour: the colour rows picked
-  // bit by bit).
-  alignas(16) std::array<Rows, 3> colourBits;
-  alignas(16) Rows partners, movers, switchable, leaders;
-  bool oddColours = false;  // a partner or mover of a colour beyond the rows: searched cell by cell
+  // The same as bit planes: the three bits of each cell's colour, pieces
+  // that can line up now, movable matchable pieces, switchable pieces,
+  // switchable pieces of a kind that takes a partner in a swap, and colours
+  // beyond the colour planes (a board with a partner or mover of such a
+  // colour is searched cell by cell).
+  alignas(16) std::array<Plane, 3> colourBits;
+  alignas(16) Plane partners, movers, switchable, leaders, wide;
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -63,7 +73,6 @@ class KeptSnapshot {
   const void* cells_ = nullptr;
   uint64_t board_ = 0, seen_ = 0;
   uint32_t layers_ = 0;
-  uint16_t oddRows_ = 0;
   bool tracked_ = false;
 };
 

@@ -78,6 +78,57 @@ TEST_F(ChangeRecordTest, KeptReadingsMatchFreshOnesThroughPlayedLevels) {
   EXPECT_GT(idleFrames, frames / 4);
 }
 
+// After a few cells change at a time (colours, the exploding and falling
+// marks, through the setters), the kept snapshot, which reads again only
+// those cells, finds the same swaps and stuck verdict as the cell walk, on
+// the boards of every obstacle fixture and of stages with holes and portals.
+TEST_F(ChangeRecordTest, KeptSearchAfterScatteredChangesMatchesTheCellWalk) {
+  const char* levels[] = {"artifact", "balloon_swirly", "belts",     "candyball_spiral", "candybox", "candymine",
+                          "candymon", "candytree",      "chocolate", "colorchanger",     "giantpastry", "jellybear",
+                          "magicpotion", "missioncandy", "rockcandy", "syrup",           "timebomb", "23", "73"};
+  std::mt19937 rng(5);
+  int compared = 0, swapsSeen = 0, stuckSeen = 0;
+  std::vector<movesearch::Swap> found, want;
+  for (const std::string level : levels) {
+    const bool stage = level.find_first_not_of("0123456789") == std::string::npos;
+    std::optional<LevelData> data =
+        LoadLevelArgument(stage ? level : std::string(PRALINOR_TEST_DIR) + "/levels/obstacles/" + level + ".json");
+    ASSERT_TRUE(data) << level;
+    Play(*data);
+    for (int round = 0; round < 80 && !HasFatalFailure(); ++round) {
+      for (int n = 1 + int(rng() % 12); n > 0; --n) {
+        Board* b = mm->Boards[rng() % mm->Boards.size()];
+        switch (rng() % 4) {
+          case 0: b->SetItemExploding(!b->IsItemExploding); break;
+          case 1: b->SetPlayingDropAnim(!b->IsPlayingDropAnim); break;
+          default:
+            if (b->item) b->item->SetColor(ColorType(1 + rng() % 4));
+        }
+      }
+      movesearch::FindSwaps(kept.Of(*mm), found);
+      want.clear();
+      for (Board* b : mm->Boards)
+        for (Board* to : mm->GetPossibleSwitchings(b)) want.push_back({uint8_t(b->Index()), uint8_t(to->Index())});
+      ASSERT_EQ(found, want) << level << ", round " << round;
+      const bool stuck = mm->CheckShuffle();
+      ASSERT_EQ(movesearch::IsStuck(kept.Of(*mm)), stuck) << level << ", round " << round;
+      movesearch::Snapshot fresh;
+      movesearch::Take(*mm, fresh);
+      ASSERT_TRUE(kept.Of(*mm) == fresh) << level << ", round " << round;
+      ++compared;
+      swapsSeen += int(found.size());
+      stuckSeen += stuck;
+    }
+    for (Board* b : mm->Boards) {
+      b->SetItemExploding(false);
+      b->SetPlayingDropAnim(false);
+    }
+  }
+  EXPECT_EQ(compared, 80 * int(std::size(levels)));
+  EXPECT_GT(swapsSeen, compared * 3);
+  EXPECT_GT(stuckSeen, 0);
+}
+
 // A write that goes past the setters leaves what was kept behind: the
 // comparisons above would see it, and a mark of the cell mends it.
 TEST_F(ChangeRecordTest, AWritePastTheSettersIsSeen) {
