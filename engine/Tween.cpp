@@ -52,6 +52,9 @@ class TweenCore {
     Ticks at = 0, len = 0;
     std::shared_ptr<TweenCore> tween;  // or a callback
     std::function<void()> cb;
+    // for emplace_back: clang 14 has no parenthesised aggregate init
+    Item(Ticks a, Ticks l, std::shared_ptr<TweenCore> t, std::function<void()> c = {})
+        : at(a), len(l), tween(std::move(t)), cb(std::move(c)) {}
   };
 
   // Stop i with `spanned`: some tween item runs over the whole gap from stop i-1 to it.
