@@ -418,15 +418,24 @@ class Board : public eng::Node, public CellTurnState, public CellLayerMarks {
 };
 
 template <class F> bool Board::EachDropReference(F&& f) const {
+  // Sides 0-3 (top, bottom, right, left) as the neighbour there sees this
+  // cell: on the grid it takes from here exactly when it drops from that side,
+  // so its drop side is compared instead of its drop cell looked up (the
+  // refill asks this down every chain).
+  constexpr DROP_DIR kBack[4] = {DROP_DIR::D, DROP_DIR::U, DROP_DIR::L, DROP_DIR::R};
   if (IsPanelFixed()) return true;
   for (int i = 0; i < 4; ++i) {
     Board* n = (*this)[i];
     if (!n || n->IsPanelFixed()) continue;
-    if (n->Drop() == this) {
+    const DROP_DIR back = kBack[i];
+    assert((n->Drop() == this) == (n->DropDir() == back));
+    if (n->DropDir() == back) {
       if (!f(n)) return false;
     } else if (n->PossibleDropDirs.size() > 1) {
-      for (DROP_DIR d : n->PossibleDropDirs)
-        if ((*n)[d] == this && !f(n)) return false;
+      for (DROP_DIR d : n->PossibleDropDirs) {
+        assert(((*n)[d] == this) == (d == back));
+        if (d == back && !f(n)) return false;
+      }
     }
   }
   return true;

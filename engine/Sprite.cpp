@@ -23,11 +23,7 @@ Vec2 Sprite::drawSize() const {
   if (n.x <= 0 || n.y <= 0) return size_.x > 0 ? Vec2{size_.x, size_.x} : size_.y > 0 ? Vec2{size_.y, size_.y} : Vec2{1, 1};
   if (size_.x > 0) return {size_.x, size_.x * n.y / n.x};
   if (size_.y > 0) return {size_.y * n.x / n.y, size_.y};
-  if (const uint64_t shape = Engine::world().shape; !shape || shape != onInterfaceShape_) {
-    onInterface_ = IsInterfaceNode(this);
-    onInterfaceShape_ = shape;
-  }
-  float perPixel = onInterface_ ? 1.f : 1.f / kBoardPixelsPerUnit;
+  const float perPixel = IsInterfaceNode(this) ? 1.f : 1.f / kBoardPixelsPerUnit;
   return n * perPixel;
 }
 

@@ -113,9 +113,6 @@ class Sprite : public Drawable {
     float lx[2] = {0, 0}, ly[2] = {0, 0};
   };
   mutable Cover cover_;
-  // Whether it is on the interface, found again when the tree changes shape.
-  mutable uint64_t onInterfaceShape_ = 0;
-  mutable bool onInterface_ = false;
 };
 
 // Interface names for the same drawables (under a UIPanel).

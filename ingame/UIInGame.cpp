@@ -450,15 +450,6 @@ void UIInGame::ShowScoreTextOnPanel(int score, eng::Vec3 worldPos, ColorType c) 
 namespace {
 bool gOneTweenScoreText = true;
 
-// A step of a score text's motion `u` of the way through, as a tween of that
-// step alone would set it.
-template <class T> T StepAt(T a, T b, float u, eng::Ease ease) {
-  if (u <= 0) return a;
-  if (u >= 1) return b;
-  const float e = eng::EaseEval(ease, u);
-  return e == 0 ? a : e == 1 ? b : a + (b - a) * e;
-}
-
 // A score text's first second, its three motions in one: a swell and a
 // settle, a rise from half a second on and a fade from 0.7 s, each starting
 // from where it finds the label.
@@ -472,17 +463,17 @@ struct ScoreTextMotion {
   void At(float t) {
     if (!swelling) scale0 = l->localScale(), swelling = true;
     const eng::Vec3 big{1.2f, 1.2f, 1.2f};
-    l->setLocalScale(t < 0.5f ? StepAt(scale0, big, t / 0.5f, eng::Ease::OutCubic)
-                              : StepAt(big, eng::Vec3::one(), (t - 0.5f) / 0.3f, eng::Ease::Linear));
+    l->setLocalScale(t < 0.5f ? eng::EasedStep(scale0, big, t / 0.5f, eng::Ease::OutCubic)
+                              : eng::EasedStep(big, eng::Vec3::one(), (t - 0.5f) / 0.3f, eng::Ease::Linear));
     if (t >= 0.5f) {
       if (!rising) y0 = l->localPosition().y, rising = true;
       eng::Vec3 p = l->localPosition();
-      p.y = StepAt(y0, riseTo, (t - 0.5f) / 0.4f, eng::Ease::OutQuad);
+      p.y = eng::EasedStep(y0, riseTo, (t - 0.5f) / 0.4f, eng::Ease::OutQuad);
       l->setLocalPosition(p);
     }
     if (t >= 0.7f) {
       if (!fading) alpha0 = l->alpha(), fading = true;
-      l->setAlpha(StepAt(alpha0, 0.f, (t - 0.7f) / 0.3f, eng::kDefaultEase));
+      l->setAlpha(eng::EasedStep(alpha0, 0.f, (t - 0.7f) / 0.3f, eng::kDefaultEase));
     }
   }
 };

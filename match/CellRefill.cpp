@@ -57,30 +57,6 @@ Board* PastHoles(Board* n) {
 // The same, with the common case of no hole kept out of a call.
 inline Board* OverHoles(Board* n) { return n && n->IsHole() ? PastHoles(n) : n; }
 
-// The sides 0-3 of Board::operator[](int) (top, bottom, right, left) as the
-// neighbour there sees the cell: its bottom, top, left, right.
-constexpr DROP_DIR kBack[4] = {DROP_DIR::D, DROP_DIR::U, DROP_DIR::L, DROP_DIR::R};
-
-// Board::EachDropReference, reading each neighbour's drop side instead of
-// looking its cell up: on the grid the neighbour at side i of `x` takes from
-// `x` exactly when it drops from the side facing `x`.
-template <class F> bool EachTaker(const Board* x, F&& f) {
-  if (x->IsPanelFixed()) return true;
-  for (int i = 0; i < 4; ++i) {
-    Board* n = (*x)[i];
-    if (!n || n->IsPanelFixed()) continue;
-    const DROP_DIR back = kBack[i];
-    assert((n->Drop() == x) == (n->DropDir() == back));
-    if (n->DropDir() == back) {
-      if (!f(n)) return false;
-    } else if (n->PossibleDropDirs.size() > 1) {
-      for (DROP_DIR d : n->PossibleDropDirs)
-        if (d == back && !f(n)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 Board* CellRefill::GetDropBoard(const Board* c) {
@@ -470,7 +446,7 @@ bool CellRefill::CheckLastDrop(Board* x, int depth) {
   }
   Board* first = nullptr;
   if (x->IsPortalBlue) return Downstream(x->PortalPinkBoard, first, depth + 1);
-  return EachTaker(x, [&](Board* r) { return Downstream(r, first, depth + 1); });
+  return x->EachDropReference([&](Board* r) { return Downstream(r, first, depth + 1); });
 }
 
 bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
@@ -486,5 +462,5 @@ bool CellRefill::Downstream(Board* r, Board*& first, int depth) {
   if (!(layers & LayerList::kSomeHole) && (!r->IsItemCanDrop() || r->IsItemExploding)) return true;
   if (!r->item && (layers & LayerList::kAllCanHasItem)) return false;
   if (r->IsPortalBlue) return CheckLastDrop(r, depth + 1);
-  return EachTaker(r, [&](Board* n) { return Downstream(n, first, depth + 1); });
+  return r->EachDropReference([&](Board* n) { return Downstream(n, first, depth + 1); });
 }

@@ -121,13 +121,7 @@ struct Squash {
   eng::Vec3 At(float at) const {
     const int k = std::min(int(at), 2);
     const eng::Vec3 a = k == 0 ? from : to[k - 1], b = to[k];
-    const float u = at - float(k);
-    if (u <= 0) return a;
-    if (u >= 1) return b;
-    const float e = eng::EaseEval(eng::Ease::OutCubic, u);
-    if (e == 0) return a;
-    if (e == 1) return b;
-    return a + (b - a) * e;
+    return eng::EasedStep(a, b, at - float(k), eng::Ease::OutCubic);
   }
 };
 }  // namespace
