@@ -57,10 +57,8 @@ class TweenCore {
         : at(a), len(l), tween(std::move(t)), cb(std::move(c)) {}
   };
 
-  // Stop i with `spanned`: some tween item runs over the whole gap from stop i-1 to it.
   struct Stop {
     Ticks at;
-    bool spanned;
   };
   using Stops = std::vector<Stop, KeptBlocks<Stop>>;
   // What a sequence's timeline looks like, from its items' places alone: every
@@ -72,6 +70,8 @@ class TweenCore {
     std::vector<std::pair<Ticks, Ticks>> layout;  // each item's place and length; -1: a callback
     Stops stops;
     std::vector<uint32_t> spanFirst, spanItems;
+    // Some tween item runs over the whole gap from stop k-1 to stop k.
+    bool Spanned(size_t k) const { return spanFirst[k + 1] > spanFirst[k]; }
     // What a forward play reaching stop k moves, in item order: the tweens
     // running at it (started, ending or over it) and the callbacks there:
     // arriveItems[arriveFirst[k] .. arriveFirst[k + 1]).
@@ -603,7 +603,7 @@ class TweenCore {
         afterAt = b;
         afterIdx = size_t(next - stops.begin());
       }
-      if (!crosses && (next == stops.begin() || next == stops.end() || !next->spanned)) {
+      if (!crosses && (next == stops.begin() || next == stops.end() || !line->Spanned(size_t(next - stops.begin())))) {
         if (fwd) gapTo = next == stops.end() ? duration : std::min(next->at, duration);
         return true;
       }
@@ -805,16 +805,12 @@ std::shared_ptr<const TweenCore::Timeline> TweenCore::TimelineOf(const std::vect
   Stops& stops = made->stops;
   stops.reserve(2 * items.size());
   for (auto& it : items) {
-    stops.push_back({it.at, false});
-    stops.push_back({it.at + it.len, false});
+    stops.push_back({it.at});
+    stops.push_back({it.at + it.len});
   }
   std::sort(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at < y.at; });
   stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& x, const Stop& y) { return x.at == y.at; }),
               stops.end());
-  for (auto& it : items) {
-    if (!it.tween) continue;
-    for (auto i = StopFrom(stops, it.at) + 1; i < stops.end() && i->at <= it.at + it.len; ++i) i->spanned = true;
-  }
   made->spanFirst.assign(stops.size() + 1, 0);
   for (size_t k = 1; k < stops.size(); ++k) {
     made->spanFirst[k] = uint32_t(made->spanItems.size());
