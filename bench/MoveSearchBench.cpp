@@ -4,13 +4,7 @@
 // (nanoseconds a board), the snapshot included in the new search's time.
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
+#include "Callgrind.h"
 
 #include <algorithm>
 #include <chrono>

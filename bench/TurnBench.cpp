@@ -5,12 +5,7 @@
 // its frames are counted.
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
+#include "Callgrind.h"
 
 #include <chrono>
 #include <memory>
