@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -453,6 +454,35 @@ TEST_F(PrefsTest, APendingWriteIsRetriedEveryFewSecondsAndAtQuit) {
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(again, 1);
   }
+}
+
+// A full disk is tried once every few seconds, not every frame: each try
+// writes the whole store again.
+int gWriteTries = 0;
+int FullDisk(const std::string&) {
+  ++gWriteTries;
+  return ENOSPC;
+}
+
+TEST_F(PrefsTest, AFailedWriteIsTriedAgainOnlyEveryFewSeconds) {
+  PlayerPrefs::Open(file);
+  Engine engine;
+  gWriteTries = 0;
+  SetWriteHook(FullDisk);
+  PlayerPrefs::SetInt("gold", 7);
+  engine.Step();
+  EXPECT_EQ(gWriteTries, 1);
+  const int pace = int(PlayerPrefs::kRetrySeconds * kFramesPerSecond);
+  engine.StepFrames(pace - 2);
+  EXPECT_EQ(gWriteTries, 1) << "tried again before its time";
+  engine.StepFrames(3);
+  EXPECT_EQ(gWriteTries, 2);
+  engine.StepFrames(3 * pace);
+  EXPECT_EQ(gWriteTries, 5);
+  SetWriteHook(nullptr);  // room again
+  engine.StepFrames(pace + 1);
+  EXPECT_EQ(OnDisk(file, "gold"), 7);
+  EXPECT_EQ(PlayerPrefs::WriteFailure(), "");
 }
 
 // A child with the quit signals installed, running `body`; returns once it

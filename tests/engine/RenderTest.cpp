@@ -801,6 +801,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "width='64' height='32' viewBox='0 0 100 100'", 1000, 20, 1024, 512},
         RasterCase{"no view box: its larger side, in its own shape", "width='100' height='100'", 1000, 20, 1024, 1024}));
 
+// A picture drawn stretched and in its own shape at one width keeps a raster
+// of each, whichever is drawn first.
+TEST_F(RenderTest, AStretchedAndAnUnstretchedRasterOfOnePictureAreKeptApart) {
+  struct Drawn {
+    int w, h, rw, rh;
+  };
+  const Drawn stretched{1000, 20, 1024, 20}, own{1000, 1000, 1024, 1024};
+  for (bool stretchedFirst : {true, false}) {
+    SCOPED_TRACE(stretchedFirst ? "stretched first" : "own shape first");
+    renderer_->textures().Clear();
+    Atlas::Kept a, b;
+    const Drawn first = stretchedFirst ? stretched : own, second = stretchedFirst ? own : stretched;
+    const Texture* t1 = Atlas::GetTexture(*renderer_, "Test", "red", first.w, first.h, a);
+    const Texture* t2 = Atlas::GetTexture(*renderer_, "Test", "red", second.w, second.h, b);
+    ASSERT_TRUE(t1 && t2);
+    EXPECT_EQ(std::pair(t1->w, t1->h), std::pair(first.rw, first.rh));
+    EXPECT_EQ(std::pair(t2->w, t2->h), std::pair(second.rw, second.rh));
+  }
+}
+
 TEST_F(RenderTest, APictureFarPastTheWindowIsRasterisedAtTheWindowsSize) {
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
   auto* cover = root->AddChild<Sprite>("Cover", "Test", "red", Vec2{2400, 2400});
@@ -833,6 +853,30 @@ TEST_F(RenderTest, TheTextureCacheKeepsToItsBudgetButNotAtTheCostOfThisFrame) {
   for (Sprite* s : sprites) s->SetActive(true);
   renderer_->Render();
   EXPECT_EQ(Kind(PixelAtUi({0, -200})), 'g') << "a picture gone from the cache is made again";
+}
+
+// Past the budget the textures drawn longest ago go first, whatever order
+// they were made in, and the ones drawn a moment ago stay.
+TEST_F(RenderTest, PastTheBudgetTheTexturesDrawnLongestAgoGoFirst) {
+  TextureCache cache(renderer_->sdl());
+  auto square = [] { return SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888); };
+  const int64_t each = 8 * 8 * 4;
+  // made in order, then the first four drawn again last
+  int64_t frame = 1;
+  std::vector<std::string> order;
+  for (int i = 0; i < 12; ++i) order.push_back("t" + std::to_string(i));
+  for (int i = 0; i < 4; ++i) order.push_back("t" + std::to_string(i));
+  for (const std::string& key : order) {
+    cache.Trim(frame++);
+    cache.Get(key, square);
+  }
+  cache.setBudget(5 * each);
+  cache.Trim(frame);
+  std::string kept;
+  for (int i = 0; i < 12; ++i)
+    if (cache.Contains("t" + std::to_string(i))) kept += "t" + std::to_string(i) + " ";
+  EXPECT_EQ(kept, "t0 t1 t2 t3 t11 ");
+  EXPECT_EQ(cache.bytes(), 5 * each);
 }
 
 // ---- what a cover hides ----

@@ -131,6 +131,33 @@ TEST_F(GoalScene, ReportsFillTheFirstGoalOfTheirKind) {
   EXPECT_EQ(keeper->List_MsInfo_PC[0].count, 2) << "an addition goes to the first goal of the kind";
 }
 
+// A mission candy is made only while fewer than the level's most are on the
+// board.
+TEST_F(GoalScene, AMissionCandyIsMadeOnlyBelowTheMostOnTheBoard) {
+  struct Case {
+    int onBoard;
+    bool made;
+  };
+  for (Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.onBoard);
+    LevelData l = GridLevel({"RRYRBGBG."});
+    l.isMissionCandy = true;
+    l.missionDatas = {Goal(MissionType::MissionCandy, MissionKind::MissionCandy1, 6)};
+    l.missionCandyDropData = {.minExist = 0, .maxExist = 2, .interval = 0, .spawnCount = 9, .firstCount = 0};
+    for (int i = 0; i < c.onBoard; ++i) {
+      l.items[size_t(Idx(i, 4))] = ItemType::MissonCandy1;
+      l.colors[size_t(Idx(i, 4))] = ColorType::None;
+    }
+    Play(l);
+    ASSERT_EQ(Item_MissionCandy::Live(), c.onBoard);
+    Board* empty = mm->GetBoard(8, 0);
+    ASSERT_EQ(empty->item, nullptr);
+    EXPECT_EQ(keeper->CreatFoodItem(empty, false), c.made);
+    EXPECT_EQ(empty->item != nullptr, c.made);
+    EXPECT_EQ(Item_MissionCandy::Live(), c.onBoard + (c.made ? 1 : 0));
+  }
+}
+
 TEST_F(GoalScene, MovesAndTheirWarning) {
   LevelData l = GridLevel({});
   l.moveLimit = 6;

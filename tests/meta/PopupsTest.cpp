@@ -222,6 +222,65 @@ TEST_F(PopupsTest, TheDailyGiftRunsASevenDayCycleOverDates) {
   EXPECT_TRUE(data().DailyGiftTimes.empty());
 }
 
+// A claim is the day's only one: the popup left open, or opened again from
+// the menu, lights no other day's button until the next day.
+TEST_F(PopupsTest, AClaimTurnsOffTodaysButtonAndLightsNoOtherDay) {
+  Start();
+  data().DailyGiftTimes.clear();
+  map()->CheckAndOpenDailyGift();  // as the map does when it is shown
+  const int gold = data().MyGold;
+  auto lit = [](DailyGiftPop* g) {
+    int n = 0;
+    for (auto& s : g->slots) n += s->buttonOn() ? 1 : 0;
+    return n;
+  };
+  map()->menuManager->OpenDailyGiftPop();
+  auto* gift = dm()->GetDialog<DailyGiftPop>(DialogIds::DailyGiftPopup);
+  ASSERT_TRUE(gift && gift->activeSelf());
+  ASSERT_EQ(lit(gift), 1);
+  Tap(gift->slots[0]->getButton.get());
+  Settle(20);
+  TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText), "CloseButton");  // "Just Claim"
+  Settle(200);
+  EXPECT_EQ(data().MyGold, gold + 200);
+  EXPECT_EQ(lit(gift), 0) << "the popup still open";
+  Tap(gift->slots[1]->getButton.get());  // where the next day's button is
+  Settle(20);
+  EXPECT_FALSE(dm()->IsActive(DialogIds::TwoButtonPopup_OnlyText));
+  gift->Close();
+  Settle(30);
+  map()->menuManager->OpenDailyGiftPop();
+  Settle(30);
+  EXPECT_EQ(lit(gift), 0) << "opened again the same day";
+  EXPECT_EQ(data().DailyGiftTimes.size(), 1u);
+  EXPECT_EQ(data().MyGold, gold + 200);
+}
+
+// A coin second reward is doubled by the video as the first is.
+TEST_F(PopupsTest, TheVideoDoublesACoinSecondRewardToo) {
+  Start();
+  Current<TableDataManager>()->dailyGiftDatas = {{0, 1, 1, "gold_01", "gold_02", 100, 30}};
+  for (bool video : {false, true}) {
+    SCOPED_TRACE(video ? "doubled" : "just claimed");
+    data().DailyGiftTimes.clear();
+    map()->CheckAndOpenDailyGift();
+    const int gold = data().MyGold;
+    DailyGiftPop* gift = OpenGift();
+    ASSERT_EQ(gift->NewGiftIdx, 0);
+    Tap(gift->slots[0]->getButton.get());
+    Settle(20);
+    TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText), video ? "OKButton" : "CloseButton");
+    Settle(5);
+    if (video) services.FinishVideo();
+    const int rate = video ? 2 : 1;
+    EXPECT_EQ(data().MyGold, gold + rate * 100);
+    Settle(200);
+    EXPECT_EQ(data().MyGold, gold + rate * 130);
+    gift->Close();
+    Settle(30);
+  }
+}
+
 TEST_F(PopupsTest, TheDoubledGiftWaitsForTheVideoAndItsSecondRewardComesLater) {
   Start();
   data().DailyGiftTimes = {Day(2026, 5, 7), Day(2026, 5, 8)};  // day 3: 500 coins and one "item_02"

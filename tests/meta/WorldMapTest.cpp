@@ -312,6 +312,38 @@ TEST_F(WorldMapTest, TheTopRightVideoAndTheShopShareTheRewardCursor) {
   EXPECT_EQ(StoredInt("MyItem0"), 1);
 }
 
+// Both free videos' cool-downs are stored with their rewards: a restart
+// offers neither again before its time.
+TEST_F(WorldMapTest, TheFreeVideosCoolDownsOutlastARestart) {
+  Start();
+  data().FreeRewardnowindex = 0;  // rows 0 and 1: 300 s each
+  Tap(map()->adButton.get());
+  TapNamed(dm()->GetDialog(DialogIds::TwoButtonPopup), "OKButton");
+  Settle(5);
+  services.FinishVideo();
+  Settle(200);
+  auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
+  ASSERT_NE(shop, nullptr);
+  shop->freecoinclick();
+  services.FinishVideo();
+  Settle(5);
+  TearDown();  // the game closed and started again
+  eng::PlayerPrefs::Open(prefsFile);
+  Start();
+  TimeManager* tm = Current<TimeManager>();
+  for (RewardVideoPlace place : {RewardVideoPlace::WorldMap_TopRight, RewardVideoPlace::GameShop})
+    EXPECT_FALSE(tm->IsReadyAds(place)) << int(place);
+  EXPECT_EQ(tm->WorldMapTopRightAdRemainTime, ClockTicks::AddSeconds(now, 300));
+  EXPECT_EQ(tm->ShopAdRemainTime, ClockTicks::AddSeconds(now, 300));
+  shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
+  ASSERT_NE(shop, nullptr);
+  Settle(30);
+  EXPECT_FALSE(shop->freecoin->enabled());
+  now = ClockTicks::AddSeconds(now, 301);
+  for (RewardVideoPlace place : {RewardVideoPlace::WorldMap_TopRight, RewardVideoPlace::GameShop})
+    EXPECT_TRUE(tm->IsReadyAds(place)) << int(place);
+}
+
 TEST_F(WorldMapTest, ABoosterRewardOfAnUnknownKindGrantsNothing) {
   Start();
   data().MyItemCnt = {0, 0, 0};

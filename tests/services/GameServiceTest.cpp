@@ -435,6 +435,83 @@ TEST(CloudLists, BoundedReadsSkippedEntriesAndAScreenfulOfNamedRows) {
   eng::Node::Destroy(tables);
 }
 
+// A list file of the desktop cloud folder as JSON; null when it is missing.
+nlohmann::json CloudList(const std::string& cloud, const char* file) {
+  return nlohmann::json::parse(eng::ReadFile(cloud + "/" + file).value_or("null"));
+}
+
+// The desktop boards and achievements keep each name's highest value,
+// whatever order the reports come in.
+TEST_F(GameServiceTest, DesktopListsKeepTheHighestValueReported) {
+  const std::string cloud = eng::Paths::DataDir() + "/cloud-highest";
+  fs::remove_all(cloud);
+  auto desktop = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceA");
+  gpgs->sdk = desktop;
+  SignIn();
+  for (int score : {500, 9000, 700}) {
+    gpgs->UpdateLeaderBoard(0, score);
+    Frames(2);
+  }
+  for (double percent : {40.0, 100.0, 60.0}) {
+    desktop->ReportProgress("stages_1", percent, nullptr);
+    Frames(2);
+  }
+  EXPECT_EQ(CloudList(cloud, "leaderboards.json"), nlohmann::json({{"best_score", 9000}}));
+  EXPECT_EQ(CloudList(cloud, "achievements.json"), nlohmann::json({{"stages_1", 100}}));
+}
+
+// A list file of the cloud folder is read up to its size limit exactly; a
+// byte more and it is refused, named in the log, and read as empty.
+TEST_F(GameServiceTest, ACloudListOfExactlyTheSizeLimitIsReadAndOneByteMoreIsNot) {
+  const std::string cloud = eng::Paths::DataDir() + "/cloud-limit";
+  struct Case {
+    size_t bytes;
+    int kept;  // the best score after a report of 100
+  };
+  for (Case c : {Case{DesktopGameServiceSdk::kMaxFileBytes, 9000}, Case{DesktopGameServiceSdk::kMaxFileBytes + 1, 100}}) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(cloud);
+    std::string text = R"({"best_score":9000})";
+    text.resize(c.bytes, ' ');
+    ASSERT_TRUE(eng::WriteFileAtomic(cloud + "/leaderboards.json", text));
+    auto desktop = std::make_shared<DesktopGameServiceSdk>(cloud, "deviceA");
+    gpgs->sdk = desktop;
+    SignIn();
+    eng::LogCapture log;
+    gpgs->UpdateLeaderBoard(0, 100);
+    Frames(2);
+    EXPECT_EQ(log.Contains("leaderboards.json"), c.kept == 100) << "only the refused file is named";
+    EXPECT_EQ(CloudList(cloud, "leaderboards.json"), nlohmann::json({{"best_score", c.kept}}));
+  }
+}
+
+// A cloud save of exactly the payload bound loads; a byte more and nothing
+// does, with the load's failure shown.
+TEST_F(GameServiceTest, ACloudSaveOfExactlyThePayloadBoundLoadsAndOneByteMoreDoesNot) {
+  struct Case {
+    size_t bytes;
+    int gold;
+    std::string notice;
+  };
+  const Case cases[] = {{GPGS_Manager::kMaxPayloadBytes, 4200, Text(195)},
+                        {GPGS_Manager::kMaxPayloadBytes + 1, 77, Text(196) + "1022"}};
+  SignIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string bytes = R"({"MyGold":4200})";
+    bytes.resize(c.bytes, ' ');
+    service->saves.clear();
+    service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"}, bytes};
+    SPP::SetInt("MyGold", 77);
+    gpgs->Record().MyGold = 77;
+    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+    Frames(10);
+    EXPECT_EQ(TakeNotice(), c.notice);
+    EXPECT_EQ(gpgs->Record().MyGold, c.gold);
+    EXPECT_EQ(SPP::GetInt("MyGold"), c.gold);
+  }
+}
+
 TEST(SavedGameMeta, OnlyWholeNumbersAndTextsAreTaken) {
   struct Case {
     const char* text;
