@@ -64,6 +64,15 @@ class GameServiceTest : public ::testing::Test, public ServicesFrame {
     return text;
   }
   static std::string Text(int i) { return Current<TableDataManager>()->GetLocalizeText(i); }
+  // As the player asks: the option popup's confirmation (text 191 or 194), then its OK.
+  void ConfirmCloud(Op op) {
+    auto* ask = dm->Open<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(ask && ask->button);
+    ask->notice_setting(Text(op == Op::Save ? 191 : 194), [g = eng::Handle<GPGS_Manager>(gpgs), op] {
+      if (GPGS_Manager* m = g.get()) m->OpenSavedGame(GPGS_Manager::kSaveName, op, true, IndicatorType::Circle);
+    });
+    ask->button->onClick();
+  }
 
   std::shared_ptr<ScriptedGameServiceSdk> service = std::make_shared<ScriptedGameServiceSdk>();
   std::shared_ptr<RecordingAnalytics> attribution;
@@ -210,8 +219,8 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     SPP::SetInt("MyGold", 77);
     gpgs->Record().MyGold = 77;
     if (c.editorPlay) eng::PlayerPrefs::HoldWrites();
-    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, c.op, true, IndicatorType::Circle);
-    Frames(10);
+    ConfirmCloud(c.op);
+    Frames(30);  // the confirmation's close has played out
     EXPECT_FALSE(gpgs->busy());
     EXPECT_EQ(TakeNotice(), Text(c.text) + c.code);
     EXPECT_EQ(gpgs->Record().MyGold, 77);
