@@ -64,7 +64,7 @@ void Panel_ConveyerBelt::LinkChains(const std::vector<eng::Handle<Panel_Conveyer
   for (const auto& h : belts)
     if (Panel_ConveyerBelt* b = h.get()) {
       b->onChain = false;
-      b->PlaceOpenEnd();  // every cell is laid out by now: holes beyond an end are known
+      b->PlaceOpenEnd();
     }
   for (const auto& hs : belts) {
     Panel_ConveyerBelt* start = hs.get();
@@ -123,9 +123,8 @@ void Panel_ConveyerBelt::PlaceOpenEnd() {
     effect->fallbackSize = 0.5f;
   }
   const ConveyerBeltDir open = start ? BeltData.Dir_In : BeltData.Dir_Out;
-  // only what lies off the board is masked; a cell beyond the open end stays in sight
-  Board* beyond = Neighbour(board, open);
-  mask->SetActive(!beyond || beyond->IsHole());
+  // pieces slide on and off under the mask, whatever lies beyond the open end
+  mask->SetActive(true);
   effect->SetActive(true);
   // the children follow the belt's own turn: place them in the cell's frame
   const float w = MatchDefine::BoardWidth, half = w / 2;

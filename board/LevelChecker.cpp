@@ -55,7 +55,7 @@ class Checker {
     if (auto f = Lengths()) return f;
     Dirs();
     if (!fault_.empty()) return fault_;
-    for (auto step : {&Checker::Colours, &Checker::Cells, &Checker::Portals,
+    for (auto step : {&Checker::Budget, &Checker::Colours, &Checker::Cells, &Checker::Portals,
                       &Checker::Belts, &Checker::Gravity, &Checker::Focus}) {
       (this->*step)();
       if (!fault_.empty()) return fault_;
@@ -114,6 +114,15 @@ class Checker {
       if (sides.empty()) Fault("cell " + At(i) + " has no side to take pieces from");
       dirs_[i] = std::move(sides);
     }
+  }
+
+  void Budget() {
+    if (d_.moveLimit < 1) return Fault(eng::Debug::Str("moveLimit ", d_.moveLimit, ": a stage gives at least 1 move"));
+    if (d_.moveLimit > kMaxMoveLimit)
+      return Fault(eng::Debug::Str("moveLimit ", d_.moveLimit, ": a stage gives at most ", kMaxMoveLimit, " moves"));
+    for (size_t i = 0; i < d_.missionDatas.size(); ++i)
+      if (d_.missionDatas[i].count < 0)
+        return Fault(eng::Debug::Str("missionDatas[", i, "].count ", d_.missionDatas[i].count, ": a goal count is 0 or more"));
   }
 
   void Colours() {

@@ -143,6 +143,9 @@ BaseDialog* DialogManager::Prepare(DialogIds id) {
 BaseDialog* DialogManager::Open(DialogIds id) {
   BaseDialog* dialog = Prepare(id);
   if (!dialog) return nullptr;
+  // Opened again while its close still plays (from its own button's action):
+  // that close ends now, or its end would take the new opening down with it.
+  if (dialog->closePending()) dialog->SetActive(false);
   if (!dialog->activeSelf()) dialog->SetActive(true);
   PlayPopupSound();
   if (auto* back = dynamic_cast<BackBaseDialog*>(dialog)) {

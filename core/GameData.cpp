@@ -159,10 +159,11 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
     std::string digits = SPP::GetString("BestStartData", "");
     int bad = 0;
     for (size_t i = 0; i < digits.size(); ++i) {
-      if (digits[i] < '0' || digits[i] > '9') { ++bad; continue; }
+      if (!IsStarDigit(digits[i])) { ++bad; continue; }
       SetBestStarCount(int(i) + 1, digits[i] - '0', true);
     }
-    if (bad > 0) eng::Debug::LogWarning(eng::Debug::Str("GameData: BestStartData holds ", bad, " non-digits; skipped"));
+    if (bad > 0)
+      eng::Debug::LogWarning(eng::Debug::Str("GameData: BestStartData holds ", bad, " entries that are no star count; skipped"));
   } else {
     std::optional<int> stages = FramePort::Get().WorldStageCount();
     if (!stages) {
@@ -451,6 +452,33 @@ void from_json(const nlohmann::json& j, GameData& g) {
   }
   ReadField(j, "ClearedSpecialStages", out.ClearedSpecialStages);
   g = std::move(out);
+}
+
+std::optional<std::string> GameData::OutOfRange(int stages) const {
+  using eng::Debug;
+  const std::pair<const char*, int> counts[] = {
+      {RecordKeys::kGold, MyGold},           {RecordKeys::kStar, MyStar},
+      {"MyBestScore", MyBestScore},          {"NowClearStageIndex", NowClearStageIndex},
+      {"NowMyStarIndex", NowMyStarIndex},    {"NowComboIndex", NowComboIndex},
+      {"NowClearPointIndex", NowClearPointIndex}, {"FreeRewardnowindex", FreeRewardnowindex}};
+  for (const auto& [name, v] : counts)
+    if (v < 0) return Debug::Str(name, " ", v, " is below 0");
+  if (MyItemCnt.size() > size_t(kBoosterCount))
+    return Debug::Str("MyItemCnt holds ", MyItemCnt.size(), " boosters, not ", kBoosterCount);
+  for (size_t i = 0; i < MyItemCnt.size(); ++i)
+    if (MyItemCnt[i] < 0) return Debug::Str("MyItemCnt[", i, "] ", MyItemCnt[i], " is below 0");
+  // the progress reaches the stage count once the last stage is cleared
+  if (OpenedLevel < 0 || OpenedLevel > stages)
+    return Debug::Str("OpenedLevel ", OpenedLevel, " is not a stage index of the ", stages, " stages");
+  if (BestStartData.size() > size_t(stages))
+    return Debug::Str("BestStartData holds ", BestStartData.size(), " stages, past the last of ", stages);
+  for (size_t i = 0; i < BestStartData.size(); ++i)
+    if (!IsStarDigit(BestStartData[i]))
+      return Debug::Str("BestStartData's stage ", i + 1, " holds '", BestStartData[i], "', no star count (0 to 3)");
+  for (int stage : ClearedSpecialStages)
+    if (stage < 1 || stage > stages)
+      return Debug::Str("ClearedSpecialStages holds ", stage, ", no stage of the ", stages);
+  return std::nullopt;
 }
 
 std::string GameData::ToCloudJson() const { return DataManager::Serialize(*this); }

@@ -90,6 +90,12 @@ class GameData {
   int SSD_TotalClearCnt_Plus(int stage);
   int SSD_TotalFailCnt_Plus(int stage);
 
+  // A best-stars digit of BestStartData: '0' to '3'.
+  static bool IsStarDigit(char c) { return c >= '0' && c <= '3'; }
+  // The first value no record of a world of `stages` stages can hold, named
+  // with its field ("MyGold -5 is below 0"); none when every value is in range.
+  std::optional<std::string> OutOfRange(int stages) const;
+
   // The cloud payload: compact JSON of the fields from BestStartData on.
   std::string ToCloudJson() const;
   // None (and a log line) when the text is not a record.

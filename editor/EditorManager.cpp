@@ -74,6 +74,7 @@ LevelData EditorManager::NewLevel() {
     l->assign(9, true);
   d.appearColor.assign(6, true);
   d.missionDatas.clear();
+  d.moveLimit = kNewLevelMoves;
   return d;
 }
 

@@ -53,6 +53,9 @@ class EditorManager {
   // Writes a new level for m_Stage; an existing file is replaced only with
   // `overwrite`. The editor keeps showing the level it had.
   Written NewStage(bool overwrite);
+  // A new level's move budget: the game plays no stage without moves, and the
+  // editor has no field for them (the file is edited for another budget).
+  static constexpr int kNewLevelMoves = 20;
   static LevelData NewLevel();
   // The file the editor writes for a stage, under the resource root.
   static std::string StageFile(int stage);

@@ -288,12 +288,12 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
     Debug::LogWarning("the cloud save is too large to be a save record; nothing is loaded");
   else
     loaded = GameData::FromCloudJson(bytes);
-  // Stages the world does not have are not progress of this game; the
-  // progress itself reaches the stage count once the last stage is cleared.
+  // One value no record of this world can hold (stages it does not have, a
+  // negative balance) and the copy is no save of this game: none of it is taken.
   const int last = FramePort::Get().LastLevel();
   const int stages = last > 0 ? last : kWorldStages;
-  if (loaded && (int(loaded->BestStartData.size()) > stages || loaded->OpenedLevel < 0 || loaded->OpenedLevel > stages)) {
-    Debug::LogWarning("the cloud save names stages past the last one; nothing is loaded");
+  if (std::optional<std::string> fault = loaded ? loaded->OutOfRange(stages) : std::nullopt) {
+    Debug::LogWarning("the cloud save is refused: " + *fault + "; nothing is loaded");
     loaded.reset();
   }
   if (!loaded) {

@@ -5,7 +5,9 @@
 
 #include "BoardTestSupport.h"
 #include "board/ItemKinds.h"
+#include "board/BoardArt.h"
 #include "board/PanelKinds.h"
+#include "board/UIMask.h"
 
 namespace {
 
@@ -229,6 +231,21 @@ TEST_F(Setup, BeltStartsAreLinkedToTheEndOfTheirChain) {
   EXPECT_TRUE(At(2, 5)->IsConveyerBeltBoard);
   EXPECT_NEAR(start->localPosition().z, 0.23f, 1e-5);
   EXPECT_TRUE(At(1, 4)->item);
+}
+
+// The open end of a start and of an end carries its mask and effect, whatever
+// lies beyond it: off the board (the start's left) or a cell (the end's right).
+TEST_F(Setup, EveryBeltStartAndEndShowsItsMaskAndEffect) {
+  LayOut(Fixture("belts"));
+  const struct { int x, y; bool open; } cells[] = {{0, 4, true}, {1, 4, false}, {2, 4, false}, {2, 5, true}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+    Panel_ConveyerBelt* belt = At(c.x, c.y)->GetConveyerBeltPanel();
+    ASSERT_TRUE(belt);
+    EXPECT_EQ(belt->mask && belt->mask->activeSelf(), c.open);
+    EXPECT_EQ(belt->effect && belt->effect->activeSelf(), c.open);
+  }
+  ASSERT_FALSE(At(3, 5)->IsHole());
 }
 
 TEST_F(Setup, GravityOtherThanDown) {

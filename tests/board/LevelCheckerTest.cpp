@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 #include "BoardTestSupport.h"
 #include "board/LevelChecker.h"
@@ -28,6 +32,14 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
+    // budgets and goals no stage could mean
+    {"a negative move budget", [](LevelData& d) { d.moveLimit = -5; }, "moveLimit -5: a stage gives at least 1 move"},
+    {"no move at all", [](LevelData& d) { d.moveLimit = 0; }, "moveLimit 0: a stage gives at least 1 move"},
+    {"a budget past the bound", [](LevelData& d) { d.moveLimit = kMaxMoveLimit + 1; }, "moveLimit 1000: a stage gives at most 999 moves"},
+    {"the largest budget a file can hold", [](LevelData& d) { d.moveLimit = 2147483647; }, "moveLimit 2147483647"},
+    {"a negative goal count",
+     [](LevelData& d) { d.missionDatas = {{MissionType::Normal, MissionKind::Red, 20}, {MissionType::Normal, MissionKind::IceBlock, -1000}}; },
+     "missionDatas[1].count -1000: a goal count is 0 or more"},
     {"short panels", [](LevelData& d) { d.panels.pop_back(); }, "panels holds 80 entries, not 81"},
     {"long colours", [](LevelData& d) { d.colors.push_back(ColorType::RED); }, "colors holds 82"},
     {"short spawn line", [](LevelData& d) { d.timeBombSpawnLine.pop_back(); }, "timeBombSpawnLine holds 8"},
@@ -129,6 +141,10 @@ struct Playable {
 };
 
 const Playable kPlayable[] = {
+    {"one move", [](LevelData& d) { d.moveLimit = 1; }},
+    {"the largest budget", [](LevelData& d) { d.moveLimit = kMaxMoveLimit; }},
+    // a count the board fills in at the start
+    {"a goal of count 0", [](LevelData& d) { d.missionDatas = {{MissionType::Normal, MissionKind::IceBlock, 0}}; }},
     {"a belt start without its end",
      [](LevelData& d) { Add(d, 0, 4, PanelType::ConveyerBelt, -1, 0, Belt("Start", "Left", "Right", 3)); }},
     {"a belt cell fed from nowhere",
@@ -202,6 +218,15 @@ TEST(LevelChecker, ABrokenFileIsRefusedWithItsReason) {
   EXPECT_FALSE(LoadLevelFile("/dev/zero"));
   EXPECT_TRUE(log.Contains("cannot read /dev/zero: not a regular file"));
   EXPECT_TRUE(log.Contains("Level /dev/zero refused: file not readable"));
+  // a file read whole whose budget no stage gives: its name, the key and why
+  LevelData d = PlainLevel();
+  d.moveLimit = -5;
+  const std::string file = (std::filesystem::temp_directory_path() / ("pralinor-moves-" + std::to_string(getpid()) + ".json")).string();
+  std::ofstream(file) << d.ToJson();
+  log.Clear();
+  EXPECT_FALSE(LoadLevelFile(file));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(log.Contains("Level " + file + " refused: moveLimit -5: a stage gives at least 1 move"));
 }
 
 TEST(LevelChecker, ThreeColoursAreEnough) {

@@ -307,6 +307,28 @@ TEST_F(DialogTest, ClosingWaitsForThePopAnimationAndAnswersOnce) {
   EXPECT_FLOAT_EQ(d->alpha(), 1.f);
 }
 
+// A dialog's button that closes it and then opens it again (a notice whose OK
+// leads to another notice): the second opening stays, from rest, on the stack.
+TEST_F(DialogTest, OpenedAgainWhileItsCloseRunsItStaysOpen) {
+  TestDialog* d = Open(DialogIds::RatePopup);
+  auto* ani = dynamic_cast<PopAniBase*>(d->PopAni());
+  ASSERT_NE(ani, nullptr);
+  int closed = 0;
+  d->CloseCall = [&closed] { ++closed; };
+  engine_->StepFrames(2);
+  d->Close();
+  engine_->StepFrames(5);  // part-way out
+  EXPECT_EQ(Open(DialogIds::RatePopup), d);
+  EXPECT_EQ(closed, 1) << "the first showing ended";
+  EXPECT_FALSE(d->closePending());
+  EXPECT_FALSE(ani->GetBool("TO_BOTTOM"));
+  EXPECT_EQ(d->localPosition(), eng::Vec3());
+  engine_->StepFrames(200);  // past the clip and the close's bound
+  EXPECT_TRUE(d->activeSelf());
+  EXPECT_EQ(Top(), d);
+  EXPECT_EQ(ani->subscriberCount(), 0);
+}
+
 TEST_F(DialogTest, ACloseAnimationThatNeverEndsStillClosesWithinItsBound) {
   TestDialog* d = Open(DialogIds::SharePopup);
   Open(DialogIds::ShopPopup);

@@ -160,6 +160,16 @@ TEST_F(GameDataTest, TheBestStarDigitsRunFromStageOneToTheOpenedStage) {
   EXPECT_EQ(g.GetBestStarCount(7), 2);
 }
 
+// A stage has 0 to 3 stars: any other entry of the stored digits is no star count.
+TEST_F(GameDataTest, StoredStarEntriesOutsideZeroToThreeAreSkipped) {
+  SPP::SetString("BestStartData", "39x40");
+  GameData g;
+  LogCapture log;
+  g.LoadData_PlayerPrefs();
+  EXPECT_EQ(g.BestStars, (std::map<int, int>{{1, 3}, {5, 0}}));
+  EXPECT_TRUE(log.Contains("BestStartData holds 3 entries that are no star count"));
+}
+
 TEST_F(GameDataTest, BeforeACloudSaveTheDigitsCoverEveryStageOfTheWorld) {
   Frame().worldStageCount = [] { return 6; };
   GameData g;

@@ -265,7 +265,7 @@ TEST_F(EditorTest, NewStageAsksBeforeReplacingAFile) {
   EXPECT_EQ(ed.NewStage(false), EditorManager::Written::NeedsConfirm);
   EXPECT_EQ(ReadStage(7)->moveLimit, 3);
   EXPECT_EQ(ed.NewStage(true), EditorManager::Written::Yes);
-  EXPECT_EQ(ReadStage(7)->moveLimit, 0);
+  EXPECT_EQ(ReadStage(7)->moveLimit, EditorManager::kNewLevelMoves);
   ed.m_Stage = 0;
   EXPECT_EQ(ed.SaveStage(), EditorManager::Written::Refused);
 }

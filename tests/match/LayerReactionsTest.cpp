@@ -176,6 +176,27 @@ TEST_F(LayerReactions, APotionSwallowsOnlyASettledPlainPieceOfItsColour) {
   EXPECT_EQ(ColourAt(4, 5), c);
 }
 
+// A worn-out syrup lets go only of the bottles still flying to it: the ice
+// over it, hit meanwhile, keeps holding the cell until its own hit has ended.
+TEST_F(LayerReactions, ASyrupThatGoesLeavesTheHoldOfAnotherLayerOfItsCell) {
+  LevelData level = GridLevel({});
+  AddLayer(level, 1, 1, PanelType::Syrup, 1, false);
+  AddLayer(level, 1, 1, PanelType::IceBlock, 1, false);
+  Play(level);
+  Board* cell = At(1, 1);
+  Panel_Syrup::SendBottles(mm->level(), ColorType::RED, At(4, 4));
+  engine->StepFrames(36);  // the bottle is nearly there
+  ASSERT_TRUE(cell->GetPanel(PanelType::Syrup));
+  CellExplosion::Explode(cell, false, 0.f, true, false);
+  ASSERT_EQ(cell->PanelExplodingCount, 2) << "the bottle and the ice's hit";
+  ASSERT_TRUE(engine->StepUntil([&] { return !cell->GetPanel(PanelType::Syrup); }, 30));
+  EXPECT_EQ(cell->PanelExplodingCount, 1) << "the ice's hit no longer holds the turn";
+  EXPECT_TRUE(cell->GetPanel(PanelType::IceBlock));
+  engine->StepFrames(60);
+  EXPECT_FALSE(cell->GetPanel(PanelType::IceBlock));
+  EXPECT_EQ(cell->PanelExplodingCount, 0);
+}
+
 TEST_F(LayerReactions, SyrupIsWornByBottlesAndItsEndTurnsTheBottlesPlain) {
   LevelData level = GridLevel({});
   AddLayer(level, 1, 1, PanelType::Syrup, 1, false);

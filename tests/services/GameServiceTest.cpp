@@ -64,6 +64,15 @@ class GameServiceTest : public ::testing::Test, public ServicesFrame {
     return text;
   }
   static std::string Text(int i) { return Current<TableDataManager>()->GetLocalizeText(i); }
+  // As the player asks: the option popup's confirmation (text 191 or 194), then its OK.
+  void ConfirmCloud(Op op) {
+    auto* ask = dm->Open<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(ask && ask->button);
+    ask->notice_setting(Text(op == Op::Save ? 191 : 194), [g = eng::Handle<GPGS_Manager>(gpgs), op] {
+      if (GPGS_Manager* m = g.get()) m->OpenSavedGame(GPGS_Manager::kSaveName, op, true, IndicatorType::Circle);
+    });
+    ask->button->onClick();
+  }
 
   std::shared_ptr<ScriptedGameServiceSdk> service = std::make_shared<ScriptedGameServiceSdk>();
   std::shared_ptr<RecordingAnalytics> attribution;
@@ -186,6 +195,17 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
       {"progress past the last", Op::Load, false, false, false, R"({"OpenedLevel":301})", 196, "1022"},
       {"stars past the last", Op::Load, false, false, false, "{\"BestStartData\":\"" + std::string(301, '3') + "\"}", 196,
        "1022"},
+      // one value out of range and the whole copy is refused
+      {"negative coins", Op::Load, false, false, false, R"({"MyGold":-5,"OpenedLevel":3})", 196, "1022"},
+      {"negative stars", Op::Load, false, false, false, R"({"MyStar":-1})", 196, "1022"},
+      {"a star digit past 3", Op::Load, false, false, false, R"({"BestStartData":"3304","MyGold":900})", 196, "1022"},
+      {"a star that is no digit", Op::Load, false, false, false, R"({"BestStartData":"9x9x"})", 196, "1022"},
+      {"a negative booster count", Op::Load, false, false, false, R"({"MyItemCnt":[1,-2,3]})", 196, "1022"},
+      {"a fourth booster", Op::Load, false, false, false, R"({"MyItemCnt":[1,2,3,4]})", 196, "1022"},
+      {"a special stage before the first", Op::Load, false, false, false, R"({"ClearedSpecialStages":[5,0]})", 196,
+       "1022"},
+      {"a special stage past the last", Op::Load, false, false, false, R"({"ClearedSpecialStages":[301]})", 196, "1022"},
+      {"a ladder below its first step", Op::Load, false, false, false, R"({"NowComboIndex":-1})", 196, "1022"},
       {"an editor's test play", Op::Save, false, false, false, "", 193, "1013", true},
   };
   SignIn();
@@ -199,8 +219,8 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     SPP::SetInt("MyGold", 77);
     gpgs->Record().MyGold = 77;
     if (c.editorPlay) eng::PlayerPrefs::HoldWrites();
-    gpgs->OpenSavedGame(GPGS_Manager::kSaveName, c.op, true, IndicatorType::Circle);
-    Frames(10);
+    ConfirmCloud(c.op);
+    Frames(30);  // the confirmation's close has played out
     EXPECT_FALSE(gpgs->busy());
     EXPECT_EQ(TakeNotice(), Text(c.text) + c.code);
     EXPECT_EQ(gpgs->Record().MyGold, 77);
@@ -223,6 +243,18 @@ TEST_F(GameServiceTest, ALoadAfterTheLastStageKeepsItCleared) {
   EXPECT_EQ(gpgs->Record().OpenedLevel, 300);
   EXPECT_EQ(SPP::GetInt("CurrentStage"), 300);
   EXPECT_EQ(gpgs->Record().GetBestStarCount(300), 2);
+}
+
+TEST_F(GameServiceTest, ACopyWithEveryValueAtTheEdgeOfItsRangeLoads) {
+  service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"},
+                                     R"({"BestStartData":"0123","MyGold":0,"MyStar":0,"MyItemCnt":[0,0,0],)"
+                                     R"("OpenedLevel":0,"ClearedSpecialStages":[1,300]})"};
+  SignIn();
+  gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
+  Frames(10);
+  EXPECT_EQ(TakeNotice(), Text(195));
+  EXPECT_EQ(gpgs->Record().ClearedSpecialStages, (std::vector<int>{1, 300}));
+  EXPECT_EQ(gpgs->Record().GetBestStarCount(4), 3);
 }
 
 TEST_F(GameServiceTest, ALoadReplacesTheRecordButNotTheSignInState) {
