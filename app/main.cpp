@@ -207,6 +207,8 @@ int main(int argc, char** argv) {
                        eng::PlayerPrefs::WriteFailure().c_str());
           rc = rc ? rc : 3;
         }
+        // ended by a signal, as a campaign or the bot is: the caller sees it
+        if (const int sig = eng::QuitSignal()) rc = 128 + sig;
       }
     } else {
       std::fprintf(stderr, "pralinor: cannot open the %s\n", opt.headless ? "offscreen renderer" : "window");
