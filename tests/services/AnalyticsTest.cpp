@@ -10,6 +10,7 @@
 #include "board/LevelData.h"
 #include "core/GameData.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "engine/Debug.h"
 #include "engine/Resources.h"
 #include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
@@ -228,6 +229,7 @@ TEST(DesktopAnalytics, AnEventLogLeavesTheStoreRoomForItsNextWrite) {
       EXPECT_EQ(n, expected);
     }
   }
+  eng::Debug::FlushOtherThreads();  // the writer's lines wait for the game's thread
   int told = 0;
   for (const auto& l : log.lines()) told += l.text.find("events dropped to keep room for the player's store") != std::string::npos;
   EXPECT_EQ(told, 1) << "logged once";
