@@ -138,8 +138,10 @@ int main(int argc, char** argv) {
   // One copy of the game a data folder: a second one would overwrite the
   // first one's progress with its own.
   const bool botOnly = !opt.autoplay.empty() && opt.campaign.empty();  // keeps nothing
-  if (std::string why; !botOnly && !eng::Paths::LockDataDir(&why)) {
-    const std::string line = "pralinor: " + why + "; close it first, or pass another --data-dir";
+  std::string lockWhy;
+  const auto lock = botOnly ? eng::Paths::Lock::Held : eng::Paths::LockDataDir(&lockWhy);
+  if (lock == eng::Paths::Lock::InUse) {
+    const std::string line = "pralinor: " + lockWhy + "; close it first, or pass another --data-dir";
     std::fprintf(stderr, "%s\n", line.c_str());
     if (!opt.headless && opt.campaign.empty())
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Pralinor", line.c_str(), nullptr);
@@ -148,6 +150,11 @@ int main(int argc, char** argv) {
   const std::string logFile = eng::Paths::LogFile();
   if (!logFile.empty()) eng::MakePrivateDirs(std::filesystem::path(logFile).parent_path().string());
   eng::Debug::OpenLogFile(logFile);
+  // a folder with no lock (read-only) still plays: the store tells the player
+  // it cannot save
+  if (lock == eng::Paths::Lock::Unmade)
+    eng::Debug::LogWarning("pralinor: the data folder cannot be locked (" + lockWhy +
+                           "); playing on, with nothing to stop a second copy");
   if (opt.headless && opt.frames < 0) opt.frames = 1;
   // Headless runs repeat exactly; a window gets a fresh seed unless told.
   // The bot and the campaign are headless too.
@@ -207,6 +214,8 @@ int main(int argc, char** argv) {
                        eng::PlayerPrefs::WriteFailure().c_str());
           rc = rc ? rc : 3;
         }
+        // ended by a signal, as a campaign or the bot is: the caller sees it
+        if (const int sig = eng::QuitSignal()) rc = 128 + sig;
       }
     } else {
       std::fprintf(stderr, "pralinor: cannot open the %s\n", opt.headless ? "offscreen renderer" : "window");

@@ -4,6 +4,9 @@
 // level leaves behind (a half-made gesture, a flag of a cascade cut short, a
 // list of cells of the old layout) reaches the next one. Cells, pieces, layers
 // and the turn steps reach it through their driver.
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "board/BoardTypes.h"
@@ -15,6 +18,15 @@ class Panel;
 class Panel_ConveyerBelt;
 class Panel_MagicPotion;
 class Panel_Syrup;
+
+// What a clear of the level booked in the save record (its stars, their
+// gold, the best score before it), kept for every popup that shows the clear.
+struct ClearBooking {
+  int64_t score = 0, bestScore = 0;  // this clear's, and the stage's best before it
+  int stars = 1, starsBefore = 0, bestStars = 0;
+  std::array<int, 3> starGold{};  // of stars 1 to 3; 0 for stars earned before
+  int gold = 0;                   // the star gold paid
+};
 
 struct LevelState {
   // --- the touch gesture and the swap pair ---
@@ -93,4 +105,8 @@ struct LevelState {
     int droppedMoves = 0;  // moves left when nothing was left to convert or set off
   };
   BonusTimeCounts bonusTime;  // counted afresh each time bonus time begins
+
+  // --- the end ---
+  // The clear, once booked: it is booked once a level, however many popups show it.
+  std::optional<ClearBooking> clearBooking;
 };

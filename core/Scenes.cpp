@@ -11,6 +11,7 @@
 #include "core/UILoading.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
+#include "engine/Device.h"
 #include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/MovieScreen.h"
@@ -126,6 +127,21 @@ void BuildMain() {
   logos->addressNote = eng::Handle<eng::Label>(note);
   consent->SetActive(false);
   logos->privacyPrefab = eng::Handle<Node>(consent);
+
+  // A store that cannot be written is told over the consent too, not only
+  // once the game's scene is up.
+  auto* notice = ui->AddChild<eng::UIPanel>("CannotSaveNotice");
+  notice->setDepth(20);
+  AddBox(notice, "Dim", kFullScreen, Color(0, 0, 0, 0.45f));
+  notice->AddChild<eng::Collider2D>("Blocker")->SetBox(kFullScreen);
+  AddBox(notice, "Card", {600, 380}, Color::FromRGBA(0xfff6f0ff), 48);
+  auto* noticeText = AddLabel(notice, "Text", "", 28, Color::FromRGBA(0x4a4a68ff), {0, 50});
+  noticeText->setMaxWidth(520);
+  logos->cannotSaveText = eng::Handle<eng::Label>(noticeText);
+  auto* ok = AddButton(notice, "OKButton", "OK", {0, -110}, {220, 80}, yes, call(&LogoManager::CloseCannotSaveNotice));
+  logos->cannotSaveOk = eng::Handle<eng::Label>(dynamic_cast<eng::Label*>(ok->FindDescendant("Label")));
+  notice->SetActive(false);
+  logos->cannotSaveNotice = eng::Handle<Node>(notice);
 }
 
 GameScene BuildGame() {
@@ -259,6 +275,31 @@ eng::Routine LogoManager::CompanylogoStart() {
   } else if (Node* p = privacyPrefab.get()) {
     p->SetActive(true);
   }
+}
+
+void LogoManager::Update() {
+  Node* notice = cannotSaveNotice.get();
+  if (toldCannotSave_ || !notice || notice->activeSelf() || eng::PlayerPrefs::WriteFailure().empty()) return;
+  // the notice's lines as the game's scene shows them, in the language it will use
+  if (!texts_.get()) {
+    auto* t = AddChild<TableDataManager>("TableDataManager");
+    t->Load_LocalizingTable();
+    const int stored = SecurityPlayerPrefs::GetInt("CurrenLanguage", -1);
+    if (IsValidLanguage(stored)) t->currentLanguage = Language(stored);
+    else if (auto device = LanguageFromDeviceCode(eng::Device::GetLanguage())) t->currentLanguage = *device;
+    texts_ = eng::Handle<TableDataManager>(t);
+  }
+  if (eng::Label* l = cannotSaveText.get())
+    l->setText(texts_->GetLocalizeText(GameManager::kCannotSaveText) + "\n" + eng::PlayerPrefs::WriteFailure());
+  if (eng::Label* l = cannotSaveOk.get()) l->setText(texts_->GetLocalizeText(kOkText));
+  notice->SetActive(true);
+  eng::Debug::LogError("LogoManager: the player is told that progress cannot be saved: " +
+                       eng::PlayerPrefs::WriteFailure());
+}
+
+void LogoManager::CloseCannotSaveNotice() {
+  toldCannotSave_ = true;
+  if (Node* n = cannotSaveNotice.get()) n->SetActive(false);
 }
 
 void LogoManager::agreetoPrivacy() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TableDataManager.h"
 #include "engine/Engine.h"
 #include "engine/Label.h"
 #include "engine/Mesh.h"
@@ -94,6 +95,11 @@ class LogoManager : public eng::Node {
   eng::Handle<eng::Node> googlelogo, companylogo, privacyPrefab;
   // Shows a link's address where nothing here can open it.
   eng::Handle<eng::Label> addressNote;
+  // Over the consent: the store cannot be written, with its file and why,
+  // until the player closes it.
+  eng::Handle<eng::Node> cannotSaveNotice;
+  eng::Handle<eng::Label> cannotSaveText, cannotSaveOk;
+  static constexpr int kOkText = 10;
   std::string privacyPolicyLink, termsOfServiceLink;
 
   // The screen height that goes with a width: width × 16 / 9, whole pixels.
@@ -101,14 +107,18 @@ class LogoManager : public eng::Node {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
 
   void agreetoPrivacy();
   void disagreetoPrivacy();
   void OpenPrivacy();
   void OpenTerms();
   void PrivacyPolicyPopup();
+  void CloseCannotSaveNotice();  // the notice's OK
 
  private:
   eng::Routine CompanylogoStart();
   void OpenLink(const std::string& url, const char* what);
+  eng::Handle<TableDataManager> texts_;  // made when the notice is first shown
+  bool toldCannotSave_ = false;
 };

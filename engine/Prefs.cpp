@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -129,6 +131,8 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
     // A folder or a device in its place: nothing to keep a copy of, and no
     // save can replace it; the store runs empty and each save says so.
     Debug::LogError(Debug::Str("PlayerPrefs: ", path, " is not a regular file; starting empty"));
+    // known before any write, so the player can be told from the first screen
+    s.failure = path + ": " + (fs::is_directory(st) ? std::strerror(EISDIR) : "not a regular file");
     return;
   }
   if (failure == ReadFailure::TooLarge || failure == ReadFailure::Unreadable) {
@@ -307,9 +311,9 @@ bool PlayerPrefs::Save() {
   if (s.inMemory || !s.dirty) return true;
   std::string why;
   s.changedSinceFailure = false;
-  if (!WriteAside(s, &why) || !WriteFileAtomic(s.path, Dump(s), &why)) {
-    const fs::path dir = fs::path(s.path).parent_path();
-    s.failure = (dir.empty() ? std::string(".") : dir.string()) + ": " + why;
+  const bool asideKept = WriteAside(s, &why);
+  if (!asideKept || !WriteFileAtomic(s.path, Dump(s), &why)) {
+    s.failure = (asideKept ? s.path : s.asidePath) + ": " + why;
     s.failedAt = Time::realTicks();
     return false;
   }

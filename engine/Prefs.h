@@ -50,7 +50,8 @@ class PlayerPrefs {
   static constexpr double kRetrySeconds = 3.0;
   // True while a change is not on disk yet.
   static bool Unsaved();
-  // Why the last write failed ("<folder>: <reason>"); empty once one succeeds.
+  // Why the last write failed ("<file>: <reason>"), or why none can succeed
+  // (the file is a folder); empty once one succeeds.
   static const std::string& WriteFailure();
   // Files written since the store was opened (tests count them).
   static int Writes();

@@ -17,14 +17,14 @@ void OnStuck(int) {
   ::_exit(128 + SIGTERM);
 }
 
-void OnSignal(int) {
+void OnSignal(int sig) {
   if (!gSignalled) {
     struct itimerval t {};
     t.it_value.tv_usec = long(kQuitGraceMs % 1000) * 1000;
     t.it_value.tv_sec = kQuitGraceMs / 1000;
     ::setitimer(ITIMER_REAL, &t, nullptr);
   }
-  gSignalled = 1;
+  if (!gSignalled) gSignalled = sig;
 }
 
 }  // namespace
@@ -43,6 +43,8 @@ void InstallQuitSignals() {
 }
 
 bool QuitSignalled() { return gSignalled != 0; }
+
+int QuitSignal() { return gSignalled; }
 
 void ClearQuitSignal() {
   struct itimerval off {};

@@ -12,6 +12,8 @@ inline constexpr int kQuitGraceMs = 1000;
 void InstallQuitSignals();
 // True once SIGTERM or SIGINT arrived.
 bool QuitSignalled();
+// The signal that arrived first; 0 before any.
+int QuitSignal();
 // Forgets an arrived signal (tests).
 void ClearQuitSignal();
 

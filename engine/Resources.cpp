@@ -113,26 +113,29 @@ const std::string& Paths::DataDir() {
   return d;
 }
 
-bool Paths::LockDataDir(std::string* why) {
+Paths::Lock Paths::LockDataDir(std::string* why) {
   const std::string& dir = DataDir();
-  if (dir.empty()) return false;
+  if (dir.empty()) return Lock::Unmade;
   const std::string path = dir + "/pralinor.lock";
   // kept open for the rest of the run: the lock goes with the process
   static int held = -1;
-  if (held >= 0) return true;
+  if (held >= 0) return Lock::Held;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) {
     if (why) *why = Debug::Str(path, ": ", std::strerror(errno));
-    return false;
+    return Lock::Unmade;
   }
+  // only a lock another process holds is another copy; a folder whose locks
+  // do not work (ENOLCK) plays as one where none can be made
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (why) *why = errno == EWOULDBLOCK ? Debug::Str("another copy of the game is using ", dir)
-                                         : Debug::Str(path, ": ", std::strerror(errno));
+    const int err = errno;
+    if (why) *why = err == EWOULDBLOCK ? Debug::Str("another copy of the game is using ", dir)
+                                       : Debug::Str(path, ": ", std::strerror(err));
     ::close(fd);
-    return false;
+    return err == EWOULDBLOCK ? Lock::InUse : Lock::Unmade;
   }
   held = fd;
-  return true;
+  return Lock::Held;
 }
 
 std::string Paths::ConfigDir() {

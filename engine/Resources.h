@@ -34,9 +34,11 @@ class Paths {
   // $XDG_STATE_HOME/pralinor (or ~/.local/state/pralinor); not made.
   static std::string StateDir();
   // Claims the data folder for this process ("pralinor.lock" in it, held
-  // until the process ends) so that two copies never write one store; false
-  // when another process holds it, or the lock cannot be made (`why`).
-  static bool LockDataDir(std::string* why = nullptr);
+  // until the process ends) so that two copies never write one store.
+  // InUse: another process holds it. Unmade: no lock could be made there (a
+  // read-only folder); the game goes on, the store then says it cannot write.
+  enum class Lock { Held, InUse, Unmade };
+  static Lock LockDataDir(std::string* why = nullptr);
   // The log: in the --data-dir folder when one was given (a test or a tool
   // run keeps everything together), else in StateDir().
   static std::string LogFile();

@@ -18,13 +18,6 @@
 
 using popup::Show;
 
-std::array<int, 3> GameResultPop::StarGold(int before) {
-  std::array<int, 3> gold{};
-  if (before < 0 || before > 2) return gold;  // 3 or a broken value: all earned before
-  for (int j = before; j < 3; ++j) gold[size_t(j)] = popup::InGamePrice(7 + j);
-  return gold;
-}
-
 void GameResultPop::BindLayout() {
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -91,56 +84,30 @@ void GameResultPop::OnInit() {
 }
 
 void GameResultPop::Bookkeeping(int stage) {
-  // one clear pays and stores once, however often the popup initialises
-  if (bookedSerial_ == LevelPopups::levelSerial) return;
-  bookedSerial_ = LevelPopups::levelSerial;
   MatchManager* mm = Current<MatchManager>();
   GameData* data = popup::Data();
-  nowscore = mm ? mm->GameScore : 0;
-  bestscore = beforestarcnt = 0;
-  // a level played from a file (no stage) shows its stars and stores nothing
-  if (!data || !mm || stage <= 0) {
+  if (!data || !mm) {
     if (stage > 0) eng::Debug::LogError("GameResultPop: no save record; the clear is not stored");
+    nowscore = mm ? mm->GameScore : 0;
+    bestscore = beforestarcnt = 0;
     starcnt = mm ? EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData) : 1;
     rewardstarlist = {};
     totalrewardgold = 0;
     return;
   }
-  SSD rec = data->SSD_GetData(stage);
-  bestscore = rec.BestScore;
-  beforestarcnt = rec.BestStartCnt;
-  starcnt = EndOfLevel::Stars(int(nowscore), mm->CurrentLevelData);
-  rec.BestScore = int(std::max<int64_t>(nowscore, bestscore));
-  rec.BestStartCnt = std::max(starcnt, beforestarcnt);
-  data->SSD_Save(stage, rec);
-  data->SetBestStarCount(stage, rec.BestStartCnt, false);
-  // no write until the whole booking is in: a kill between the best stars and
-  // their gold would leave stars a replay no longer pays
-  bestStarCnt = rec.BestStartCnt;
-  ServiceRequests& service = ServiceRequests::Get();
-  if (nowscore > data->MyBestScore) service.UpdateLeaderBoard(0, int(nowscore));
-  // star gold: every star from the stored best up to this clear's
-  rewardstarlist = StarGold(beforestarcnt);
-  totalrewardgold = 0;
-  for (int j = 0; j < starcnt; ++j) totalrewardgold += rewardstarlist[size_t(j)];
-  PlayerRecord::Grant(*data, Holding::Coins(), totalrewardgold);
-  // the map shows them on the stage's button when it opens
-  FramePort::Get().SetRewardStar(bestStarCnt);
-  GameManager* gm = Current<GameManager>();
-  if (starcnt > beforestarcnt && beforestarcnt >= 0) {
-    PlayerRecord::Grant(*data, Holding::Stars(), starcnt - std::max(beforestarcnt, 0));
-    if (gm) gm->CompareAchivenment(2, data->MyStar);
-    service.UpdateLeaderBoard(3, data->MyStar);
-  }
-  // the unlock, for the newest open stage only
-  const int opened = LevelPopups::OpenedIndex();
-  if (stage - 1 == opened) {
-    if (gm) gm->IsClearNewStage = true;
-    service.UpdateLeaderBoard(2, opened + 1);
-    if (gm) gm->CompareAchivenment(0, opened + 1);
-    // after the last stage the progress is the stage count: every stage shows its stars
-    if (opened < LevelPopups::LastLevel()) PlayerRecord::OpenStage(*data, opened + 1);
-  }
+  // booked once a level, however often the popup initialises (a special
+  // stage's bonus booked it already); a level played from a file (no stage)
+  // shows its stars and stores nothing
+  const ClearBooking& b = EndOfLevel::BookClear(*mm, *data);
+  nowscore = b.score;
+  bestscore = b.bestScore;
+  beforestarcnt = b.starsBefore;
+  starcnt = b.stars;
+  bestStarCnt = b.bestStars;
+  rewardstarlist = b.starGold;
+  totalrewardgold = b.gold;
+  if (bookedSerial_ == LevelPopups::levelSerial) return;
+  bookedSerial_ = LevelPopups::levelSerial;
   // the clear, whole, is on disk in one write before the popup can be left
   SecurityPlayerPrefs::Save();
   // and the driver's record updates after the popup opened, one frame later

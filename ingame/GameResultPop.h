@@ -19,9 +19,6 @@ class GameResultPop : public BackBaseDialog {
  public:
   static constexpr int kVideoMultiplier = 5;
 
-  // The star gold of stars 1 to 3 when the stage's stored best is `before`.
-  static std::array<int, 3> StarGold(int before);
-
   std::array<eng::Handle<eng::Node>, 3> m_resultstar;
   std::array<eng::Handle<eng::Node>, 3> rewardgoldlist;
   std::array<eng::Handle<eng::Label>, 3> rewardgoldtxtlist;

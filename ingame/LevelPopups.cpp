@@ -152,10 +152,7 @@ int LevelPopups::OpenedIndex() {
   return FramePort::Get().HighestLevel();
 }
 
-int LevelPopups::LastLevel() {
-  const int n = FramePort::Get().LastLevel();
-  return n > 0 ? n : kStages;
-}
+int LevelPopups::LastLevel() { return EndOfLevel::LastLevel(); }
 
 void LevelPopups::EndLevelIfInGame() {
   GameManager* gm = Current<GameManager>();

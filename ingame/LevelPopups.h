@@ -3,6 +3,8 @@
 // sees it: every popup class with its template "UI/<id>", the HUD's and the
 // popups' answers to the turn engine, and the few facts the popups share
 // (the level in play, the highest open stage).
+#include "match/EndOfLevel.h"
+
 class ScreenPort;
 
 class LevelPopups {
@@ -22,7 +24,7 @@ class LevelPopups {
   // The number of stages (300).
   static int LastLevel();
   // The world's stages, when no stage list says.
-  static constexpr int kStages = 300;
+  static constexpr int kStages = EndOfLevel::kStages;
   // Ends the level in play when the in-level screen is shown (the map follows).
   static void EndLevelIfInGame();
   // The result popup in the layout the native-ad state asks for.

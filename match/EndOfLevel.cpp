@@ -6,10 +6,15 @@
 #include "board/EffectsPort.h"
 #include "board/Item.h"
 #include "core/DialogIds.h"
+#include "core/FramePort.h"
 #include "core/GameData.h"
+#include "core/GameManager.h"
 #include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/ServiceRequests.h"
 #include "core/SoundManager.h"
+#include "core/TableDataManager.h"
+#include "engine/Debug.h"
 #include "match/BonusTime.h"
 #include "board/GamePorts.h"
 #include "match/MatchManager.h"
@@ -62,20 +67,82 @@ void EndOfLevel::AnalyseGameEnd(GameData& data, int stage, bool cleared, int con
 }
 
 void EndOfLevel::CheckAndOpenResultPopup(GameData& data, bool isSpecialStage,
-                                         const std::optional<SpecialLevelData>& special) {
+                                         const std::optional<SpecialLevelData>& special, MatchManager* mm) {
   ReportsPort& out = ReportsPort::Get();
   auto& paid = data.ClearedSpecialStages;
   if (isSpecialStage && special && std::find(paid.begin(), paid.end(), special->levelNum) == paid.end()) {
+    // The clear, the bonus and its "paid" mark reach the disk in one write: a
+    // kill before it leaves all of them to the replay, none after it pays twice
+    // or pays for a clear that was not stored.
+    if (mm) BookClear(*mm, data);
     PlayerRecord::Grant(data, Holding::Coins(), special->bonusGold);
     out.AddMyAir(special->bonusWater);
-    out.SaveMyAir();
     paid.push_back(special->levelNum);
     data.SaveClearedSpecialStages();
+    SecurityPlayerPrefs::Save();
     out.OpenDialog(static_cast<int>(DialogIds::SpecialStageBonusPopup));
     return;
   }
   out.OpenDialog(static_cast<int>(out.IsNativeADLoadSucceedFirstTime() ? DialogIds::GameResultPopup_NativeAds
                                                                        : DialogIds::GameResultPopup));
+}
+
+std::array<int, 3> EndOfLevel::StarGold(int before) {
+  std::array<int, 3> gold{};
+  if (before < 0 || before > 2) return gold;  // 3 or a broken value: all earned before
+  const TableDataManager* tables = Current<TableDataManager>();
+  if (!tables) return gold;
+  const auto& rows = tables->inGamePriceDatas;
+  for (int j = before; j < 3; ++j)
+    if (size_t(7 + j) < rows.size()) gold[size_t(j)] = rows[size_t(7 + j)].buyprice;
+  return gold;
+}
+
+int EndOfLevel::LastLevel() {
+  const int n = FramePort::Get().LastLevel();
+  return n > 0 ? n : kStages;
+}
+
+const ClearBooking& EndOfLevel::BookClear(MatchManager& mm, GameData& data) {
+  std::optional<ClearBooking>& booked = mm.level().clearBooking;
+  if (booked) return *booked;
+  ClearBooking& b = booked.emplace();
+  const int stage = mm.CurrentLevel;
+  b.score = mm.GameScore;
+  b.stars = Stars(int(b.score), mm.CurrentLevelData);
+  if (stage <= 0) return b;  // a level played from a file: its stars, nothing stored
+  SSD rec = data.SSD_GetData(stage);
+  b.bestScore = rec.BestScore;
+  b.starsBefore = rec.BestStartCnt;
+  rec.BestScore = int(std::max<int64_t>(b.score, b.bestScore));
+  rec.BestStartCnt = std::max(b.stars, b.starsBefore);
+  data.SSD_Save(stage, rec);
+  data.SetBestStarCount(stage, rec.BestStartCnt, false);
+  b.bestStars = rec.BestStartCnt;
+  ServiceRequests& service = ServiceRequests::Get();
+  if (b.score > data.MyBestScore) service.UpdateLeaderBoard(0, int(b.score));
+  // star gold: every star from the stored best up to this clear's
+  b.starGold = StarGold(b.starsBefore);
+  for (int j = 0; j < b.stars; ++j) b.gold += b.starGold[size_t(j)];
+  PlayerRecord::Grant(data, Holding::Coins(), b.gold);
+  // the map shows them on the stage's button when it opens
+  FramePort::Get().SetRewardStar(b.bestStars);
+  GameManager* gm = Current<GameManager>();
+  if (b.stars > b.starsBefore && b.starsBefore >= 0) {
+    PlayerRecord::Grant(data, Holding::Stars(), b.stars - std::max(b.starsBefore, 0));
+    if (gm) gm->CompareAchivenment(2, data.MyStar);
+    service.UpdateLeaderBoard(3, data.MyStar);
+  }
+  // the unlock, for the newest open stage only
+  const int opened = FramePort::Get().HighestLevel();
+  if (stage - 1 == opened) {
+    if (gm) gm->IsClearNewStage = true;
+    service.UpdateLeaderBoard(2, opened + 1);
+    if (gm) gm->CompareAchivenment(0, opened + 1);
+    // after the last stage the progress is the stage count: every stage shows its stars
+    if (opened < LastLevel()) PlayerRecord::OpenStage(data, opened + 1);
+  }
+  return b;
 }
 
 eng::Routine EndOfLevel::CreateSpecailItemRoutine(Board* cell, ItemType kind, ColorType c) {

@@ -331,7 +331,7 @@ void MatchManager::CheckAndOpenResultPopup() {
     ScreenPort::Get().OpenResult();
     return;
   }
-  EndOfLevel::CheckAndOpenResultPopup(gm->GameData(), isSpecialStage, SpecialStageData);
+  EndOfLevel::CheckAndOpenResultPopup(gm->GameData(), isSpecialStage, SpecialStageData, this);
 }
 
 eng::Routine MatchManager::CreateContinueBonusItemRoutine(int continueType, std::function<void()> onEnd) {

@@ -5,13 +5,15 @@
 // covered (its shown callback false) while the dialog is up.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "services/JsonLinesLog.h"
 #include "services/SocialSdk.h"
 
 class DesktopSocialSdk : public SocialSdk {
  public:
-  explicit DesktopSocialSdk(const std::string& folder) : log_(folder + "/shares.jsonl") {}
+  explicit DesktopSocialSdk(const std::string& folder, JsonLinesLog::Room room = {})
+      : log_(folder + "/shares.jsonl", 0, std::move(room)) {}
 
   bool IsInitialized() const override { return initialized_; }
   bool IsLoggedIn() const override { return loggedIn_; }

@@ -1,6 +1,8 @@
 #include "services/JsonLinesLog.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +20,21 @@ std::string UtcNow() {
 }
 }  // namespace
 
-JsonLinesLog::JsonLinesLog(std::string path, long long maxBytes)
-    : path_(std::move(path)), maxBytes_(maxBytes > 0 ? maxBytes : eng::kRollOverBytes) {
+namespace {
+long long FreeBytes(const std::string& folder) {
+  struct statvfs v {};
+  if (::statvfs(folder.c_str(), &v) != 0) return -1;
+  return (long long)v.f_bavail * (long long)v.f_frsize;
+}
+
+std::string Folder(const std::string& file) {
+  const std::string f = std::filesystem::path(file).parent_path().string();
+  return f.empty() ? "." : f;
+}
+}  // namespace
+
+JsonLinesLog::JsonLinesLog(std::string path, long long maxBytes, Room room)
+    : path_(std::move(path)), maxBytes_(maxBytes > 0 ? maxBytes : kEventLogBytes), room_(std::move(room)) {
   eng::MakePrivateDirs(std::filesystem::path(path_).parent_path().string());
   worker_ = std::thread([this] { Run(); });
 }
@@ -53,6 +68,24 @@ void JsonLinesLog::Flush() {
   drained_.wait(lock, [this] { return queue_.empty() && !writing_; });
 }
 
+bool JsonLinesLog::LeavesRoom(long long adding, std::string* why) const {
+  if (room_.storeFile.empty()) return true;
+  const std::string storeFolder = Folder(room_.storeFile);
+  // events on another file system take nothing from the store
+  struct stat a {}, b {};
+  if (!room_.freeBytes && ::stat(storeFolder.c_str(), &a) == 0 && ::stat(Folder(path_).c_str(), &b) == 0 &&
+      a.st_dev != b.st_dev)
+    return true;
+  const long long free = (room_.freeBytes ? room_.freeBytes : FreeBytes)(storeFolder);
+  if (free < 0) return true;  // unknown: the write itself says if it fails
+  std::error_code ec;
+  const auto store = std::filesystem::file_size(room_.storeFile, ec);
+  const long long keep = 2 * (ec ? 0 : (long long)store) + kStoreSlack;
+  if (free - adding >= keep) return true;
+  if (why) *why = eng::Debug::Str(free, " bytes free in ", storeFolder, ", ", keep, " kept for the store");
+  return false;
+}
+
 void JsonLinesLog::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -64,6 +97,17 @@ void JsonLinesLog::Run() {
     lock.unlock();
     long long adding = 0;
     for (const auto& l : batch) adding += (long long)l.size() + 1;
+    if (std::string why; !LeavesRoom(adding, &why)) {
+      lock.lock();
+      writing_ = false;
+      if (!dropTold_) {  // said once; later lines go in again once there is room
+        dropTold_ = true;
+        eng::Debug::LogWarning("event log " + path_ + ": events dropped to keep room for the player's store (" + why +
+                               ")");
+      }
+      drained_.notify_all();
+      continue;
+    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     std::string rollWhy;

@@ -1,8 +1,12 @@
 #pragma once
 // An append-only file of JSON lines, written by a thread of its own so that
 // a frame never waits on the disk. Lines are written in the order posted.
-// A file that would grow past maxBytes becomes path + ".1" (the one before
-// is dropped) and a new one starts.
+// A file that would grow past maxBytes (kEventLogBytes unless told) becomes
+// path + ".1" (the one before is dropped) and a new one starts.
+//
+// The player's store comes first: lines that would leave the store's folder
+// without room for the store's next write (a whole new copy of it, and what
+// it may grow by) are dropped, and the first drop is logged.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,9 +16,21 @@
 
 #include <nlohmann/json.hpp>
 
+// The file whose room an event log keeps ("": none), and how a folder's free
+// bytes are read (none: the file system's answer for this user).
+struct EventLogRoom {
+  std::string storeFile;
+  long long (*freeBytes)(const std::string& folder) = nullptr;
+};
+
 class JsonLinesLog {
  public:
-  explicit JsonLinesLog(std::string path, long long maxBytes = 0);
+  static constexpr long long kEventLogBytes = 1ll << 20;
+  // What the store's next write may need beyond twice its size.
+  static constexpr long long kStoreSlack = 16ll << 10;
+  using Room = EventLogRoom;
+
+  explicit JsonLinesLog(std::string path, long long maxBytes = 0, Room room = {});
   ~JsonLinesLog();  // writes what is left
   JsonLinesLog(const JsonLinesLog&) = delete;
   JsonLinesLog& operator=(const JsonLinesLog&) = delete;
@@ -27,8 +43,11 @@ class JsonLinesLog {
 
  private:
   void Run();
+  // False when `adding` bytes would leave the store's folder too little room.
+  bool LeavesRoom(long long adding, std::string* why) const;
   std::string path_;
   long long maxBytes_;
+  Room room_;
   std::mutex mutex_;
   std::condition_variable wake_, drained_;
   std::deque<std::string> queue_;
@@ -37,5 +56,6 @@ class JsonLinesLog {
   std::atomic<bool> failed_{false};
   bool warned_ = false;
   bool rollTold_ = false;  // the worker's own
+  bool dropTold_ = false;  // the worker's own
   std::thread worker_;
 };

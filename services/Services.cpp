@@ -140,10 +140,12 @@ const Backends& Desktop() {
     d.network3 = std::make_shared<DesktopVideoAdSdk>("Third network");
     d.gameService = std::make_shared<DesktopGameServiceSdk>(DesktopGameServiceSdk::DefaultCloudDir(),
                                                             eng::Device::GetDeviceUuid());
-    d.analytics = std::make_shared<DesktopAnalyticsSdk>(events);
-    d.attribution = std::make_shared<DesktopStageAttributionSdk>(events);
-    d.customEvents = std::make_shared<DesktopCustomEventSdk>(events);
-    d.social = std::make_shared<DesktopSocialSdk>(events);
+    // the event logs leave the store room for its next write
+    const JsonLinesLog::Room room{eng::Paths::DataDir() + "/prefs.json"};
+    d.analytics = std::make_shared<DesktopAnalyticsSdk>(events, room);
+    d.attribution = std::make_shared<DesktopStageAttributionSdk>(events, room);
+    d.customEvents = std::make_shared<DesktopCustomEventSdk>(events, room);
+    d.social = std::make_shared<DesktopSocialSdk>(events, room);
     return d;
   }();
   return b;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/GameManager.h"
 #include "core/NetworkTime.h"
 #include "core/Scenes.h"
@@ -27,6 +29,7 @@
 #include "engine/Settings.h"
 #include "engine/Time.h"
 #include "engine/UIButton.h"
+#include "engine/UIPanel.h"
 #include "engine/Url.h"
 #include "tests/core/ScriptedFrame.h"
 
@@ -297,6 +300,40 @@ TEST_F(GameManagerTest, TheLeadInAndTheLogosLeadToTheGameAfterConsentOnce) {
     EXPECT_EQ(sceneAfter(e, 0.1), Scenes::kGame);
     EXPECT_FALSE(consentShown());
   }
+}
+
+// A store that cannot be written (a folder where prefs.json goes) is told over
+// the consent, naming the file and why, until the player closes it; the
+// consent stays and still answers.
+TEST_F(GameManagerTest, ACannotSaveNoticeShowsOverTheConsent) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("pralinor-consent-" + std::to_string(::getpid()))).string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/prefs.json");
+  eng::PlayerPrefs::Open(dir + "/prefs.json");
+  {
+    eng::Engine e;
+    Scenes::Register(e);
+    e.LoadSceneNow(Scenes::kMain);
+    e.StepFrames(static_cast<int>(2.1 * eng::kFramesPerSecond));
+    Node* consent = Node::Find("PrivacyPopup");
+    ASSERT_TRUE(consent && consent->activeSelf());
+    auto* logos = Node::FindObjectOfType<LogoManager>();
+    Node* notice = logos->cannotSaveNotice.get();
+    ASSERT_TRUE(notice && notice->activeInHierarchy()) << "not shown over the consent";
+    EXPECT_GT(static_cast<eng::UIPanel*>(notice)->depth(), static_cast<eng::UIPanel*>(consent)->depth());
+    const std::string text = logos->cannotSaveText->text();
+    EXPECT_NE(text.find("cannot be saved"), std::string::npos) << text;
+    EXPECT_NE(text.find(dir + "/prefs.json: Is a directory"), std::string::npos) << text;
+    EXPECT_EQ(logos->cannotSaveOk->text(), "OK");
+    auto* ok = dynamic_cast<eng::UIButton*>(notice->FindDescendant("OKButton"));
+    ASSERT_NE(ok, nullptr);
+    ok->onClick();
+    e.StepFrames(10);
+    EXPECT_FALSE(notice->activeSelf()) << "closed by the player, and not again";
+    EXPECT_TRUE(consent->activeSelf());
+  }
+  eng::PlayerPrefs::OpenInMemory();
+  std::filesystem::remove_all(dir);
 }
 
 // Where nothing can open the policy or the terms, the consent card shows the address.

@@ -400,7 +400,7 @@ TEST_F(PrefsTest, AFramesChangesAreOnDiskByItsEndInOneWriteAndAnIdleFrameWritesN
   EXPECT_EQ(OnDisk(file, "quitSeen"), 1);
 }
 
-// A write that fails is told (its folder and why), is not retried every
+// A write that fails is told (the file and why), is not retried every
 // frame, and is tried again at the next change.
 TEST_F(PrefsTest, AFailedWriteIsToldOnceAndTriedAgainAtTheNextChange) {
   const std::string sub = dir / "sub";
@@ -411,7 +411,7 @@ TEST_F(PrefsTest, AFailedWriteIsToldOnceAndTriedAgainAtTheNextChange) {
   LogCapture log;
   PlayerPrefs::SetInt("gold", 1);
   engine.Step();
-  EXPECT_NE(PlayerPrefs::WriteFailure().find(sub), std::string::npos) << PlayerPrefs::WriteFailure();
+  EXPECT_EQ(PlayerPrefs::WriteFailure(), sub + "/prefs.json: Is a directory");
   const int errors = log.Count(LogLevel::Error);
   EXPECT_GE(errors, 1);
   engine.StepFrames(10);
@@ -421,6 +421,18 @@ TEST_F(PrefsTest, AFailedWriteIsToldOnceAndTriedAgainAtTheNextChange) {
   engine.Step();
   EXPECT_EQ(PlayerPrefs::WriteFailure(), "");
   EXPECT_EQ(OnDisk(sub + "/prefs.json", "gold"), 2);
+}
+
+// A folder found where the file goes at opening is told at once, before any
+// write (the first screen can say so), and a write that works clears it.
+TEST_F(PrefsTest, AFolderInThePlaceOfTheFileIsToldFromTheOpening) {
+  fs::create_directories(file);
+  PlayerPrefs::Open(file);
+  EXPECT_EQ(PlayerPrefs::WriteFailure(), file + ": Is a directory");
+  fs::remove(file);
+  PlayerPrefs::SetInt("gold", 1);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  EXPECT_EQ(PlayerPrefs::WriteFailure(), "");
 }
 
 // A pending write with no change after it is tried again every few seconds,

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
+#include "core/PlayerRecord.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/ServiceRequests.h"
 #include "core/TableDataManager.h"
@@ -484,7 +486,7 @@ TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
   }
   auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";
-  EXPECT_EQ(GameResultPop::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
+  EXPECT_EQ(EndOfLevel::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
 }
 
 TEST_F(LevelScreen, ALowerScoreKeepsTheBestScoreAndShowsNoNewBest) {
@@ -796,7 +798,7 @@ TEST_F(LevelScreen, ASpecialStagesFirstClearShowsItsBonusThenTheResult) {
   auto* bonus = FirstClearOf(row);
   ASSERT_TRUE(bonus);
   EXPECT_FALSE(Shown<GameResultPop>(DialogIds::GameResultPopup)) << "the bonus comes first";
-  EXPECT_EQ(Data().MyGold, row.bonusGold);
+  EXPECT_EQ(Data().MyGold, row.bonusGold + Price(7)) << "the clear is booked with its bonus";
   EXPECT_EQ(bonus->bonusGold, row.bonusGold);
   engine->StepFrames(120);
   EXPECT_FALSE(bonus->showADButton->activeSelf()) << "no video on the first special bonus";
@@ -983,6 +985,70 @@ TEST_F(KilledAfterAClear, TheClearIsThereAfterARestart) {
     eng::PlayerPrefs::DeleteAll();
     eng::PlayerPrefs::Save();
   }
+}
+
+// A special stage's first clear, killed at each write from the clear to the
+// result popup: its bonus (coins and air), the bonus's "paid" mark and the
+// clear are all on disk or none is, so the replay pays the bonus once and
+// never for a clear that was not stored.
+TEST_F(KilledAfterAClear, ASpecialStagesBonusIsOnDiskWithItsMarkAndTheClearOrNotAtAll) {
+  // the air goes to the store, as the garden's reports send it with no garden open
+  struct AirToTheStore : ReportsPort {
+    void AddMyAir(const Decimal& a) override { PlayerRecord::GrantAir(a); }
+    void SaveMyAir() override { SecurityPlayerPrefs::Save(); }
+  } reports;
+  GamePorts ports = scene.goals->Ports();
+  ports.reports = &reports;
+  mm->SetPorts(ports);
+  const auto& rows = Current<TableDataManager>()->specialLevelDatas;
+  ASSERT_GT(rows.size(), 1u);
+  const SpecialLevelData row = rows[1];  // coins and air
+  ASSERT_GT(row.bonusGold, 0);
+  ASSERT_GT(row.bonusWater, Decimal());
+  SecurityPlayerPrefs::SetInt("CurrentStage", row.levelNum - 1);
+  Data().OpenedLevel = row.levelNum - 1;
+  Start(row.levelNum, StarLevel());
+  ASSERT_TRUE(SecurityPlayerPrefs::Save());
+  const std::string file = dir + "/prefs.json", before = dir + "/before.json";
+  std::filesystem::copy_file(file, before, std::filesystem::copy_options::overwrite_existing);
+  int kills = 0;
+  for (int at = 1;; ++at) {
+    ASSERT_LT(at, 40) << "the clear never stopped writing";
+    SCOPED_TRACE("killed at write " + std::to_string(at));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gWritesSeen = 0;
+      gKillAtWrite = at;
+      eng::SetWriteHook(KillAtWrite);
+      Clear(1500);
+      engine->StepFrames(30);
+      if (auto* bonus = Shown<SpecialStageBonusPop>(DialogIds::SpecialStageBonusPopup)) bonus->BackButtonClick();
+      engine->StepFrames(30);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const bool killed = WIFSIGNALED(status);
+    eng::PlayerPrefs::Open(file);
+    GameData restarted;
+    restarted.LoadData_PlayerPrefs(false);
+    const auto& marks = restarted.ClearedSpecialStages;
+    const bool paid = std::find(marks.begin(), marks.end(), row.levelNum) != marks.end();
+    const bool booked = restarted.SSD_GetData(row.levelNum).BestStartCnt > 0;
+    EXPECT_EQ(paid, booked) << (paid ? "the bonus is paid for a clear that is not stored" : "the clear is stored, its bonus not marked");
+    EXPECT_EQ(restarted.MyGold, paid ? row.bonusGold + Price(7) : booked ? Price(7) : 0);
+    EXPECT_EQ(PlayerRecord::Air().ToString(), (paid ? row.bonusWater : Decimal()).ToString())
+        << "air without its mark is paid again";
+    EXPECT_EQ(restarted.OpenedLevel, booked ? row.levelNum : row.levelNum - 1);
+    // back to before the clear
+    std::filesystem::copy_file(before, file, std::filesystem::copy_options::overwrite_existing);
+    eng::PlayerPrefs::Open(file);
+    if (!killed) break;
+    ++kills;
+  }
+  EXPECT_GE(kills, 1);
+  std::printf("kill table: a special stage's first clear, %d kills at a write point\n", kills);
 }
 
 TEST_F(LevelScreen, TheVideoButtonSaysWhenNoVideoIsReadyAndItsRewardDropsASpecial) {

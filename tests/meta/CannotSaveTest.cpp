@@ -1,5 +1,5 @@
 // A store that cannot be written is shown to the player, once, with its
-// folder; the store keeps trying and writes again once it can.
+// file and why; the store keeps trying and writes again once it can.
 #include "tests/meta/MetaTestSupport.h"
 
 #include "core/NoticePop.h"
@@ -9,7 +9,7 @@ namespace {
 
 class CannotSave : public metatest::MetaScene {};
 
-TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFolderAndTheNextChangeTriesAgain) {
+TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFileAndTheNextChangeTriesAgain) {
   Start();
   ASSERT_FALSE(dm()->IsActive(DialogIds::NoticePopup));
   // prefs.json turns into a folder: no write can replace it
@@ -19,8 +19,8 @@ TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFolderAndTheNextChangeTriesAgain) {
   Settle(5);
   auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
   ASSERT_TRUE(notice && dm()->IsActive(DialogIds::NoticePopup));
-  const std::string folder = std::filesystem::path(prefsFile).parent_path().string();
-  EXPECT_NE(notice->notice_txt->text().find(folder), std::string::npos) << notice->notice_txt->text();
+  EXPECT_NE(notice->notice_txt->text().find(prefsFile + ": Is a directory"), std::string::npos)
+      << notice->notice_txt->text();
   EXPECT_NE(notice->notice_txt->text().find("cannot be saved"), std::string::npos);
   notice->ButtonClick();  // the player's OK
   Settle(30);

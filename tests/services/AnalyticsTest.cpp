@@ -10,6 +10,7 @@
 #include "board/LevelData.h"
 #include "core/GameData.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "engine/Debug.h"
 #include "engine/Resources.h"
 #include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
@@ -190,6 +191,67 @@ TEST(DesktopAnalytics, AnEventLogKeepsUnderItsLimitWithOnePreviousFile) {
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), 99);
   for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i], all[i - 1] + 1);
+}
+
+long long gFree = 0;
+long long FakeFree(const std::string&) { return gFree; }
+
+// The store comes first: a batch of lines that would leave the store's folder
+// without room for a new copy of the store (and what it may grow by) is
+// dropped, the first drop logged; once there is room again lines go in.
+TEST(DesktopAnalytics, AnEventLogLeavesTheStoreRoomForItsNextWrite) {
+  const std::string dir = eng::Paths::DataDir() + "/events-room";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string store = dir + "/prefs.json", file = dir + "/analytics.jsonl";
+  {
+    std::ofstream(store) << std::string(10000, 'x');
+  }
+  const long long keep = 2 * 10000 + JsonLinesLog::kStoreSlack;
+  eng::LogCapture log;
+  {
+    DesktopAnalyticsSdk analytics(dir, {store, &FakeFree});
+    struct Case {
+      long long free;
+      bool written;
+    };
+    const Case cases[] = {{keep + 4096, true}, {keep + 10, false}, {keep - 1, false}, {0, false}, {keep + 4096, true}};
+    int expected = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.free);
+      gFree = c.free;
+      analytics.LogEvent("Stage_00001", "PlayCount_1", 1);  // about 80 bytes
+      analytics.log().Flush();
+      expected += c.written;
+      std::ifstream in(file);
+      int n = 0;
+      for (std::string l; std::getline(in, l);) ++n;
+      EXPECT_EQ(n, expected);
+    }
+  }
+  eng::Debug::FlushOtherThreads();  // the writer's lines wait for the game's thread
+  int told = 0;
+  for (const auto& l : log.lines()) told += l.text.find("events dropped to keep room for the player's store") != std::string::npos;
+  EXPECT_EQ(told, 1) << "logged once";
+  fs::remove_all(dir);
+}
+
+// An event log rolls over at its own cap, a fraction of the game's log's.
+TEST(DesktopAnalytics, AnEventLogIsCappedInSize) {
+  const std::string dir = eng::Paths::DataDir() + "/events-cap";
+  fs::remove_all(dir);
+  {
+    DesktopAnalyticsSdk analytics(dir);
+    const std::string pad(1000, 'p');
+    for (long long written = 0; written < 2 * JsonLinesLog::kEventLogBytes; written += 1050) {
+      analytics.LogEvent("Stage_00001", pad, 1);
+      if (written % (100 * 1050) == 0) analytics.log().Flush();
+    }
+  }
+  EXPECT_LE(fs::file_size(dir + "/analytics.jsonl"), uintmax_t(JsonLinesLog::kEventLogBytes));
+  EXPECT_LE(fs::file_size(dir + "/analytics.jsonl.1"), uintmax_t(JsonLinesLog::kEventLogBytes));
+  EXPECT_LT(JsonLinesLog::kEventLogBytes, eng::kRollOverBytes);
+  fs::remove_all(dir);
 }
 
 }  // namespace

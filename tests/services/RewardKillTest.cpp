@@ -27,6 +27,9 @@
 #include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/ItemBuyPop.h"
 #include "ingame/LevelPopups.h"
+#include "match/EndOfLevel.h"
+#include "match/MatchManager.h"
+#include "meta/MetaScene.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
@@ -148,6 +151,19 @@ TEST_F(RewardKill, EveryRewardIsWholeOnDiskAfterAKillAtAnyWriteOrAnyFrameAfterIt
          auto* garden = eng::Node::FindObjectOfType<GardenPop>();
          ASSERT_NE(garden, nullptr);
          garden->EarnAir(Decimal(2));  // a pot's tick
+       }},
+      {"a special stage's first clear, its bonus with it",
+       [&] {
+         GamePorts ports;
+         ports.reports = &::MetaScene::Reports();  // the bonus air to the garden's store
+         auto* level = eng::Node::Create<MatchManager>("MatchManager", nullptr);
+         level->SetPorts(ports);
+         level->CurrentLevel = 30;
+         level->GameScore = 1500;
+         const auto& rows = Current<TableDataManager>()->specialLevelDatas;
+         ASSERT_GT(rows.size(), 1u);
+         ASSERT_EQ(rows[1].levelNum, 30);
+         EndOfLevel::CheckAndOpenResultPopup(gm()->GameData(), true, rows[1], level);
        }},
       {"the garden's water by video",
        [&] {
