@@ -191,10 +191,27 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   void Tap(eng::Node* n, int watchFrames = 240) {
     ASSERT_NE(n, nullptr);
     const eng::Vec3 p = n->position();
-    watch.emplace(eng::Vec2{p.x, p.y}, watchFrames);
+    watch.emplace(watchFrames);
     watchScreen = "tap on " + n->name();
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
     Step();
+  }
+
+  // A tap where no button answers (on the board, or on nothing), with what
+  // comes on screen next watched as after any tap.
+  void TapNothing(int watchFrames) {
+    const eng::Rect vp = eng::Screen::viewport();
+    for (int row = 1; row < 32; ++row)
+      for (int col = 1; col < 18; ++col) {
+        const eng::Vec2 px{vp.x + vp.w * float(col) / 18, vp.y + vp.h * float(row) / 32};
+        if (eng::Collider2D* hit = eng::Input::HitTest(px); hit && eng::IsInterfaceNode(hit)) continue;
+        watch.emplace(watchFrames);
+        watchScreen = "tap off the interface";
+        eng::Input::InjectTap(px);
+        Step();
+        return;
+      }
+    ADD_FAILURE() << "no place without a button: " << screencheck::PathOf(eng::Input::HitTest({vp.x + vp.w / 2, vp.y + vp.h / 2}));
   }
 
   static GameManager* gm() { return Current<GameManager>(); }
@@ -215,7 +232,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       slot = lm->FindLevel(stage);
     }
     ASSERT_TRUE(slot && slot->button) << "no button for stage " << stage;
-    Tap(slot->button.get());
+    Tap(slot->button.get(), 900);  // the level's goal banner comes with its video button
   }
   static eng::Node* GardenTutorialOverlay() {
     GardenTutorial* t = Current<GardenTutorial>();
@@ -402,7 +419,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
 
   Language lang = Language::EN;
   std::string dir, keptDataDir;
-  std::optional<screencheck::TapSpotWatch> watch;
+  std::optional<screencheck::AppearWatch> watch;
   std::string watchScreen;
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Input> input;
@@ -629,6 +646,8 @@ TEST_P(GameScreens, EveryScreen) {
     }
     ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
     mm()->GameScore = 100000;
+    ASSERT_TRUE(Until([] { return !dm()->IsActive(DialogIds::MissionPopup); }, 600));
+    TapNothing(900);  // the result comes after a tap that found no button
     mm()->ChangeMatchState(MatchState::GameClear);
     ASSERT_TRUE(Until([] { return TopPopup<GameResultPop>(); }, 900));
     Frames(300);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/Render.h"
@@ -434,29 +435,36 @@ std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers&
   return out;
 }
 
-TapSpotWatch::TapSpotWatch(Vec2 ui, int frames) : ui_(ui), framesLeft_(frames) {
-  tappedButton_ = ButtonOf(eng::Input::HitTest(ToPixels(ui))) != nullptr;
-  eng::WalkScene([&](Node* n, const eng::LayerInfo& layer) {
-    auto* b = dynamic_cast<eng::UIButton*>(n);
-    if (b && layer.ui && ColliderRect(b).Contains(ui)) before_.insert(b);
-  });
-}
+AppearWatch::AppearWatch(int frames) : framesLeft_(frames), since_(eng::Time::realTicks()) {}
 
-std::optional<Finding> TapSpotWatch::AfterFrame(const std::function<void()>& step) {
-  if (framesLeft_ <= 0 || !tappedButton_) return std::nullopt;
+std::optional<Finding> AppearWatch::AfterFrame(const std::function<void()>& step) {
+  if (framesLeft_ <= 0) return std::nullopt;
   --framesLeft_;
-  eng::UIButton* b = ButtonOf(eng::Input::HitTest(ToPixels(ui_)));
-  if (!b || before_.count(b) || !b->enabled()) return std::nullopt;
-  // a new button under the finger: tapped at once, as a second tap of a
-  // player who taps twice would
-  framesLeft_ = 0;
+  // the tap is handled with the next frame: still within the moment
+  const eng::Ticks now = eng::Time::realTicks(), moment = eng::SecondsToTicks(eng::Input::kAppearGuardSeconds);
+  eng::UIButton* fresh = nullptr;
+  for (Node* n : eng::Engine::world().uiColliders) {
+    auto* b = dynamic_cast<eng::UIButton*>(n);
+    if (!b || !b->activeInHierarchy() || b->coveredInHierarchy() || !b->enabled() || tried_.count(b)) continue;
+    if (b->shownAt() < since_ || now + eng::kTicksPerFrame - b->shownAt() >= moment) continue;
+    const Rect box = ColliderRect(b);
+    const Vec2 centre{box.x + box.w / 2, box.y + box.h / 2};
+    if (!eng::Camera::ui().visibleRect().Contains(centre) || ButtonOf(eng::Input::HitTest(ToPixels(centre))) != b) continue;
+    fresh = b;
+    break;
+  }
+  if (!fresh) return std::nullopt;
+  tried_.insert(fresh);
+  const Rect box = ColliderRect(fresh);
+  const Vec2 centre{box.x + box.w / 2, box.y + box.h / 2};
   const uint64_t answered = eng::UIButton::tapsAnswered();
-  const std::string path = PathOf(b);
-  eng::Input::InjectTap(ui_, eng::PointerSpace::Interface);
+  const std::string path = PathOf(fresh);
+  eng::Input::InjectTap(centre, eng::PointerSpace::Interface);
   step();
   if (eng::UIButton::tapsAnswered() == answered) return std::nullopt;
-  return Finding{"tap-through", path, "appeared where the tap at (" + Num(ui_.x) + ", " + Num(ui_.y) +
-                                          ") found another button, and answered a tap at once"};
+  framesLeft_ = 0;
+  return Finding{"tap-through", path, "came on screen after a tap and answered a tap at (" + Num(centre.x) + ", " +
+                                          Num(centre.y) + ") in its first moment"};
 }
 
 std::string Describe(const Finding& f) { return f.kind + " " + f.node + ": " + f.detail; }

@@ -223,6 +223,7 @@ TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
   title->SetActive(false);
   ok->SetActive(false);
   auto step = [this] { engine->Step(); };
+  engine->StepFrames(int(Input::kAppearGuardSeconds * kFramesPerSecond) + 1);  // a press takes it
   auto found = screencheck::CheckLists(step, {});
   EXPECT_TRUE(found.empty()) << All(found);
   EXPECT_FLOAT_EQ(list->offset(), 0) << "put back where it was";
@@ -234,41 +235,52 @@ TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
   EXPECT_EQ(found[0].node, "UI/Popup/List");
 }
 
-// A button that comes in place of the one just tapped: a second tap there
-// is not taken in its first moment; without that guard the check names it.
-TEST_F(ScreenCheckCase, AButtonAppearingUnderTheTappedOne) {
+// A button that comes on screen after a tap (where the tapped one was, at
+// another spot, or after a tap on nothing) takes no tap in its first moment;
+// without that guard the check names it.
+TEST_F(ScreenCheckCase, AButtonComingOnScreenAfterATap) {
   auto* next = popup->AddChild<UIButton>("Next");
   next->SetBox({200, 80});
-  next->setLocalPosition({0, -100, 0});
   next->AddChild<Sprite>("Face", "Common", "button", Vec2{200, 80})->setDepth(1);
   int nexts = 0;
   next->onClick = [&nexts] { ++nexts; };
-  auto run = [&] {
+  struct Case {
+    const char* name;
+    Vec2 nextAt, tapAt;  // tapAt on OK brings Next; elsewhere the game does
+  };
+  auto run = [&](const Case& c) {
     next->SetActive(false);
+    next->setLocalPosition({c.nextAt.x, c.nextAt.y, 0});
     ok->SetActive(true);
     ok->onClick = [&] {
       ok->SetActive(false);
       next->SetActive(true);
     };
+    engine->StepFrames(30);  // the OK on screen a while
+    screencheck::AppearWatch watch(60);
+    Input::InjectTap(c.tapAt, PointerSpace::Interface);
     engine->Step();
-    screencheck::TapSpotWatch watch({0, -100}, 60);
-    Input::InjectTap({0, -100}, PointerSpace::Interface);
-    engine->Step();
+    if (!next->activeSelf()) ok->onClick();
     std::vector<screencheck::Finding> found;
     while (!watch.done())
       if (auto f = watch.AfterFrame([this] { engine->Step(); })) found.push_back(*f);
     return found;
   };
-  auto found = run();
-  EXPECT_TRUE(found.empty()) << All(found);
-  EXPECT_EQ(nexts, 0);
-  Input::SetAppearGuard(0);
-  found = run();
-  Input::SetAppearGuard(Input::kAppearGuardSeconds);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].kind, "tap-through");
-  EXPECT_EQ(found[0].node, "UI/Popup/Next");
-  EXPECT_EQ(nexts, 1);
+  for (const Case& c : {Case{"where OK was", {0, -100}, {0, -100}}, Case{"at another spot", {0, 100}, {0, -100}},
+                        Case{"after a tap on nothing", {0, 100}, {-300, 500}}}) {
+    SCOPED_TRACE(c.name);
+    nexts = 0;
+    auto found = run(c);
+    EXPECT_TRUE(found.empty()) << All(found);
+    EXPECT_EQ(nexts, 0);
+    Input::SetAppearGuard(0);
+    found = run(c);
+    Input::SetAppearGuard(Input::kAppearGuardSeconds);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, "tap-through");
+    EXPECT_EQ(found[0].node, "UI/Popup/Next");
+    EXPECT_EQ(nexts, 1);
+  }
 }
 
 }  // namespace
