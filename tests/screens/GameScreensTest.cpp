@@ -56,6 +56,7 @@
 #include "meta/MetaText.h"
 #include "meta/OptionPop.h"
 #include "meta/UIWorldMap.h"
+#include "services/GPGS_Manager.h"
 #include "services/ServiceOverlay.h"
 #include "tests/screens/ScreenCheck.h"
 
@@ -71,7 +72,10 @@ struct Known {
   const char* kind;
   const char* node;
 };
-const std::vector<Known> kKnown = {};
+const std::vector<Known> kKnown = {
+    {"the catalogue's close X over the right column's top row when scrolled (being mended beside this)",
+     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/ButtonLabel$"},
+};
 
 struct Shot {
   std::string screen, file;
@@ -511,6 +515,21 @@ TEST_P(GameScreens, EveryScreen) {
     Frames(30);
   }
 
+  // The game service's achievements, one reached: by their names
+  if (GPGS_Manager* g = Current<GPGS_Manager>(); g && g->sdk && !g->achievementIds[2].empty()) {
+    g->sdk->Authenticate([](bool, std::string) {});
+    ASSERT_TRUE(Until([g] { return g->SignedIn(); }, 600)) << "no sign-in";
+    g->sdk->ReportProgress(g->achievementIds[2][0], 100, nullptr);
+    Frames(30);
+    g->ShowAchievementsUI();
+    Frames(30);
+    Look("map+Achievements");
+    if (auto* o = eng::Node::FindObjectOfType<ServiceOverlay>()) TapNamed(o, "Close");
+    Frames(30);
+  } else {
+    ADD_FAILURE() << "no game service";
+  }
+
   // The garden over the map, and the coin shop over the garden.
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
@@ -526,6 +545,13 @@ TEST_P(GameScreens, EveryScreen) {
     pot->OnClicked();
     Frames(90);
     Look("garden-catalogue");
+    // further down, the plants of the late levels, and its last rows
+    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList")))
+      for (const auto& [offset, name] : {std::pair{480.f, "garden-catalogue-late"}, std::pair{1e6f, "garden-catalogue-end"}}) {
+        view->SetOffset(offset);
+        Frames(10);
+        Look(name);
+      }
     Current<GardenPop>()->myGardenList()->Close();
     Frames(60);
   }

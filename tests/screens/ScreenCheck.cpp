@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 
 #include "engine/Camera.h"
@@ -65,10 +66,16 @@ Rect ClipInUi(const eng::LayerInfo& layer) {
 
 bool Overlaps(Rect a, Rect b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
 
-// The button a label is the caption of: the nearest button among its ancestors.
-const eng::UIButton* CaptionOf(const Node* label) {
+// The button a label is the caption of: the nearest button among its
+// ancestors, else one beside it (a child of its parent) under its middle.
+const eng::UIButton* CaptionOf(const Node* label, Rect r) {
   for (const Node* n = label->parent(); n; n = n->parent())
     if (auto* b = dynamic_cast<const eng::UIButton*>(n)) return b;
+  if (!label->parent()) return nullptr;
+  for (const auto& c : label->parent()->children())
+    if (auto* b = dynamic_cast<const eng::UIButton*>(c.get());
+        b && b->activeInHierarchy() && ColliderRect(b).Contains({r.x + r.w / 2, r.y + r.h / 2}))
+      return b;
   return nullptr;
 }
 
@@ -115,14 +122,21 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     const float limit = l->maxWidth() * sx;
     if (local.w * sx > limit + kSlack)
       out.push_back({"label", PathOf(l), text + " is " + Num(local.w * sx) + " wide, its box " + Num(limit)});
-  } else if (const eng::UIButton* b = CaptionOf(l); b && b->activeInHierarchy()) {
+  }
+  if (const eng::UIButton* b = CaptionOf(l, r); b && b->activeInHierarchy()) {
     // a caption on the button's face, not one beside or under its icon
     const Rect box = ColliderRect(b);
     const float mid = r.y + r.h / 2;
     // a name beside its icon starts past the button's side
     const bool beside = r.x >= box.x + box.w - kSlack || r.x + r.w <= box.x + kSlack;
     const bool onFace = mid >= box.y && mid <= box.y + box.h && !beside;
-    if (onFace && (r.x < box.x - kSlack || r.x + r.w > box.x + box.w + kSlack))
+    // (a width limit of its own keeps it from the sides); one centred on
+    // the face stays within its top and bottom (one at its edge, a count
+    // under an icon, may reach past it)
+    const bool across = l->maxWidth() <= 0 && (r.x < box.x - kSlack || r.x + r.w > box.x + box.w + kSlack);
+    const bool centred = std::fabs(mid - (box.y + box.h / 2)) <= box.h / 4;
+    const bool upDown = centred && (r.y < box.y - kSlack || r.y + r.h > box.y + box.h + kSlack);
+    if (onFace && (across || upDown))
       out.push_back({"label", PathOf(l), text + " runs out of its button " + PathOf(b) + ": " + RectText(r) +
                                              " over " + RectText(box)});
   }
@@ -131,6 +145,10 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     if (local.h * sy > limit + kSlack)
       out.push_back({"label", PathOf(l), text + " is " + Num(local.h * sy) + " high, its box " + Num(limit)});
   }
+  // a name a player reads, not a program's identifier ("combo_1")
+  static const std::regex identifier("(^|[^A-Za-z0-9_.@/-])[a-z][a-z0-9]*_[a-z0-9_]+($|[^A-Za-z0-9_.@/-])");
+  if (std::regex_search(l->shownText(), identifier))
+    out.push_back({"identifier", PathOf(l), text + " shows an identifier where a name belongs"});
   // a list's content scrolls into view: only its box counts
   if (!InScrollView(l) && !Inside(r, screen, kSlack))
     out.push_back({"label", PathOf(l), text + " runs off the screen: " + RectText(r)});

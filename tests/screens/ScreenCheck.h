@@ -6,6 +6,7 @@
 //  - a picture drawn as the placeholder,
 //  - a label whose text, as rasterised, runs outside its box (its width
 //    limit, the button it is the caption of) or the screen,
+//  - a label that shows a program's identifier ("combo_1") for a name,
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
 //  - a tap on the screen that reaches a node of a screen under the top one,
@@ -32,8 +33,8 @@ class UIButton;
 namespace screencheck {
 
 struct Finding {
-  // "placeholder", "label", "small", "box", "covered", "hidden", "under",
-  // "list", "tap-through"
+  // "placeholder", "label", "identifier", "small", "box", "covered",
+  // "hidden", "under", "list", "tap-through"
   std::string kind;
   std::string node;    // path of the node at fault
   std::string detail;

@@ -206,6 +206,34 @@ TEST_F(ScreenCheckCase, TextUnderTheLegibleFloorOrInABoxTooSmallForOneLine) {
   EXPECT_TRUE(Check().empty());
 }
 
+// A caption with a width limit of its own that wraps past its button's top
+// and bottom is named, and fits once its box has a height; an identifier
+// shown for a name is named, a name with its number is not.
+TEST_F(ScreenCheckCase, ACaptionSpillingOverItsButtonAndAnIdentifierForAName) {
+  caption->setMaxWidth(200, Label::Overflow::Shrink);
+  caption->setText("Finir le niveau 100");
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "label");
+  EXPECT_NE(found[0].detail.find("runs out of its button UI/Popup/OK"), std::string::npos) << found[0].detail;
+  caption->setBox({200, 86}, Label::Overflow::Shrink);
+  found = Check();
+  EXPECT_TRUE(found.empty()) << All(found);
+
+  for (const char* name : {"combo_1: 100", "Best score: 10\nstage_reached: 5"}) {
+    title->setText(name);
+    found = Check();
+    ASSERT_EQ(found.size(), 1u) << All(found);
+    EXPECT_EQ(found[0].kind, "identifier");
+    EXPECT_EQ(found[0].node, "UI/Popup/Title");
+  }
+  for (const char* name : {"A combo of 4: 100%", "help_desk@pralinor.example", "Art/Plant_1.png"}) {
+    title->setText(name);
+    found = Check();
+    EXPECT_TRUE(found.empty()) << name << ": " << All(found);
+  }
+}
+
 // A list that holds more than it shows moves under a drag; with its drag
 // area gone, a drag between its rows moves nothing and it is named.
 TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
