@@ -78,7 +78,7 @@ void MyGardenSlot::Build(const json& layout) {
   if (eng::UIButton* b = button_.get()) b->onClick = [this] { OnPlantButtonClicked(); };
   // a long name takes two lines between the picture and the button, a long
   // caption two lines inside its button, before either is drawn smaller
-  if (eng::Label* l = nameLabel_.get()) l->setBox({146, 46}, eng::Label::Overflow::Wrap);
+  if (eng::Label* l = nameLabel_.get()) l->setBox({146, 54}, eng::Label::Overflow::Wrap);
   if (eng::Label* l = buttonLabel_.get()) l->setBox({134, 52}, eng::Label::Overflow::Shrink);
 }
 
