@@ -371,6 +371,7 @@ TEST(WindowDrawing, AWindowIsKeptTallEnoughForItsTextToStayLegible) {
   ro.headless = false;
   ro.minWidth = eng::Screen::kDefaultWidth;
   ro.minHeight = eng::Screen::kDefaultHeight;
+  ro.windowDrawing = eng::WindowDrawing::Software;  // no GL driver's own leaks
   eng::Renderer renderer(ro);
   ASSERT_TRUE(renderer.ok() && renderer.window());
   int minW = 0, minH = 0;
