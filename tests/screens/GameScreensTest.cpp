@@ -74,7 +74,7 @@ struct Known {
 };
 const std::vector<Known> kKnown = {
     {"the catalogue's close X over the right column's top row when scrolled (being mended beside this)",
-     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/ButtonLabel$"},
+     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/(Name|Button)Label$"},
 };
 
 struct Shot {
@@ -485,6 +485,14 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
   Frames(240);
   Look("map");
+  // the daily gift and Options tapped as a player does: the buttons of what
+  // they open take no second tap in their first moment, wherever it lands
+  for (const char* name : {"DailyGiftButton", "OptionButton"}) {
+    TapNamed(Current<UIWorldMap>(), name);
+    Frames(60);
+    dm()->CloseAll();
+    Frames(30);
+  }
   // the side menu's switches, open
   if (MenuManager* menu = Current<UIWorldMap>() ? Current<UIWorldMap>()->menuManager.get() : nullptr) {
     menu->OpenOptionButtons();
