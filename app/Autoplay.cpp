@@ -266,10 +266,11 @@ void Touch(const Swap& s) {
 }
 
 // A tap on a button of the interface, as a player's finger makes it: a press
-// and a release on its place, handled with the next frame's input.
+// and a release on its place, handled with the next frame's input; none on a
+// button only just come on screen (the input would not take it).
 bool Tap(eng::Node* popup, const char* button) {
   auto* b = popup ? DialogLayout::Find<eng::UIButton>(popup, button) : nullptr;
-  if (!b || !b->activeInHierarchy()) return false;
+  if (!b || !b->activeInHierarchy() || !eng::Input::PastAppearGuard(*b)) return false;
   const eng::Vec3 at = b->position();
   eng::Input::InjectPress({at.x, at.y}, eng::PointerSpace::Interface);
   eng::Input::InjectRelease({at.x, at.y}, eng::PointerSpace::Interface);

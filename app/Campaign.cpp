@@ -199,8 +199,8 @@ class Runner {
             return 1;
           }
           // The level runs, or the game went in and came back to the map at once (no level to play).
-          // A tap that found the button only just come under the last one's place is not taken
-          // (the input's guard): tapped again, as a player would.
+          // A tap on a button only just come on screen is not taken (the input's guard):
+          // tapped again, as a player would.
           bool wentIn = false;
           int frames = 0;
           if (!Wait([this, stage, &wentIn, &frames] {

@@ -16,6 +16,10 @@ App::App(AppOptions o) : opts_(std::move(o)) {
   ro.width = opts_.width;
   ro.height = opts_.height;
   ro.title = opts_.title;
+  // the interface is fitted (every text at its legible floor) for a picture
+  // 960 pixels tall: a window is kept at least that big
+  ro.minWidth = Screen::kDefaultWidth;
+  ro.minHeight = Screen::kDefaultHeight;
   ro.drawEveryFrame = !opts_.headless || opts_.drawHeadlessFrames;
   if (!opts_.headless) ro.windowDrawing = ParseWindowDrawing(Settings::GetString("window.renderer"));
   renderer_ = std::make_unique<Renderer>(ro);

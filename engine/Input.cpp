@@ -36,6 +36,12 @@ void Collider2D::SetCircle(float radius, Vec2 center) {
   center_ = center;
 }
 
+void Collider2D::SetShown(bool on) {
+  const Ticks now = Time::realTicks();
+  if (!on) hiddenAt_ = now;
+  else if (now - hiddenAt_ >= Input::appearGuardTicks()) shownAt_ = now;
+}
+
 bool Collider2D::Contains(Vec2 p) const { return ContainsLocal(InverseTransformPoint(Vec3(p)).xy()); }
 
 bool Collider2D::ContainsLocal(Vec2 l) const {
@@ -200,7 +206,6 @@ void Input::Process() {
   // Handlers may queue more (the bot taps from a callback): those wait a frame.
   std::vector<Event> events;
   events.swap(queue_);
-  WatchLastPress(Time::realTicks());
   frameButtons_.clear();
   frameWheel_ = 0;
   for (Event& e : events) {
@@ -455,21 +460,6 @@ void Input::Deliver(Collider2D* c, int what, const PointerEvent& e) {
   }
 }
 
-// What answers at the last press's place, and since when.
-void Input::WatchLastPress(int64_t now) {
-  LastPress& last = lastPress_;
-  if (!last.any) return;
-  if (now - last.at > SecondsToTicks(kWatchSeconds)) {
-    last = {};
-    return;
-  }
-  // Only an interface collider can be held back, so only those are watched.
-  Collider2D* hit = InterfaceHitTest(last.screen);
-  if (hit == last.now.get()) return;
-  last.now = hit;
-  last.nowSince = now;
-}
-
 void Input::HandlePress(Vec2 s) {
   if (down_) HandleRelease(pointer_);  // a release we never saw
   pointer_ = pressAt_ = s;
@@ -477,14 +467,8 @@ void Input::HandlePress(Vec2 s) {
   down_ = true;
   scrolling_ = false;
   Collider2D* hit = HitTest(s);
-  const int64_t now = Time::realTicks();
-  const LastPress& last = lastPress_;
-  if (hit && last.any && hit == last.now.get() && hit != last.target.get() &&
-      now - last.nowSince < SecondsToTicks(appearGuard_) && IsInterfaceNode(hit))
-    hit = nullptr;  // it appeared where the last press's collider was: kept watching
-  else if (hit && IsInterfaceNode(hit))
-    lastPress_ = {true, s, now, Handle<Collider2D>(hit), Handle<Collider2D>(hit), now};
-  // (a press on the board or on nothing leaves the place watched)
+  if (hit && IsInterfaceNode(hit) && !hit->passesToBoard() && Time::realTicks() - hit->shownAt() < appearGuardTicks())
+    hit = nullptr;  // only just come: the finger was on its way to what was there
   pressed_ = hit;
   under_ = hit;
   scroll_ = nullptr;
@@ -542,7 +526,6 @@ void Input::HandleRelease(Vec2 s) {
   Collider2D* hit = HitTest(s);
   Collider2D* target = pressed_.get();
   PointerEvent e = MakeEvent(s, target, hit);
-  if (scrolling_) lastPress_ = {};  // a drag: what it brought under the finger was meant
   down_ = false;
   scrolling_ = false;
   pressed_ = nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Time.h"
 
 union SDL_Event;
 
@@ -51,7 +52,7 @@ class PointerHandler {
 
 class Collider2D : public Node {
  public:
-  Collider2D() { AddRole(kRoleCollider); }
+  Collider2D() : shownAt_(Time::realTicks()) { AddRole(kRoleCollider); }
   enum class Shape { Box, Circle };
   void SetBox(Vec2 size, Vec2 center = {});
   void SetCircle(float radius, Vec2 center = {});
@@ -75,11 +76,22 @@ class Collider2D : public Node {
 
   std::function<void(const PointerEvent&)> onPointerPress, onPointerEnter, onPointerExit, onPointerRelease;
 
+  // When it last came on screen (made, shown or uncovered), in real ticks.
+  Ticks shownAt() const { return shownAt_; }
+  // An interface collider whose presses go on to the board (a cover over the
+  // interface while a booster is aimed): the board is never held back.
+  bool passesToBoard() const { return passesToBoard_; }
+  void setPassesToBoard(bool on) { passesToBoard_ = on; }
+
  private:
+  friend class Node;
+  // Told by its node when it comes on screen or leaves it.
+  void SetShown(bool on);
+  Ticks shownAt_, hiddenAt_ = -kTicksPerSecond * 3600;
   Shape shape_ = Shape::Box;
   Vec2 size_{1, 1}, center_{};
   float radius_ = 0.5f;
-  bool enabled_ = true;
+  bool enabled_ = true, passesToBoard_ = false;
   int depth_ = 0;
 };
 
@@ -204,15 +216,20 @@ class Input {
 
   // Movement (virtual units) before a press on a scroll view becomes a drag.
   static constexpr float kDragThreshold = 12.f;
-  // An interface collider that appears, after a press, where another one was
-  // pressed takes no press for this long: the player's next tap was meant
-  // for what went away.
+  // An interface collider takes no press for this long after it came on
+  // screen, wherever the press lands: a tap that began then was meant for
+  // what was there before (the board is never held back). One hidden and
+  // shown again within this time is the same button shown again, and keeps
+  // the time it first came.
   static constexpr double kAppearGuardSeconds = 0.3;
-  // How long after the press its place is watched (a level's end can take
-  // this long to bring the result).
-  static constexpr double kWatchSeconds = 60;
   // 0 turns the guard off (tests of what it prevents).
   static void SetAppearGuard(double seconds) { appearGuard_ = seconds; }
+  static Ticks appearGuardTicks() { return SecondsToTicks(appearGuard_); }
+  // Whether a press handled with the next frame reaches `c` past its first
+  // moment on screen: what the bot waits for, as a player's finger would.
+  static bool PastAppearGuard(const Collider2D& c) {
+    return Time::realTicks() + kTicksPerFrame - c.shownAt() >= appearGuardTicks();
+  }
 
  private:
   enum class Type { Press, Move, Release, Wheel, Key, Text, Focus, Quit, Button, Control };
@@ -235,7 +252,6 @@ class Input {
   void HandleWheel(Vec2 s, float steps);
   void HandleKey(Key k);
   void Deliver(Collider2D* c, int what, const PointerEvent& e);
-  void WatchLastPress(int64_t now);
 
   static inline Input* current_ = nullptr;
   static inline bool pointerOn_ = true;
@@ -250,15 +266,6 @@ class Input {
   bool leftControl_ = false;
   Vec2 pointer_{}, pressAt_{}, lastUi_{};
   Handle<Collider2D> pressed_, under_, hover_;
-  // The place of the last press on the interface, watched for a while for
-  // what answers there next.
-  struct LastPress {
-    bool any = false;
-    Vec2 screen;
-    int64_t at = 0;
-    Handle<Collider2D> target, now;
-    int64_t nowSince = 0;
-  } lastPress_;
   Handle<Node> scrollNode_;
   ScrollTarget* scroll_ = nullptr;  // valid while scrollNode_ lives
   Handle<UIInput> focus_;

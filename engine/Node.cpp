@@ -5,6 +5,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 
 namespace eng {
 namespace {
@@ -163,6 +164,9 @@ void Node::Inherit() {
   const bool covered = covered_ || (p && p->coveredInHierarchy_);
   const bool ui = isUIPanel() || (p && p->underPanel_);
   if (active == activeInHierarchy_ && covered == coveredInHierarchy_ && ui == underPanel_) return;
+  // a collider that comes on screen takes no press for a moment (engine/Input.h)
+  if (isCollider() && (active && !covered) != (activeInHierarchy_ && !coveredInHierarchy_))
+    static_cast<Collider2D*>(this)->SetShown(active && !covered);
   activeInHierarchy_ = active;
   coveredInHierarchy_ = covered;
   if (ui != underPanel_) {

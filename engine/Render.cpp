@@ -332,6 +332,7 @@ Renderer::Renderer(RenderOptions o)
       videoInit_ = true;
       Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (opts_.resizable ? SDL_WINDOW_RESIZABLE : 0);
       window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (window_ && opts_.resizable && opts_.minWidth > 0 && opts_.minHeight > 0) KeepMinimumSize();
       if (window_) OpenWindowRenderer();
     }
   }
@@ -442,6 +443,26 @@ void Renderer::SyncOutputSize() {
   outH_ = h;
   SetCacheBudget();
   Screen::SetSize(w, h);
+}
+
+Renderer::Size Renderer::SmallestWindow(Size wanted, Size usable, Size borders) {
+  const int w = usable.w - borders.w, h = usable.h - borders.h;
+  if (w <= 0 || h <= 0 || (wanted.w <= w && wanted.h <= h)) return wanted;
+  const double scale = std::min(double(w) / wanted.w, double(h) / wanted.h);
+  return {std::max(1, int(wanted.w * scale)), std::max(1, int(wanted.h * scale))};
+}
+
+void Renderer::KeepMinimumSize() {
+  Size usable, borders;
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &r) == 0) usable = {r.w, r.h};
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) borders = {left + right, top + bottom};
+  const Size least = SmallestWindow({opts_.minWidth, opts_.minHeight}, usable, borders);
+  SDL_SetWindowMinimumSize(window_, least.w, least.h);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w < least.w || h < least.h) SDL_SetWindowSize(window_, std::max(w, least.w), std::max(h, least.h));
 }
 
 void Renderer::SetOutputSize(int w, int h) {

@@ -150,6 +150,9 @@ struct RenderOptions {
   int height = Screen::kDefaultHeight;
   std::string title = "Pralinor";
   bool resizable = true;
+  // The smallest a window is let be (0: any size), in window coordinates;
+  // a display too small for it makes it the largest it holds, same shape.
+  int minWidth = 0, minHeight = 0;
   Color background = Color::FromRGBA(0x2b1f3dff);
   // Off: the draw system skips frames and only SaveScreenshot/Render draw
   // (fast headless runs that only want the last picture).
@@ -189,6 +192,12 @@ class Renderer {
 
   SDL_Renderer* sdl() const { return sdl_; }
   SDL_Window* window() const { return window_; }
+  // The smallest window of `wanted` size a display's usable area holds with
+  // the window's borders: `wanted`, or scaled down to fit, its shape kept.
+  struct Size {
+    int w = 0, h = 0;
+  };
+  static Size SmallestWindow(Size wanted, Size usable, Size borders);
   TextureCache& textures() { return *cache_; }
   // The missing-picture texture (magenta and black checks with a border).
   SDL_Texture* Placeholder();
@@ -306,6 +315,7 @@ class Renderer {
   bool MakeSoftware(int w, int h);
   void RemakeSoftware(int w, int h);
   void OpenWindowRenderer();
+  void KeepMinimumSize();
   // The areas drawn again since the window was last shown them.
   void NoteShown(const SDL_Rect& r);
   std::vector<SDL_Rect> shown_;

@@ -232,7 +232,8 @@ void UIInGame::BuildBoosters(eng::Node* root, const json& j) {
   cashItemManager = eng::Handle<UIInGame_CashItemManager>(bar);
   // while a booster is aimed the block covers the HUD; a press on the board
   // goes on to the cell under it
-  if (auto* block = dynamic_cast<eng::Collider2D*>(uiBlock.get()))
+  if (auto* block = dynamic_cast<eng::Collider2D*>(uiBlock.get())) {
+    block->setPassesToBoard(true);
     block->onPointerPress = [](const eng::PointerEvent& e) {
       MatchManager* mm = Match();
       if (!mm || mm->CurrentTouchState != TouchState::UseCashItem) return;
@@ -246,6 +247,7 @@ void UIInGame::BuildBoosters(eng::Node* root, const json& j) {
         }
       }
     };
+  }
   auto* box = AddChild<InGameRandomFlyingBox>("InGameRandomFlyingBox");
   for (int i = 0; i < 3; ++i) {
     if (UIInGame_CashItemSlot* slot = bar->Slot(i)) {

@@ -76,8 +76,10 @@ void MyGardenSlot::Build(const json& layout) {
   buttonLabel_ = Part<eng::Label>(this, "ButtonLabel");
   button_ = Part<eng::UIButton>(this, "ButtonCollider");
   if (eng::UIButton* b = button_.get()) b->onClick = [this] { OnPlantButtonClicked(); };
-  if (eng::Label* l = nameLabel_.get()) l->setMaxWidth(146, eng::Label::Overflow::Shrink);
-  if (eng::Label* l = buttonLabel_.get()) l->setMaxWidth(134, eng::Label::Overflow::Shrink);
+  // a long name takes two lines between the picture and the button, a long
+  // caption two lines inside its button, before either is drawn smaller
+  if (eng::Label* l = nameLabel_.get()) l->setBox({146, 54}, eng::Label::Overflow::Wrap);
+  if (eng::Label* l = buttonLabel_.get()) l->setBox({134, 52}, eng::Label::Overflow::Shrink);
 }
 
 void MyGardenSlot::Init(const MyGardenPlantData* p, std::function<void(int)> press) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ClockTicks.h"
+#include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/JsonNumber.h"
 #include "engine/Label.h"
@@ -155,18 +156,41 @@ std::optional<DesktopGameServiceSdk::Entries> DesktopGameServiceSdk::ParseEntrie
   return out;
 }
 
+namespace {
+
+// An achievement's name: its ladder's text with the step's threshold from
+// "Table/3_gpgs"; the id itself when it is none of ours.
+std::string AchievementName(const std::array<std::vector<std::string>, 4>& ids, const std::string& id) {
+  for (size_t l = 0; l < ids.size(); ++l)
+    for (size_t step = 0; step < ids[l].size(); ++step) {
+      if (ids[l][step] != id) continue;
+      int64_t threshold = int64_t(step) + 1;
+      size_t seen = 0;
+      for (const GPGSAchivementData& row : Tables::Rows(&TableDataManager::achivementDatas, "the achievements list"))
+        if (row.type == kAchievementLadderTypes[l] && seen++ == step) threshold = row.value;
+      std::string name = ServiceOverlay::Text(kAchievementNameText + int(l));
+      if (size_t at = name.find("{0}"); at != std::string::npos) name.replace(at, 3, eng::FormatNumber(threshold));
+      return name;
+    }
+  return id;
+}
+
+}  // namespace
+
 std::string DesktopGameServiceSdk::ListText(const Entries& entries, bool boards) {
   const auto ids = LeaderboardIds();
+  const auto achievements = boards ? std::array<std::vector<std::string>, 4>{} : AchievementIds();
   std::string text;
   int rows = 0;
   for (const auto& [name, value] : entries) {
     if (rows == kRowsShown) break;
     std::string shown = name;
-    if (boards)
-      for (size_t b = 0; b < ids.size(); ++b)
-        if (ids[b] == name) shown = ServiceOverlay::Text(kLeaderboardNameText + int(b));
+    if (!boards) shown = AchievementName(achievements, name);
+    for (size_t b = 0; b < ids.size() && boards; ++b)
+      if (ids[b] == name) shown = ServiceOverlay::Text(kLeaderboardNameText + int(b));
     const double whole = std::round(std::clamp(value, -9.0e18, 9.0e18));
-    text += shown + ": " + eng::FormatNumber(int64_t(whole)) + "\n";
+    // an achievement's value is its progress in percent
+    text += shown + ": " + eng::FormatNumber(int64_t(whole)) + (boards ? "" : "%") + "\n";
     ++rows;
   }
   if (entries.size() > size_t(rows)) text += "+" + eng::FormatNumber(int64_t(entries.size()) - rows) + "\n";

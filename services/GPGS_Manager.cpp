@@ -22,7 +22,6 @@
 using eng::Debug;
 
 namespace {
-constexpr int kLadderTypes[4] = {0, 2, 3, 4};
 constexpr const char* kLadderNames[4] = {"stages", "stars", "combo", "score"};
 constexpr int kLadderSteps[4] = {7, 9, 5, 8};
 
@@ -35,13 +34,19 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }  // namespace
 
 void GPGS_Manager::LoadIdentifiers() {
-  const std::vector<std::string> ladders = Split(eng::Settings::GetString("gameService.achievementIds"), ';');
-  for (size_t l = 0; l < 4; ++l) {
-    achievementIds[l] = l < ladders.size() ? Split(ladders[l], ',') : std::vector<std::string>{};
-    if (achievementIds[l].empty())  // the desktop service takes any names
-      for (int s = 1; s <= kLadderSteps[l]; ++s) achievementIds[l].push_back(std::string(kLadderNames[l]) + "_" + std::to_string(s));
-  }
+  achievementIds = AchievementIds();
   leaderboardIds = LeaderboardIds();
+}
+
+std::array<std::vector<std::string>, 4> AchievementIds() {
+  const std::vector<std::string> ladders = Split(eng::Settings::GetString("gameService.achievementIds"), ';');
+  std::array<std::vector<std::string>, 4> ids;
+  for (size_t l = 0; l < 4; ++l) {
+    ids[l] = l < ladders.size() ? Split(ladders[l], ',') : std::vector<std::string>{};
+    if (ids[l].empty())  // the desktop service takes any names
+      for (int s = 1; s <= kLadderSteps[l]; ++s) ids[l].push_back(std::string(kLadderNames[l]) + "_" + std::to_string(s));
+  }
+  return ids;
 }
 
 std::array<std::string, 3> LeaderboardIds() {
@@ -182,7 +187,7 @@ void GPGS_Manager::UpdateAchivement(int type) {
   *position = step + 1;
   SecurityPlayerPrefs::SetInt(key, *position);
   for (size_t l = 0; l < 4; ++l) {
-    if (kLadderTypes[l] != type) continue;
+    if (kAchievementLadderTypes[l] != type) continue;
     if (step >= 0 && size_t(step) < achievementIds[l].size()) {
       TestResetupPopups();
       ReportProgress(achievementIds[l][size_t(step)], 100);

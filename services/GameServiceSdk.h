@@ -14,6 +14,14 @@
 // kLeaderboardNameText + i of the text table names board i.
 std::array<std::string, 3> LeaderboardIds();
 inline constexpr int kLeaderboardNameText = 640;
+// The achievements' ids, ladder by ladder (stages cleared, stars collected,
+// cascade combo, level score; their types in "Table/3_gpgs" below), step by
+// step: the setting "gameService.achievementIds", else the desktop service's
+// names. Row kAchievementNameText + ladder of the text table names a step,
+// with "{0}" for its threshold.
+std::array<std::vector<std::string>, 4> AchievementIds();
+inline constexpr int kAchievementLadderTypes[4] = {0, 2, 3, 4};
+inline constexpr int kAchievementNameText = 643;
 
 struct SavedGameMeta {
   std::string name;

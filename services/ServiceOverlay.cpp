@@ -42,7 +42,8 @@ void ServiceOverlay::Build(const std::string& title) {
   t->setDepth(2);
   t->AddChild<FontManager>("FontManager");  // the game's face for the language
   auto* b = o->AddChild<eng::Label>("Body", "", "", 34.f);
-  b->setMaxWidth(520);
+  // between the title and the buttons: a longer list is drawn smaller
+  b->setBox({520, 224}, eng::Label::Overflow::Wrap);
   b->setDepth(2);
   b->AddChild<FontManager>("FontManager");
   o->body_ = eng::Handle<eng::Label>(b);

@@ -24,6 +24,7 @@
 #include "engine/Resources.h"
 #include "engine/UIButton.h"
 #include "tests/core/ScriptedFrame.h"
+#include "tests/support/Tapping.h"
 
 using eng::Node;
 
@@ -59,6 +60,7 @@ class PopupTest : public ::testing::Test {
   static std::string Text(const eng::Handle<eng::Label>& l) { return l ? l->text() : "<no label>"; }
   void Tap(Node* button) {
     eng::Vec3 p = button->position();
+    testsupport::WaitUntilTappable(*engine_, {p.x, p.y});
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
     engine_->Step();
   }

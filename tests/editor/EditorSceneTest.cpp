@@ -19,6 +19,7 @@
 #include "core/GameManager.h"
 #include "ingame/UIInGame.h"
 #include "meta/MetaScene.h"
+#include "tests/support/Tapping.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -85,6 +86,7 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   Input::InjectMouseButton(MouseButton::Left, false, ScreenOf(CellCentre(5, 3)));
   engine.StepFrames(1);
 
+  testsupport::WaitUntilTappable(engine, {-10, 610});
   Input::InjectTap({-10, 610}, PointerSpace::Interface);  // Save
   engine.StepFrames(2);
   auto level = LoadStage(42);
@@ -92,6 +94,7 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   for (int x : {3, 4, 5}) EXPECT_EQ(level->panels[size_t(x + 27)].panelDatas.back().panelType, PanelType::IceBlock) << x;
   EXPECT_EQ(level->panels[26].panelDatas.size(), 1u);
 
+  testsupport::WaitUntilTappable(engine, {225, 610});
   Input::InjectTap({225, 610}, PointerSpace::Interface);  // Play
   engine.StepFrames(2);
   EXPECT_EQ(engine.activeScene(), Scenes::kGame);

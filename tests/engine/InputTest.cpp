@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,11 @@ class InputTest : public ::testing::Test {
     engine_ = std::make_unique<Engine>();
     input_ = std::make_unique<Input>();
     ui_ = Node::Create<UIRoot>("UIRoot", nullptr);
+    // what a press reaches, not when: the cases of the guard turn it on
+    Input::SetAppearGuard(0);
   }
   void TearDown() override {
+    Input::SetAppearGuard(Input::kAppearGuardSeconds);
     input_.reset();
     engine_.reset();
     Screen::Reset();
@@ -438,7 +442,7 @@ TEST_F(InputTest, CoveredSubtreeNeitherDrawsNorTakesTapsYetRuns) {
   EXPECT_EQ(Joined(), "Below:press Below:release@Below");
   gLog.clear();
   screen->SetCovered(false);
-  // (uncovered under the last tap, it takes none in its first moment)
+  // (uncovered, it takes none in its first moment)
   engine_->StepFrames(int(Input::kAppearGuardSeconds * kFramesPerSecond) + 1);
   Input::InjectTap({0, 0}, PointerSpace::Interface);
   engine_->Step();
@@ -446,40 +450,99 @@ TEST_F(InputTest, CoveredSubtreeNeitherDrawsNorTakesTapsYetRuns) {
   EXPECT_EQ(visited().size(), 4u);
 }
 
-// A second tap meant for a button that went away does not reach the one that
-// came in its place (the bonus time's Skip, then the result's Play under it)
-// until a moment has passed; the same button shown again, and what a drag
-// brought under the finger, answer at once.
-TEST_F(InputTest, AButtonAppearingUnderTheLastTapTakesNoTapAtFirst) {
-  Probe* skip = OnUi("Skip", ui_, {100, 100}, {120, 80});
-  Probe* play = OnUi("Play", ui_, {110, 90}, {160, 100}, 1);
-  play->SetActive(false);
-  skip->onPointerRelease = [&](const PointerEvent&) {
-    skip->SetActive(false);
-    play->SetActive(true);
+// A button that has only just come on screen (its popup opened, it was
+// shown) takes no press that begins in its first moment, wherever the press
+// lands and whatever the press before it touched: the second tap of a
+// player was meant for what was there. Later presses answer at once; the
+// same button hidden and shown again keeps answering; the board is never
+// held back.
+struct AppearCase {
+  const char* name;
+  Vec2 before;         // the tap before the popup (interface units); NaN: none
+  bool onBoard;        // that tap lands on the board instead
+  const char* second;  // the popup's button the next press lands on
+};
+
+class InputAppearTest : public InputTest, public ::testing::WithParamInterface<AppearCase> {};
+
+TEST_P(InputAppearTest, ANewButtonTakesNoPressInItsFirstMoment) {
+  Input::SetAppearGuard(Input::kAppearGuardSeconds);
+  const AppearCase& c = GetParam();
+  Probe* opener = OnUi("Options", ui_, {100, 100}, {120, 80});
+  Probe* piece = OnBoard("Piece", {-3, 3});
+  auto* popup = ui_->AddChild<Node>("Popup");
+  OnUi("Close", popup, {100, 100}, {120, 80}, 1);  // where Options was
+  OnUi("Support", popup, {-150, -200}, {200, 100}, 1);
+  popup->SetActive(false);
+  auto open = [&](const PointerEvent&) {
+    opener->SetActive(false);
+    popup->SetActive(true);
   };
-  Input::InjectTap({100, 100}, PointerSpace::Interface);
-  engine_->Step();
-  gLog.clear();
+  opener->onPointerRelease = open;
   const int guard = int(Input::kAppearGuardSeconds * kFramesPerSecond);
-  engine_->StepFrames(guard - 3);
-  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  engine_->StepFrames(guard);  // all of it on screen a while
+  if (c.onBoard) {
+    const Vec3 p = piece->position();
+    Input::InjectTap({p.x, p.y}, PointerSpace::World);
+  } else if (!std::isnan(c.before.x)) {
+    Input::InjectTap(c.before, PointerSpace::Interface);
+  }
   engine_->Step();
-  Input::InjectTap({150, 120}, PointerSpace::Interface);  // anywhere on it
-  engine_->Step();
-  EXPECT_EQ(Joined(), "");
-  engine_->StepFrames(2);
-  Input::InjectTap({100, 100}, PointerSpace::Interface);
-  engine_->Step();
-  EXPECT_EQ(Joined(), "Play:press Play:release@Play") << "after the moment it answers";
-  // the same button hidden and shown again under the finger answers at once
+  if (!popup->activeInHierarchy()) open({});  // the game opens it
+  const Vec3 at = popup->FindChild(c.second)->position();
   gLog.clear();
+  engine_->StepFrames(guard - 3);
+  Input::InjectTap(at.xy(), PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "") << "taken in its first moment";
+  engine_->StepFrames(2);
+  Input::InjectTap(at.xy(), PointerSpace::Interface);
+  engine_->Step();
+  const std::string name = c.second;
+  EXPECT_EQ(Joined(), name + ":press " + name + ":release@" + name) << "after the moment it answers at once";
+}
+
+constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Cases, InputAppearTest,
+                         ::testing::Values(AppearCase{"WhereTheTappedOneWas", {100, 100}, false, "Close"},
+                                           AppearCase{"AtANewSpot", {100, 100}, false, "Support"},
+                                           AppearCase{"AfterAPressOnNothing", {300, 500}, false, "Close"},
+                                           AppearCase{"AfterAPressOnTheBoard", {}, true, "Support"},
+                                           AppearCase{"WithNoPressBefore", {kNone, kNone}, false, "Support"}),
+                         [](const ::testing::TestParamInfo<AppearCase>& p) { return p.param.name; });
+
+TEST_F(InputTest, AButtonShownAgainAndTheBoardAnswerAtOnce) {
+  Input::SetAppearGuard(Input::kAppearGuardSeconds);
+  Probe* play = OnUi("Play", ui_, {110, 90}, {160, 100});
+  const int guard = int(Input::kAppearGuardSeconds * kFramesPerSecond);
+  engine_->StepFrames(guard);
+  // hidden for a frame and shown again: the same button, seen all along
   play->SetActive(false);
   engine_->Step();
   play->SetActive(true);
-  Input::InjectTap({100, 100}, PointerSpace::Interface);
+  Input::InjectTap({110, 90}, PointerSpace::Interface);
   engine_->Step();
   EXPECT_EQ(Joined(), "Play:press Play:release@Play");
+  // hidden for longer, it has come anew
+  gLog.clear();
+  play->SetActive(false);
+  engine_->StepFrames(guard);
+  play->SetActive(true);
+  Input::InjectTap({110, 90}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "");
+  // a piece just made on the board takes its press
+  OnBoard("Piece", {0, 0});
+  Input::InjectTap({0, 0}, PointerSpace::World);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Piece:press Piece:release@Piece");
+  // nor a cover of the interface whose presses go on to the board
+  gLog.clear();
+  Probe* cover = OnUi("Cover", ui_, {-200, 300}, {100, 100}, 2);
+  cover->setPassesToBoard(true);
+  Input::InjectTap({-200, 300}, PointerSpace::Interface);
+  engine_->Step();
+  EXPECT_EQ(Joined(), "Cover:press Cover:release@Cover");
 }
 
 TEST_F(InputTest, ParentHandlerHearsItsColliderAndCallbacksRunToo) {

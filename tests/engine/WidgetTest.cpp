@@ -22,8 +22,11 @@ class WidgetTest : public ::testing::Test {
     engine_ = std::make_unique<Engine>();
     input_ = std::make_unique<Input>();
     ui_ = Node::Create<UIRoot>("UIRoot", nullptr);
+    // what a press reaches, not when: the cases of the guard turn it on
+    Input::SetAppearGuard(0);
   }
   void TearDown() override {
+    Input::SetAppearGuard(Input::kAppearGuardSeconds);
     input_.reset();
     engine_.reset();
     Screen::Reset();

@@ -54,6 +54,7 @@
 #include "tests/ingame/InGameSceneTest.h"
 #include "tests/match/MatchTestSupport.h"
 #include "tests/support/ChildWait.h"
+#include "tests/support/Tapping.h"
 
 namespace {
 
@@ -349,6 +350,7 @@ TEST_F(LevelScreen, TheSkipButtonIsOverTheBoosterBar) {
     eng::Node* hit = eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint({c.x + dx, c.y, 0}).xy());
     EXPECT_TRUE(hit && (hit == skip || hit->IsChildOf(skip))) << dx << ": " << (hit ? hit->name() : "nothing");
   }
+  testsupport::WaitUntilTappable(*engine, {c.x - 100, c.y});
   eng::Input::InjectTap({c.x - 100, c.y}, eng::PointerSpace::Interface);
   engine->Step();
   EXPECT_EQ(skips, 1);

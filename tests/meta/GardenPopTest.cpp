@@ -25,6 +25,7 @@
 #include "meta/GardenTutorial.h"
 #include "meta/MetaScene.h"
 #include "meta/MetaServices.h"
+#include "tests/support/Tapping.h"
 
 using eng::Node;
 using SPP = SecurityPlayerPrefs;
@@ -115,6 +116,7 @@ class GardenTest : public ::testing::Test {
     ASSERT_NE(n, nullptr);
     ASSERT_TRUE(n->activeInHierarchy()) << n->name();
     eng::Vec3 p = n->position();
+    testsupport::WaitUntilTappable(*engine_, {p.x, p.y});
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
     engine_->Step();
   }

@@ -31,6 +31,7 @@
 #include "meta/MetaScene.h"
 #include "meta/MetaServices.h"
 #include "meta/UIWorldMap.h"
+#include "tests/support/Tapping.h"
 
 namespace metatest {
 
@@ -128,6 +129,7 @@ class MetaScene : public ::testing::Test {
   void Tap(eng::Node* n) {
     ASSERT_NE(n, nullptr);
     const eng::Vec3 p = n->position();
+    testsupport::WaitUntilTappable(*engine, {p.x, p.y});
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
     engine->Step();
   }

@@ -25,6 +25,7 @@
 #include "meta/UILabel_HyperLink.h"
 #include "engine/Debug.h"
 #include "engine/Settings.h"
+#include "tests/support/Tapping.h"
 
 using metatest::Day;
 
@@ -453,6 +454,7 @@ TEST_F(PopupsTest, APolicyTextOpensItsLinkAndNothingButWebOrMailAddresses) {
   const eng::Vec3 at = text->position();
   const float h = text->printedSize().y;
   auto tap = [&](float y) {
+    testsupport::WaitUntilTappable(*engine, {at.x, y});
     eng::Input::InjectTap({at.x, y}, eng::PointerSpace::Interface);
     engine->Step();
   };

@@ -12,6 +12,7 @@
 #include "meta/MenuManager.h"
 #include "meta/MetaText.h"
 #include "meta/ShopPop.h"
+#include "tests/support/Tapping.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TEST_F(ScreensTest, ADragJustUnderTheTopBarScrollsTheStageList) {
   eng::Node* hit = eng::Input::HitTest(eng::Camera::ui().WorldToScreenPoint(at).xy());
   ASSERT_NE(hit, nullptr);
   EXPECT_TRUE(hit == view || hit->IsChildOf(view)) << hit->name();
+  testsupport::WaitUntilTappable(*engine, {at.x, at.y});
   const float before = view->offset();
   eng::Input::InjectPress({at.x, at.y}, eng::PointerSpace::Interface);
   engine->Step();

@@ -56,6 +56,7 @@
 #include "meta/MetaText.h"
 #include "meta/OptionPop.h"
 #include "meta/UIWorldMap.h"
+#include "services/GPGS_Manager.h"
 #include "services/ServiceOverlay.h"
 #include "tests/screens/ScreenCheck.h"
 
@@ -71,7 +72,10 @@ struct Known {
   const char* kind;
   const char* node;
 };
-const std::vector<Known> kKnown = {};
+const std::vector<Known> kKnown = {
+    {"the catalogue's close X over the right column's top row when scrolled (being mended beside this)",
+     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/(Name|Button)Label$"},
+};
 
 struct Shot {
   std::string screen, file;
@@ -191,10 +195,27 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   void Tap(eng::Node* n, int watchFrames = 240) {
     ASSERT_NE(n, nullptr);
     const eng::Vec3 p = n->position();
-    watch.emplace(eng::Vec2{p.x, p.y}, watchFrames);
+    watch.emplace(watchFrames);
     watchScreen = "tap on " + n->name();
     eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
     Step();
+  }
+
+  // A tap where no button answers (on the board, or on nothing), with what
+  // comes on screen next watched as after any tap.
+  void TapNothing(int watchFrames) {
+    const eng::Rect vp = eng::Screen::viewport();
+    for (int row = 1; row < 32; ++row)
+      for (int col = 1; col < 18; ++col) {
+        const eng::Vec2 px{vp.x + vp.w * float(col) / 18, vp.y + vp.h * float(row) / 32};
+        if (eng::Collider2D* hit = eng::Input::HitTest(px); hit && eng::IsInterfaceNode(hit)) continue;
+        watch.emplace(watchFrames);
+        watchScreen = "tap off the interface";
+        eng::Input::InjectTap(px);
+        Step();
+        return;
+      }
+    ADD_FAILURE() << "no place without a button: " << screencheck::PathOf(eng::Input::HitTest({vp.x + vp.w / 2, vp.y + vp.h / 2}));
   }
 
   static GameManager* gm() { return Current<GameManager>(); }
@@ -215,7 +236,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
       slot = lm->FindLevel(stage);
     }
     ASSERT_TRUE(slot && slot->button) << "no button for stage " << stage;
-    Tap(slot->button.get());
+    Tap(slot->button.get(), 900);  // the level's goal banner comes with its video button
   }
   static eng::Node* GardenTutorialOverlay() {
     GardenTutorial* t = Current<GardenTutorial>();
@@ -402,7 +423,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
 
   Language lang = Language::EN;
   std::string dir, keptDataDir;
-  std::optional<screencheck::TapSpotWatch> watch;
+  std::optional<screencheck::AppearWatch> watch;
   std::string watchScreen;
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<eng::Input> input;
@@ -464,6 +485,14 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 600));
   Frames(240);
   Look("map");
+  // the daily gift and Options tapped as a player does: the buttons of what
+  // they open take no second tap in their first moment, wherever it lands
+  for (const char* name : {"DailyGiftButton", "OptionButton"}) {
+    TapNamed(Current<UIWorldMap>(), name);
+    Frames(60);
+    dm()->CloseAll();
+    Frames(30);
+  }
   // the side menu's switches, open
   if (MenuManager* menu = Current<UIWorldMap>() ? Current<UIWorldMap>()->menuManager.get() : nullptr) {
     menu->OpenOptionButtons();
@@ -494,6 +523,21 @@ TEST_P(GameScreens, EveryScreen) {
     Frames(30);
   }
 
+  // The game service's achievements, one reached: by their names
+  if (GPGS_Manager* g = Current<GPGS_Manager>(); g && g->sdk && !g->achievementIds[2].empty()) {
+    g->sdk->Authenticate([](bool, std::string) {});
+    ASSERT_TRUE(Until([g] { return g->SignedIn(); }, 600)) << "no sign-in";
+    g->sdk->ReportProgress(g->achievementIds[2][0], 100, nullptr);
+    Frames(30);
+    g->ShowAchievementsUI();
+    Frames(30);
+    Look("map+Achievements");
+    if (auto* o = eng::Node::FindObjectOfType<ServiceOverlay>()) TapNamed(o, "Close");
+    Frames(30);
+  } else {
+    ADD_FAILURE() << "no game service";
+  }
+
   // The garden over the map, and the coin shop over the garden.
   ASSERT_TRUE(GardenPop::OpenGarden());
   Frames(120);
@@ -509,6 +553,13 @@ TEST_P(GameScreens, EveryScreen) {
     pot->OnClicked();
     Frames(90);
     Look("garden-catalogue");
+    // further down, the plants of the late levels, and its last rows
+    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList")))
+      for (const auto& [offset, name] : {std::pair{480.f, "garden-catalogue-late"}, std::pair{1e6f, "garden-catalogue-end"}}) {
+        view->SetOffset(offset);
+        Frames(10);
+        Look(name);
+      }
     Current<GardenPop>()->myGardenList()->Close();
     Frames(60);
   }
@@ -629,6 +680,8 @@ TEST_P(GameScreens, EveryScreen) {
     }
     ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
     mm()->GameScore = 100000;
+    ASSERT_TRUE(Until([] { return !dm()->IsActive(DialogIds::MissionPopup); }, 600));
+    TapNothing(900);  // the result comes after a tap that found no button
     mm()->ChangeMatchState(MatchState::GameClear);
     ASSERT_TRUE(Until([] { return TopPopup<GameResultPop>(); }, 900));
     Frames(300);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 
 #include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/Render.h"
@@ -64,10 +66,16 @@ Rect ClipInUi(const eng::LayerInfo& layer) {
 
 bool Overlaps(Rect a, Rect b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
 
-// The button a label is the caption of: the nearest button among its ancestors.
-const eng::UIButton* CaptionOf(const Node* label) {
+// The button a label is the caption of: the nearest button among its
+// ancestors, else one beside it (a child of its parent) under its middle.
+const eng::UIButton* CaptionOf(const Node* label, Rect r) {
   for (const Node* n = label->parent(); n; n = n->parent())
     if (auto* b = dynamic_cast<const eng::UIButton*>(n)) return b;
+  if (!label->parent()) return nullptr;
+  for (const auto& c : label->parent()->children())
+    if (auto* b = dynamic_cast<const eng::UIButton*>(c.get());
+        b && b->activeInHierarchy() && ColliderRect(b).Contains({r.x + r.w / 2, r.y + r.h / 2}))
+      return b;
   return nullptr;
 }
 
@@ -114,14 +122,21 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     const float limit = l->maxWidth() * sx;
     if (local.w * sx > limit + kSlack)
       out.push_back({"label", PathOf(l), text + " is " + Num(local.w * sx) + " wide, its box " + Num(limit)});
-  } else if (const eng::UIButton* b = CaptionOf(l); b && b->activeInHierarchy()) {
+  }
+  if (const eng::UIButton* b = CaptionOf(l, r); b && b->activeInHierarchy()) {
     // a caption on the button's face, not one beside or under its icon
     const Rect box = ColliderRect(b);
     const float mid = r.y + r.h / 2;
     // a name beside its icon starts past the button's side
     const bool beside = r.x >= box.x + box.w - kSlack || r.x + r.w <= box.x + kSlack;
     const bool onFace = mid >= box.y && mid <= box.y + box.h && !beside;
-    if (onFace && (r.x < box.x - kSlack || r.x + r.w > box.x + box.w + kSlack))
+    // (a width limit of its own keeps it from the sides); one centred on
+    // the face stays within its top and bottom (one at its edge, a count
+    // under an icon, may reach past it)
+    const bool across = l->maxWidth() <= 0 && (r.x < box.x - kSlack || r.x + r.w > box.x + box.w + kSlack);
+    const bool centred = std::fabs(mid - (box.y + box.h / 2)) <= box.h / 4;
+    const bool upDown = centred && (r.y < box.y - kSlack || r.y + r.h > box.y + box.h + kSlack);
+    if (onFace && (across || upDown))
       out.push_back({"label", PathOf(l), text + " runs out of its button " + PathOf(b) + ": " + RectText(r) +
                                              " over " + RectText(box)});
   }
@@ -130,6 +145,10 @@ void CheckLabel(eng::Label* l, const eng::LayerInfo& layer, Rect screen, std::ve
     if (local.h * sy > limit + kSlack)
       out.push_back({"label", PathOf(l), text + " is " + Num(local.h * sy) + " high, its box " + Num(limit)});
   }
+  // a name a player reads, not a program's identifier ("combo_1")
+  static const std::regex identifier("(^|[^A-Za-z0-9_.@/-])[a-z][a-z0-9]*_[a-z0-9_]+($|[^A-Za-z0-9_.@/-])");
+  if (std::regex_search(l->shownText(), identifier))
+    out.push_back({"identifier", PathOf(l), text + " shows an identifier where a name belongs"});
   // a list's content scrolls into view: only its box counts
   if (!InScrollView(l) && !Inside(r, screen, kSlack))
     out.push_back({"label", PathOf(l), text + " runs off the screen: " + RectText(r)});
@@ -434,29 +453,36 @@ std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers&
   return out;
 }
 
-TapSpotWatch::TapSpotWatch(Vec2 ui, int frames) : ui_(ui), framesLeft_(frames) {
-  tappedButton_ = ButtonOf(eng::Input::HitTest(ToPixels(ui))) != nullptr;
-  eng::WalkScene([&](Node* n, const eng::LayerInfo& layer) {
-    auto* b = dynamic_cast<eng::UIButton*>(n);
-    if (b && layer.ui && ColliderRect(b).Contains(ui)) before_.insert(b);
-  });
-}
+AppearWatch::AppearWatch(int frames) : framesLeft_(frames), since_(eng::Time::realTicks()) {}
 
-std::optional<Finding> TapSpotWatch::AfterFrame(const std::function<void()>& step) {
-  if (framesLeft_ <= 0 || !tappedButton_) return std::nullopt;
+std::optional<Finding> AppearWatch::AfterFrame(const std::function<void()>& step) {
+  if (framesLeft_ <= 0) return std::nullopt;
   --framesLeft_;
-  eng::UIButton* b = ButtonOf(eng::Input::HitTest(ToPixels(ui_)));
-  if (!b || before_.count(b) || !b->enabled()) return std::nullopt;
-  // a new button under the finger: tapped at once, as a second tap of a
-  // player who taps twice would
-  framesLeft_ = 0;
+  // the tap is handled with the next frame: still within the moment
+  const eng::Ticks now = eng::Time::realTicks(), moment = eng::SecondsToTicks(eng::Input::kAppearGuardSeconds);
+  eng::UIButton* fresh = nullptr;
+  for (Node* n : eng::Engine::world().uiColliders) {
+    auto* b = dynamic_cast<eng::UIButton*>(n);
+    if (!b || !b->activeInHierarchy() || b->coveredInHierarchy() || !b->enabled() || tried_.count(b)) continue;
+    if (b->shownAt() < since_ || now + eng::kTicksPerFrame - b->shownAt() >= moment) continue;
+    const Rect box = ColliderRect(b);
+    const Vec2 centre{box.x + box.w / 2, box.y + box.h / 2};
+    if (!eng::Camera::ui().visibleRect().Contains(centre) || ButtonOf(eng::Input::HitTest(ToPixels(centre))) != b) continue;
+    fresh = b;
+    break;
+  }
+  if (!fresh) return std::nullopt;
+  tried_.insert(fresh);
+  const Rect box = ColliderRect(fresh);
+  const Vec2 centre{box.x + box.w / 2, box.y + box.h / 2};
   const uint64_t answered = eng::UIButton::tapsAnswered();
-  const std::string path = PathOf(b);
-  eng::Input::InjectTap(ui_, eng::PointerSpace::Interface);
+  const std::string path = PathOf(fresh);
+  eng::Input::InjectTap(centre, eng::PointerSpace::Interface);
   step();
   if (eng::UIButton::tapsAnswered() == answered) return std::nullopt;
-  return Finding{"tap-through", path, "appeared where the tap at (" + Num(ui_.x) + ", " + Num(ui_.y) +
-                                          ") found another button, and answered a tap at once"};
+  framesLeft_ = 0;
+  return Finding{"tap-through", path, "came on screen after a tap and answered a tap at (" + Num(centre.x) + ", " +
+                                          Num(centre.y) + ") in its first moment"};
 }
 
 std::string Describe(const Finding& f) { return f.kind + " " + f.node + ": " + f.detail; }

@@ -6,6 +6,7 @@
 //  - a picture drawn as the placeholder,
 //  - a label whose text, as rasterised, runs outside its box (its width
 //    limit, the button it is the caption of) or the screen,
+//  - a label that shows a program's identifier ("combo_1") for a name,
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
 //  - a tap on the screen that reaches a node of a screen under the top one,
@@ -14,8 +15,8 @@
 //    one line of its text at that floor,
 //  - a list (a clipped panel) whose content is larger than its view and does
 //    not move when dragged inside the view,
-//  - a button that appears after a tap where the tapped button was and
-//    answers a tap in its first 0.3 s.
+//  - a button that comes on screen after a tap and answers a tap in its
+//    first 0.3 s, wherever it is.
 #include <functional>
 #include <optional>
 #include <set>
@@ -32,8 +33,8 @@ class UIButton;
 namespace screencheck {
 
 struct Finding {
-  // "placeholder", "label", "small", "box", "covered", "hidden", "under",
-  // "list", "tap-through"
+  // "placeholder", "label", "identifier", "small", "box", "covered",
+  // "hidden", "under", "list", "tap-through"
   std::string kind;
   std::string node;    // path of the node at fault
   std::string detail;
@@ -64,21 +65,21 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers);
 // one frame) and names those that do not move. The lists are left as found.
 std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers& layers);
 
-// Watches the place of a tap for a button that was not there when it was
-// tapped: the first one seen is tapped at once and named when it answers.
-class TapSpotWatch {
+// Watches the screen after a tap for buttons that come on screen: each one,
+// wherever it is, is tapped at its centre in its first moment (as a player's
+// next tap may land) and named when it answers.
+class AppearWatch {
  public:
-  // Before the tap at `ui` (interface units); watches for `frames` frames.
-  TapSpotWatch(eng::Vec2 ui, int frames);
+  // Before the tap; watches for `frames` frames.
+  explicit AppearWatch(int frames);
   // After each frame; a finding once, when a new button answered.
   std::optional<Finding> AfterFrame(const std::function<void()>& step);
   bool done() const { return framesLeft_ <= 0; }
 
  private:
-  eng::Vec2 ui_;
   int framesLeft_;
-  bool tappedButton_ = false;
-  std::set<const eng::UIButton*> before_;
+  eng::Ticks since_;
+  std::set<const eng::UIButton*> tried_;
 };
 
 // One line a finding.

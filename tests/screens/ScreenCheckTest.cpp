@@ -206,6 +206,34 @@ TEST_F(ScreenCheckCase, TextUnderTheLegibleFloorOrInABoxTooSmallForOneLine) {
   EXPECT_TRUE(Check().empty());
 }
 
+// A caption with a width limit of its own that wraps past its button's top
+// and bottom is named, and fits once its box has a height; an identifier
+// shown for a name is named, a name with its number is not.
+TEST_F(ScreenCheckCase, ACaptionSpillingOverItsButtonAndAnIdentifierForAName) {
+  caption->setMaxWidth(200, Label::Overflow::Shrink);
+  caption->setText("Finir le niveau 100");
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "label");
+  EXPECT_NE(found[0].detail.find("runs out of its button UI/Popup/OK"), std::string::npos) << found[0].detail;
+  caption->setBox({200, 86}, Label::Overflow::Shrink);
+  found = Check();
+  EXPECT_TRUE(found.empty()) << All(found);
+
+  for (const char* name : {"combo_1: 100", "Best score: 10\nstage_reached: 5"}) {
+    title->setText(name);
+    found = Check();
+    ASSERT_EQ(found.size(), 1u) << All(found);
+    EXPECT_EQ(found[0].kind, "identifier");
+    EXPECT_EQ(found[0].node, "UI/Popup/Title");
+  }
+  for (const char* name : {"A combo of 4: 100%", "help_desk@pralinor.example", "Art/Plant_1.png"}) {
+    title->setText(name);
+    found = Check();
+    EXPECT_TRUE(found.empty()) << name << ": " << All(found);
+  }
+}
+
 // A list that holds more than it shows moves under a drag; with its drag
 // area gone, a drag between its rows moves nothing and it is named.
 TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
@@ -223,6 +251,7 @@ TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
   title->SetActive(false);
   ok->SetActive(false);
   auto step = [this] { engine->Step(); };
+  engine->StepFrames(int(Input::kAppearGuardSeconds * kFramesPerSecond) + 1);  // a press takes it
   auto found = screencheck::CheckLists(step, {});
   EXPECT_TRUE(found.empty()) << All(found);
   EXPECT_FLOAT_EQ(list->offset(), 0) << "put back where it was";
@@ -234,41 +263,52 @@ TEST_F(ScreenCheckCase, AListThatDoesNotMoveUnderADrag) {
   EXPECT_EQ(found[0].node, "UI/Popup/List");
 }
 
-// A button that comes in place of the one just tapped: a second tap there
-// is not taken in its first moment; without that guard the check names it.
-TEST_F(ScreenCheckCase, AButtonAppearingUnderTheTappedOne) {
+// A button that comes on screen after a tap (where the tapped one was, at
+// another spot, or after a tap on nothing) takes no tap in its first moment;
+// without that guard the check names it.
+TEST_F(ScreenCheckCase, AButtonComingOnScreenAfterATap) {
   auto* next = popup->AddChild<UIButton>("Next");
   next->SetBox({200, 80});
-  next->setLocalPosition({0, -100, 0});
   next->AddChild<Sprite>("Face", "Common", "button", Vec2{200, 80})->setDepth(1);
   int nexts = 0;
   next->onClick = [&nexts] { ++nexts; };
-  auto run = [&] {
+  struct Case {
+    const char* name;
+    Vec2 nextAt, tapAt;  // tapAt on OK brings Next; elsewhere the game does
+  };
+  auto run = [&](const Case& c) {
     next->SetActive(false);
+    next->setLocalPosition({c.nextAt.x, c.nextAt.y, 0});
     ok->SetActive(true);
     ok->onClick = [&] {
       ok->SetActive(false);
       next->SetActive(true);
     };
+    engine->StepFrames(30);  // the OK on screen a while
+    screencheck::AppearWatch watch(60);
+    Input::InjectTap(c.tapAt, PointerSpace::Interface);
     engine->Step();
-    screencheck::TapSpotWatch watch({0, -100}, 60);
-    Input::InjectTap({0, -100}, PointerSpace::Interface);
-    engine->Step();
+    if (!next->activeSelf()) ok->onClick();
     std::vector<screencheck::Finding> found;
     while (!watch.done())
       if (auto f = watch.AfterFrame([this] { engine->Step(); })) found.push_back(*f);
     return found;
   };
-  auto found = run();
-  EXPECT_TRUE(found.empty()) << All(found);
-  EXPECT_EQ(nexts, 0);
-  Input::SetAppearGuard(0);
-  found = run();
-  Input::SetAppearGuard(Input::kAppearGuardSeconds);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].kind, "tap-through");
-  EXPECT_EQ(found[0].node, "UI/Popup/Next");
-  EXPECT_EQ(nexts, 1);
+  for (const Case& c : {Case{"where OK was", {0, -100}, {0, -100}}, Case{"at another spot", {0, 100}, {0, -100}},
+                        Case{"after a tap on nothing", {0, 100}, {-300, 500}}}) {
+    SCOPED_TRACE(c.name);
+    nexts = 0;
+    auto found = run(c);
+    EXPECT_TRUE(found.empty()) << All(found);
+    EXPECT_EQ(nexts, 0);
+    Input::SetAppearGuard(0);
+    found = run(c);
+    Input::SetAppearGuard(Input::kAppearGuardSeconds);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, "tap-through");
+    EXPECT_EQ(found[0].node, "UI/Popup/Next");
+    EXPECT_EQ(nexts, 1);
+  }
 }
 
 }  // namespace

@@ -347,6 +347,44 @@ TEST(WindowDrawing, ThePausePopupsWindowShowsWhatAWholeRedrawPaintsAndDrawsNothi
   EXPECT_LT(most, int64_t(270) * 480 * 12 / 100);
 }
 
+// The interface's text keeps to its legible floor in a picture 960 pixels
+// tall: a window asked smaller keeps to that size, or to the largest of its
+// shape that the display holds.
+TEST(WindowDrawing, AWindowIsKeptTallEnoughForItsTextToStayLegible) {
+  using Size = eng::Renderer::Size;
+  struct Case {
+    Size usable, borders, least;
+  } cases[] = {
+      {{1920, 1080}, {0, 40}, {540, 960}},
+      {{1366, 768}, {2, 38}, {410, 730}},
+      {{400, 2000}, {0, 0}, {400, 711}},
+      {{0, 0}, {0, 0}, {540, 960}},  // the display unknown
+  };
+  for (const Case& c : cases) {
+    const Size got = eng::Renderer::SmallestWindow({540, 960}, c.usable, c.borders);
+    EXPECT_EQ(got.w, c.least.w) << c.usable.w << "x" << c.usable.h;
+    EXPECT_EQ(got.h, c.least.h) << c.usable.w << "x" << c.usable.h;
+  }
+  eng::Screen::Reset();
+  auto engine = std::make_unique<eng::Engine>();
+  eng::RenderOptions ro;
+  ro.headless = false;
+  ro.minWidth = eng::Screen::kDefaultWidth;
+  ro.minHeight = eng::Screen::kDefaultHeight;
+  ro.windowDrawing = eng::WindowDrawing::Software;  // no GL driver's own leaks
+  eng::Renderer renderer(ro);
+  ASSERT_TRUE(renderer.ok() && renderer.window());
+  int minW = 0, minH = 0;
+  SDL_GetWindowMinimumSize(renderer.window(), &minW, &minH);
+  ASSERT_GT(minH, 0);
+  renderer.SetOutputSize(400, 1000);  // as a player drags its corner
+  EXPECT_GE(eng::Screen::viewport().h, float(minH) - 1) << "a picture of " << eng::Screen::viewport().w << "x"
+                                                        << eng::Screen::viewport().h;
+  EXPECT_GE(eng::Screen::viewport().w, float(minW) - 1);
+  renderer.SetOutputSize(800, 1200);
+  EXPECT_EQ(eng::Screen::height(), 1200) << "a larger one is as asked";
+}
+
 TEST(WindowDrawing, TheSettingNamesAChoiceOrLeavesItToTheWindow) {
   EXPECT_EQ(eng::ParseWindowDrawing(""), eng::WindowDrawing::Auto);
   EXPECT_EQ(eng::ParseWindowDrawing("auto"), eng::WindowDrawing::Auto);

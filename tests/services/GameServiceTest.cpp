@@ -458,11 +458,19 @@ TEST(CloudLists, BoundedReadsSkippedEntriesAndAScreenfulOfNamedRows) {
   EXPECT_EQ(DesktopGameServiceSdk::ListText({{"best_score", 14540.0}, {"stage_reached", 5.0}, {"total_stars", 15.0}},
                                             true),
             "Best score: 14,540\nHighest stage: 5\nTotal stars: 15\n");
+  // achievements by their names from the text table, their progress in percent
+  tables->LoadAchivementDatas();
+  const DesktopGameServiceSdk::Entries achieved = {{"combo_1", 100.0}, {"stages_2", 100.0}, {"score_3", 42.4}};
+  EXPECT_EQ(DesktopGameServiceSdk::ListText(achieved, false),
+            "A combo of 4: 100%\nClear 30 stages: 100%\nScore 40,000 in a level: 42%\n");
+  tables->currentLanguage = Language::FR;
+  EXPECT_EQ(DesktopGameServiceSdk::ListText(achieved, false).substr(0, 15), "Combo de 4: 100");
+  tables->currentLanguage = Language::EN;
   DesktopGameServiceSdk::Entries many;
   for (int i = 0; i < 200000; ++i) many.emplace_back("k" + std::to_string(i), 1.4);
   const std::string text = DesktopGameServiceSdk::ListText(many, false);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), DesktopGameServiceSdk::kRowsShown + 1);
-  EXPECT_NE(text.find("k0: 1\n"), std::string::npos);
+  EXPECT_NE(text.find("k0: 1%\n"), std::string::npos) << "none of ours: by its id";
   EXPECT_NE(text.find("+199,990"), std::string::npos);
   eng::Node::Destroy(tables);
 }
