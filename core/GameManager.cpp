@@ -43,9 +43,11 @@ void GameManager::Start() {
 // opens again over whatever is up.
 void GameManager::Update() {
   if (toldCannotSave_ || !loadingDone()) return;
+  if (eng::PlayerPrefs::FailureTold()) return;  // closed over the consent
   if (NoticePop* shown = cannotSaveNotice_.get()) {
     if (shown->closedByPlayer) {
       toldCannotSave_ = true;
+      eng::PlayerPrefs::MarkFailureTold();
       return;
     }
     if (shown->activeInHierarchy()) return;

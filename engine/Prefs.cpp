@@ -50,6 +50,7 @@ struct Store {
   Ticks failedAt = 0;  // real time of the last failed write
   int writes = 0;
   std::string failure;
+  bool failureTold = false;  // the player closed a notice of it
   std::string path;
   std::map<std::string, Entry> entries;
 };
@@ -319,6 +320,7 @@ bool PlayerPrefs::Save() {
   }
   s.dirty = false;
   s.failure.clear();
+  s.failureTold = false;
   ++s.writes;
   return true;
 }
@@ -337,6 +339,8 @@ bool PlayerPrefs::Flush() {
 bool PlayerPrefs::Unsaved() { return TheStore().dirty && !TheStore().inMemory; }
 
 const std::string& PlayerPrefs::WriteFailure() { return TheStore().failure; }
+void PlayerPrefs::MarkFailureTold() { TheStore().failureTold = true; }
+bool PlayerPrefs::FailureTold() { return TheStore().failureTold; }
 
 int PlayerPrefs::Writes() { return TheStore().writes; }
 

@@ -53,6 +53,10 @@ class PlayerPrefs {
   // Why the last write failed ("<file>: <reason>"), or why none can succeed
   // (the file is a folder); empty once one succeeds.
   static const std::string& WriteFailure();
+  // Whether the player has closed a notice of the failure (one screen's
+  // notice stands for all); forgotten once a write succeeds.
+  static void MarkFailureTold();
+  static bool FailureTold();
   // Files written since the store was opened (tests count them).
   static int Writes();
   // Copies the bound file, whole and as it is on disk, to

@@ -12,6 +12,7 @@
 
 #include "core/GameManager.h"
 #include "core/NetworkTime.h"
+#include "core/NoticePop.h"
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "core/SoundManager.h"
@@ -331,6 +332,12 @@ TEST_F(GameManagerTest, ACannotSaveNoticeShowsOverTheConsent) {
     e.StepFrames(10);
     EXPECT_FALSE(notice->activeSelf()) << "closed by the player, and not again";
     EXPECT_TRUE(consent->activeSelf());
+    // closed once is told: the game's scene does not tell it again
+    logos->agreetoPrivacy();
+    e.StepFrames(6 * eng::kFramesPerSecond);
+    ASSERT_EQ(e.activeScene(), Scenes::kGame);
+    auto* again = Node::FindObjectOfType<NoticePop>();
+    EXPECT_FALSE(again && again->activeInHierarchy()) << "the player is told twice";
   }
   eng::PlayerPrefs::OpenInMemory();
   std::filesystem::remove_all(dir);
