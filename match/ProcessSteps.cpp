@@ -316,6 +316,9 @@ void Process_MoveJellyBear::Play() {
     board = b;
     Item* bear = b->item;
     if (!bear || !b->IsPanelCanGoOut() || bear->itemType != ItemType::JellyBear) continue;
+    // a bear that climbed into a cell visited later (gravity up or sideways)
+    // has had its move: it neither jumps again nor leaves mid-jump
+    if (std::find(jellyBears.begin(), jellyBears.end(), bear) != jellyBears.end()) continue;
     topBoard = CellRefill::GetDropBoard(b);
     if (!topBoard || b->IsPortalPink) {
       // out of the top of its column: it leaves the board, uncounted
@@ -327,7 +330,6 @@ void Process_MoveJellyBear::Play() {
     }
     Item* other = topBoard->item;
     if (!other || !topBoard->IsPanelCanGoOut() || other->itemType == ItemType::JellyBear) continue;
-    if (std::find(jellyBears.begin(), jellyBears.end(), bear) != jellyBears.end()) continue;
     jellyBears.push_back(bear);
     ++jumpCount;
     MoveJellyBear(b, topBoard, [this] { --jumpCount; });

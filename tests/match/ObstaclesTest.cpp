@@ -171,6 +171,39 @@ TEST_F(Obstacles, JellyBearsClimbOneCellPerMoveAndLeaveAtTheTopUncounted) {
   EXPECT_EQ(KindAt(6, 1), ItemType::JellyBear);
 }
 
+// Where the pieces flow up or to the left, a bear climbs toward cells the pass
+// visits later: it still moves once a turn, and leaves only on the next one.
+TEST_F(Obstacles, ABearClimbingTowardLaterCellsMovesOncePerTurn) {
+  struct Case {
+    const char* name;
+    DROP_DIR side;   // where every cell takes its pieces from
+    int fromX, fromY, toX, toY;  // one climb, into an edge cell
+  };
+  for (const Case& c : {Case{"upward", DROP_DIR::D, 4, 7, 4, 8}, Case{"sideways", DROP_DIR::R, 7, 4, 8, 4}}) {
+    SCOPED_TRACE(c.name);
+    LevelData d = GridLevel({});
+    d.isUseGravity = true;
+    d.DropDirs.assign(size_t(MatchDefine::MaxX * MatchDefine::MaxY), {c.side});
+    Place(d, c.fromX, c.fromY, ItemType::JellyBear, Pattern(c.fromX, c.fromY));
+    Play(d);
+    Item* bear = ItemAt(c.fromX, c.fromY);
+    eng::LogCapture log;
+    eng::Audio::ClearRecorded();
+    mm->level().isItemProcess = true;
+    mm->ChangeStep(ProcessType::TimeBomb);
+    ASSERT_TRUE(Settle(120)) << "the turn waited on a jump that had ended";
+    EXPECT_EQ(ItemAt(c.toX, c.toY), bear);
+    EXPECT_EQ(KindAt(c.toX, c.toY), ItemType::JellyBear);
+    EXPECT_EQ(mm->level().ExistJellyBearCount, 1);
+    EXPECT_EQ(Played("bear_goal"), 0);
+    for (const auto& line : log.lines())
+      if (line.level != eng::LogLevel::Info) ADD_FAILURE() << line.text;
+    ObstacleTurn();
+    EXPECT_EQ(KindAt(c.toX, c.toY), ItemType::Normal) << "at the edge it leaves on the next turn";
+    EXPECT_EQ(mm->level().ExistJellyBearCount, 0);
+  }
+}
+
 TEST_F(Obstacles, ABearUnderAStuckBearStaysUnderIt) {
   LevelData d = GridLevel({});
   Place(d, 6, 2, ItemType::JellyBear, Pattern(6, 2));
