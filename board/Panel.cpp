@@ -62,7 +62,9 @@ void Panel::StoreInit(Board* cell, PanelType kind, int grade, int value) {
   panelType = kind;
   Grade = grade;
   AdditionalValue = value;
-  ApplyPanelLook(SpriteRenderer, kind, grade);
+  // a colour-keyed grade may be 7, a colour still to draw: SetSprite draws it
+  // and gives the look
+  if (kind != PanelType::RockCandy && kind != PanelType::MagicPotion) ApplyPanelLook(SpriteRenderer, kind, grade);
 }
 
 void Panel::Init(Board* cell, PanelType kind, int grade, int value, const std::optional<std::string>& /*text*/) {

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "board/BoardPreview.h"
+#include "board/PanelKinds.h"
 #include "core/DialogManager.h"
+#include "effects/EffectManager.h"
 #include "core/FramePort.h"
 #include "core/GameManager.h"
 #include "core/OneButtonPopup.h"
@@ -142,6 +145,36 @@ TEST_F(LevelScreen, GoalSlotsTakeTheirPlacesForOneToFourGoals) {
   EXPECT_EQ(UIInGame_Mission::StageLabel(57), "level 57");
   EXPECT_EQ(UIInGame_Mission::StageLabel(10003), "Lv 3");
   EXPECT_EQ(UIInGame_Mission::StageLabel(10010), "Lv 0");
+}
+
+// A potion or rock candy of a random colour draws its colour before it is
+// drawn: the start of such a level says nothing of a bad colour.
+TEST_F(LevelScreen, RandomColourLayersStartTheirLevelWithoutAWord) {
+  GamePorts ports = scene.goals->Ports();
+  ports.effects = eng::Node::Create<EffectManager>("EffectManager", scene.root);  // as the game has it
+  mm->SetPorts(ports);
+  for (const char* name : {"magicpotion", "rockcandy"}) {
+    SCOPED_TRACE(name);
+    std::optional<LevelData> level =
+        LoadLevelArgument(std::string(PRALINOR_TEST_DIR) + "/levels/obstacles/" + name + ".json");
+    ASSERT_TRUE(level);
+    eng::LogCapture log;
+    Start(1, *level);
+    engine->StepFrames(200);
+    for (const auto& line : log.lines())
+      if (line.level != eng::LogLevel::Info) ADD_FAILURE() << line.text;
+    int random = 0;
+    for (Board* b : mm->Boards)
+      for (Panel* p : b->Panels) {
+        ColorType c = ColorType::None;
+        if (auto* potion = dynamic_cast<Panel_MagicPotion*>(p)) c = potion->Color;
+        else if (auto* rock = dynamic_cast<Panel_RockCandy*>(p)) c = rock->color;
+        else continue;
+        EXPECT_TRUE(ToInt(c) >= ToInt(ColorType::RED) && ToInt(c) <= ToInt(ColorType::ORANGE)) << ToInt(c);
+        random += p->Grade == ToInt(ColorType::Rnd);
+      }
+    EXPECT_EQ(random, 1) << "the fixture keeps its one layer of a random colour";
+  }
 }
 
 TEST_F(LevelScreen, JamShowsItsPercentageAndNeverTheTick) {
