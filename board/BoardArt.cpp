@@ -22,6 +22,8 @@ void BoardPicture::Draw(eng::DrawContext& ctx) {
     eng::Sprite::Draw(ctx);
     return;
   }
+  // the stand-in below is told as any missing picture is, once a name
+  ctx.renderer.NoteMissing(atlas() + "/" + spriteName(), this);
   std::vector<eng::LocalVertex> v;
   std::vector<int> idx;
   const float h = fallbackSize * 0.5f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardTestSupport.h"
+#include "board/BoardArt.h"
 #include "board/BoardPreview.h"
 #include "board/EffectsPort.h"
 #include "engine/Camera.h"
@@ -35,6 +36,30 @@ TEST_F(Preview, LaysTheLevelOutUnderTheRootAndRefusesABrokenOne) {
   eng::LogCapture log;
   EXPECT_FALSE(BuildBoardPreview(broken, root));
   EXPECT_TRUE(log.Contains("Level preview refused: only 0 colour(s)"));
+}
+
+// A board picture with no art draws its stand-in and says so as any missing
+// picture does: once a name, every draw recorded for the screen check.
+TEST_F(Preview, AMissingBoardPictureIsToldOnceAName) {
+  eng::Renderer renderer(eng::RenderOptions{});
+  ASSERT_TRUE(renderer.ok());
+  const eng::Vec3 centre = eng::Camera::board().ScreenToWorldPoint(
+      {float(renderer.outputWidth()) / 2, float(renderer.outputHeight()) / 2, 0});
+  for (const char* name : {"Board/no_such_picture", "Board/no_such_picture", "Board/candy_red"}) {
+    auto* p = eng::Node::Create<BoardPicture>("Picture", nullptr);
+    p->ShowPicture(name);
+    p->setSize({0.7f, 0.7f});
+    p->setPosition({centre.x, centre.y, 0});
+  }
+  eng::LogCapture log;
+  for (int frame = 0; frame < 3; ++frame) renderer.Render();
+  std::vector<std::string> warnings;
+  for (const auto& l : log.lines())
+    if (l.level == eng::LogLevel::Warning) warnings.push_back(l.text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "Sprite 'Board/no_such_picture' is missing: drawing the placeholder");
+  ASSERT_EQ(renderer.placeholdersLastFrame().size(), 2u);
+  EXPECT_EQ(renderer.placeholdersLastFrame()[0].picture, "Board/no_such_picture");
 }
 
 TEST_F(Preview, DrawsPiecesOnTheBoardAndNothingOverHoles) {
