@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Pictures.h"
 #include "core/Scenes.h"
 #include "engine/Audio.h"
 #include "engine/Debug.h"
@@ -18,8 +19,9 @@ namespace {
 
 constexpr float kCell = 0.72f;
 constexpr const char* kTitleFont = "TestScene/Title";
-constexpr std::array<const char*, 6> kPieces = {"piece_red",  "piece_yellow", "piece_green",
-                                                "piece_blue", "piece_purple", "piece_orange"};
+constexpr std::array<const char*, 6> kPieces = {Pic("Common", "piece_red"),  Pic("Common", "piece_yellow"),
+                                                Pic("Common", "piece_green"), Pic("Common", "piece_blue"),
+                                                Pic("Common", "piece_purple"), Pic("Common", "piece_orange")};
 
 // A little hop: up and squashed, then back.
 void Bounce(Node* piece) {
@@ -37,7 +39,7 @@ void Sparkle(Node* at) {
   auto* fx = at->AddChild<ParticleBundle>("Sparkle");
   fx->settings.burst = 14;
   fx->settings.atlas = "Common";
-  fx->settings.sprite = "spark";
+  fx->settings.sprite = Pic("Common", "spark");
   fx->settings.sizeStart = 0.32f;
   fx->settings.sizeEnd = 0.04f;
   fx->settings.speedMin = 1.2f;
@@ -68,7 +70,7 @@ void BuildTestScene() {
   for (int i = 0; i < 6; ++i) {
     int col = i % 3, row = i / 3;
     Vec3 at{(float(col) - 1) * kCell, (0.5f - float(row)) * kCell, 0};
-    auto* cell = board->AddChild<Sprite>("Cell", "Common", "cell", Vec2{kCell, kCell});
+    auto* cell = board->AddChild<Sprite>("Cell", "Common", Pic("Common", "cell"), Vec2{kCell, kCell});
     cell->setLocalPosition({at.x, at.y, 1});
     auto* piece = board->AddChild<Sprite>(kPieces[size_t(i)], "Common", kPieces[size_t(i)], Vec2{0.62f, 0.62f});
     piece->setLocalPosition(at);
@@ -95,7 +97,7 @@ void BuildTestScene() {
   bottom->Set(UIAnchor::Side::Bottom, {0, 250});
   auto* panel = bottom->AddChild<UIPanel>("Panel");
   panel->setDepth(1);
-  auto* bg = panel->AddChild<Sprite>("Background", "Common", "panel", Vec2{560, 300});
+  auto* bg = panel->AddChild<Sprite>("Background", "Common", Pic("Common", "panel"), Vec2{560, 300});
   bg->SetSliced(64);
   auto* hint = panel->AddChild<Label>("Hint", "Tap a piece, or the button", kTitleFont, 30.f);
   hint->setColor(Color::FromRGBA(0x7a4a3aff));
@@ -106,7 +108,7 @@ void BuildTestScene() {
   button->SetBox({300, 110});
   button->setLocalPosition({0, -30, 0});
   button->setDepth(2);
-  auto* face = button->AddChild<Sprite>("Face", "Common", "button", Vec2{300, 110});
+  auto* face = button->AddChild<Sprite>("Face", "Common", Pic("Common", "button"), Vec2{300, 110});
   face->SetSliced(48);
   face->setDepth(2);
   auto* text = button->AddChild<Label>("Text", "Bounce!", kTitleFont, 48.f);

@@ -20,7 +20,7 @@ inline constexpr PictureEntry kPictures[] = {
     {"Board/belt_effect", "Panel_ConveyerBelt: the open end of a belt's start or end"},
     {"Board/candytree_candy", "Panel_CandyTree: the candies a hit grows"},
     {"Board/candymine_idle", "Item_CandyMine: its look when its template names none"},
-    {"Common/spark", "Item_CandyMine and Item_CandyMon: their sparkles"},
+    {"Common/spark", "Item_CandyMine and Item_CandyMon: their sparkles; TestScene: a tap's sparkle"},
     {"Effects/fx_ring", "Item_CandyMon: the ring of the stage-96 hint"},
     {"InGame/tutorial_finger", "Item_CandyMon: the finger of the stage-96 hint; TutorialManager: the touch hint"},
     {"Board/arrow_down", "GravityDisplayer: a cell fed from above"},
@@ -97,9 +97,15 @@ inline constexpr PictureEntry kPictures[] = {
     {"InGame/panel_icecream_01", "goal icon: chocolate"},
     {"InGame/panel_jam", "goal icon: jam"},
     {"InGame/Mission_Artifact", "goal icon: artifacts"},
+    // an artifact's flight to its goal (UIInGame_Mission::ArtifactSpriteName)
+    {"InGame/Artifact1X2", "UIInGame_Mission: a 1x2 artifact's flight"},
+    {"InGame/Artifact2X1", "UIInGame_Mission: a 2x1 artifact's flight"},
+    {"InGame/Artifact2X2", "UIInGame_Mission: a 2x2 artifact's flight"},
+    {"InGame/Artifact2X3", "UIInGame_Mission: a 2x3 artifact's flight"},
+    {"InGame/Artifact3X2", "UIInGame_Mission: a 3x2 artifact's flight"},
     // the frame, the map and the garden
-    {"Common/panel", "UILoading: the loading bar's back"},
-    {"Common/button", "UILoading: the loading bar"},
+    {"Common/panel", "UILoading: the loading bar's back; TestScene: the panel"},
+    {"Common/button", "UILoading: the loading bar; TestScene: the button"},
     {"UI/gold_03", "UIWorldMap: the coin gain; the coin shop's and free reward's offers"},
     {"UI/item_01", "UIWorldMap: the booster gain (its first look)"},
     {"UI/marker", "UIWorldMap: the stage marker"},
@@ -121,6 +127,15 @@ inline constexpr PictureEntry kPictures[] = {
     {"UI/icon_gamecenter", "the busy indicator's icon"},
     // the level editor
     {"Board/hole", "EditorScene: the hole's palette entry"},
+    {"Common/placeholder", "EditorScene: a cell or palette entry of a kind with no picture"},
+    // the developers' drawing scene (--scene Test)
+    {"Common/cell", "TestScene: the board's cells"},
+    {"Common/piece_red", "TestScene: the board's pieces"},
+    {"Common/piece_yellow", "TestScene: the board's pieces"},
+    {"Common/piece_green", "TestScene: the board's pieces"},
+    {"Common/piece_blue", "TestScene: the board's pieces"},
+    {"Common/piece_purple", "TestScene: the board's pieces"},
+    {"Common/piece_orange", "TestScene: the board's pieces"},
 };
 
 namespace pictures_detail {

@@ -68,12 +68,12 @@ std::string PanelPicture(PanelType t) {
   for (const auto& [kind, picture] : kEditorOnlyPictures)
     if (kind == t) return picture;
   const PanelTemplate* tp = TemplateTable::Get().FindPanel(t);
-  return tp && !tp->sprites.empty() ? tp->sprites[0] : "Common/placeholder";
+  return tp && !tp->sprites.empty() ? tp->sprites[0] : PicPath("Common/placeholder");
 }
 
 std::string ItemPicture(ItemType t, ColorType c) {
   const ItemTemplate* tp = TemplateTable::Get().FindItem(t);
-  if (!tp || tp->sprites.empty()) return "Common/placeholder";
+  if (!tp || tp->sprites.empty()) return PicPath("Common/placeholder");
   const int i = ToInt(c) - 1;
   return i >= 0 && size_t(i) < tp->sprites.size() ? tp->sprites[size_t(i)] : tp->sprites[0];
 }

@@ -195,8 +195,15 @@ eng::Vec3 UIInGame_Mission::BoardToHud(eng::Vec3 boardPos) {
 }
 
 std::string UIInGame_Mission::ArtifactSpriteName(PanelType kind) {
-  std::string name(ToName(kind));
-  return name.substr(0, name.find('_'));
+  // each family's picture is listed, so the picture check knows every one
+  static constexpr const char* kFamilies[] = {Pic("InGame", "Artifact1X2"), Pic("InGame", "Artifact2X1"),
+                                              Pic("InGame", "Artifact2X2"), Pic("InGame", "Artifact2X3"),
+                                              Pic("InGame", "Artifact3X2")};
+  const std::string name(ToName(kind));
+  const std::string family = name.substr(0, name.find('_'));
+  for (const char* f : kFamilies)
+    if (family == f) return f;
+  return "";
 }
 
 eng::Sprite* UIInGame_Mission::TakeSprite(const std::string& atlas, const std::string& name) {

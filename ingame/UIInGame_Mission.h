@@ -68,7 +68,8 @@ class UIInGame_Mission : public eng::Node {
   static float FlightSpeed(int order);
   // Board world position -> HUD position (z = 0).
   static eng::Vec3 BoardToHud(eng::Vec3 boardPos);
-  // The artifact picture of a layer kind: its name up to the first "_".
+  // The artifact picture of a layer kind: its name up to the first "_";
+  // empty for a kind that is no artifact.
   static std::string ArtifactSpriteName(PanelType kind);
 
  private:
