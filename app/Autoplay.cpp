@@ -150,7 +150,7 @@ bool Reachable(const eng::Input::HitSnapshot& colliders, const Board* cell) {
 // swap; only swaps a finger can make now. `found` is reused from one call to
 // the next.
 void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, std::vector<Swap>& out) {
-  const movesearch::Snapshot& snap = movesearch::Kept(*mm);
+  const movesearch::Snapshot& snap = mm->SearchSnapshot();
   movesearch::FindCombiningSwaps(snap, found);
   if (found.empty()) movesearch::FindSwaps(snap, found);
   out.clear();

@@ -12,6 +12,7 @@
 #include "board/MatchManagerBase.h"
 #include "core/TableRows.h"
 #include "engine/Routine.h"
+#include "match/MoveSearch.h"
 
 namespace Scenes { struct GameScene; }
 class Item;
@@ -104,6 +105,11 @@ class MatchManager : public MatchManagerBase {
   }
   void ShowGravity();
 
+  // --- what the searches keep of this board between calls ---
+  // The board as the move searches read it, read again only where its change
+  // record says it changed since the last call. Valid until the next call.
+  const movesearch::Snapshot& SearchSnapshot() const;
+
   // Re-colouring passes before a stuck board fails the level.
   static constexpr int kMaxShufflePasses = 1000;
 
@@ -133,4 +139,5 @@ class MatchManager : public MatchManagerBase {
   eng::Routine HintWatcher();
   eng::Routine FocusWatcher();
   int touchBound_ = 0;  // cells given a touch collider
+  mutable movesearch::KeptSnapshot searchSnapshot_;
 };
