@@ -79,45 +79,31 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
-namespace {
-// What the passes over one board found quiet: the refill tick of the last
-// pass that did nothing (0: none), and for each start whose walk found
-// nothing to do, the columns the walk read and the refill tick then. Both
-// hold until the change record stamps what they read.
-struct QuietStarts {
-  struct Start {
-    uint64_t tick = 0;  // 0: walk it
-    uint16_t columns = 0;
-  };
-  uint64_t board = 0, idleTick = 0;
-  uint32_t layers = 0;
-  const void* startList = nullptr;
-  std::vector<Start> starts;
-
-  static QuietStarts& Of(const MatchManagerBase& mm) {
-    static QuietStarts q;
-    if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
-        q.starts.size() != mm.StartDrops.size()) {
-      q.board = mm.cellChanges.Id();
-      q.layers = PanelTemplateEpoch();
-      q.startList = mm.StartDrops.data();
-      q.idleTick = 0;
-      q.starts.assign(mm.StartDrops.size(), Start{});
-    }
-    return q;
+CellRefill::QuietStarts& CellRefill::QuietStarts::Of(const MatchManagerBase& mm) {
+  if (board != mm.cellChanges.Id() || layers != PanelTemplateEpoch() || startList != mm.StartDrops.data() ||
+      starts.size() != mm.StartDrops.size()) {
+    board = mm.cellChanges.Id();
+    layers = PanelTemplateEpoch();
+    startList = mm.StartDrops.data();
+    idleTick = 0;
+    starts.assign(mm.StartDrops.size(), Start{});
   }
-  bool Idle(const MatchManagerBase& mm) const { return idleTick != 0 && idleTick == mm.cellChanges.RefillTick(); }
-  bool Quiet(const MatchManagerBase& mm, size_t i) const {
-    const Start& s = starts[i];
-    return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
-  }
-};
-}  // namespace
+  return *this;
+}
 
-bool CellRefill::KnownIdle(const MatchManagerBase& mm) { return QuietStarts::Of(mm).Idle(mm); }
+bool CellRefill::QuietStarts::Idle(const MatchManagerBase& mm) const {
+  return idleTick != 0 && idleTick == mm.cellChanges.RefillTick();
+}
 
-bool CellRefill::QuietAgrees(const MatchManagerBase& mm) {
-  const QuietStarts& quiet = QuietStarts::Of(mm);
+bool CellRefill::QuietStarts::Quiet(const MatchManagerBase& mm, size_t i) const {
+  const Start& s = starts[i];
+  return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
+}
+
+bool CellRefill::KnownIdle(const MatchManagerBase& mm, QuietStarts& kept) { return kept.Of(mm).Idle(mm); }
+
+bool CellRefill::QuietAgrees(const MatchManagerBase& mm, QuietStarts& kept) {
+  const QuietStarts& quiet = kept.Of(mm);
   if (quiet.Idle(mm) && !Idle(mm)) return false;
   Board* caller = nullptr;
   int depth = 0;
@@ -135,10 +121,10 @@ bool CellRefill::Idle(const MatchManagerBase& mm) {
                       [&](Board* s) { return FirstActing(s, caller, depth, columns) != nullptr; });
 }
 
-void CellRefill::Pass(const MatchManagerBase& mm) {
+void CellRefill::Pass(const MatchManagerBase& mm, QuietStarts& kept) {
   // Nothing the walks read (pieces, layers, gravity, background, portals,
   // starts) changed since a pass that did nothing: it would do nothing again.
-  QuietStarts& quiet = QuietStarts::Of(mm);
+  QuietStarts& quiet = kept.Of(mm);
   if (quiet.Idle(mm)) {
     assert(Idle(mm));  // else some write the refill reads went past the cell's setters
     return;

@@ -12,6 +12,7 @@
 #include "board/MatchManagerBase.h"
 #include "core/TableRows.h"
 #include "engine/Routine.h"
+#include "match/CellRefill.h"
 #include "match/MoveSearch.h"
 
 namespace Scenes { struct GameScene; }
@@ -105,10 +106,12 @@ class MatchManager : public MatchManagerBase {
   }
   void ShowGravity();
 
-  // --- what the searches keep of this board between calls ---
+  // --- what the searches and the refill keep of this board between calls ---
   // The board as the move searches read it, read again only where its change
   // record says it changed since the last call. Valid until the next call.
   const movesearch::Snapshot& SearchSnapshot() const;
+  // What the refill's passes found quiet on this board.
+  CellRefill::QuietStarts& RefillQuiet() { return refillQuiet_; }
 
   // Re-colouring passes before a stuck board fails the level.
   static constexpr int kMaxShufflePasses = 1000;
@@ -140,4 +143,5 @@ class MatchManager : public MatchManagerBase {
   eng::Routine FocusWatcher();
   int touchBound_ = 0;  // cells given a touch collider
   mutable movesearch::KeptSnapshot searchSnapshot_;
+  CellRefill::QuietStarts refillQuiet_;
 };

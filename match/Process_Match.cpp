@@ -37,7 +37,7 @@ void Process_Match::UpdateProcess() {
   MatchManager* mm = matchManager;
   if (mm->IsPlayingSpecialEffect) return;
   CheckMission();
-  CellRefill::Pass(*mm);
+  CellRefill::Pass(*mm, mm->RefillQuiet());
   CheckMatches(mm->Boards);
   CheckMagicPotion();
   isAllEnd = true;
