@@ -532,6 +532,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   auto engine = std::make_unique<eng::Engine>();
   auto input = std::make_unique<eng::Input>();
   LevelScene scene = InGameScene::Build();
+  scene.match->SetLevelReader(opt.levelReader);
   if (!scene.Load(*engine)) {
     LevelOutcome o;
     o.cause = "the game did not load";

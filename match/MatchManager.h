@@ -112,6 +112,9 @@ class MatchManager : public MatchManagerBase {
   const movesearch::Snapshot& SearchSnapshot() const;
   // What the refill's passes found quiet on this board.
   CellRefill::QuietStarts& RefillQuiet() { return refillQuiet_; }
+  // Where StartGame reads stages: its own reader, or one handed in that lives
+  // longer (a benchmark's rounds); null gives it its own again.
+  void SetLevelReader(LevelReader* reader) { levelReader_ = reader ? reader : &ownLevelReader_; }
 
   // Re-colouring passes before a stuck board fails the level.
   static constexpr int kMaxShufflePasses = 1000;
@@ -144,4 +147,6 @@ class MatchManager : public MatchManagerBase {
   int touchBound_ = 0;  // cells given a touch collider
   mutable movesearch::KeptSnapshot searchSnapshot_;
   CellRefill::QuietStarts refillQuiet_;
+  LevelReader ownLevelReader_;
+  LevelReader* levelReader_ = &ownLevelReader_;
 };
