@@ -362,8 +362,8 @@ void Item_CandyMon::SetFullSprite() {
   if (color != ColorType::None) SetSprite(ToInt(color) - 1);
   if (touchEffect) touchEffect->SetActive(true);
   MatchManagerBase* mm = Current<MatchManagerBase>();
-  if (isFirstFull && mm && mm->PlayingStage() == 96) {
-    isFirstFull = false;
+  if (mm && !mm->candyMonHintShown && mm->PlayingStage() == 96) {
+    mm->candyMonHintShown = true;
     if (TutorialEffect) TutorialEffect->SetActive(true);
   }
 }

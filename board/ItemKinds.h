@@ -197,7 +197,6 @@ class CandyMonHint : public eng::Node {
 class Item_CandyMon : public Item {
  public:
   static constexpr int MAX_EAT_COUNT = 11;
-  static inline bool isFirstFull = true;  // the stage-96 hint shows once per run
   int AteCount = 0;
   bool isPlayingEatAnimation = true;
   std::vector<std::vector<std::string>> allSpriteLists;  // eating frames, index colour - 1
