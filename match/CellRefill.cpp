@@ -79,37 +79,42 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
-CellRefill::QuietStarts& CellRefill::QuietStarts::Of(const MatchManagerBase& mm) {
-  if (board != mm.cellChanges.Id() || layers != PanelTemplateEpoch() || startList != mm.StartDrops.data() ||
-      starts.size() != mm.StartDrops.size()) {
-    board = mm.cellChanges.Id();
-    layers = PanelTemplateEpoch();
-    startList = mm.StartDrops.data();
-    idleTick = 0;
-    starts.assign(mm.StartDrops.size(), Start{});
+namespace {
+using QuietStarts = CellRefill::QuietStarts;
+
+// Marked inline so that they go into the pass as they did when they were
+// defined in their class (each frame's pass runs through them).
+// `q`, emptied first when what it holds was found on another board.
+inline QuietStarts& QuietFor(QuietStarts& q, const MatchManagerBase& mm) {
+  if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
+      q.starts.size() != mm.StartDrops.size()) {
+    q.board = mm.cellChanges.Id();
+    q.layers = PanelTemplateEpoch();
+    q.startList = mm.StartDrops.data();
+    q.idleTick = 0;
+    q.starts.assign(mm.StartDrops.size(), QuietStarts::Start{});
   }
-  return *this;
+  return q;
 }
-
-bool CellRefill::QuietStarts::Idle(const MatchManagerBase& mm) const {
-  return idleTick != 0 && idleTick == mm.cellChanges.RefillTick();
+inline bool QuietBoard(const QuietStarts& q, const MatchManagerBase& mm) {
+  return q.idleTick != 0 && q.idleTick == mm.cellChanges.RefillTick();
 }
-
-bool CellRefill::QuietStarts::Quiet(const MatchManagerBase& mm, size_t i) const {
-  const Start& s = starts[i];
+inline bool QuietStart(const QuietStarts& q, const MatchManagerBase& mm, size_t i) {
+  const QuietStarts::Start& s = q.starts[i];
   return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
 }
+}  // namespace
 
-bool CellRefill::KnownIdle(const MatchManagerBase& mm, QuietStarts& kept) { return kept.Of(mm).Idle(mm); }
+bool CellRefill::KnownIdle(const MatchManagerBase& mm, QuietStarts& kept) { return QuietBoard(QuietFor(kept, mm), mm); }
 
 bool CellRefill::QuietAgrees(const MatchManagerBase& mm, QuietStarts& kept) {
-  const QuietStarts& quiet = kept.Of(mm);
-  if (quiet.Idle(mm) && !Idle(mm)) return false;
+  const QuietStarts& quiet = QuietFor(kept, mm);
+  if (QuietBoard(quiet, mm) && !Idle(mm)) return false;
   Board* caller = nullptr;
   int depth = 0;
   uint16_t columns = 0;
   for (size_t i = 0; i < mm.StartDrops.size(); ++i)
-    if (quiet.Quiet(mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
+    if (QuietStart(quiet, mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
   return true;
 }
 
@@ -124,8 +129,8 @@ bool CellRefill::Idle(const MatchManagerBase& mm) {
 void CellRefill::Pass(const MatchManagerBase& mm, QuietStarts& kept) {
   // Nothing the walks read (pieces, layers, gravity, background, portals,
   // starts) changed since a pass that did nothing: it would do nothing again.
-  QuietStarts& quiet = kept.Of(mm);
-  if (quiet.Idle(mm)) {
+  QuietStarts& quiet = QuietFor(kept, mm);
+  if (QuietBoard(quiet, mm)) {
     assert(Idle(mm));  // else some write the refill reads went past the cell's setters
     return;
   }
@@ -139,7 +144,7 @@ void CellRefill::Pass(const MatchManagerBase& mm, QuietStarts& kept) {
   for (size_t i = 0; i < starts.size(); ++i) {
     // a start is walked again once a column its last walk read has changed
     // (also by a refill from an earlier start of this pass)
-    if (quiet.Quiet(mm, i)) {
+    if (QuietStart(quiet, mm, i)) {
       [[maybe_unused]] uint16_t read = 0;
       assert(!FirstActing(starts[i], caller, depth, read));
       continue;

@@ -23,16 +23,13 @@ class CellRefill {
       uint64_t tick = 0;  // 0: walk it
       uint16_t columns = 0;
     };
-    uint64_t board = 0, idleTick = 0;
+    // what they were found on: emptied for another board, list of starts or
+    // set of layer templates
+    uint64_t board = 0;
     uint32_t layers = 0;
     const void* startList = nullptr;
+    uint64_t idleTick = 0;
     std::vector<Start> starts;
-
-    // Itself, emptied first when what it holds was found on another board,
-    // list of starts or set of layer templates.
-    QuietStarts& Of(const MatchManagerBase& mm);
-    bool Idle(const MatchManagerBase& mm) const;
-    bool Quiet(const MatchManagerBase& mm, size_t i) const;
   };
 
   // Refills `c` and, recursively, its chain upstream; `caller` is the
