@@ -150,7 +150,7 @@ bool Reachable(const eng::Input::HitSnapshot& colliders, const Board* cell) {
 // swap; only swaps a finger can make now. `found` is reused from one call to
 // the next.
 void ChooseFrom(const MatchManager* mm, std::vector<movesearch::Swap>& found, std::vector<Swap>& out) {
-  const movesearch::Snapshot& snap = movesearch::Kept(*mm);
+  const movesearch::Snapshot& snap = mm->SearchSnapshot();
   movesearch::FindCombiningSwaps(snap, found);
   if (found.empty()) movesearch::FindSwaps(snap, found);
   out.clear();
@@ -532,6 +532,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   auto engine = std::make_unique<eng::Engine>();
   auto input = std::make_unique<eng::Input>();
   LevelScene scene = InGameScene::Build();
+  scene.match->SetLevelReader(opt.levelReader);
   if (!scene.Load(*engine)) {
     LevelOutcome o;
     o.cause = "the game did not load";

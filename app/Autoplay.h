@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class LevelReader;
 class MatchManager;
 namespace eng { class Engine; class Random; }
 
@@ -35,6 +36,9 @@ struct AutoplayOptions {
   bool useBoosters = true;
   int boosterMovesLeft = 3;
   uint64_t boosterSeed = 0;
+  // Where the stages are read (null: the level driver's own reader), so that
+  // a benchmark's rounds read each file once.
+  LevelReader* levelReader = nullptr;
 };
 
 struct LevelOutcome {

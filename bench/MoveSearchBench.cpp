@@ -83,7 +83,8 @@ void TimeBoard(MatchManager* mm, Times& t) {
     movesearch::Take(*mm, snap);
     benchmark::DoNotOptimize(snap.flags.data());
   }));
-  t.stuckCheck.push_back(NanosEach(kReps, [&] { benchmark::DoNotOptimize(movesearch::IsStuck(*mm)); }));
+  t.stuckCheck.push_back(
+      NanosEach(kReps, [&] { benchmark::DoNotOptimize(movesearch::IsStuck(mm->SearchSnapshot())); }));
 }
 
 void BM_AllLegalSwaps(benchmark::State& state) {

@@ -36,17 +36,20 @@ void BM_TurnEngineStages(benchmark::State& state) {
   int64_t levels = 0, frames = 0;
   uint64_t seed = 1;
   double played = 0, read = 0;  // seconds
+  LevelReader reader;
+  AutoplayOptions opt;
+  opt.levelReader = &reader;
   eng::Debug::SetConsole(false);
   for (auto _ : state) {
     state.PauseTiming();
-    ForgetReadLevels();
+    reader.Forget();
     const Clock::time_point readFrom = Clock::now();
     for (const std::string& s : stages)
-      if (!LoadStage(std::stoi(s))) state.SkipWithError(("stage " + s + " did not load").c_str());
+      if (!reader.LoadStage(std::stoi(s))) state.SkipWithError(("stage " + s + " did not load").c_str());
     read += std::chrono::duration<double>(Clock::now() - readFrom).count();
     state.ResumeTiming();
     const Clock::time_point from = Clock::now();
-    for (const LevelOutcome& o : PlayLevels(stages, seed++, {})) {
+    for (const LevelOutcome& o : PlayLevels(stages, seed++, opt)) {
       frames += o.frames;
       ++levels;
       if (!o.ended) state.SkipWithError(FormatOutcome(o).c_str());

@@ -147,11 +147,9 @@ void Item_Rainbow::Init(Board* cell, ItemType type, ColorType c, int val, bool c
 
 // ---- live counts ----
 
-int& LiveCount(int LevelState::*count) {
-  // with no level driver (a tool laying out a preview) the counts go nowhere
-  static LevelState none;
+int* LiveCount(int LevelState::*count) {
   MatchManagerBase* mm = Current<MatchManagerBase>();
-  return mm ? mm->level().*count : none.*count;
+  return mm ? &(mm->level().*count) : nullptr;
 }
 
 // ---- time bomb ----
@@ -364,8 +362,8 @@ void Item_CandyMon::SetFullSprite() {
   if (color != ColorType::None) SetSprite(ToInt(color) - 1);
   if (touchEffect) touchEffect->SetActive(true);
   MatchManagerBase* mm = Current<MatchManagerBase>();
-  if (isFirstFull && mm && mm->PlayingStage() == 96) {
-    isFirstFull = false;
+  if (mm && !mm->candyMonHintShown && mm->PlayingStage() == 96) {
+    mm->candyMonHintShown = true;
     if (TutorialEffect) TutorialEffect->SetActive(true);
   }
 }

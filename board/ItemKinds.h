@@ -18,16 +18,22 @@
 class BoardPicture;
 
 // Counts its active pieces in the level state: up when the pool lends one (or
-// it is made active), down when it goes back, flying copies included.
-int& LiveCount(int LevelState::*count);
+// it is made active), down when it goes back, flying copies included. With no
+// level driver (a tool laying out a preview) there is no count: null.
+int* LiveCount(int LevelState::*count);
 template <int LevelState::*Count> class CountedItem : public Item {
  public:
-  static int Live() { return LiveCount(Count); }
-  void OnEnable() override { ++LiveCount(Count); }
+  static int Live() {
+    const int* c = LiveCount(Count);
+    return c ? *c : 0;
+  }
+  void OnEnable() override {
+    if (int* c = LiveCount(Count)) ++*c;
+  }
   void OnDisable() override {
     Item::OnDisable();
     // a level state made while the piece was out starts at 0; never below it
-    if (int& c = LiveCount(Count); c > 0) --c;
+    if (int* c = LiveCount(Count); c && *c > 0) --*c;
   }
 };
 
@@ -191,7 +197,6 @@ class CandyMonHint : public eng::Node {
 class Item_CandyMon : public Item {
  public:
   static constexpr int MAX_EAT_COUNT = 11;
-  static inline bool isFirstFull = true;  // the stage-96 hint shows once per run
   int AteCount = 0;
   bool isPlayingEatAnimation = true;
   std::vector<std::vector<std::string>> allSpriteLists;  // eating frames, index colour - 1

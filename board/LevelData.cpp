@@ -602,42 +602,37 @@ std::optional<LevelData> ParseAndCheck(const std::string& text, const std::strin
 }  // namespace
 
 namespace {
-// The last few levels read and accepted, with their text: a level started
-// again with the same text (a retry, a benchmark's rounds) is not parsed and
-// checked again. Few, so a run over every stage holds no more than they.
-struct ReadLevel {
-  std::string path, text;
-  LevelData level;
-};
-std::vector<ReadLevel>& ReadLevels() {
-  static std::vector<ReadLevel> kept;
-  return kept;
+std::optional<std::string> LevelText(const std::string& resourcePath, const std::string& levelName) {
+  auto text = eng::Resources::LoadText(resourcePath);
+  if (!text)
+    eng::Debug::LogError(eng::Debug::Str("Level ", levelName, " refused: no resource \"", resourcePath, "\""));
+  return text;
 }
-constexpr size_t kReadLevelsKept = 16;
 }  // namespace
 
 std::optional<LevelData> LoadLevelResource(const std::string& resourcePath, const std::string& levelName) {
-  auto text = eng::Resources::LoadText(resourcePath);
-  if (!text) {
-    eng::Debug::LogError(eng::Debug::Str("Level ", levelName, " refused: no resource \"", resourcePath, "\""));
-    return std::nullopt;
-  }
-  std::vector<ReadLevel>& kept = ReadLevels();
-  for (auto it = kept.begin(); it != kept.end(); ++it)
+  auto text = LevelText(resourcePath, levelName);
+  return text ? ParseAndCheck(*text, levelName) : std::nullopt;
+}
+
+std::optional<LevelData> LoadStage(int stage) { return LoadLevelResource(StagePath(stage), std::to_string(stage)); }
+
+std::optional<LevelData> LevelReader::Load(const std::string& resourcePath, const std::string& levelName) {
+  auto text = LevelText(resourcePath, levelName);
+  if (!text) return std::nullopt;
+  for (auto it = kept_.begin(); it != kept_.end(); ++it)
     if (it->path == resourcePath && it->text == *text) {
-      std::rotate(it, it + 1, kept.end());  // the most recent last
-      return kept.back().level;
+      std::rotate(it, it + 1, kept_.end());  // the most recent last
+      return kept_.back().level;
     }
   std::optional<LevelData> level = ParseAndCheck(*text, levelName);
   if (!level) return level;
-  if (kept.size() >= kReadLevelsKept) kept.erase(kept.begin());
-  kept.push_back({resourcePath, std::move(*text), *level});
+  if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+  kept_.push_back({resourcePath, std::move(*text), *level});
   return level;
 }
 
-void ForgetReadLevels() { ReadLevels().clear(); }
-
-std::optional<LevelData> LoadStage(int stage) { return LoadLevelResource(StagePath(stage), std::to_string(stage)); }
+std::optional<LevelData> LevelReader::LoadStage(int stage) { return Load(StagePath(stage), std::to_string(stage)); }
 
 std::optional<LevelData> LoadLevelFile(const std::string& filePath) {
   eng::ReadFailure why = eng::ReadFailure::None;

@@ -137,9 +137,25 @@ std::string StagePath(int stage);
 // naming the level and the fault and answers nullopt; the game keeps running.
 std::optional<LevelData> LoadLevelResource(const std::string& resourcePath, const std::string& levelName);
 std::optional<LevelData> LoadStage(int stage);
-// Levels read are kept, with their text, so that a level started again (a
-// retry, the next round of a benchmark) is not parsed again. This forgets them:
-// the next read of each is a first read, as in a fresh process.
-void ForgetReadLevels();
+
+// The same, keeping the last few levels it accepted with their text, so that
+// a level started again with the same text (a retry, the next round of a
+// benchmark) is not parsed and checked again. The level driver has one.
+class LevelReader {
+ public:
+  std::optional<LevelData> Load(const std::string& resourcePath, const std::string& levelName);
+  std::optional<LevelData> LoadStage(int stage);
+  // The next read of each is a first read, as in a fresh process.
+  void Forget() { kept_.clear(); }
+
+ private:
+  struct Read {
+    std::string path, text;
+    LevelData level;
+  };
+  // Few, so a run over every stage holds no more than they; the most recent last.
+  static constexpr size_t kKept = 16;
+  std::vector<Read> kept_;
+};
 // The same for a file on disk (the --level FILE option, tools).
 std::optional<LevelData> LoadLevelFile(const std::string& filePath);

@@ -68,6 +68,9 @@ class MatchManagerBase : public eng::Node {
   ProcessType CurrentStepType = ProcessType::Wait;
   TouchState CurrentTouchState = TouchState::Switching;
   bool IsAppearAdditionalColorItem = false;
+  // The stage-96 candy mon hint has shown: it shows once a run (the game keeps
+  // one driver from start to quit).
+  bool candyMonHintShown = false;
   // Views of the level state under the names the HUD and the report read.
   int& GameScore = level_.GameScore;
   int& ComboCount = level_.ComboCount;

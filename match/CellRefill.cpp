@@ -80,50 +80,41 @@ void CellRefill::ChangeDropDir(Board* c, Board* d) {
 bool CellRefill::DropItemRowByGravity(Board* c, Board* caller) { return Refill(c, caller, 0); }
 
 namespace {
-// What the passes over one board found quiet: the refill tick of the last
-// pass that did nothing (0: none), and for each start whose walk found
-// nothing to do, the columns the walk read and the refill tick then. Both
-// hold until the change record stamps what they read.
-struct QuietStarts {
-  struct Start {
-    uint64_t tick = 0;  // 0: walk it
-    uint16_t columns = 0;
-  };
-  uint64_t board = 0, idleTick = 0;
-  uint32_t layers = 0;
-  const void* startList = nullptr;
-  std::vector<Start> starts;
+using QuietStarts = CellRefill::QuietStarts;
 
-  static QuietStarts& Of(const MatchManagerBase& mm) {
-    static QuietStarts q;
-    if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
-        q.starts.size() != mm.StartDrops.size()) {
-      q.board = mm.cellChanges.Id();
-      q.layers = PanelTemplateEpoch();
-      q.startList = mm.StartDrops.data();
-      q.idleTick = 0;
-      q.starts.assign(mm.StartDrops.size(), Start{});
-    }
-    return q;
+// Marked inline so that they go into the pass as they did when they were
+// defined in their class (each frame's pass runs through them).
+// `q`, emptied first when what it holds was found on another board.
+inline QuietStarts& QuietFor(QuietStarts& q, const MatchManagerBase& mm) {
+  if (q.board != mm.cellChanges.Id() || q.layers != PanelTemplateEpoch() || q.startList != mm.StartDrops.data() ||
+      q.starts.size() != mm.StartDrops.size()) {
+    q.board = mm.cellChanges.Id();
+    q.layers = PanelTemplateEpoch();
+    q.startList = mm.StartDrops.data();
+    q.idleTick = 0;
+    q.starts.assign(mm.StartDrops.size(), QuietStarts::Start{});
   }
-  bool Idle(const MatchManagerBase& mm) const { return idleTick != 0 && idleTick == mm.cellChanges.RefillTick(); }
-  bool Quiet(const MatchManagerBase& mm, size_t i) const {
-    const Start& s = starts[i];
-    return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
-  }
-};
+  return q;
+}
+inline bool QuietBoard(const QuietStarts& q, const MatchManagerBase& mm) {
+  return q.idleTick != 0 && q.idleTick == mm.cellChanges.RefillTick();
+}
+inline bool QuietStart(const QuietStarts& q, const MatchManagerBase& mm, size_t i) {
+  const QuietStarts::Start& s = q.starts[i];
+  return s.tick != 0 && (s.tick == mm.cellChanges.RefillTick() || !(mm.cellChanges.ColumnsSince(s.tick) & s.columns));
+}
 }  // namespace
 
-bool CellRefill::KnownIdle(const MatchManagerBase& mm) { return QuietStarts::Of(mm).Idle(mm); }
+bool CellRefill::KnownIdle(const MatchManagerBase& mm, QuietStarts& kept) { return QuietBoard(QuietFor(kept, mm), mm); }
 
-bool CellRefill::QuietAgrees(const MatchManagerBase& mm) {
-  const QuietStarts& quiet = QuietStarts::Of(mm);
-  if (quiet.Idle(mm) && !Idle(mm)) return false;
+bool CellRefill::QuietAgrees(const MatchManagerBase& mm, QuietStarts& kept) {
+  const QuietStarts& quiet = QuietFor(kept, mm);
+  if (QuietBoard(quiet, mm) && !Idle(mm)) return false;
   Board* caller = nullptr;
   int depth = 0;
   uint16_t columns = 0;
   for (size_t i = 0; i < mm.StartDrops.size(); ++i)
-    if (quiet.Quiet(mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
+    if (QuietStart(quiet, mm, i) && FirstActing(mm.StartDrops[i], caller, depth, columns)) return false;
   return true;
 }
 
@@ -135,11 +126,11 @@ bool CellRefill::Idle(const MatchManagerBase& mm) {
                       [&](Board* s) { return FirstActing(s, caller, depth, columns) != nullptr; });
 }
 
-void CellRefill::Pass(const MatchManagerBase& mm) {
+void CellRefill::Pass(const MatchManagerBase& mm, QuietStarts& kept) {
   // Nothing the walks read (pieces, layers, gravity, background, portals,
   // starts) changed since a pass that did nothing: it would do nothing again.
-  QuietStarts& quiet = QuietStarts::Of(mm);
-  if (quiet.Idle(mm)) {
+  QuietStarts& quiet = QuietFor(kept, mm);
+  if (QuietBoard(quiet, mm)) {
     assert(Idle(mm));  // else some write the refill reads went past the cell's setters
     return;
   }
@@ -153,7 +144,7 @@ void CellRefill::Pass(const MatchManagerBase& mm) {
   for (size_t i = 0; i < starts.size(); ++i) {
     // a start is walked again once a column its last walk read has changed
     // (also by a refill from an earlier start of this pass)
-    if (quiet.Quiet(mm, i)) {
+    if (QuietStart(quiet, mm, i)) {
       [[maybe_unused]] uint16_t read = 0;
       assert(!FirstActing(starts[i], caller, depth, read));
       continue;

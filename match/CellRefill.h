@@ -13,6 +13,25 @@ class MatchManagerBase;
 
 class CellRefill {
  public:
+  // What the passes over one board found quiet: the refill tick of the last
+  // pass that did nothing (0: none), and for each start whose walk found
+  // nothing to do, the columns the walk read and the refill tick then. Both
+  // hold until the change record stamps what they read. The level driver
+  // keeps the one of its board (MatchManager::RefillQuiet).
+  struct QuietStarts {
+    struct Start {
+      uint64_t tick = 0;  // 0: walk it
+      uint16_t columns = 0;
+    };
+    // what they were found on: emptied for another board, list of starts or
+    // set of layer templates
+    uint64_t board = 0;
+    uint32_t layers = 0;
+    const void* startList = nullptr;
+    uint64_t idleTick = 0;
+    std::vector<Start> starts;
+  };
+
   // Refills `c` and, recursively, its chain upstream; `caller` is the
   // downstream cell that asked (null from the match step). True when a piece
   // is on or coming to `c`, or the chain can still deliver one, and `c` lets
@@ -22,13 +41,13 @@ class CellRefill {
   // turn, with what would change nothing left out. A pass that does nothing
   // is not walked again until the board's change record says something the
   // refill reads has changed.
-  static void Pass(const MatchManagerBase& mm);
+  static void Pass(const MatchManagerBase& mm, QuietStarts& quiet);
   // Pass knows, from the last pass that did nothing and the change record,
   // that the next would do nothing either.
-  static bool KnownIdle(const MatchManagerBase& mm);
+  static bool KnownIdle(const MatchManagerBase& mm, QuietStarts& quiet);
   // Walking the chains now finds what the passes hold: nothing to do on the
   // board they hold idle, nor from the starts they hold quiet.
-  static bool QuietAgrees(const MatchManagerBase& mm);
+  static bool QuietAgrees(const MatchManagerBase& mm, QuietStarts& quiet);
   static Board* GetDropBoard(const Board* c);
   // Picks the side of a cell with several directions; `d` null: `c` itself.
   static void ChangeDropDir(Board* c, Board* d = nullptr);

@@ -76,7 +76,7 @@ void MatchManager::AddTouchColliders() {
 bool MatchManager::StartGame(int stage) {
   if (DialogManager* dm = Current<DialogManager>()) dm->CloseAll();
   CurrentLevel = stage;
-  std::optional<LevelData> level = LoadStage(stage);
+  std::optional<LevelData> level = levelReader_->LoadStage(stage);
   if (!level) {
     // the log names the fault; the board goes with the level and the player back to the map
     Debug::LogError(Debug::Str("StartGame : stage ", stage, " has no playable level"));

@@ -12,6 +12,8 @@
 #include "board/MatchManagerBase.h"
 #include "core/TableRows.h"
 #include "engine/Routine.h"
+#include "match/CellRefill.h"
+#include "match/MoveSearch.h"
 
 namespace Scenes { struct GameScene; }
 class Item;
@@ -104,6 +106,16 @@ class MatchManager : public MatchManagerBase {
   }
   void ShowGravity();
 
+  // --- what the searches and the refill keep of this board between calls ---
+  // The board as the move searches read it, read again only where its change
+  // record says it changed since the last call. Valid until the next call.
+  const movesearch::Snapshot& SearchSnapshot() const;
+  // What the refill's passes found quiet on this board.
+  CellRefill::QuietStarts& RefillQuiet() { return refillQuiet_; }
+  // Where StartGame reads stages: its own reader, or one handed in that lives
+  // longer (a benchmark's rounds); null gives it its own again.
+  void SetLevelReader(LevelReader* reader) { levelReader_ = reader ? reader : &ownLevelReader_; }
+
   // Re-colouring passes before a stuck board fails the level.
   static constexpr int kMaxShufflePasses = 1000;
 
@@ -133,4 +145,8 @@ class MatchManager : public MatchManagerBase {
   eng::Routine HintWatcher();
   eng::Routine FocusWatcher();
   int touchBound_ = 0;  // cells given a touch collider
+  mutable movesearch::KeptSnapshot searchSnapshot_;
+  CellRefill::QuietStarts refillQuiet_;
+  LevelReader ownLevelReader_;
+  LevelReader* levelReader_ = &ownLevelReader_;
 };

@@ -461,18 +461,6 @@ const Snapshot& KeptSnapshot::Of(const MatchManagerBase& mm) {
   return snap_;
 }
 
-const Snapshot& Kept(const MatchManagerBase& mm) {
-  static KeptSnapshot kept;
-  const Snapshot& s = kept.Of(mm);
-#ifndef NDEBUG
-  // else some write of what the snapshot reads did not go through the cell's setters
-  static Snapshot fresh;
-  Take(mm, fresh);
-  assert(s == fresh);
-#endif
-  return s;
-}
-
 void FindSwaps(const Snapshot& s, std::vector<Swap>& out) {
   out.clear();
   if (!s.valid) return;
@@ -567,14 +555,6 @@ void FindHint(const Snapshot& s, std::vector<int>& out) {
         return;
       }
   }
-}
-
-bool IsStuck(const MatchManagerBase& mm) { return IsStuck(Kept(mm)); }
-
-const std::vector<int>& FindHint(const MatchManagerBase& mm) {
-  static std::vector<int> out;
-  FindHint(Kept(mm), out);
-  return out;
 }
 
 }  // namespace movesearch

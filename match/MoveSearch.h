@@ -63,7 +63,8 @@ void Take(const MatchManagerBase& mm, Snapshot& out);
 // A snapshot kept up to date through the board's change record: each call
 // reads again only the rows changed since the call before; all of them for
 // another board, a new grid, new layer templates, or cells that report to
-// another board's record.
+// another board's record. The level driver keeps the one of its board
+// (MatchManager::SearchSnapshot).
 class KeptSnapshot {
  public:
   const Snapshot& Of(const MatchManagerBase& mm);
@@ -75,10 +76,6 @@ class KeptSnapshot {
   uint32_t layers_ = 0;
   bool tracked_ = false;
 };
-
-// The level in play's kept snapshot, shared by the queries over `mm` below
-// (the game's thread only). Valid until the next call.
-const Snapshot& Kept(const MatchManagerBase& mm);
 
 // A swap: the pressed cell and the neighbour it slides onto (cell indices).
 struct Swap {
@@ -99,10 +96,5 @@ bool IsStuck(const Snapshot& s);
 // The hint: the cells that would line up and the cell that moves (last), or
 // a combining pair; the highest cell that has one wins. Empty when none.
 void FindHint(const Snapshot& s, std::vector<int>& out);
-
-// The same over the level in play, through one snapshot and buffer kept
-// between calls (the game's thread only). The hint is valid until the next call.
-bool IsStuck(const MatchManagerBase& mm);
-const std::vector<int>& FindHint(const MatchManagerBase& mm);
 
 }  // namespace movesearch

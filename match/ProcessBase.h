@@ -99,6 +99,14 @@ class Process_Match : public ProcessBase {
   // The cells last found with every mark clear, and the mark clock then.
   const void* clearCells_ = nullptr;
   uint64_t clearAt_ = 0;
+  // A search's scratch, kept so that its lists keep their room: the marked
+  // cells, and each one's runs with the groups taken when they were found.
+  struct Runs {
+    std::vector<Board*> horizontal, vertical;
+    int foundAt = -1;
+  };
+  std::vector<Board*> marked_;
+  std::vector<Runs> runs_;
 };
 
 class Process_TimeBomb : public ProcessBase {

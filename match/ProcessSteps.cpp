@@ -89,7 +89,7 @@ void ProcessBase::CheckAfterItemProcess() { matchManager->ChangeStep(ProcessType
 void Process_Wait::Init() { isCheckedFocus = true; }
 
 void Process_Wait::Play() {
-  if (movesearch::IsStuck(*matchManager)) matchManager->ChangeStep(ProcessType::Shuffle);
+  if (movesearch::IsStuck(matchManager->SearchSnapshot())) matchManager->ChangeStep(ProcessType::Shuffle);
   if (isCheckedFocus) {
     isCheckedFocus = false;
     matchManager->ShowFocus();

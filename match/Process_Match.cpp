@@ -37,7 +37,7 @@ void Process_Match::UpdateProcess() {
   MatchManager* mm = matchManager;
   if (mm->IsPlayingSpecialEffect) return;
   CheckMission();
-  CellRefill::Pass(*mm);
+  CellRefill::Pass(*mm, mm->RefillQuiet());
   CheckMatches(mm->Boards);
   CheckMagicPotion();
   isAllEnd = true;
@@ -71,7 +71,7 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
   }
   // Only a cell marked to match can start a group, and nothing below marks
   // one: the kinds' passes go over the marked cells alone, in board order.
-  static std::vector<Board*> marked;
+  std::vector<Board*>& marked = marked_;
   marked.clear();
   for (Board* b : cells)
     if (b->CanMatch) marked.push_back(b);
@@ -85,11 +85,7 @@ void Process_Match::CheckMatches(const std::vector<Board*>& cells) {
   // A kind's test that fails changes nothing on the board, so a cell's runs
   // stay as they were found until a group is taken; only then are they
   // looked up again.
-  struct Runs {
-    std::vector<Board*> horizontal, vertical;
-    int foundAt = -1;  // groups taken when they were found
-  };
-  static std::vector<Runs> runs;
+  std::vector<Runs>& runs = runs_;
   if (runs.size() < marked.size()) runs.resize(marked.size());
   for (size_t i = 0; i < marked.size(); ++i) runs[i].foundAt = -1;
   int taken = 0;

@@ -93,11 +93,22 @@ void MatchManager::RecolourPass() {
   }
 }
 
+const movesearch::Snapshot& MatchManager::SearchSnapshot() const {
+  const movesearch::Snapshot& s = searchSnapshot_.Of(*this);
+#ifndef NDEBUG
+  // else some write of what the snapshot reads did not go through the cell's setters
+  movesearch::Snapshot fresh{};
+  movesearch::Take(*this, fresh);
+  assert(s == fresh);
+#endif
+  return s;
+}
+
 void MatchManager::StartShuffle() {
-  if (!movesearch::IsStuck(*this)) return;
+  if (!movesearch::IsStuck(SearchSnapshot())) return;
   for (int pass = 1;; ++pass) {
     RecolourPass();
-    const bool stuck = movesearch::IsStuck(*this);
+    const bool stuck = movesearch::IsStuck(SearchSnapshot());
     if (!stuck && pass < kMaxShufflePasses) return;
     if (pass >= kMaxShufflePasses && (!stuck || pass > kMaxShufflePasses)) break;
   }
@@ -120,7 +131,7 @@ eng::Routine MatchManager::ShuffleRoutine() {
   bool IsShuffing = true;
   do {
     RecolourPass();
-    IsShuffing = movesearch::IsStuck(*this);
+    IsShuffing = movesearch::IsStuck(SearchSnapshot());
     if (tryCount >= kMaxShufflePasses) break;
     tryCount += 1;
   } while (IsShuffing);
@@ -184,7 +195,8 @@ std::vector<Board*> MatchManager::GetHintBoard() {
 
 void MatchManager::ShowHint() {
   if (isShwoHint) return;
-  const std::vector<int>& cells = movesearch::FindHint(*this);
+  std::vector<int> cells;
+  movesearch::FindHint(SearchSnapshot(), cells);
   if (cells.empty()) return;
   for (int i : cells)
     if (Board* b = Boards[size_t(i)]; b->item) {

@@ -256,8 +256,9 @@ TEST(ConveyerBeltData, ReadsItsRecordFromText) {
   EXPECT_NE(err.find("Type"), std::string::npos);
 }
 
-// A stage read again is not parsed again, but a file changed under it (the
-// editor's save) reads as it is now, and a refused one is refused each time.
+// A stage read again by a reader that keeps it is not parsed again, but a
+// file changed under it (the editor's save) reads as it is now, and a refused
+// one is refused each time.
 TEST(LevelData, AStageReadAgainIsWhatItsFileHoldsNow) {
   namespace fs = std::filesystem;
   std::string t = (fs::temp_directory_path() / "pralinor-levels-XXXXXX").string();
@@ -283,18 +284,19 @@ TEST(LevelData, AStageReadAgainIsWhatItsFileHoldsNow) {
     std::ofstream(root / "Data" / "LevelDatas" / "7.txt") << text;
   };
   eng::Resources::SetRoot(root.string());
+  LevelReader reader;
   write("12");
-  auto first = LoadStage(7);
+  auto first = reader.LoadStage(7);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->moveLimit, 12);
   first->moveLimit = 3;  // a copy: what a level start changes stays with it
-  EXPECT_EQ(LoadStage(7)->moveLimit, 12);
+  EXPECT_EQ(reader.LoadStage(7)->moveLimit, 12);
   write("30");
-  EXPECT_EQ(LoadStage(7)->moveLimit, 30);
+  EXPECT_EQ(reader.LoadStage(7)->moveLimit, 30);
   write("\"many\"");
   for (int i = 0; i < 2; ++i) {
     eng::LogCapture log;
-    EXPECT_FALSE(LoadStage(7));
+    EXPECT_FALSE(reader.LoadStage(7));
     EXPECT_TRUE(log.Contains("Level 7 refused"));
   }
 }

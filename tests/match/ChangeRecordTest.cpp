@@ -4,7 +4,7 @@
 // against walking every chain again. The levels are shipped stages and the
 // obstacle fixtures (portals, belts, holes, generators, multi-cell layers),
 // their swaps made through the touch path. And the comparisons do see a
-// write that goes past the cells' setters.
+// write that goes past the cells' setters, and two drivers keep their own.
 #include <random>
 
 #include "board/Panel.h"
@@ -26,8 +26,8 @@ class ChangeRecordTest : public MatchScene {
     movesearch::Snapshot fresh;
     movesearch::Take(*mm, fresh);
     ASSERT_TRUE(kept.Of(*mm) == fresh) << what << ", frame " << frames;
-    ASSERT_TRUE(CellRefill::QuietAgrees(*mm)) << what << ", frame " << frames;
-    idleFrames += CellRefill::KnownIdle(*mm);
+    ASSERT_TRUE(CellRefill::QuietAgrees(*mm, mm->RefillQuiet())) << what << ", frame " << frames;
+    idleFrames += CellRefill::KnownIdle(*mm, mm->RefillQuiet());
     ++frames;
   }
 
@@ -146,17 +146,17 @@ TEST_F(ChangeRecordTest, AWritePastTheSettersIsSeen) {
   // the wall at (3, 4) ends its column's chain; taken off past the cell, the
   // cell is an empty one the refill would fill
   engine->StepFrames(2);
-  CellRefill::Pass(*mm);
-  ASSERT_TRUE(CellRefill::KnownIdle(*mm));
+  CellRefill::Pass(*mm, mm->RefillQuiet());
+  ASSERT_TRUE(CellRefill::KnownIdle(*mm, mm->RefillQuiet()));
   Board* wall = At(3, 4);
   Panel* layer = wall->GetPanel(PanelType::Fixed);
   ASSERT_TRUE(layer);
   wall->Panels.erase(std::find(wall->Panels.begin(), wall->Panels.end(), layer));  // not through DestroyPanel
-  EXPECT_FALSE(CellRefill::QuietAgrees(*mm));
+  EXPECT_FALSE(CellRefill::QuietAgrees(*mm, mm->RefillQuiet()));
   wall->MarkChanged(CellChanges::kSearch);  // the wrong reader
-  EXPECT_FALSE(CellRefill::QuietAgrees(*mm));
+  EXPECT_FALSE(CellRefill::QuietAgrees(*mm, mm->RefillQuiet()));
   wall->MarkChanged(CellChanges::kRefill);
-  EXPECT_TRUE(CellRefill::QuietAgrees(*mm));
+  EXPECT_TRUE(CellRefill::QuietAgrees(*mm, mm->RefillQuiet()));
   wall->Panels.push_back(layer);
   wall->MarkChanged();
 }
@@ -177,6 +177,32 @@ TEST_F(ChangeRecordTest, ANewBoardOrLevelIsReadWhole) {
   EXPECT_TRUE(kept.Of(*other) == fresh);
   movesearch::Take(*mm, fresh);
   EXPECT_TRUE(kept.Of(*mm) == fresh);
+}
+
+// Two level drivers in one process (a preview beside the game, the editor and
+// its test play) each keep their own readings: a search or a refill pass over
+// one leaves the other's snapshot as it was handed out, and its quiet board quiet.
+TEST_F(ChangeRecordTest, TwoDriversKeepTheirOwnReadings) {
+  Play(GridLevel({"", "", "", "", "", "", "", "", "GGYRBRYBG"}));
+  MatchManager* other = eng::Node::Create<MatchManager>("Preview", root);
+  other->CreateBoard();  // its cells stand empty: a board unlike the game's
+  movesearch::Snapshot game{}, preview{};
+  movesearch::Take(*mm, game);
+  movesearch::Take(*other, preview);
+  ASSERT_TRUE(game.valid && preview.valid && !(game == preview));
+  CellRefill::Pass(*mm, mm->RefillQuiet());
+  ASSERT_TRUE(CellRefill::KnownIdle(*mm, mm->RefillQuiet()));
+
+  const movesearch::Snapshot& held = mm->SearchSnapshot();
+  ASSERT_TRUE(held == game);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(other->SearchSnapshot() == preview) << round;
+    CellRefill::Pass(*other, other->RefillQuiet());
+    EXPECT_TRUE(held == game) << round;
+    EXPECT_TRUE(CellRefill::KnownIdle(*mm, mm->RefillQuiet())) << round;
+    EXPECT_EQ(&mm->SearchSnapshot(), &held) << round;
+    EXPECT_TRUE(mm->SearchSnapshot() == game) << round;
+  }
 }
 
 }  // namespace

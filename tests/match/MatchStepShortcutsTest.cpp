@@ -77,7 +77,7 @@ class MatchStepShortcutsTest : public MatchScene {
           frames.push_back(FrameOf());
         }
         if (m == 6 || !Idle()) break;
-        movesearch::FindSwaps(movesearch::Kept(*mm), legal);
+        movesearch::FindSwaps(mm->SearchSnapshot(), legal);
         if (legal.empty()) break;
         const movesearch::Swap w = legal[rng() % legal.size()];
         Drag(w.from % MatchDefine::MaxX, w.from / MatchDefine::MaxX, w.to % MatchDefine::MaxX, w.to / MatchDefine::MaxX);

@@ -309,6 +309,31 @@ TEST_F(Obstacles, ALevelLeftMidPickStartsTheNextOneClean) {
   EXPECT_FALSE(mm->level().isJumpingCandyMon);
 }
 
+// The hint over a full candy mon on stage 96 shows once a run, which is once
+// a level driver: not for a second candy mon, but again for a new driver
+// (another test in the same process, the editor's test play).
+TEST_F(Obstacles, TheStage96CandyMonHintShowsOnceADriver) {
+  LevelData d = GridLevel({});
+  Place(d, 0, 0, ItemType::CandyMon, ColorType::RED);
+  Place(d, 8, 8, ItemType::CandyMon, Pattern(8, 8));
+  Play(d);
+  mm->CurrentLevel = 96;
+  auto* first = dynamic_cast<Item_CandyMon*>(ItemAt(0, 0));
+  auto* second = dynamic_cast<Item_CandyMon*>(ItemAt(8, 8));
+  ASSERT_TRUE(first && second && first->TutorialEffect && second->TutorialEffect);
+  ASSERT_FALSE(first->TutorialEffect->activeSelf() || second->TutorialEffect->activeSelf());
+  first->CopyJellyMon(Item_CandyMon::MAX_EAT_COUNT);
+  EXPECT_TRUE(first->TutorialEffect->activeSelf());
+  second->CopyJellyMon(Item_CandyMon::MAX_EAT_COUNT);
+  EXPECT_FALSE(second->TutorialEffect->activeSelf()) << "shown once already";
+
+  MatchManager* next = eng::Node::Create<MatchManager>("Next", root);  // the driver from here on
+  ASSERT_EQ(Current<MatchManagerBase>(), next);
+  next->CurrentLevel = 96;
+  second->CopyJellyMon(Item_CandyMon::MAX_EAT_COUNT);
+  EXPECT_TRUE(second->TutorialEffect->activeSelf()) << "a new driver shows it again";
+}
+
 // ---- the candy mine, its hits taken over by the watcher ----
 
 namespace {
