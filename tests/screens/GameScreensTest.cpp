@@ -72,10 +72,7 @@ struct Known {
   const char* kind;
   const char* node;
 };
-const std::vector<Known> kKnown = {
-    {"the catalogue's close X over the right column's top row when scrolled (being mended beside this)",
-     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/(Name|Button)Label$"},
-};
+const std::vector<Known> kKnown = {};
 
 struct Shot {
   std::string screen, file;
@@ -330,6 +327,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     for (auto& f : screencheck::CheckLists([this] { engine->Step(); }, Layers())) findings.push_back({screen, f});
   }
 
+  // Looks at the screen shown as Look does, without its picture: for the
+  // many steps of a scroll.
+  void Glance(const std::string& screen) {
+    Step();
+    for (auto& f : screencheck::Inspect(*renderer, Layers())) findings.push_back({screen, f});
+  }
+
   // In a language of another script, a text of English words is one the
   // table did not give (or gave from the wrong column).
   void EnglishLeftovers(std::vector<screencheck::Finding>& found) {
@@ -554,13 +558,32 @@ TEST_P(GameScreens, EveryScreen) {
     Frames(90);
     Look("garden-catalogue");
     // further down, the plants of the late levels, and its last rows
-    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList")))
+    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList"))) {
       for (const auto& [offset, name] : {std::pair{480.f, "garden-catalogue-late"}, std::pair{1e6f, "garden-catalogue-end"}}) {
         view->SetOffset(offset);
         Frames(10);
         Look(name);
       }
-    Current<GardenPop>()->myGardenList()->Close();
+      // and at every scroll on the way, a row under the catalogue's top
+      // edge and its close button
+      for (float offset = 0; offset < 2400; offset += 40) {
+        view->SetOffset(offset);
+        Frames(2);
+        Glance("garden-catalogue-at-" + std::to_string(int(offset)));
+      }
+      view->SetOffset(0);
+      Frames(2);
+    }
+    // the first plant planted: its pot with the planting's bar, then grown
+    // with its growth bar
+    if (MyGardenSlot* first = Current<GardenPop>()->GetFirstMyGardenSlot(); first && first->button()) {
+      Tap(first->button());
+      Frames(60);
+      Look("garden-planting");
+      Frames(60 * 11);
+      Look("garden-planted");
+    }
+    if (Current<GardenPop>()->myGardenList()->IsOpen()) Current<GardenPop>()->myGardenList()->Close();
     Frames(60);
   }
   Tap(Current<GardenPop>()->airShopButton());

@@ -270,6 +270,14 @@ void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerIn
     const Rect local = l->printedRect();
     if (local.w <= 0) continue;
     Rect r = WorldRect(l, local);
+    // only what its list shows of it: a line scrolled out is under nothing
+    if (ll.clipped) {
+      const Rect clip = ClipInUi(ll);
+      const float x0 = std::max(r.x, clip.x), x1 = std::min(r.x + r.w, clip.x + clip.w);
+      const float y0 = std::max(r.y, clip.y), y1 = std::min(r.y + r.h, clip.y + clip.h);
+      if (x1 - x0 <= 2 * kSlack || y1 - y0 <= 2 * kSlack) continue;
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
     r = {r.x + kSlack, r.y + kSlack, r.w - 2 * kSlack, r.h - 2 * kSlack};
     for (const auto& [b, bl] : buttons) {
       if (!Visible(b, bl) || IsUnder(l, b) || bl.panelDepth != ll.panelDepth) continue;
