@@ -291,6 +291,9 @@ class GameScreens : public ::testing::TestWithParam<Language> {
         l.overlays.push_back(group);
     // a desktop service's panel (a video, a share) holds the whole screen
     for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
+    // the way back to the editor, during its test play, is of the screen under everything
+    if (auto* back = dynamic_cast<eng::UIButton*>(eng::Node::Find("Editor")); back && EditorScreen::playStage > 0)
+      l.ownedByBase.push_back(back);
     return l;
   }
 
@@ -740,6 +743,43 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() == GAMESTATE::InGame; }, 900));
   Frames(240);
   Look("editor-play-stage3");
+  // a popup over the test play, its result, the edited stage that follows
+  // and the map it goes back to: the way back to the editor stays under
+  // every popup
+  ASSERT_NE(dm()->Open(DialogIds::OptionPopup), nullptr);
+  Frames(60);
+  Look("editor-play+OptionPopup");
+  dm()->CloseAll();
+  Frames(30);
+  for (int stage : {1, 3}) {
+    ASSERT_TRUE(Until([stage] { return LevelIn(stage); }, 900));
+    ASSERT_TRUE(Until([] { return !dm()->IsActive(DialogIds::MissionPopup); }, 900));
+    Frames(90);
+    for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+      FramePort::Get().TutorialSkip();
+      Frames(30);
+    }
+    ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+    if (stage == 3) Look("editor-play-stage3-edited");
+    mm()->GameScore = 100000;
+    mm()->ChangeMatchState(MatchState::GameClear);
+    ASSERT_TRUE(Until([] { return TopPopup<GameResultPop>(); }, 900));
+    Frames(300);
+    Look("editor-play-stage" + std::to_string(stage) + "-result");
+    Tap(TopPopup<GameResultPop>()->exitButton.get());
+  }
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 900));
+  Frames(300);
+  for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
+    Tap(Current<GardenTutorial>()->skipButton());
+    Frames(60);
+  }
+  Look("editor-play-map");
+  ASSERT_NE(dm()->Open(DialogIds::OptionPopup), nullptr);
+  Frames(60);
+  Look("editor-play-map+OptionPopup");
+  dm()->CloseAll();
+  Frames(30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreens, ::testing::ValuesIn(kOfferedLanguages),

@@ -64,6 +64,11 @@ Rect ClipInUi(const eng::LayerInfo& layer) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
+Vec2 ToPixels(Vec2 ui) {
+  const Vec3 px = eng::Camera::ui().WorldToScreenPoint({ui.x, ui.y, 0});
+  return {px.x, px.y};
+}
+
 bool Overlaps(Rect a, Rect b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
 
 // The button a label is the caption of: the nearest button among its
@@ -241,6 +246,8 @@ int OwnerOf(const Node* c, const Layers& layers) {
   const int top = int(layers.screens.size()) - 1;
   for (const Node* o : layers.ownedByTop)
     if (IsUnder(c, o)) return top;
+  for (const Node* o : layers.ownedByBase)
+    if (IsUnder(c, o)) return 0;
   for (int i = top; i >= 0; --i)
     if (IsUnder(c, layers.screens[size_t(i)])) return i;
   if (!eng::IsInterfaceNode(c) && layers.boardOwner)
@@ -296,24 +303,34 @@ void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerIn
   }
 }
 
-void CheckTaps(const Layers& layers, std::vector<Finding>& out) {
+void CheckTaps(const Layers& layers, const std::vector<std::pair<eng::UIButton*, eng::LayerInfo>>& buttons,
+               std::vector<Finding>& out) {
   if (layers.screens.size() < 2) return;
   const int top = int(layers.screens.size()) - 1;
   const Rect vp = eng::Screen::viewport();
   constexpr int kCols = 18, kRows = 32;
   std::set<const eng::Collider2D*> seen;
   eng::Input::HitSnapshot snap;
+  auto tap = [&](Vec2 p) {
+    eng::Collider2D* hit = snap.At(p);
+    if (!hit || !seen.insert(hit).second) return;
+    const int owner = OwnerOf(hit, layers);
+    if (owner < 0 || owner >= top) return;
+    out.push_back({"under", PathOf(hit),
+                   "a tap at (" + Num(p.x) + ", " + Num(p.y) + ") px reaches " + PathOf(layers.screens[size_t(owner)]) +
+                       " under " + PathOf(layers.screens.back())});
+  };
   for (int row = 0; row < kRows; ++row)
-    for (int col = 0; col < kCols; ++col) {
-      const Vec2 p{vp.x + vp.w * (float(col) + 0.5f) / kCols, vp.y + vp.h * (float(row) + 0.5f) / kRows};
-      eng::Collider2D* hit = snap.At(p);
-      if (!hit || !seen.insert(hit).second) continue;
-      const int owner = OwnerOf(hit, layers);
-      if (owner < 0 || owner >= top) continue;
-      out.push_back({"under", PathOf(hit),
-                     "a tap at (" + Num(p.x) + ", " + Num(p.y) + ") px reaches " + PathOf(layers.screens[size_t(owner)]) +
-                         " under " + PathOf(layers.screens.back())});
-    }
+    for (int col = 0; col < kCols; ++col)
+      tap({vp.x + vp.w * (float(col) + 0.5f) / kCols, vp.y + vp.h * (float(row) + 0.5f) / kRows});
+  // a small button of a screen under the top one that the grid may miss
+  for (const auto& [b, layer] : buttons) {
+    if (!Visible(b, layer) || !b->activeInHierarchy()) continue;
+    if (const int owner = OwnerOf(b, layers); owner < 0 || owner >= top) continue;
+    const Rect box = ColliderRect(b);
+    if (layer.clipped && !ClipInUi(layer).Contains({box.x + box.w / 2, box.y + box.h / 2})) continue;
+    tap(ToPixels({box.x + box.w / 2, box.y + box.h / 2}));
+  }
 }
 
 }  // namespace
@@ -354,7 +371,7 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers) {
   });
   for (auto& [b, layer] : buttons) CheckButton(b, layer, screen, layers, drawn, out);
   CheckTextUnderButtons(labels, buttons, layers, drawn, out);
-  CheckTaps(layers, out);
+  CheckTaps(layers, buttons, out);
   return out;
 }
 
@@ -388,11 +405,6 @@ eng::UIButton* ButtonOf(Node* n) {
   for (; n; n = n->parent())
     if (auto* b = dynamic_cast<eng::UIButton*>(n)) return b;
   return nullptr;
-}
-
-Vec2 ToPixels(Vec2 ui) {
-  const Vec3 px = eng::Camera::ui().WorldToScreenPoint({ui.x, ui.y, 0});
-  return {px.x, px.y};
 }
 
 }  // namespace

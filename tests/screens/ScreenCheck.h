@@ -9,7 +9,9 @@
 //  - a label that shows a program's identifier ("combo_1") for a name,
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
-//  - a tap on the screen that reaches a node of a screen under the top one,
+//  - a tap on the screen, or at the centre of a button of a screen under the
+//    top one, that reaches a node of a screen under the top one (a popup
+//    drawn under a button),
 //  - a label drawn smaller than the legible floor (60% of its design size,
 //    glyphs of 10 pixels at 540x960), or in a box too narrow or too low for
 //    one line of its text at that floor,
@@ -52,6 +54,9 @@ struct Layers {
   // Opened over the top screen, which answers taps around them (a side
   // menu): what they cover is meant to be covered.
   std::vector<const eng::Node*> overlays = {};
+  // Nodes that belong to the bottom screen although they live elsewhere (a
+  // developer's button shown with whatever screen is under everything).
+  std::vector<const eng::Node*> ownedByBase = {};
 };
 
 // "UI Root/WorldMap/Top/Shop": the names from the scene root down.
