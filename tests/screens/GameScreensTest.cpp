@@ -44,6 +44,8 @@
 #include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
+#include "ingame/UIInGame_Decorations.h"
+#include "effects/ParticleManager.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
@@ -643,7 +645,28 @@ TEST_P(GameScreens, EveryScreen) {
     ASSERT_TRUE(Until([] { return FramePort::Get().LevelIdle(); }, 900));
   }
   mm()->ChangeMatchState(MatchState::BonusTime);
-  Frames(100);
+  // the heroine rises and falls with her sparkle around her, seen in each
+  // moment of it
+  int frames = 0;  // since bonus time began
+  for (; frames < 300 && !eng::Node::FindObjectOfType<BonusTime_BrimselCelebrating>(); ++frames) Step();
+  EXPECT_LT(frames, 300) << "no heroine at bonus time";
+  for (int i = 1; i <= 5; ++i) {
+    Frames(12);
+    frames += 12;
+    auto* heroine = eng::Node::FindObjectOfType<BonusTime_BrimselCelebrating>();
+    ParticleManager* sparkle = heroine ? heroine->GetComponentInChildren<ParticleManager>() : nullptr;
+    const std::string at = "stage41-bonustime-heroine-" + std::to_string(i * 200) + "ms";
+    if (!sparkle) {
+      findings.push_back({at, {"unseen", "BonusTimeBrimsel", "the heroine or her sparkle is not shown"}});
+      continue;
+    }
+    if (auto f = screencheck::Unseen(*renderer, sparkle, 400)) findings.push_back({at, *f});
+    if (i == 3) {
+      Look("stage41-bonustime-heroine");
+      ++frames;
+    }
+  }
+  Frames(std::max(0, 100 - frames));
   Look("stage41-bonustime");
   // the Skip watched until the result is up: what comes where it was must
   // not take the second tap at once

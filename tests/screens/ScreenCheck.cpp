@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+#include <SDL2/SDL.h>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -12,6 +14,7 @@
 #include "engine/Render.h"
 #include "engine/Mesh.h"
 #include "engine/Sprite.h"
+#include "engine/Tween.h"
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
 
@@ -96,8 +99,10 @@ float At540(float units) { return units * float(eng::Screen::kDefaultHeight) / e
 void CheckLegible(eng::Label* l, const std::string& text, std::vector<Finding>& out) {
   const float scale = std::fabs(l->lossyScale().y);
   const float shown = l->shownFontSize() * scale, design = l->fontSize() * scale;
+  // a text swelling in from nothing (a score's pop) is read once it has grown
+  const bool growing = std::fabs(l->localScale().y) < 1.f && eng::Tween::IsTweening(l);
   // half a pixel for the rounding to whole pixel sizes
-  if (At540(shown) < 10.f - 0.5f || At540(shown) < 0.6f * At540(design) - 0.5f)
+  if (!growing && (At540(shown) < 10.f - 0.5f || At540(shown) < 0.6f * At540(design) - 0.5f))
     out.push_back({"small", PathOf(l), text + " is drawn at " + Num(At540(shown)) + " px, designed at " +
                                            Num(At540(design)) + " px"});
   const eng::Label::AtFloor floor = l->MeasureAtFloor();
@@ -471,6 +476,36 @@ std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers&
     }
   }
   return out;
+}
+
+namespace {
+
+std::vector<Uint32> FramePixels(eng::Renderer& renderer) {
+  renderer.Invalidate();
+  renderer.Render();
+  std::vector<Uint32> px(size_t(renderer.outputWidth()) * size_t(renderer.outputHeight()));
+  if (px.empty() || SDL_RenderReadPixels(renderer.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                         renderer.outputWidth() * 4) != 0)
+    return {};
+  return px;
+}
+
+}  // namespace
+
+std::optional<Finding> Unseen(eng::Renderer& renderer, eng::Node* n, int minPixels) {
+  if (!n || !n->activeInHierarchy()) return Finding{"unseen", PathOf(n), "it is not shown"};
+  const std::vector<Uint32> with = FramePixels(renderer);
+  n->SetCovered(true);
+  const std::vector<Uint32> without = FramePixels(renderer);
+  n->SetCovered(false);
+  renderer.Invalidate();
+  renderer.Render();
+  if (with.empty() || with.size() != without.size()) return Finding{"unseen", PathOf(n), "the frame could not be read"};
+  int differ = 0;
+  for (size_t i = 0; i < with.size(); ++i) differ += with[i] != without[i];
+  if (differ >= minPixels) return std::nullopt;
+  return Finding{"unseen", PathOf(n), "it changes " + std::to_string(differ) + " pixels of the frame, fewer than " +
+                                          std::to_string(minPixels) + ": something is drawn over it"};
 }
 
 AppearWatch::AppearWatch(int frames) : framesLeft_(frames), since_(eng::Time::realTicks()) {}
