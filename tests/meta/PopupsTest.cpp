@@ -358,8 +358,9 @@ TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
 
 TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   const std::string url = OptionPop::SupportMailUrl("help@pralinor.example");
-  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=%E2%98%85Morsaly%E2%98%85%20Support%20Mail&body=", 0), 0u);
+  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=Pralinor%20Support%20Mail&body=", 0), 0u) << url;
   EXPECT_NE(url.find("%0A"), std::string::npos);
+  EXPECT_EQ(OptionPop::MyEscapeURL("\xE2\x98\x85 é"), "%E2%98%85%20%C3%A9");  // UTF-8 byte by byte
   EXPECT_EQ(url.find(' '), std::string::npos);
   Start();
   auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
@@ -384,7 +385,7 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
     if (address == url) {
       EXPECT_EQ(shown.rfind(MetaText::Get(MetaTextIds::MailNotOpened) + "\nhelp@pralinor.example\nSubject: ", 0), 0u)
           << shown;
-      EXPECT_NE(shown.find("Morsaly"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("Subject: Pralinor Support Mail"), std::string::npos) << shown;
       EXPECT_EQ(shown.find_first_of("%?&"), std::string::npos) << shown;
     } else {
       EXPECT_EQ(shown, MetaText::Get(MetaTextIds::AddressNotOpened) + "\n" + address);
