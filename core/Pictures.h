@@ -100,7 +100,7 @@ inline constexpr PictureEntry kPictures[] = {
     // the frame, the map and the garden
     {"Common/panel", "UILoading: the loading bar's back"},
     {"Common/button", "UILoading: the loading bar"},
-    {"UI/gold_03", "UIWorldMap: the coin gain; the coin shop's and free reward's offers"},
+    {"UI/gold_03", "UIWorldMap: the coin gain; the coin shop's and free reward's offers; the coin shop's purchase"},
     {"UI/item_01", "UIWorldMap: the booster gain (its first look)"},
     {"UI/marker", "UIWorldMap: the stage marker"},
     {"UI/cloud_01", "UIWorldMap: the sky's clouds"},
