@@ -803,6 +803,11 @@ TEST_P(GameScreens, EveryScreen) {
   Look("editor-play-map+OptionPopup");
   dm()->CloseAll();
   Frames(30);
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  Frames(120);
+  Look("editor-play-garden");
+  GardenPop::CloseGarden();
+  Frames(60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreens, ::testing::ValuesIn(kOfferedLanguages),
