@@ -753,14 +753,16 @@ TEST_F(GardenTest, TheTutorialsEntryStaysInLineAndAPotsBarsSitUnderThePot) {
   Tap(Pot(0, 0)->FindDescendant("PotButton"));
   ASSERT_TRUE(garden_->myGardenList()->IsOpen());
   auto rowY = [&](int i) { return garden_->myGardenList()->slots.at(size_t(i))->position().y; };
-  for (double t : {0.0, 0.1, 0.3}) {
-    Seconds(t);
-    EXPECT_NEAR(rowY(0), rowY(1), 0.5) << "the lifted entry, " << t << " s after the catalogue opened";
+  // through the catalogue's slide in and after it
+  for (int frames = 0; frames <= 24; frames += 6) {
+    EXPECT_NEAR(rowY(0), rowY(1), 0.5) << "the lifted entry, " << frames << " frames after the catalogue opened";
+    Seconds(0.1);
   }
   Tap(EntryButton(0));
   ASSERT_TRUE(Pot(0, 0)->IsPlanting());
   EXPECT_NEAR(rowY(0), rowY(1), 0.5) << "put back";
-  EXPECT_NEAR(garden_->myGardenList()->slots.at(0)->localPosition().y, garden_->myGardenList()->slots.at(1)->localPosition().y, 0.5);
+  const auto& slots = garden_->myGardenList()->slots;
+  EXPECT_NEAR(slots.at(0)->localPosition().y, slots.at(1)->localPosition().y, 0.5);
   // planting, then grown to its first level: each bar under the pot
   PlantSlot* pot = Pot(0, 0);
   auto bottomOfPot = [&] {

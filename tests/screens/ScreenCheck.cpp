@@ -99,10 +99,15 @@ float At540(float units) { return units * float(eng::Screen::kDefaultHeight) / e
 void CheckLegible(eng::Label* l, const std::string& text, std::vector<Finding>& out) {
   const float scale = std::fabs(l->lossyScale().y);
   const float shown = l->shownFontSize() * scale, design = l->fontSize() * scale;
-  // a text swelling in from nothing (a score's pop) is read once it has grown
-  const bool growing = std::fabs(l->localScale().y) < 1.f && eng::Tween::IsTweening(l);
   // half a pixel for the rounding to whole pixel sizes
-  if (!growing && (At540(shown) < 10.f - 0.5f || At540(shown) < 0.6f * At540(design) - 0.5f))
+  auto tooSmall = [](float px, float designPx) {
+    return At540(px) < 10.f - 0.5f || At540(px) < 0.6f * At540(designPx) - 0.5f;
+  };
+  // a text swelling in from nothing (a score's pop) is read as it will be
+  // once grown
+  const float own = std::fabs(l->localScale().y);
+  const bool growing = own > 0 && own < 1.f && eng::Tween::IsTweening(l) && !tooSmall(shown / own, design / own);
+  if (!growing && tooSmall(shown, design))
     out.push_back({"small", PathOf(l), text + " is drawn at " + Num(At540(shown)) + " px, designed at " +
                                            Num(At540(design)) + " px"});
   const eng::Label::AtFloor floor = l->MeasureAtFloor();
