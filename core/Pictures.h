@@ -106,7 +106,7 @@ inline constexpr PictureEntry kPictures[] = {
     // the frame, the map and the garden
     {"Common/panel", "UILoading: the loading bar's back; TestScene: the panel"},
     {"Common/button", "UILoading: the loading bar; TestScene: the button"},
-    {"UI/gold_03", "UIWorldMap: the coin gain; the coin shop's and free reward's offers"},
+    {"UI/gold_03", "UIWorldMap: the coin gain; the coin shop's and free reward's offers; the coin shop's purchase"},
     {"UI/item_01", "UIWorldMap: the booster gain (its first look)"},
     {"UI/marker", "UIWorldMap: the stage marker"},
     {"UI/cloud_01", "UIWorldMap: the sky's clouds"},

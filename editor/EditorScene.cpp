@@ -164,6 +164,33 @@ class PlayEditedStage : public eng::Node {
   }
 };
 
+// The way back to the editor during a test play. It belongs to the screen
+// under everything (the map or the level): drawn over their own panels but
+// under a tutorial (8) and every popup with its dimming (9 on), and not
+// shown while a screen such as the garden covers them. On the map it waits
+// at the bottom, clear of the stages; in a level in the gap under the score
+// bar, clear of its buttons.
+class EditorReturn : public eng::UIPanel {
+ public:
+  static constexpr int kDepth = 7;
+  eng::Handle<eng::UIAnchor> corner;
+  eng::Handle<eng::UIButton> button;
+
+  void LateUpdate() override {
+    GameManager* gm = Current<GameManager>();
+    eng::UIAnchor* a = corner.get();
+    eng::UIButton* b = button.get();
+    if (!gm || !a || !b) return;
+    const bool map = gm->GetGameState() == GAMESTATE::WorldMap;
+    const auto side = map ? eng::UIAnchor::Side::Bottom : eng::UIAnchor::Side::TopLeft;
+    const Vec2 offset = map ? Vec2{0, 55} : Vec2{70, -335};
+    if (a->side() != side || a->offset().x != offset.x || a->offset().y != offset.y) a->Set(side, offset);
+    UIBase* base = gm->CrruntUI();
+    const bool shown = base && gm->Screens().IsTop(base);
+    if (b->activeSelf() != shown) b->SetActive(shown);
+  }
+};
+
 class CheatCodeKeys : public eng::Node {
  public:
   eng::Handle<eng::UIInput> field;
@@ -177,15 +204,18 @@ class CheatCodeKeys : public eng::Node {
 // access code, and the way back to the editor after playing an edited stage.
 void AddToGameScene(Scenes::GameScene& g) {
   if (g.gameManager) CheatStage::ApplyTestModeSettings(*g.gameManager);
-  auto* layer = g.uiRoot->AddChild<eng::UIPanel>("DeveloperTools");
-  layer->setDepth(5000);
-  auto* corner = layer->AddChild<eng::UIAnchor>("TopLeft");
-  corner->Set(eng::UIAnchor::Side::TopLeft);
   if (EditorScreen::playStage > 0) {
-    // In the gap under the level's score bar, clear of its buttons.
-    AddButton(corner, "Editor", {70, -335}, {110, 40}, [] { GoToEditor(); });
+    auto* back = g.uiRoot->AddChild<EditorReturn>("EditorReturn");
+    back->setDepth(EditorReturn::kDepth);
+    auto* corner = back->AddChild<eng::UIAnchor>("Corner");
+    corner->Set(eng::UIAnchor::Side::TopLeft, {70, -335});
+    back->corner = eng::Handle<eng::UIAnchor>(corner);
+    back->button = eng::Handle<eng::UIButton>(AddButton(corner, "Editor", {0, 0}, {110, 40}, [] { GoToEditor(); }));
     g.root->AddChild<PlayEditedStage>("PlayEditedStage");
   }
+  // the developer's panel, over everything
+  auto* layer = g.uiRoot->AddChild<eng::UIPanel>("DeveloperTools");
+  layer->setDepth(5000);
   if (eng::Settings::GetString(CheatStage::kHashSetting, "").empty()) return;  // no code: no panel
   auto* cheat = layer->AddChild<CheatStage>("CheatStage");
   // No field to tap: typing reaches a field without a look whenever no other

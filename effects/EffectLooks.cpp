@@ -340,15 +340,16 @@ std::map<std::string, PoolTemplate> MakeEffectTemplates() {
 }
 
 const PoolTemplate& BonusTimeSparkleTemplate() {
-  // a second of twinkles around her, each gone half a second later
+  // a second of twinkles flying out past her outline, each gone half a
+  // second later, and a halo wider than her picture
   static const PoolTemplate t = Bundle(
       "PF_BonusTime_Effect1", {{"Twinkles", "fx_star", 0,
                                [](Settings& s) {
-                                 Bits(10, 260, 34, 0.5f, kGold, 0, 180)(s);
+                                 Bits(12, 560, 46, 0.5f, kGold, 0, 180)(s);
                                  s.rate = 24;
                                  s.duration = 1.0f;
                                }},
-                              {"Glow", "fx_glow", 0, Glow(320, 0.5f, {1, 0.95f, 0.8f, 0.7f})}});
+                              {"Glow", "fx_glow", 0, Glow(760, 1.0f, {1, 0.95f, 0.8f, 0.9f})}});
   return t;
 }
 

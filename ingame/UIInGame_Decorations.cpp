@@ -100,12 +100,12 @@ void BonusTime_BrimselCelebrating::OnEnable() {
   setLocalPosition(oriPos);
   ObjectPool* pool = Current<ObjectPool>();
   if (pool && parent() == pool) return;  // made for the pool, not shown yet
-  // her sparkle rides up with her, behind her
+  // her sparkle rides up with her, around her
   if (pool)
     if (auto* fx = dynamic_cast<ParticleManager*>(pool->GetObject(&BonusTimeSparkleTemplate(), this))) {
       fx->setLocalPosition({0, 0, 0});
       for (FxSystem* s : fx->m_ListParticle)
-        if (s) s->setDepth(kSparkleDepth);
+        if (s) s->setDepth(s->name() == "Glow" ? kHaloDepth : kSparkleDepth);
       fx->Play(fx->position(), 0, 0);
     }
   eng::Handle<BonusTime_BrimselCelebrating> self(this);

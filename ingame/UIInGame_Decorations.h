@@ -42,7 +42,8 @@ class BonusTime_BrimselCelebrating : public eng::Node {
  public:
   float appearTime = 0.5f, stayTime = 0.4f, disappearTime = 0.5f;
   eng::Vec3 oriPos{0, -1000, 0};
-  static constexpr int kSparkleDepth = 44;  // the heroine's picture is at 45
+  // her picture is at 45: the twinkles over it, the halo behind it
+  static constexpr int kSparkleDepth = 46, kHaloDepth = 44;
 
   void OnEnable() override;
 };

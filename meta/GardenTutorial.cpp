@@ -1,5 +1,7 @@
 #include "meta/GardenTutorial.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "core/BaseDialog.h"
@@ -181,14 +183,30 @@ void GardenTutorial::SetGardenTarget(TT type) {
   eng::Vec3 point = obj->position();
   point.z = 0;
   static constexpr eng::Vec3 kOffsets[] = {{22, 0, 0}, {0, -35, 0}, {112, 0, 0}};
+  fingerOffset_ = kOffsets[static_cast<int>(type)];
   MoveTargetToTouchPos(obj, point);
-  SetFinger(point, kOffsets[static_cast<int>(type)]);
+  SetFinger(point, fingerOffset_);
+}
+
+void GardenTutorial::LateUpdate() {
+  // A target lifted while its screen still slides in keeps to its place
+  // there, so that it lines up with what stands beside it.
+  eng::Node* t = gardenTutorialTarget_.get();
+  eng::Node* from = originParent_.get();
+  if (!lifted_ || !t || !from) return;
+  eng::Vec3 place = from->TransformPoint(originLocal_);
+  const eng::Vec3 at = t->position();
+  if (std::fabs(place.x - at.x) < 0.01f && std::fabs(place.y - at.y) < 0.01f) return;
+  place.z = at.z;
+  t->setPosition(place);
+  place.z = 0;
+  SetFinger(place, fingerOffset_);
 }
 
 void GardenTutorial::MoveTargetToTouchPos(eng::Node* target, eng::Vec3 point) {
   gardenTutorialTarget_ = eng::Handle<eng::Node>(target);
   originParent_ = eng::Handle<eng::Node>(target->parent());
-  originPos_ = target->position();
+  originLocal_ = target->localPosition();
   targetCollider_ = {};
   if (!currentGardenTutorialData->isTargetClickable) {
     eng::Collider2D* c = dynamic_cast<eng::Collider2D*>(target);
@@ -214,7 +232,7 @@ void GardenTutorial::MoveTargetToOriginPos() {
   eng::Node* t = gardenTutorialTarget_.get();
   if (!t) return;
   t->SetParent(originParent_.get(), true);
-  t->setPosition(originPos_);
+  t->setLocalPosition(originLocal_);
   gardenTutorialTarget_ = {};
 }
 

@@ -41,6 +41,7 @@ class GardenTutorial : public eng::Node {
 
   void Awake() override;
   void OnDestroy() override;
+  void LateUpdate() override;
 
   // The world map calls this each time it is shown once the player has
   // reached it before.
@@ -80,7 +81,8 @@ class GardenTutorial : public eng::Node {
   eng::Handle<eng::Label> talkLabel_, nextLabel_, skipLabel_;
   eng::Handle<eng::UIButton> next_, skip_;
   eng::Handle<eng::Node> gardenTutorialTarget_, originParent_;
-  eng::Vec3 originPos_{};
+  eng::Vec3 originLocal_{};  // the target's place in its own parent
+  eng::Vec3 fingerOffset_{};
   eng::Handle<eng::Collider2D> targetCollider_;
   bool lifted_ = false;
   bool isDirty = false;

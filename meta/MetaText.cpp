@@ -12,9 +12,7 @@
 #include "core/TableDataManager.h"
 #include "core/TextLocalization.h"
 #include "engine/Debug.h"
-#include "engine/Font.h"
 #include "engine/Label.h"
-#include "engine/LineBreak.h"
 #include "engine/Url.h"
 #include "meta/MetaTextIds.h"
 
@@ -102,19 +100,10 @@ void ShowUnopenedAddress(const std::string& url) {
   const bool mail = url.size() > 7 && std::equal(url.begin(), url.begin() + 7, "mailto:", [](char a, char b) {
                       return std::tolower(static_cast<unsigned char>(a)) == b;
                     });
-  std::string text = mail ? ReadableMail(url) : Get(MetaTextIds::AddressNotOpened) + "\n" + url;
+  const std::string text = mail ? ReadableMail(url) : Get(MetaTextIds::AddressNotOpened) + "\n" + url;
   DialogManager* dm = Current<DialogManager>();
   auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (!n) return;
-  // a mark the notice's face cannot draw (the subject's stars) is left out
-  if (eng::Label* l = n->notice_txt.get())
-    for (std::string gone = eng::Fonts::MissingGlyphs(l->font(), text); !gone.empty();) {
-      size_t i = 0;
-      eng::NextCodePoint(gone, i);
-      const std::string mark = gone.substr(0, i);
-      gone.erase(0, i);
-      for (size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
-    }
   n->notice_setting(text, nullptr);
 }
 

@@ -135,7 +135,7 @@ void ShopPop::OnInit() {
   MetaText::Set(titletxt.get(), MetaTextIds::ShopTitle);
   ShowBalance();
   if (eng::Label* l = m_nowgold.get()) l->setFontSize(GoldCountUp::kRestingFontSize);
-  Show(buycoin, true);
+  Show(buycoin, false);  // the balance has a coin of its own
   Show(saletime, SuperSale());
   if (Current<TimeManager>())
     Current<TimeManager>()->SetShopView(
@@ -226,6 +226,7 @@ void ShopPop::GoldSetting(int rewardmoney) {
   PlayerRecord::Grant(gm->GameData(), Holding::Coins(), rewardmoney);
   addmoney = rewardmoney;
   SecurityPlayerPrefs::Save();
+  Show(buycoin, true);  // the coins bought, beside the balance until they are counted in
   UIWorldMap* map = Current<UIWorldMap>();
   // The coins fly to the map's counter only where the map is seen.
   if (map && map->IsShown()) map->EnableGoldAnim(true);

@@ -39,7 +39,7 @@ class ShopPop : public BackBaseDialog {
 
   std::vector<eng::Handle<ShopItem>> rows;
   eng::Handle<eng::Label> saletime, titletxt, m_nowgold, freecointime;
-  eng::Handle<eng::Node> buycoin, freecoineffect;
+  eng::Handle<eng::Node> buycoin, freecoineffect;  // buycoin: the coins of a purchase, until counted in
   eng::Handle<eng::UIButton> freecoin, exitButton;
   bool freeIdleAni = false, freeIdleStop = true;  // the free-coin button's animator parameters
 

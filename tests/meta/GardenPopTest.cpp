@@ -15,8 +15,10 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Mesh.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "engine/Sprite.h"
 #include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
 #include "meta/GameFrame.h"
@@ -738,3 +740,47 @@ TEST_F(GardenTest, ThePotListAndTheCatalogueScrollByDragAndWheel) {
   EXPECT_NEAR(plants->offset(), 160, 1);
   EXPECT_FALSE(Pot(0, 0)->IsPlanting()) << "a drag over a plant plants nothing";
 }
+
+namespace {
+
+// The catalogue's first entry, lifted over the tutorial's dimming and put
+// back, stands in its row with the others; an empty pot's growth bar is
+// drawn under its pot, not over it, as is the bar of its planting.
+TEST_F(GardenTest, TheTutorialsEntryStaysInLineAndAPotsBarsSitUnderThePot) {
+  tutorial_->ShowGardenTutorial();
+  Tap(tutorial_->nextButton());
+  Seconds(0.4);
+  Tap(Pot(0, 0)->FindDescendant("PotButton"));
+  ASSERT_TRUE(garden_->myGardenList()->IsOpen());
+  auto rowY = [&](int i) { return garden_->myGardenList()->slots.at(size_t(i))->position().y; };
+  // through the catalogue's slide in and after it
+  for (int frames = 0; frames <= 24; frames += 6) {
+    EXPECT_NEAR(rowY(0), rowY(1), 0.5) << "the lifted entry, " << frames << " frames after the catalogue opened";
+    Seconds(0.1);
+  }
+  Tap(EntryButton(0));
+  ASSERT_TRUE(Pot(0, 0)->IsPlanting());
+  EXPECT_NEAR(rowY(0), rowY(1), 0.5) << "put back";
+  const auto& slots = garden_->myGardenList()->slots;
+  EXPECT_NEAR(slots.at(0)->localPosition().y, slots.at(1)->localPosition().y, 0.5);
+  // planting, then grown to its first level: each bar under the pot
+  PlantSlot* pot = Pot(0, 0);
+  auto bottomOfPot = [&] {
+    auto* s = dynamic_cast<eng::Sprite*>(pot->FindDescendant("PotImage"));
+    return s->TransformPoint({0, s->localRect().y, 0}).y;
+  };
+  auto topOf = [&](const char* bar) {
+    auto* m = dynamic_cast<eng::Mesh*>(pot->FindDescendant(bar));
+    float top = -1e9f;
+    for (const eng::LocalVertex& v : m->vertices()) top = std::max(top, m->TransformPoint({v.pos.x, v.pos.y, 0}).y);
+    return top;
+  };
+  ASSERT_TRUE(pot->FindDescendant("PlantingBar")->activeInHierarchy());
+  EXPECT_LE(topOf("PlantingBarBack"), bottomOfPot() + 0.5f) << "the planting bar over the pot";
+  Seconds(10.1);
+  ASSERT_FALSE(pot->IsPlanting());
+  ASSERT_TRUE(pot->FindDescendant("GrowthBar")->activeInHierarchy());
+  EXPECT_LE(topOf("GrowthBarBack"), bottomOfPot() + 0.5f) << "the growth bar over the pot";
+}
+
+}  // namespace

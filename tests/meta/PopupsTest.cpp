@@ -2,6 +2,7 @@
 // of a sale, the daily gift over dates, the options and the language switch.
 #include "tests/meta/MetaTestSupport.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/NoticePop.h"
@@ -25,6 +26,7 @@
 #include "meta/UILabel_HyperLink.h"
 #include "engine/Debug.h"
 #include "engine/Settings.h"
+#include "engine/Sprite.h"
 #include "tests/support/Tapping.h"
 
 using metatest::Day;
@@ -38,6 +40,22 @@ class PopupsTest : public metatest::MetaScene {
     auto* shop = dm()->Open<ShopPop>(DialogIds::ShopPopup);
     EXPECT_NE(shop, nullptr);
     return shop;
+  }
+  // Coin pictures shown on the shop's balance.
+  static int CoinsBesideTheBalance(ShopPop* shop) {
+    auto* back = dynamic_cast<eng::Sprite*>(shop->FindDescendant("BalanceBack"));
+    if (!back) return -1;
+    const eng::Vec3 c = back->position();
+    const eng::Vec2 half = back->size() * 0.5f;
+    std::vector<eng::Sprite*> sprites;
+    shop->GetComponentsInChildren<eng::Sprite>(sprites);
+    int n = 0;
+    for (eng::Sprite* s : sprites) {
+      const eng::Vec3 p = s->position();
+      n += s->activeInHierarchy() && s->spriteName().find("gold") != std::string::npos &&
+           std::fabs(p.x - c.x) <= half.x && std::fabs(p.y - c.y) <= half.y;
+    }
+    return n;
   }
   DailyGiftPop* OpenGift() {
     map()->CheckAndOpenDailyGift();
@@ -156,9 +174,14 @@ TEST_F(PopupsTest, AShopPackGrantsItsCoinsOrItsSaleCoinsOnceConfirmed) {
     services.ConfirmPurchase();
     EXPECT_EQ(data().MyGold, before + c.coins) << c.sale << " row " << c.row;
     EXPECT_EQ(StoredInt("MyGold"), before + c.coins);
+    EXPECT_TRUE(shop->isAnimating) << "the coins fly to the map's counter";
+    EXPECT_TRUE(shop->buycoin->activeSelf()) << "the coins bought show while they fly";
     Settle(120);
     EXPECT_FALSE(shop->isAnimating);
     EXPECT_EQ(shop->m_nowgold->text(), MetaText::N0(before + c.coins));
+    // the balance keeps its coin after the count-up; the coins bought are in
+    EXPECT_EQ(CoinsBesideTheBalance(shop), 1) << c.sale << " row " << c.row;
+    EXPECT_FALSE(shop->buycoin->activeSelf());
     shop->Close();
     Settle(30);
   }
@@ -358,8 +381,9 @@ TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
 
 TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   const std::string url = OptionPop::SupportMailUrl("help@pralinor.example");
-  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=%E2%98%85Morsaly%E2%98%85%20Support%20Mail&body=", 0), 0u);
+  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=Pralinor%20Support%20Mail&body=", 0), 0u) << url;
   EXPECT_NE(url.find("%0A"), std::string::npos);
+  EXPECT_EQ(OptionPop::MyEscapeURL("\xE2\x98\x85 é"), "%E2%98%85%20%C3%A9");  // UTF-8 byte by byte
   EXPECT_EQ(url.find(' '), std::string::npos);
   Start();
   auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
@@ -384,7 +408,7 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
     if (address == url) {
       EXPECT_EQ(shown.rfind(MetaText::Get(MetaTextIds::MailNotOpened) + "\nhelp@pralinor.example\nSubject: ", 0), 0u)
           << shown;
-      EXPECT_NE(shown.find("Morsaly"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("Subject: Pralinor Support Mail"), std::string::npos) << shown;
       EXPECT_EQ(shown.find_first_of("%?&"), std::string::npos) << shown;
     } else {
       EXPECT_EQ(shown, MetaText::Get(MetaTextIds::AddressNotOpened) + "\n" + address);

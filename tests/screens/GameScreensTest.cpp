@@ -44,6 +44,8 @@
 #include "ingame/UIInGame_CashItemManager.h"
 #include "ingame/TutorialManager.h"
 #include "ingame/UIInGame.h"
+#include "ingame/UIInGame_Decorations.h"
+#include "effects/ParticleManager.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
 #include "meta/GardenPopups.h"
@@ -72,10 +74,7 @@ struct Known {
   const char* kind;
   const char* node;
 };
-const std::vector<Known> kKnown = {
-    {"the catalogue's close X over the right column's top row when scrolled (being mended beside this)",
-     "garden-catalogue-(late|end)", "label", "MyGardenSlot(7|23)/(Name|Button)Label$"},
-};
+const std::vector<Known> kKnown = {};
 
 struct Shot {
   std::string screen, file;
@@ -294,6 +293,9 @@ class GameScreens : public ::testing::TestWithParam<Language> {
         l.overlays.push_back(group);
     // a desktop service's panel (a video, a share) holds the whole screen
     for (ServiceOverlay* o : eng::Node::FindObjectsOfType<ServiceOverlay>()) l.screens.push_back(o);
+    // the way back to the editor, during its test play, is of the screen under everything
+    if (auto* back = dynamic_cast<eng::UIButton*>(eng::Node::Find("Editor")); back && EditorScreen::playStage > 0)
+      l.ownedByBase.push_back(back);
     return l;
   }
 
@@ -328,6 +330,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     shots.push_back({screen, file});
     // after the picture: each list is dragged a little and put back
     for (auto& f : screencheck::CheckLists([this] { engine->Step(); }, Layers())) findings.push_back({screen, f});
+  }
+
+  // Looks at the screen shown as Look does, without its picture: for the
+  // many steps of a scroll.
+  void Glance(const std::string& screen) {
+    Step();
+    for (auto& f : screencheck::Inspect(*renderer, Layers())) findings.push_back({screen, f});
   }
 
   // In a language of another script, a text of English words is one the
@@ -554,13 +563,32 @@ TEST_P(GameScreens, EveryScreen) {
     Frames(90);
     Look("garden-catalogue");
     // further down, the plants of the late levels, and its last rows
-    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList")))
+    if (auto* view = dynamic_cast<GardenScroll*>(Current<GardenPop>()->myGardenList()->FindDescendant("CatalogueList"))) {
       for (const auto& [offset, name] : {std::pair{480.f, "garden-catalogue-late"}, std::pair{1e6f, "garden-catalogue-end"}}) {
         view->SetOffset(offset);
         Frames(10);
         Look(name);
       }
-    Current<GardenPop>()->myGardenList()->Close();
+      // and at every scroll on the way, a row under the catalogue's top
+      // edge and its close button
+      for (float offset = 0; offset < 2400; offset += 40) {
+        view->SetOffset(offset);
+        Frames(2);
+        Glance("garden-catalogue-at-" + std::to_string(int(offset)));
+      }
+      view->SetOffset(0);
+      Frames(2);
+    }
+    // the first plant planted: its pot with the planting's bar, then grown
+    // with its growth bar
+    if (MyGardenSlot* first = Current<GardenPop>()->GetFirstMyGardenSlot(); first && first->button()) {
+      Tap(first->button());
+      Frames(60);
+      Look("garden-planting");
+      Frames(60 * 11);
+      Look("garden-planted");
+    }
+    if (Current<GardenPop>()->myGardenList()->IsOpen()) Current<GardenPop>()->myGardenList()->Close();
     Frames(60);
   }
   Tap(Current<GardenPop>()->airShopButton());
@@ -617,7 +645,28 @@ TEST_P(GameScreens, EveryScreen) {
     ASSERT_TRUE(Until([] { return FramePort::Get().LevelIdle(); }, 900));
   }
   mm()->ChangeMatchState(MatchState::BonusTime);
-  Frames(100);
+  // the heroine rises and falls with her sparkle around her, seen in each
+  // moment of it
+  int frames = 0;  // since bonus time began
+  for (; frames < 300 && !eng::Node::FindObjectOfType<BonusTime_BrimselCelebrating>(); ++frames) Step();
+  EXPECT_LT(frames, 300) << "no heroine at bonus time";
+  for (int i = 1; i <= 5; ++i) {
+    Frames(12);
+    frames += 12;
+    auto* heroine = eng::Node::FindObjectOfType<BonusTime_BrimselCelebrating>();
+    ParticleManager* sparkle = heroine ? heroine->GetComponentInChildren<ParticleManager>() : nullptr;
+    const std::string at = "stage41-bonustime-heroine-" + std::to_string(i * 200) + "ms";
+    if (!sparkle) {
+      findings.push_back({at, {"unseen", "BonusTimeBrimsel", "the heroine or her sparkle is not shown"}});
+      continue;
+    }
+    if (auto f = screencheck::Unseen(*renderer, sparkle, 400)) findings.push_back({at, *f});
+    if (i == 3) {
+      Look("stage41-bonustime-heroine");
+      ++frames;
+    }
+  }
+  Frames(std::max(0, 100 - frames));
   Look("stage41-bonustime");
   // the Skip watched until the result is up: what comes where it was must
   // not take the second tap at once
@@ -717,6 +766,48 @@ TEST_P(GameScreens, EveryScreen) {
   ASSERT_TRUE(Until([] { return gm() && gm()->loadingDone() && gm()->GetGameState() == GAMESTATE::InGame; }, 900));
   Frames(240);
   Look("editor-play-stage3");
+  // a popup over the test play, its result, the edited stage that follows
+  // and the map it goes back to: the way back to the editor stays under
+  // every popup
+  ASSERT_NE(dm()->Open(DialogIds::OptionPopup), nullptr);
+  Frames(60);
+  Look("editor-play+OptionPopup");
+  dm()->CloseAll();
+  Frames(30);
+  for (int stage : {1, 3}) {
+    ASSERT_TRUE(Until([stage] { return LevelIn(stage); }, 900));
+    ASSERT_TRUE(Until([] { return !dm()->IsActive(DialogIds::MissionPopup); }, 900));
+    Frames(90);
+    for (int i = 0; i < 10 && Tutorial() && Tutorial()->IsTutorial; ++i) {
+      FramePort::Get().TutorialSkip();
+      Frames(30);
+    }
+    ASSERT_TRUE(Until([] { return mm()->CurrentMatchState == MatchState::Playing && FramePort::Get().LevelIdle(); }, 900));
+    if (stage == 3) Look("editor-play-stage3-edited");
+    mm()->GameScore = 100000;
+    mm()->ChangeMatchState(MatchState::GameClear);
+    ASSERT_TRUE(Until([] { return TopPopup<GameResultPop>(); }, 900));
+    Frames(300);
+    Look("editor-play-stage" + std::to_string(stage) + "-result");
+    Tap(TopPopup<GameResultPop>()->exitButton.get());
+  }
+  ASSERT_TRUE(Until([] { return gm()->GetGameState() == GAMESTATE::WorldMap; }, 900));
+  Frames(300);
+  for (int i = 0; i < 5 && GardenTutorialOverlay(); ++i) {
+    Tap(Current<GardenTutorial>()->skipButton());
+    Frames(60);
+  }
+  Look("editor-play-map");
+  ASSERT_NE(dm()->Open(DialogIds::OptionPopup), nullptr);
+  Frames(60);
+  Look("editor-play-map+OptionPopup");
+  dm()->CloseAll();
+  Frames(30);
+  ASSERT_TRUE(GardenPop::OpenGarden());
+  Frames(120);
+  Look("editor-play-garden");
+  GardenPop::CloseGarden();
+  Frames(60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreens, ::testing::ValuesIn(kOfferedLanguages),

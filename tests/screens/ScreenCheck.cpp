@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+#include <SDL2/SDL.h>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -12,6 +14,7 @@
 #include "engine/Render.h"
 #include "engine/Mesh.h"
 #include "engine/Sprite.h"
+#include "engine/Tween.h"
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
 
@@ -64,6 +67,11 @@ Rect ClipInUi(const eng::LayerInfo& layer) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
+Vec2 ToPixels(Vec2 ui) {
+  const Vec3 px = eng::Camera::ui().WorldToScreenPoint({ui.x, ui.y, 0});
+  return {px.x, px.y};
+}
+
 bool Overlaps(Rect a, Rect b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
 
 // The button a label is the caption of: the nearest button among its
@@ -92,7 +100,14 @@ void CheckLegible(eng::Label* l, const std::string& text, std::vector<Finding>& 
   const float scale = std::fabs(l->lossyScale().y);
   const float shown = l->shownFontSize() * scale, design = l->fontSize() * scale;
   // half a pixel for the rounding to whole pixel sizes
-  if (At540(shown) < 10.f - 0.5f || At540(shown) < 0.6f * At540(design) - 0.5f)
+  auto tooSmall = [](float px, float designPx) {
+    return At540(px) < 10.f - 0.5f || At540(px) < 0.6f * At540(designPx) - 0.5f;
+  };
+  // a text swelling in from nothing (a score's pop) is read as it will be
+  // once grown
+  const float own = std::fabs(l->localScale().y);
+  const bool growing = own > 0 && own < 1.f && eng::Tween::IsTweening(l) && !tooSmall(shown / own, design / own);
+  if (!growing && tooSmall(shown, design))
     out.push_back({"small", PathOf(l), text + " is drawn at " + Num(At540(shown)) + " px, designed at " +
                                            Num(At540(design)) + " px"});
   const eng::Label::AtFloor floor = l->MeasureAtFloor();
@@ -241,6 +256,8 @@ int OwnerOf(const Node* c, const Layers& layers) {
   const int top = int(layers.screens.size()) - 1;
   for (const Node* o : layers.ownedByTop)
     if (IsUnder(c, o)) return top;
+  for (const Node* o : layers.ownedByBase)
+    if (IsUnder(c, o)) return 0;
   for (int i = top; i >= 0; --i)
     if (IsUnder(c, layers.screens[size_t(i)])) return i;
   if (!eng::IsInterfaceNode(c) && layers.boardOwner)
@@ -270,6 +287,14 @@ void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerIn
     const Rect local = l->printedRect();
     if (local.w <= 0) continue;
     Rect r = WorldRect(l, local);
+    // only what its list shows of it: a line scrolled out is under nothing
+    if (ll.clipped) {
+      const Rect clip = ClipInUi(ll);
+      const float x0 = std::max(r.x, clip.x), x1 = std::min(r.x + r.w, clip.x + clip.w);
+      const float y0 = std::max(r.y, clip.y), y1 = std::min(r.y + r.h, clip.y + clip.h);
+      if (x1 - x0 <= 2 * kSlack || y1 - y0 <= 2 * kSlack) continue;
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
     r = {r.x + kSlack, r.y + kSlack, r.w - 2 * kSlack, r.h - 2 * kSlack};
     for (const auto& [b, bl] : buttons) {
       if (!Visible(b, bl) || IsUnder(l, b) || bl.panelDepth != ll.panelDepth) continue;
@@ -288,24 +313,34 @@ void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerIn
   }
 }
 
-void CheckTaps(const Layers& layers, std::vector<Finding>& out) {
+void CheckTaps(const Layers& layers, const std::vector<std::pair<eng::UIButton*, eng::LayerInfo>>& buttons,
+               std::vector<Finding>& out) {
   if (layers.screens.size() < 2) return;
   const int top = int(layers.screens.size()) - 1;
   const Rect vp = eng::Screen::viewport();
   constexpr int kCols = 18, kRows = 32;
   std::set<const eng::Collider2D*> seen;
   eng::Input::HitSnapshot snap;
+  auto tap = [&](Vec2 p) {
+    eng::Collider2D* hit = snap.At(p);
+    if (!hit || !seen.insert(hit).second) return;
+    const int owner = OwnerOf(hit, layers);
+    if (owner < 0 || owner >= top) return;
+    out.push_back({"under", PathOf(hit),
+                   "a tap at (" + Num(p.x) + ", " + Num(p.y) + ") px reaches " + PathOf(layers.screens[size_t(owner)]) +
+                       " under " + PathOf(layers.screens.back())});
+  };
   for (int row = 0; row < kRows; ++row)
-    for (int col = 0; col < kCols; ++col) {
-      const Vec2 p{vp.x + vp.w * (float(col) + 0.5f) / kCols, vp.y + vp.h * (float(row) + 0.5f) / kRows};
-      eng::Collider2D* hit = snap.At(p);
-      if (!hit || !seen.insert(hit).second) continue;
-      const int owner = OwnerOf(hit, layers);
-      if (owner < 0 || owner >= top) continue;
-      out.push_back({"under", PathOf(hit),
-                     "a tap at (" + Num(p.x) + ", " + Num(p.y) + ") px reaches " + PathOf(layers.screens[size_t(owner)]) +
-                         " under " + PathOf(layers.screens.back())});
-    }
+    for (int col = 0; col < kCols; ++col)
+      tap({vp.x + vp.w * (float(col) + 0.5f) / kCols, vp.y + vp.h * (float(row) + 0.5f) / kRows});
+  // a small button of a screen under the top one that the grid may miss
+  for (const auto& [b, layer] : buttons) {
+    if (!Visible(b, layer) || !b->activeInHierarchy()) continue;
+    if (const int owner = OwnerOf(b, layers); owner < 0 || owner >= top) continue;
+    const Rect box = ColliderRect(b);
+    if (layer.clipped && !ClipInUi(layer).Contains({box.x + box.w / 2, box.y + box.h / 2})) continue;
+    tap(ToPixels({box.x + box.w / 2, box.y + box.h / 2}));
+  }
 }
 
 }  // namespace
@@ -346,7 +381,7 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers) {
   });
   for (auto& [b, layer] : buttons) CheckButton(b, layer, screen, layers, drawn, out);
   CheckTextUnderButtons(labels, buttons, layers, drawn, out);
-  CheckTaps(layers, out);
+  CheckTaps(layers, buttons, out);
   return out;
 }
 
@@ -380,11 +415,6 @@ eng::UIButton* ButtonOf(Node* n) {
   for (; n; n = n->parent())
     if (auto* b = dynamic_cast<eng::UIButton*>(n)) return b;
   return nullptr;
-}
-
-Vec2 ToPixels(Vec2 ui) {
-  const Vec3 px = eng::Camera::ui().WorldToScreenPoint({ui.x, ui.y, 0});
-  return {px.x, px.y};
 }
 
 }  // namespace
@@ -451,6 +481,36 @@ std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers&
     }
   }
   return out;
+}
+
+namespace {
+
+std::vector<Uint32> FramePixels(eng::Renderer& renderer) {
+  renderer.Invalidate();
+  renderer.Render();
+  std::vector<Uint32> px(size_t(renderer.outputWidth()) * size_t(renderer.outputHeight()));
+  if (px.empty() || SDL_RenderReadPixels(renderer.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                         renderer.outputWidth() * 4) != 0)
+    return {};
+  return px;
+}
+
+}  // namespace
+
+std::optional<Finding> Unseen(eng::Renderer& renderer, eng::Node* n, int minPixels) {
+  if (!n || !n->activeInHierarchy()) return Finding{"unseen", PathOf(n), "it is not shown"};
+  const std::vector<Uint32> with = FramePixels(renderer);
+  n->SetCovered(true);
+  const std::vector<Uint32> without = FramePixels(renderer);
+  n->SetCovered(false);
+  renderer.Invalidate();
+  renderer.Render();
+  if (with.empty() || with.size() != without.size()) return Finding{"unseen", PathOf(n), "the frame could not be read"};
+  int differ = 0;
+  for (size_t i = 0; i < with.size(); ++i) differ += with[i] != without[i];
+  if (differ >= minPixels) return std::nullopt;
+  return Finding{"unseen", PathOf(n), "it changes " + std::to_string(differ) + " pixels of the frame, fewer than " +
+                                          std::to_string(minPixels) + ": something is drawn over it"};
 }
 
 AppearWatch::AppearWatch(int frames) : framesLeft_(frames), since_(eng::Time::realTicks()) {}

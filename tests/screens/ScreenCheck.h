@@ -9,10 +9,13 @@
 //  - a label that shows a program's identifier ("combo_1") for a name,
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
-//  - a tap on the screen that reaches a node of a screen under the top one,
+//  - a tap on the screen, or at the centre of a button of a screen under the
+//    top one, that reaches a node of a screen under the top one (a popup
+//    drawn under a button),
 //  - a label drawn smaller than the legible floor (60% of its design size,
 //    glyphs of 10 pixels at 540x960), or in a box too narrow or too low for
 //    one line of its text at that floor,
+//  - a picture (an effect) that is drawn but not seen, asked by name,
 //  - a list (a clipped panel) whose content is larger than its view and does
 //    not move when dragged inside the view,
 //  - a button that comes on screen after a tap and answers a tap in its
@@ -34,7 +37,7 @@ namespace screencheck {
 
 struct Finding {
   // "placeholder", "label", "identifier", "small", "box", "covered",
-  // "hidden", "under", "list", "tap-through"
+  // "hidden", "under", "unseen", "list", "tap-through"
   std::string kind;
   std::string node;    // path of the node at fault
   std::string detail;
@@ -52,6 +55,9 @@ struct Layers {
   // Opened over the top screen, which answers taps around them (a side
   // menu): what they cover is meant to be covered.
   std::vector<const eng::Node*> overlays = {};
+  // Nodes that belong to the bottom screen although they live elsewhere (a
+  // developer's button shown with whatever screen is under everything).
+  std::vector<const eng::Node*> ownedByBase = {};
 };
 
 // "UI Root/WorldMap/Top/Shop": the names from the scene root down.
@@ -60,6 +66,11 @@ std::string PathOf(const eng::Node* n);
 // Renders a frame with `renderer` and checks it. Labels and buttons are
 // checked everywhere on the interface; taps only when `layers` names screens.
 std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers);
+
+// Renders a frame with `n` and one without it (covered) and names `n` when
+// fewer than `minPixels` pixels differ: it is drawn, but nothing of it is
+// seen (behind another picture). The frame is left as it was.
+std::optional<Finding> Unseen(eng::Renderer& renderer, eng::Node* n, int minPixels);
 
 // Drags each list on the top screen (through the input queue, `step` running
 // one frame) and names those that do not move. The lists are left as found.

@@ -177,6 +177,24 @@ TEST_F(ScreenCheckCase, ATapThatReachesTheScreenUnderTheTopOne) {
   layers.ownedByTop = {dim};
   found = Check(layers);
   EXPECT_TRUE(found.empty()) << All(found);
+  // a small button that lives elsewhere but belongs to the screen under
+  // everything, drawn over the popup between the grid's taps
+  auto* tools = ui->AddChild<UIPanel>("Tools");
+  tools->setDepth(50);
+  auto* back = tools->AddChild<UIButton>("Back");
+  back->SetBox({20, 20});
+  const Rect r = eng::Camera::ui().visibleRect();
+  back->setLocalPosition({r.x + r.w * 4 / 18, r.y + r.h * 20 / 32, 0});
+  back->AddChild<Sprite>("Face", "Common", "button", Vec2{20, 20});
+  layers.ownedByBase = {tools};
+  found = Check(layers);
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "under");
+  EXPECT_EQ(found[0].node, "UI/Tools/Back");
+  // under the popup's blocker it is only covered, as the map is
+  tools->setDepth(3);
+  found = Check(layers);
+  EXPECT_TRUE(found.empty()) << All(found);
 }
 
 // Text that cannot be read: a word too long for its box at the legible
