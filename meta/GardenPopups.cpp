@@ -79,7 +79,7 @@ void MyGardenSlot::Build(const json& layout) {
   // a long name takes two lines between the picture and the button, a long
   // caption two lines inside its button, before either is drawn smaller
   if (eng::Label* l = nameLabel_.get()) l->setBox({146, 54}, eng::Label::Overflow::Wrap);
-  if (eng::Label* l = buttonLabel_.get()) l->setBox({134, 52}, eng::Label::Overflow::Shrink);
+  if (eng::Label* l = buttonLabel_.get()) l->setBox({134, 48}, eng::Label::Overflow::Shrink);
 }
 
 void MyGardenSlot::Init(const MyGardenPlantData* p, std::function<void(int)> press) {
