@@ -624,12 +624,20 @@ void BuildPlayScene(const std::string& levelArg) {
 }
 
 bool SwapFirstLegal(MatchManager* mm) {
+  // the cells' own touch handlers, not points on the screen: a press there
+  // could land on whatever flies over the board (a reward's box)
+  auto touch = [](Board* cell) { return dynamic_cast<eng::Collider2D*>(cell->FindChild("Touch")); };
   for (Board* b : mm->Boards)
     for (Board* n : mm->GetPossibleSwitchings(b)) {
-      const eng::Vec3 a = b->GetPosition(), c = n->GetPosition();
-      eng::Input::InjectPress({a.x, a.y}, eng::PointerSpace::World);
-      eng::Input::InjectMove({c.x, c.y}, eng::PointerSpace::World);
-      eng::Input::InjectRelease({c.x, c.y}, eng::PointerSpace::World);
+      eng::Collider2D *from = touch(b), *to = touch(n);
+      if (!from || !to || !from->onPointerPress || !to->onPointerEnter || !from->onPointerRelease) return false;
+      eng::PointerEvent e;
+      e.target = e.under = from;
+      from->onPointerPress(e);
+      e.target = e.under = to;
+      to->onPointerEnter(e);
+      e.target = from;
+      from->onPointerRelease(e);
       return true;
     }
   return false;

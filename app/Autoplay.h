@@ -97,6 +97,7 @@ std::string PacksBought(int packs);
 // again when it ends. Register it with the engine and load it.
 void BuildPlayScene(const std::string& levelArg);
 
-// The first legal swap of the board, made through the touch path (press,
-// slide, release); false when the board offers none. Benchmarks.
+// The first legal swap of the board, made through the cells' touch handlers
+// (press, slide, release), so nothing else on the screen takes it; false when
+// the board offers none. Benchmarks.
 bool SwapFirstLegal(MatchManager* mm);

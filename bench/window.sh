@@ -3,12 +3,16 @@
 # is given, the two run alternately, each counted by the frames it really
 # showed (a preloaded library, bench/shown, notes every present): the CPU of a
 # shown frame during a cascade (the main thread and the whole process), peak
-# memory over a minute of cascades, the CPU of the screens that wait for input
-# (the world map, a level, the pause popup over a level), each at 540x960 and
-# at 1080x1920, exec to the first frame shown, and the headless memory over a
-# 300-stage campaign. Each row gives min / median / max over the runs and, with
-# a peer, the game's median over the peer's; the load average at each run
-# stands beside the table, as the machine may be shared.
+# memory over a minute of cascades once started, the CPU of the screens that
+# wait for input (the world map, a level, the pause popup over a level, the
+# result popup of a won level, the garden), each at 540x960 and at 1080x1920
+# (the peer's window resized to the same), exec to the first frame shown, and
+# the headless memory over a 300-stage campaign. The cascades are played on
+# bench/cascades.level.txt (999 moves, goals out of reach: no bonus time, no
+# result), the result on bench/won.level.txt (won by its one move). Each row
+# gives min / median / max over the runs and, with a peer, the game's median
+# over the peer's; the load average over each measurement stands beside the
+# table, as the machine may be shared.
 #
 # usage: bench/window.sh [options] [GAME]
 #   GAME                 the game's built program (default: build/test/app/pralinor)
@@ -22,7 +26,7 @@
 #   --cascade-secs N     seconds of cascades a memory run lasts (default 60)
 #   --display :N         the virtual display (default: the first free of :136-:145)
 #   --no-campaign        leave the campaign row out
-# needs Xvfb and xdotool (apt-get install xvfb xdotool)
+# installs Xvfb, xdotool and valgrind when missing (scripts/deps window)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 game=$src/build/test/app/pralinor
@@ -43,7 +47,7 @@ done
 [ -n "$peer" ] && [ -z "$media" ] && { echo "--peer needs --peer-media" >&2; exit 2; }
 [ -n "$shownlib" ] || shownlib=$(dirname "$(dirname "$game")")/bench/libpralinor_shown.so
 [ -f "$shownlib" ] || { echo "no frame counter at $shownlib (build the pralinor_shown target)" >&2; exit 1; }
-for tool in Xvfb xdotool; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
+"$src/scripts/deps" window
 work=$(mktemp -d)
 # Every program started has a file in $work/running until it is stopped, also
 # when started from the subshells the figures are read through (an array there
@@ -85,7 +89,8 @@ fi
 # the display's PID is kept in a file, as it may be started again from the
 # subshells the figures are read through
 start_display() {
-  Xvfb "$display" -screen 0 1200x2000x24 -nolisten tcp >/dev/null 2>&1 &
+  # room for the 1080x1920 window whole, at the screen's corner
+  Xvfb "$display" -screen 0 1280x2048x24 -nolisten tcp >/dev/null 2>&1 &
   local pid=$!
   sleep 1
   kill -0 "$pid" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; exit 1; }
@@ -118,12 +123,15 @@ ticks() { awk '{print $14 + $15}' "$1"; }  # user + system CPU of a /proc stat f
 # shown FILE: "first-time count" the frame counter wrote ("0 0" before any)
 shown() { local l; l=$(cat "$1" 2>/dev/null) || true; [ -n "$l" ] && echo "$l" || echo "0 0"; }
 # measure PID SECONDS SHOWNFILE: "main% whole% peakKiB frames" over that many
-# seconds, the frames those the window showed meanwhile
+# seconds, the frames those the window showed meanwhile, the peak memory that
+# of those seconds (start-up left out); the load average over them is noted
 measure() {
   local pid=$1 secs=$2 m0 w0 m1 w1 f0 f1 t
+  echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true  # the peak starts again from now
   m0=$(ticks /proc/$pid/task/$pid/stat) w0=$(ticks /proc/$pid/stat)
   read -r t f0 < <(shown "$3")
   sleep "$secs"
+  load >>"$work/loads"
   m1=$(ticks /proc/$pid/task/$pid/stat) w1=$(ticks /proc/$pid/stat)
   read -r t f1 < <(shown "$3")
   awk -v m=$((m1 - m0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$secs" -v f=$((f1 - f0)) \
@@ -132,7 +140,7 @@ measure() {
 }
 # per_frame PERCENT FRAMES SECONDS: milliseconds of CPU a shown frame
 per_frame() { awk -v c="$1" -v f="$2" -v s="$3" 'BEGIN { if (f > 0) printf "%.3f\n", c / 100 * s / f * 1000 }'; }
-load() { cut -d' ' -f1 /proc/loadavg; }
+load() { cut -d' ' -f1 /proc/loadavg; }  # over the last minute
 # visible PID [SECONDS]: the first visible window of the process, polled
 # every 10 ms (xdotool's own --sync waits half a second between looks);
 # nothing when it has none in time or is gone
@@ -179,7 +187,10 @@ game_start() {  # SIZE ARGS... (SIZE: WxH) -> sets gpid_ gwin_ gshown_
   started "$gpid_"
   gwin_=$(visible "$gpid_" 30)
   [ -n "$gwin_" ] || { echo "the game showed no window in 30 s; the end of its log:" >&2; tail -3 "$work/game.log" >&2; return 1; }
-  [ "$size" = 540x960 ] || xdotool windowsize "$gwin_" "${size%x*}" "${size#*x}"
+  if [ "$size" != 540x960 ]; then
+    xdotool windowsize "$gwin_" "${size%x*}" "${size#*x}"
+    xdotool windowmove "$gwin_" 0 0  # all of it on the screen
+  fi
 }
 game_run() {  # SIZE WARMUP SECS ARGS... -> "main whole peak frames"
   local size=$1 warm=$2 secs=$3
@@ -222,7 +233,8 @@ peer_failed() {
   echo "the peer showed no window in 10 s; the end of its output:" >&2
   tail -5 "$work/peer.log" >&2
 }
-peer_start() {
+peer_start() {  # SIZE
+  local size=$1
   display_up
   pshown_=$(mktemp -p "$work")
   (cd "$(dirname "$media")" && PRALINOR_SHOWN_FILE=$pshown_ LD_PRELOAD=$shownlib exec "$peer") >"$work/peer.log" 2>&1 &
@@ -243,25 +255,32 @@ peer_start() {
     [ "$tries" = 3 ] && { echo "the peer's window took no keys" >&2; return 1; }
     sleep 0.5
   done
-  sleep 3
   pwin=$win
+  # the row's size, as the game's window is: the peer letterboxes its own
+  # 800x600 into it
+  xdotool windowsize "$pwin" "${size%x*}" "${size#*x}"
+  xdotool windowmove "$pwin" 0 0
+  sleep 3
 }
 peer_swaps() {  # clicks one cell and a neighbour, pair after pair, until killed
-  local x y ox oy
+  local x y ox oy k
   eval "$(xdotool getwindowgeometry --shell "$pwin")"
-  ox=$X oy=$Y
+  # its 800x600 scaled by k/1000 into the window, centred
+  k=$(( WIDTH * 1000 / 800 < HEIGHT * 1000 / 600 ? WIDTH * 1000 / 800 : HEIGHT * 1000 / 600 ))
+  ox=$((X + (WIDTH - 800 * k / 1000) / 2)) oy=$((Y + (HEIGHT - 600 * k / 1000) / 2))
   while :; do
     for y in 0 1 2 3 4 5 6 7; do
       for x in 0 1 2 3 4 5 6; do
-        xdotool mousemove $((ox + 241 + 65 * x + 32)) $((oy + 41 + 65 * y + 32)) click 1 \
-          mousemove $((ox + 241 + 65 * (x + 1) + 32)) $((oy + 41 + 65 * y + 32)) click 1
+        xdotool mousemove $((ox + (241 + 65 * x + 32) * k / 1000)) $((oy + (41 + 65 * y + 32) * k / 1000)) click 1 \
+          mousemove $((ox + (241 + 65 * (x + 1) + 32) * k / 1000)) $((oy + (41 + 65 * y + 32) * k / 1000)) click 1
         sleep 0.4
       done
     done
   done
 }
-peer_run() {  # waiting|cascade SECS -> "main whole peak frames"
-  peer_start || return 1
+peer_run() {  # SIZE waiting|cascade SECS -> "main whole peak frames"
+  peer_start "$1" || return 1
+  shift
   local clicker=""
   if [ "$1" = cascade ]; then
     peer_swaps &
@@ -278,46 +297,46 @@ prepare_player
 
 # figures: one line of values per run in $work/<row>.<who>
 add() { [ -n "$3" ] || exit 1; echo "$3" >>"$work/$1.$2"; }  # a figure that failed ends the run
-loads=""
+# waiting ROW SIZE GAMEARGS...: a screen waiting for input, warmed up
+waiting() {
+  local row=$1 size=$2 m w p f
+  shift 2
+  read -r m w p f < <(game_run "$size" "$warm" 8 "$@")
+  add "${row}_whole_$size" game "$w"
+  add "${row}_main_$size" game "$m"
+}
+warm=5
 for r in $(seq "$runs"); do
   echo "run $r of $runs (load $(load))" >&2
-  loads="$loads $(load)"
-  # a minute of cascades at each size: CPU per shown frame, frames a second, peak memory
   for size in 540x960 1080x1920; do
-    read -r m w p f < <(game_run "$size" 5 "$cascade" --level 5 --swap-when-idle)
+    # a minute of cascades: CPU per shown frame, frames a second, peak memory
+    read -r m w p f < <(game_run "$size" 5 "$cascade" --level "$src/bench/cascades.level.txt" --swap-when-idle)
     add "cascade_main_$size" game "$(per_frame "$m" "$f" "$cascade")"
     add "cascade_whole_$size" game "$(per_frame "$w" "$f" "$cascade")"
     add "cascade_fps_$size" game "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
     add "peak_$size" game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
-  done
-  if [ -n "$peer" ]; then
-    read -r m w p f < <(peer_run cascade "$cascade")
-    for size in 540x960 1080x1920; do
+    if [ -n "$peer" ]; then
+      read -r m w p f < <(peer_run "$size" cascade "$cascade")
       add "cascade_main_$size" peer "$(per_frame "$m" "$f" "$cascade")"
       add "cascade_whole_$size" peer "$(per_frame "$w" "$f" "$cascade")"
       add "cascade_fps_$size" peer "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
       add "peak_$size" peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
-    done
-  fi
-  # the screens that wait for input
-  for size in 540x960 1080x1920; do
-    read -r m w p f < <(game_run "$size" 5 8 --scene 2.Game)
-    add "map_whole_$size" game "$w"
-    add "map_main_$size" game "$m"
-    read -r m w p f < <(game_run "$size" 5 8 --level 5)
-    add "level_whole_$size" game "$w"
-    add "level_main_$size" game "$m"
+    fi
+    # the screens that wait for input
+    waiting map "$size" --scene 2.Game
+    waiting level "$size" --level 5
     read -r m w p f < <(game_paused "$size")
     add "paused_whole_$size" game "$w"
     add "paused_main_$size" game "$m"
-  done
-  if [ -n "$peer" ]; then
-    read -r m w p f < <(peer_run waiting 8)
-    for size in 540x960 1080x1920; do
+    # the stars and the count-up over, the light turning behind the card
+    warm=10 waiting result "$size" --level "$src/bench/won.level.txt" --swap-when-idle
+    waiting garden "$size" --scene Garden
+    if [ -n "$peer" ]; then
+      read -r m w p f < <(peer_run "$size" waiting 8)
       add "level_whole_$size" peer "$w"
       add "level_main_$size" peer "$m"
-    done
-  fi
+    fi
+  done
   add first game "$(first_shown "$src" "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 --level 1)"
   [ -n "$peer" ] && add first peer "$(first_shown "$(dirname "$media")" "$peer")"
 done
@@ -351,15 +370,14 @@ row() {  # NAME UNIT LABEL
   fi
   printf "| %s | %s %s | %s | %s |\n" "$3" "$g" "$2" "$pm" "$ratio"
 }
-echo "load average at each run:$loads"
-[ -n "$peer" ] && echo "(the peer keeps its own window size: its figures stand in both sizes' rows)"
+echo "load average (last minute) at the end of each measurement: $(sort -g "$work/loads" | awk '{ v[NR] = $1 } END { printf "%s to %s, median %s", v[1], v[NR], v[int((NR + 1) / 2)] }')"
 echo "| figure (min median max) | game | peer | game / peer |"
 echo "|---|---|---|---|"
 for size in 540x960 1080x1920; do
   row "cascade_main_$size" ms "$size: main-thread CPU a shown frame during a cascade"
   row "cascade_whole_$size" ms "$size: whole process a shown frame during a cascade"
   row "cascade_fps_$size" "" "$size: frames shown a second during a cascade"
-  row "peak_$size" MiB "$size: peak memory over $cascade s of cascades"
+  row "peak_$size" MiB "$size: peak memory over $cascade s of cascades, once started"
 done
 for size in 540x960 1080x1920; do
   row "map_whole_$size" "% of a core" "$size: the world map waiting, whole process"
@@ -368,6 +386,10 @@ for size in 540x960 1080x1920; do
   row "level_main_$size" "% of a core" "$size: a level waiting for input, main thread"
   row "paused_whole_$size" "% of a core" "$size: the pause popup over a level, whole process"
   row "paused_main_$size" "% of a core" "$size: the pause popup over a level, main thread"
+  row "result_whole_$size" "% of a core" "$size: the result popup of a won level, whole process"
+  row "result_main_$size" "% of a core" "$size: the result popup of a won level, main thread"
+  row "garden_whole_$size" "% of a core" "$size: the garden, whole process"
+  row "garden_main_$size" "% of a core" "$size: the garden, main thread"
 done
 row first s "exec to the first frame shown"
 if [ -s "$work/rss" ]; then

@@ -762,6 +762,19 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
       y1 = std::max(y1, p.y);
     }
     c.bounds = Around(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    // our own turned blend samples the same under any clip (a turning
+    // picture's redraw may be cut into the strips that show of it)
+    if (software_ && TurnedDrawable(c.angle)) {
+      Uint32 format = 0;
+      SDL_ScaleMode scale = SDL_ScaleModeNearest;
+      SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+      SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr);
+      SDL_GetTextureScaleMode(tex, &scale);
+      SDL_GetTextureBlendMode(tex, &own);
+      const bool blends = own == SDL_BLENDMODE_BLEND || (own == SDL_BLENDMODE_NONE && c.mod[3] < 255);
+      c.exact = blends && format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest &&
+                int64_t(int(w)) * int(h) <= ScaledMost();
+    }
   }
   Record(c);
   return true;
@@ -1322,52 +1335,93 @@ void Renderer::FindChanges() {
       coversCur_.push_back({long(i), cur.cmds[i].cover});
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
-  auto dirty = [this](const SDL_Rect& r) {
-    if (r.w > 0 && r.h > 0) AddDirty(r);
+  auto dirty = [this](const SDL_Rect& r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
+    Unhidden(r, at, covers, pieces_);
+    for (const SDL_Rect& p : pieces_)
+      if (p.w > 0 && p.h > 0) AddDirty(p);
   };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
-    else dirty(Unhidden(cur.cmds[i].bounds, long(i), coversCur_));
+    else dirty(cur.cmds[i].bounds, long(i), coversCur_);
   }
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) dirty(Unhidden(last.cmds[j].bounds, long(j), coversLast_));
+    if (!taken_[j]) dirty(last.cmds[j].bounds, long(j), coversLast_);
 }
 
-SDL_Rect Renderer::Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
-  // a cover across the whole of one side cuts that side off; two passes, as
-  // one cut may make the rest fit under another cover
-  for (int pass = 0; pass < 2; ++pass)
+namespace {
+// The parts of `p` outside `in` (a rectangle inside it): up to four strips.
+void Outside(const SDL_Rect& p, const SDL_Rect& in, std::vector<SDL_Rect>& out) {
+  const SDL_Rect parts[4] = {{p.x, p.y, p.w, in.y - p.y},
+                             {p.x, in.y + in.h, p.w, p.y + p.h - (in.y + in.h)},
+                             {p.x, in.y, in.x - p.x, in.h},
+                             {in.x + in.w, in.y, p.x + p.w - (in.x + in.w), in.h}};
+  for (const SDL_Rect& q : parts)
+    if (q.w > 0 && q.h > 0) out.push_back(q);
+}
+}  // namespace
+
+void Renderer::Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
+                        std::vector<SDL_Rect>& out) {
+  static thread_local std::vector<SDL_Rect> cut;
+  // A cover over a good part of a piece leaves the strips around it (up to
+  // four); a turning light behind a card redraws the rays that show, not the
+  // card. Small covers and a piece cut into many are left whole: each area
+  // costs a walk over the frame's calls.
+  constexpr size_t kMostPieces = 8;
+  out.clear();
+  out.push_back(r);
+  for (int pass = 0; pass < 2; ++pass)  // one cut may make the rest fit under another cover
     for (const auto& [i, c] : covers) {
-      if (i <= at || !Overlap(r, c)) continue;
-      if (Inside(r, c)) return {};
-      if (c.x <= r.x && c.x + c.w >= r.x + r.w) {  // across it
-        if (c.y <= r.y) r = {r.x, c.y + c.h, r.w, r.y + r.h - (c.y + c.h)};
-        else if (c.y + c.h >= r.y + r.h) r.h = c.y - r.y;
-      } else if (c.y <= r.y && c.y + c.h >= r.y + r.h) {  // down it
-        if (c.x <= r.x) r = {c.x + c.w, r.y, r.x + r.w - (c.x + c.w), r.h};
-        else if (c.x + c.w >= r.x + r.w) r.w = c.x - r.x;
+      if (i <= at) continue;
+      for (size_t k = 0; k < out.size();) {
+        const SDL_Rect p = out[k];
+        SDL_Rect in{};
+        if (!SDL_IntersectRect(&p, &c, &in)) {
+          ++k;
+          continue;
+        }
+        const bool across = in.w == p.w, down = in.h == p.h;  // cut off whole, as one piece
+        if (!across && !down && (4 * int64_t(in.w) * in.h < int64_t(p.w) * p.h || out.size() + 3 > kMostPieces)) {
+          ++k;
+          continue;
+        }
+        out.erase(out.begin() + long(k));
+        cut.clear();
+        Outside(p, in, cut);
+        out.insert(out.begin() + long(k), cut.begin(), cut.end());
+        k += cut.size();
       }
     }
-  return r;
 }
 
-void Renderer::AddDirty(SDL_Rect r) {
-  // overlapping areas become one; past a handful, all become one
+void Renderer::AddDirty(SDL_Rect r, bool cut) {
+  auto area = [](const SDL_Rect& a) { return int64_t(a.w) * a.h; };
+  // Overlapping areas become one, unless their union would be mostly new
+  // (a heroine's corner over a light's strips): then only what lies outside
+  // the area there is added.
   for (size_t i = 0; i < dirty_.size();) {
-    if (Overlap(dirty_[i], r)) {
-      r = Union(r, dirty_[i]);
-      dirty_.erase(dirty_.begin() + long(i));
-      i = 0;
-    } else {
+    if (!Overlap(dirty_[i], r)) {
       ++i;
+      continue;
     }
+    const SDL_Rect both = Union(r, dirty_[i]);
+    if (Inside(r, dirty_[i])) return;
+    if (cut && dirty_.size() < kMaxAreas && 2 * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
+      SDL_Rect in{};
+      SDL_IntersectRect(&r, &dirty_[i], &in);
+      std::vector<SDL_Rect> outside;
+      Outside(r, in, outside);
+      for (const SDL_Rect& p : outside) AddDirty(p);
+      return;
+    }
+    r = both;
+    dirty_.erase(dirty_.begin() + long(i));
+    i = 0;
   }
   dirty_.push_back(r);
   // Past a handful, the two whose union adds the fewest pixels become one
   // (one more drifting cloud must not redraw the whole span of them all).
-  constexpr size_t kMaxAreas = 8;
   if (dirty_.size() <= kMaxAreas) return;
-  auto area = [](const SDL_Rect& a) { return int64_t(a.w) * a.h; };
   size_t bi = 0, bj = 1;
   int64_t least = std::numeric_limits<int64_t>::max();
   for (size_t i = 0; i < dirty_.size(); ++i)
@@ -1380,7 +1434,7 @@ void Renderer::AddDirty(SDL_Rect r) {
   const SDL_Rect both = Union(dirty_[bi], dirty_[bj]);
   dirty_.erase(dirty_.begin() + long(bj));
   dirty_.erase(dirty_.begin() + long(bi));
-  AddDirty(both);  // it may now overlap another
+  AddDirty(both, false);  // it may now overlap another
 }
 
 void Renderer::Execute() {
@@ -1402,7 +1456,7 @@ void Renderer::Execute() {
     for (const Command& c : curFrame_->cmds)
       for (size_t i = 0; i < dirty_.size(); ++i)
         if (!c.exact && Overlap(c.bounds, dirty_[i]) && !Inside(c.bounds, dirty_[i])) {
-          AddDirty(c.bounds);
+          AddDirty(c.bounds, false);  // whole in one area
           grown = true;
           break;
         }

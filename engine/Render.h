@@ -329,13 +329,18 @@ class Renderer {
   void Record(Command& c);
   static bool Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb);
   void FindChanges();
-  void AddDirty(SDL_Rect r);
+  // `cut`: an area overlapping another may be added as its parts outside it.
+  void AddDirty(SDL_Rect r, bool cut = true);
   void Execute();
   void RunCopy(const Command& c, bool partial);
   // What a change of a call's pixels `r` leaves to be drawn again: less
   // what calls after it (`at` in its frame) cover and keep from frame to
   // frame (`covers`: their places and covers, in order).
-  static SDL_Rect Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers);
+  // `out`: the pieces of it, none when all of it is hidden.
+  static void Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
+                       std::vector<SDL_Rect>& out);
+  std::vector<SDL_Rect> pieces_;
+  static constexpr size_t kMaxAreas = 12;
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   // A one-colour rectangle of two triangles, blended by our own blit.
   void RunFill(const Command& c);

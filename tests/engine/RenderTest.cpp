@@ -944,6 +944,40 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"UnderTheOpaqueInsideOfAnEdge", {118, 0}, 1, 1, 0, true},
                       CoverCase{"PartlyOutFromUnder", {150, 0}, 1, 1, 0, false}));
 
+// A light turning behind an opaque card, as over a result: each frame redraws
+// the strips of it that show around the card (and a small thing moving over
+// both, without joining them into their span), and paints what a whole
+// redraw paints.
+TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
+  std::ofstream(dir_ / "Art/Test/rays.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+      << "<path d='M32 32 L64 20 L64 44 Z M32 32 L0 20 L0 44 Z M32 32 L20 0 L44 0 Z' fill='#ffff00' "
+      << "fill-opacity='0.6'/></svg>";
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  auto* light = root->AddChild<Sprite>("light", "Test", "rays", Vec2{560, 560});
+  light->setLocalPosition({0, 180, 0});
+  auto* card = root->AddChild<Sprite>("card", "Test", "blue", Vec2{620, 760});
+  card->setLocalPosition({0, -30, 0});
+  card->SetSliced(20);
+  auto* bob = root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150});
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  const int64_t whole = int64_t(renderer_->outputWidth()) * renderer_->outputHeight();
+  for (int frame = 0; frame < 8; ++frame) {
+    light->setLocalRotation(-0.5f * float(frame + 1));
+    bob->setLocalPosition({-262, 372 + 2.f * float(frame % 3), 0});  // over the card's corner and the light
+    renderer_->Render();
+    const int64_t redrawn = renderer_->redrawnLastFrame();
+    // the light's box is about 600 x 600 of 540 x 960: its strips around the card a third of that
+    EXPECT_LT(redrawn, whole / 3) << "frame " << frame;
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+  }
+}
+
 // A rectangle of one colour is blended by our own blit, as the renderer
 // itself blends its triangles.
 TEST_F(RenderTest, ARectangleOfOneColourIsBlendedAsTheRendererBlendsIt) {

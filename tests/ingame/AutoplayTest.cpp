@@ -182,6 +182,26 @@ TEST(Autoplay, ATouchTheInterfaceTookIsMadeAgain) {
   EXPECT_GT(o.movesUsed, 0) << FormatOutcome(o);
 }
 
+// The benchmark's swap goes to the board itself: an interface over the
+// board (the flying reward box) takes none of its presses.
+TEST(Autoplay, TheBenchmarksSwapTouchesOnlyTheBoard) {
+  FirstFixtureLevel run;
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.engine.StepUntil([&] { return run.mm->CanTouchBoard(); }, 600));
+  auto* panel = run.scene.root->AddChild<eng::UIPanel>("CoverPanel");
+  panel->setDepth(1000);
+  auto* hit = panel->AddChild<eng::Collider2D>("Hit");
+  hit->SetBox({100000, 100000});
+  int pressed = 0;
+  hit->onPointerPress = [&](const eng::PointerEvent&) { ++pressed; };
+  const int moves = run.mm->CurrentLevelData.moveLimit;
+  ASSERT_TRUE(SwapFirstLegal(run.mm));
+  ASSERT_TRUE(run.engine.StepUntil([&] { return run.mm->CanTouchBoard() && !run.mm->IsSwitching; }, 600));
+  run.engine.StepFrames(5);
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(run.mm->CurrentLevelData.moveLimit, moves - 1) << "the swap was made";
+}
+
 // The bot reaches for a booster as a player does: in the last moves of a
 // level with its goals open, and only one it may use: in stock, or a pack it
 // buys when its coins reach.
