@@ -386,7 +386,7 @@ inline void ReadCell(const Board* b, const CombineTable& table, size_t x, Row& r
   r.kind[x] = k;
   r.flags[x] = uint8_t(t.IsMatchable * Snapshot::kPieceMatchable | t.IsSwitchable * Snapshot::kPieceSwitchable |
                        (layers & (Snapshot::kLayersMatchable | Snapshot::kLayersSwitchable)) |
-                       (b->IsItemExploding | b->IsPlayingDropAnim) * Snapshot::kBusy |
+                       (int(b->IsItemExploding) | int(b->IsPlayingDropAnim)) * Snapshot::kBusy |
                        table.leader[k] * Snapshot::kLeaderKind);
 }
 
