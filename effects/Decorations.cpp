@@ -1,6 +1,7 @@
 #include "effects/Decorations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/Pictures.h"
@@ -134,6 +135,15 @@ Rotate* Turning(eng::Node* target, float speed) {
   auto* r = parent->AddChild<Rotate>(target->name() + "Rotate");
   r->setLocalPosition(target->localPosition());
   r->speed = speed;
+  // a turn in 6 s or slower is not followed: the window may step at its
+  // calm pace while it turns
+  if (std::abs(speed) <= kSlowTurn) {
+    auto mark = [](auto& self, eng::Node* n) -> void {
+      if (auto* d = dynamic_cast<eng::Drawable*>(n)) d->setSlow(true);
+      for (int i = 0; i < n->childCount(); ++i) self(self, n->child(i));
+    };
+    mark(mark, target);
+  }
   target->SetParent(r, false);
   target->setLocalPosition({0, 0, 0});
   for (eng::Node* n : after) n->SetAsLastSibling();

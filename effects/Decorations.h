@@ -95,7 +95,9 @@ class VibAni : public eng::Node {};
 // from a layout, so each screen names only its places and numbers.
 namespace Decorate {
 // `target` turns at `speed` degrees a second: a Rotate takes its place in the
-// tree and holds it. Null when `target` is null.
+// tree and holds it. Null when `target` is null. At kSlowTurn or slower its
+// pictures are slow decorations (eng::Drawable::slow).
+constexpr float kSlowTurn = 60;
 Rotate* Turning(eng::Node* target, float speed);
 // `target` fades in whenever its screen is built: a spriteAlpha on it.
 spriteAlpha* FadingIn(eng::Sprite* target);

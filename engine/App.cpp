@@ -110,7 +110,7 @@ int App::Run() {
       last = now;
       const int64_t drawn = renderer_->framesRendered();
       engine_->Step(std::clamp<Ticks>(real, 1, kTicksPerFrame * kMaxFramesPerStep));
-      pace_.Stepped(renderer_->framesRendered() != drawn ? renderer_->redrawnLastFrame() : 0,
+      pace_.Stepped(renderer_->framesRendered() != drawn ? renderer_->followedLastFrame() : 0,
                     int64_t(renderer_->outputWidth()) * renderer_->outputHeight());
       // At most 60 a second; a frame with nothing new draws nothing.
       const int frames = pace_.frames();

@@ -65,10 +65,11 @@ class App {
     int sinceInput = 0;  // frames
     int calm = 0;        // frames in a row that drew at most kCalmShare
     void Input() { sinceInput = calm = 0; }
-    // after a step that drew `redrawn` of `pixels` (0 when it drew nothing)
-    void Stepped(int64_t redrawn, int64_t pixels) {
+    // after a step that changed `changed` of `pixels` (0 when it drew
+    // nothing), slow decorations left out
+    void Stepped(int64_t changed, int64_t pixels) {
       ++sinceInput;
-      calm = double(redrawn) <= kCalmShare * double(pixels) ? calm + 1 : 0;
+      calm = double(changed) <= kCalmShare * double(pixels) ? calm + 1 : 0;
     }
     int frames() const {
       if (sinceInput < kCalmAfter || calm < kCalmAfter) return 1;

@@ -117,6 +117,7 @@ struct Renderer::Command {
   SDL_Rect cover{};
   // two triangles of one colour making the rectangle `px`, untextured
   bool fill = false;
+  bool slow = false;  // drawn by a slow decoration
 };
 
 struct Renderer::Frame {
@@ -676,6 +677,7 @@ void Renderer::Record(Command& c) {
   if (clipOn_ && !SDL_IntersectRect(&clip, &view, &view)) return;
   c.clipOn = clipOn_;
   c.clip = clipOn_ ? clip : SDL_Rect{};
+  c.slow = slowNow_;
   if (!SDL_IntersectRect(&c.bounds, &view, &c.bounds)) return;  // nothing of it shows
   if (!SDL_IntersectRect(&c.cover, &view, &c.cover)) c.cover = {};
   // textured triangles too large to keep as a picture are drawn as they are
@@ -1237,6 +1239,10 @@ void Renderer::Render() {
       if (it.layer.clipped && (it.layer.clip.w <= 0 || it.layer.clip.h <= 0)) continue;
       ApplyClip(it.layer);
       DrawContext ctx{*this, cam, it.layer};
+      if (it.d->slow() != slowNow_) {
+        Flush();  // the triangles gathered so far are the last drawable's
+        slowNow_ = it.d->slow();
+      }
       try {
         it.d->Draw(ctx);
         ++drawn_;
@@ -1249,6 +1255,7 @@ void Renderer::Render() {
   drawAll(ui, Camera::ui());
   SetClip(nullptr);
   Flush();
+  slowNow_ = false;
   recording_ = false;
   Execute();
   cache_->Trim(frame_);
@@ -1335,17 +1342,20 @@ void Renderer::FindChanges() {
       coversCur_.push_back({long(i), cur.cmds[i].cover});
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
-  auto dirty = [this](const SDL_Rect& r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
-    Unhidden(r, at, covers, pieces_);
+  auto dirty = [this](const Command& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
+    Unhidden(c.bounds, at, covers, pieces_);
     for (const SDL_Rect& p : pieces_)
-      if (p.w > 0 && p.h > 0) AddDirty(p);
+      if (p.w > 0 && p.h > 0) {
+        AddDirty(p);
+        if (!c.slow) followedAreas_.push_back(p);
+      }
   };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
-    else dirty(cur.cmds[i].bounds, long(i), coversCur_);
+    else dirty(cur.cmds[i], long(i), coversCur_);
   }
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) dirty(last.cmds[j].bounds, long(j), coversLast_);
+    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_);
 }
 
 namespace {
@@ -1359,6 +1369,45 @@ void Outside(const SDL_Rect& p, const SDL_Rect& in, std::vector<SDL_Rect>& out) 
     if (q.w > 0 && q.h > 0) out.push_back(q);
 }
 }  // namespace
+
+int64_t Renderer::UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within) {
+  // slab by slab between the rectangles' left and right edges: the spans
+  // of those crossing it, joined
+  std::vector<int> xs;
+  for (const SDL_Rect& r : rects) {
+    xs.push_back(std::clamp(r.x, within.x, within.x + within.w));
+    xs.push_back(std::clamp(r.x + r.w, within.x, within.x + within.w));
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  int64_t total = 0;
+  std::vector<std::pair<int, int>> spans;
+  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+    spans.clear();
+    for (const SDL_Rect& r : rects)
+      if (r.x <= xs[k] && r.x + r.w >= xs[k + 1]) {
+        const int top = std::max(r.y, within.y), bottom = std::min(r.y + r.h, within.y + within.h);
+        if (top < bottom) spans.push_back({top, bottom});
+      }
+    std::sort(spans.begin(), spans.end());
+    int64_t covered = 0;
+    int top = 0, bottom = 0;
+    bool open = false;
+    for (const auto& [t, b] : spans) {
+      if (open && t <= bottom) {
+        bottom = std::max(bottom, b);
+        continue;
+      }
+      if (open) covered += bottom - top;
+      top = t;
+      bottom = b;
+      open = true;
+    }
+    if (open) covered += bottom - top;
+    total += covered * (xs[k + 1] - xs[k]);
+  }
+  return total;
+}
 
 void Renderer::Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
                         std::vector<SDL_Rect>& out) {
@@ -1447,6 +1496,7 @@ void Renderer::Execute() {
   const bool full = fullNext_ || !software_ || std::memcmp(&vr, &lastViewport_, sizeof vr) != 0 ||
                     std::memcmp(bgBytes, lastBackground_, 3) != 0;
   dirty_.clear();
+  followedAreas_.clear();
   if (full) dirty_.push_back(output);
   else FindChanges();
   if (full) showWhole_ = true;
@@ -1470,6 +1520,7 @@ void Renderer::Execute() {
     dirty_[kept++] = area;
   }
   dirty_.resize(kept);
+  followed_ = full ? redrawn_ : std::min(UnionArea(followedAreas_, output), redrawn_);
   viewRect_ = vr;
   std::memcpy(bgBytes_, bgBytes, 3);
   // The window's own surface takes what was drawn in the same trip to the

@@ -128,6 +128,11 @@ class Drawable : public Node, public Colored {
   // Order among interface drawables of one panel (higher draws on top).
   int depth() const { return depth_; }
   void setDepth(int d) { SetMarked(depth_, d); }
+  // A slow decoration (a light turning in seconds): a player does not follow
+  // its changes, so a window where only such things change may step at its
+  // calm pace however much of it they cover.
+  bool slow() const { return slow_; }
+  void setSlow(bool s) { slow_ = s; }
 
   virtual void Draw(DrawContext& ctx) = 0;
 
@@ -142,6 +147,7 @@ class Drawable : public Node, public Colored {
  private:
   Color color_ = Color::white();
   int depth_ = 0;
+  bool slow_ = false;
 };
 
 struct RenderOptions {
@@ -245,6 +251,9 @@ class Renderer {
   // it drew again.
   int drawnLastFrame() const { return drawn_; }
   int64_t redrawnLastFrame() const { return redrawn_; }
+  // Of those, the pixels changed by what is not a slow decoration (counted
+  // before they are joined into areas): what the window's pace follows.
+  int64_t followedLastFrame() const { return followed_; }
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
@@ -340,6 +349,9 @@ class Renderer {
   static void Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
                        std::vector<SDL_Rect>& out);
   std::vector<SDL_Rect> pieces_;
+  std::vector<SDL_Rect> followedAreas_;  // this frame's changes not a slow decoration's
+  // Pixels of `within` under at least one of `rects`.
+  static int64_t UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within);
   static constexpr size_t kMaxAreas = 12;
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   // A one-colour rectangle of two triangles, blended by our own blit.
@@ -421,6 +433,8 @@ class Renderer {
   bool videoInit_ = false;
   int drawn_ = 0;
   int64_t redrawn_ = 0;
+  int64_t followed_ = 0;
+  bool slowNow_ = false;  // the drawable drawing is a slow decoration
   int64_t frame_ = 0;
 };
 

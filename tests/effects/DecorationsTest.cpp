@@ -92,6 +92,13 @@ TEST_F(Decorations, PlacedPiecesKeepTheirPlaceAndAct) {
   EXPECT_EQ(screen->child(2)->name(), "over");
   Run(1);
   EXPECT_NEAR(r->localRotation(), 90, 0.5f);
+  EXPECT_FALSE(light->slow()) << "a quarter turn a second is followed";
+  // a result's light, a turn in 12 s, is a slow decoration, and so is what it holds
+  auto* rays = screen->AddChild<eng::Sprite>("rays", "InGame", "light_rays", eng::Vec2{100, 100});
+  auto* glow = rays->AddChild<eng::Sprite>("glow", "InGame", "light_rays", eng::Vec2{50, 50});
+  Decorate::Turning(rays, -30);
+  EXPECT_TRUE(rays->slow());
+  EXPECT_TRUE(glow->slow());
   EXPECT_EQ(Decorate::Turning(nullptr, 10), nullptr);
   // the gull finds its frames, the candy title its six letters
   SeagullAnimation* g = Decorate::Gull(screen, "gull", {}, 60);

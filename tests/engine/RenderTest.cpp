@@ -978,6 +978,41 @@ TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
   }
 }
 
+// A slow decoration's change, however large, is drawn but not followed: the
+// window's pace counts only what else changed, a thing moving once (its
+// place before and after joined), not its old and new place apart.
+TEST_F(RenderTest, ASlowDecorationsChangeIsDrawnButNotFollowed) {
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  auto* light = root->AddChild<Sprite>("light", "Test", "red", Vec2{560, 560});
+  light->setSlow(true);
+  auto* bob = root->AddChild<Sprite>("bob", "Test", "blue", Vec2{200, 200});
+  bob->setLocalPosition({0, -400, 0});
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  const int64_t whole = int64_t(renderer_->outputWidth()) * renderer_->outputHeight();
+  const int64_t bobPixels = 150 * 150;  // 200 design units at 0.75
+  for (int frame = 0; frame < 4; ++frame) {
+    light->setLocalRotation(-1.5f * float(frame + 1));
+    renderer_->Render();
+    EXPECT_GT(renderer_->redrawnLastFrame(), whole / 5) << "frame " << frame;
+    EXPECT_EQ(renderer_->followedLastFrame(), 0) << "frame " << frame;
+  }
+  bob->setLocalPosition({0, -398, 0});
+  light->setLocalRotation(-9);
+  renderer_->Render();
+  EXPECT_GE(renderer_->followedLastFrame(), bobPixels);
+  EXPECT_LT(renderer_->followedLastFrame(), bobPixels * 11 / 10);
+  EXPECT_GT(renderer_->redrawnLastFrame(), renderer_->followedLastFrame());
+  light->setSlow(false);
+  light->setLocalRotation(-10.5f);
+  renderer_->Render();
+  EXPECT_GT(renderer_->followedLastFrame(), whole / 5) << "the same light, not a slow decoration";
+  renderer_->Invalidate();
+  renderer_->Render();
+  EXPECT_EQ(renderer_->followedLastFrame(), whole) << "a whole redraw is followed whole";
+}
+
 // A rectangle of one colour is blended by our own blit, as the renderer
 // itself blends its triangles.
 TEST_F(RenderTest, ARectangleOfOneColourIsBlendedAsTheRendererBlendsIt) {
