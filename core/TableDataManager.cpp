@@ -318,6 +318,10 @@ std::string TableDataManager::GetLocalizeText(int nIndex) const {
   return "NULL Data";
 }
 
+int TableDataManager::InGamePrice(int row) const {
+  return row >= 0 && row < int(inGamePriceDatas.size()) ? inGamePriceDatas[size_t(row)].buyprice : 0;
+}
+
 void TableDataManager::SetCurrentLanguage(Language language) {
   currentLanguage = language;
   SecurityPlayerPrefs::SetInt("CurrenLanguage", int(language));

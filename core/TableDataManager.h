@@ -54,6 +54,8 @@ class TableDataManager : public eng::Node {
   // The text of number nIndex in the current language; "NULL Data" (and an
   // error line) when there is no such row.
   std::string GetLocalizeText(int nIndex) const;
+  // The price of "Table/2_ingame_price" at list position `row`; 0 when absent.
+  int InGamePrice(int row) const;
   // Sets the language and stores it under "CurrenLanguage".
   void SetCurrentLanguage(Language language);
   // Sets the language from a device code ("ko", "en", "zh_TW", ...); an

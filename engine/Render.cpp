@@ -766,16 +766,11 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     c.bounds = Around(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     // our own turned blend samples the same under any clip (a turning
     // picture's redraw may be cut into the strips that show of it)
-    if (software_ && TurnedDrawable(c.angle)) {
-      Uint32 format = 0;
-      SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    if (software_ && TurnedDrawable(c.angle) && TurnsOwn(tex)) {
       SDL_BlendMode own = SDL_BLENDMODE_BLEND;
-      SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr);
-      SDL_GetTextureScaleMode(tex, &scale);
       SDL_GetTextureBlendMode(tex, &own);
       const bool blends = own == SDL_BLENDMODE_BLEND || (own == SDL_BLENDMODE_NONE && c.mod[3] < 255);
-      c.exact = blends && format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest &&
-                int64_t(int(w)) * int(h) <= ScaledMost();
+      c.exact = blends && int64_t(int(w)) * int(h) <= ScaledMost();
     }
   }
   Record(c);
@@ -869,15 +864,19 @@ bool Renderer::DirectClip(SDL_Rect& clip) {
   return true;
 }
 
-bool Renderer::RunTurned(const Command& c, bool partial) {
-  if (!TurnedDrawable(c.angle) || SDL_GetRenderTarget(sdl_)) return false;
+bool Renderer::TurnsOwn(SDL_Texture* tex) {
   Uint32 format = 0;
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
-  SDL_QueryTexture(c.tex, &format, nullptr, nullptr, nullptr);
-  SDL_GetTextureScaleMode(c.tex, &scale);
+  SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr);
+  SDL_GetTextureScaleMode(tex, &scale);
+  return format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest;
+}
+
+bool Renderer::RunTurned(const Command& c, bool partial) {
+  if (!TurnedDrawable(c.angle) || SDL_GetRenderTarget(sdl_) || !TurnsOwn(c.tex)) return false;
   // where the renderer puts it: its size in whole pixels, truncated
   const int w = int(c.dst.w), h = int(c.dst.h);
-  if (format != SDL_PIXELFORMAT_ARGB8888 || scale == SDL_ScaleModeNearest || w <= 0 || h <= 0) return false;
+  if (w <= 0 || h <= 0) return false;
   auto [it, fresh] = scaled_.try_emplace(ScaledKey{c.tex, w, h, 0, 0, w, h, 0, true});
   Scaled& e = it->second;
   const int64_t before = e.lastUsed;

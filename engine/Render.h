@@ -305,6 +305,8 @@ class Renderer {
   bool DirectClip(SDL_Rect& clip);
   // A turned copy drawn by our own turned blend; false: left to SDL.
   bool RunTurned(const Command& c, bool partial);
+  // Whether our own turned blend can draw `tex` (smoothly scaled ARGB pixels).
+  static bool TurnsOwn(SDL_Texture* tex);
   // Whether a copy not made yet is made now, by the rule for scaled copies
   // (`fresh`: first seen; `before`: the frame it was last seen); room is
   // made for its `pixels`.

@@ -53,9 +53,8 @@ inline int StageInPlay() {
 
 // A price row of "Table/2_ingame_price" by list position; 0 when absent.
 inline int InGamePrice(int row) {
-  if (!Current<TableDataManager>()) return 0;
-  const auto& rows = Current<TableDataManager>()->inGamePriceDatas;
-  return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].buyprice : 0;
+  const TableDataManager* tables = Current<TableDataManager>();
+  return tables ? tables->InGamePrice(row) : 0;
 }
 
 }  // namespace popup

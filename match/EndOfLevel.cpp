@@ -92,9 +92,7 @@ std::array<int, 3> EndOfLevel::StarGold(int before) {
   if (before < 0 || before > 2) return gold;  // 3 or a broken value: all earned before
   const TableDataManager* tables = Current<TableDataManager>();
   if (!tables) return gold;
-  const auto& rows = tables->inGamePriceDatas;
-  for (int j = before; j < 3; ++j)
-    if (size_t(7 + j) < rows.size()) gold[size_t(j)] = rows[size_t(7 + j)].buyprice;
+  for (int j = before; j < 3; ++j) gold[size_t(j)] = tables->InGamePrice(7 + j);
   return gold;
 }
 
