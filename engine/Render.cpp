@@ -595,6 +595,19 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_UnionRect(&a, &b, &r);
   return r;
 }
+// The two of `rects` (two or more) whose union adds the fewest pixels.
+std::pair<size_t, size_t> CheapestPair(const std::vector<SDL_Rect>& rects) {
+  auto area = [](const SDL_Rect& a) { return int64_t(a.w) * a.h; };
+  std::pair<size_t, size_t> best{0, 1};
+  int64_t least = std::numeric_limits<int64_t>::max();
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j)
+      if (const int64_t added = area(Union(rects[i], rects[j])) - area(rects[i]) - area(rects[j]); added < least) {
+        least = added;
+        best = {i, j};
+      }
+  return best;
+}
 // Pixels that floating-point corners may reach, with a pixel to spare.
 SDL_Rect Around(float x0, float y0, float x1, float y1) {
   const int l = ToPixel(std::floor(x0)) - 1, t = ToPixel(std::floor(y0)) - 1;
@@ -717,7 +730,14 @@ bool Renderer::Same(const Command& a, const Frame& fa, const Command& b, const F
 bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint) {
   if (!sdl_ || !tex) return false;
   const Vec2 across = tr - tl, down = bl - tl;
-  const float w = across.Length(), h = down.Length();
+  // a side a rounding off whole pixels is taken as whole: a picture turning
+  // at one size keeps one size (and one kept copy), not 840 pixels one frame
+  // and 839.9999 the next
+  auto side = [](float v) {
+    const float whole = std::round(v);
+    return std::fabs(v - whole) < 1e-3f ? whole : v;
+  };
+  const float w = side(across.Length()), h = side(down.Length());
   if (!std::isfinite(tl.x + tl.y + w + h)) return false;  // a NaN or infinite corner draws nothing
   if (w <= 0 || h <= 0 || std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
   Flush();
@@ -1268,7 +1288,7 @@ void Renderer::Render() {
 #endif
 }
 
-void Renderer::FindChanges() {
+void Renderer::FindChanges(long dim) {
   // Draw calls alike in both frames, in the same order among themselves, leave
   // their pixels as they were: every pixel not under another call of either
   // frame is made by the same calls in the same order. The calls of this frame
@@ -1341,7 +1361,11 @@ void Renderer::FindChanges() {
       coversCur_.push_back({long(i), cur.cmds[i].cover});
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
-  auto dirty = [this](const Command& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers) {
+  // the kept picture under the dim holds on while the dim stays
+  backKept_ = dim >= 0 && backAt_ >= 0 && keep_[size_t(dim)] && match_[size_t(dim)] == backAt_ &&
+              back_.size() == size_t(outW_) * size_t(outH_);
+  auto dirty = [this](const Command& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
+    if (under && backKept_) Stale(c.bounds);
     Unhidden(c.bounds, at, covers, pieces_);
     for (const SDL_Rect& p : pieces_)
       if (p.w > 0 && p.h > 0) {
@@ -1351,10 +1375,35 @@ void Renderer::FindChanges() {
   };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
-    else dirty(cur.cmds[i], long(i), coversCur_);
+    else dirty(cur.cmds[i], long(i), coversCur_, long(i) < dim);
   }
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_);
+    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < backAt_);
+}
+
+long Renderer::DimAt(const Frame& f, const SDL_Rect& output) {
+  for (size_t i = f.cmds.size(); i-- > 0;) {
+    const Command& c = f.cmds[i];
+    if (c.fill && c.cover.w == 0 && Inside(output, c.px) && (!c.clipOn || Inside(output, c.clip))) return long(i);
+  }
+  return -1;
+}
+
+void Renderer::Stale(const SDL_Rect& r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  for (const SDL_Rect& s : stale_)
+    if (Inside(r, s)) return;
+  stale_.push_back(r);
+  JoinStale();
+}
+
+void Renderer::JoinStale() {
+  // past a handful, the two whose union adds the fewest pixels become one
+  while (stale_.size() > kMaxAreas) {
+    const auto [bi, bj] = CheapestPair(stale_);
+    stale_[bi] = Union(stale_[bi], stale_[bj]);
+    stale_.erase(stale_.begin() + long(bj));
+  }
 }
 
 namespace {
@@ -1444,8 +1493,9 @@ void Renderer::Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, S
 
 void Renderer::AddDirty(SDL_Rect r, bool cut) {
   auto area = [](const SDL_Rect& a) { return int64_t(a.w) * a.h; };
-  // Overlapping areas become one, unless their union would be mostly new
-  // (a heroine's corner over a light's strips): then only what lies outside
+  // Overlapping areas become one, unless their union would add more than a
+  // quarter of their pixels (a heroine's corner over a light's strips, whose
+  // union would take in the card between them): then only what lies outside
   // the area there is added.
   for (size_t i = 0; i < dirty_.size();) {
     if (!Overlap(dirty_[i], r)) {
@@ -1454,7 +1504,7 @@ void Renderer::AddDirty(SDL_Rect r, bool cut) {
     }
     const SDL_Rect both = Union(r, dirty_[i]);
     if (Inside(r, dirty_[i])) return;
-    if (cut && dirty_.size() < kMaxAreas && 2 * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
+    if (cut && dirty_.size() < kMaxAreas && 4 * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
       SDL_Rect in{};
       SDL_IntersectRect(&r, &dirty_[i], &in);
       std::vector<SDL_Rect> outside;
@@ -1470,15 +1520,7 @@ void Renderer::AddDirty(SDL_Rect r, bool cut) {
   // Past a handful, the two whose union adds the fewest pixels become one
   // (one more drifting cloud must not redraw the whole span of them all).
   if (dirty_.size() <= kMaxAreas) return;
-  size_t bi = 0, bj = 1;
-  int64_t least = std::numeric_limits<int64_t>::max();
-  for (size_t i = 0; i < dirty_.size(); ++i)
-    for (size_t j = i + 1; j < dirty_.size(); ++j)
-      if (const int64_t added = area(Union(dirty_[i], dirty_[j])) - area(dirty_[i]) - area(dirty_[j]); added < least) {
-        least = added;
-        bi = i;
-        bj = j;
-      }
+  const auto [bi, bj] = CheapestPair(dirty_);
   const SDL_Rect both = Union(dirty_[bi], dirty_[bj]);
   dirty_.erase(dirty_.begin() + long(bj));
   dirty_.erase(dirty_.begin() + long(bi));
@@ -1496,9 +1538,21 @@ void Renderer::Execute() {
                     std::memcmp(bgBytes, lastBackground_, 3) != 0;
   dirty_.clear();
   followedAreas_.clear();
+  const long dim = software_ ? DimAt(*curFrame_, output) : -1;
+  backKept_ = false;
+  underDrawn_ = 0;
   if (full) dirty_.push_back(output);
-  else FindChanges();
+  else FindChanges(dim);
   if (full) showWhole_ = true;
+  if (dim < 0) {
+    std::vector<uint32_t>().swap(back_);  // its megabytes go with the dim
+    stale_.clear();
+  } else if (!backKept_) {
+    back_.resize(size_t(outW_) * size_t(outH_));
+    stale_.assign(1, output);
+  }
+  split_ = dim;
+  backAt_ = dim;
   // A call that does not draw the same under a clip is drawn whole.
   for (bool grown = true; grown;) {
     grown = false;
@@ -1591,49 +1645,114 @@ void Renderer::RunFill(const Command& c) {
              area.w, colour);
 }
 
-void Renderer::DrawAreas() {
+namespace {
+// `r`'s rows of one picture copied into another (ARGB8888, pitches in bytes).
+void CopyRows(const uint8_t* from, size_t fromPitch, uint8_t* to, size_t toPitch, const SDL_Rect& r) {
+  for (int y = r.y; y < r.y + r.h; ++y)
+    std::memcpy(to + size_t(y) * toPitch + size_t(r.x) * 4, from + size_t(y) * fromPitch + size_t(r.x) * 4,
+                size_t(r.w) * 4);
+}
+}  // namespace
+
+void Renderer::DrawCalls(const SDL_Rect& area, size_t from, size_t to) {
   const SDL_Rect vr = viewRect_;
   const Frame& f = *curFrame_;
+  // a call covering all of the area hides whatever comes before it
+  size_t first = to;
+  while (first > from && !Inside(area, f.cmds[first - 1].cover)) --first;
+  if (first > from) {
+    --first;
+  } else if (from == 0) {
+    SDL_RenderSetClipRect(sdl_, &area);
+    // opaque fills: copied, not blended; the bars only where the viewport leaves some
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
+      SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+      SDL_RenderFillRect(sdl_, &area);
+    }
+    SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
+    SDL_RenderFillRect(sdl_, &vr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  }
+  for (size_t i = first; i < to; ++i) {
+    const Command& c = f.cmds[i];
+    if (!Overlap(c.bounds, area)) continue;
+    SDL_Rect clip = area;
+    if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
+    // nothing of it shows from under a later cover
+    SDL_Rect drawn{};
+    if (!SDL_IntersectRect(&c.bounds, &clip, &drawn)) continue;
+    if (std::any_of(coversCur_.begin(), coversCur_.end(), [&](const auto& k) {
+          return k.first > long(i) && k.first < long(to) && Inside(drawn, k.second);
+        }))
+      continue;
+    SDL_RenderSetClipRect(sdl_, &clip);
+    const bool partial = !Inside(c.bounds, area);
+    if (c.fill) RunFill(c);
+    else if (!c.geometry) RunCopy(c, partial);
+    else if (!c.exact || !c.tex || !RunShape(c, partial)) {
+      RunGeometry(c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
+    }
+  }
+}
+
+void Renderer::DrawAreas() {
+  const Frame& f = *curFrame_;
+  const size_t n = f.cmds.size();
   coversCur_.clear();
-  for (size_t i = 0; i < f.cmds.size(); ++i)
+  for (size_t i = 0; i < n; ++i)
     if (f.cmds[i].cover.w > 0) coversCur_.push_back({long(i), f.cmds[i].cover});
+  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  const size_t pitch = size_t(surface_->pitch), backPitch = size_t(outW_) * 4;
+  auto* back = reinterpret_cast<uint8_t*>(back_.data());
+  underDrawn_ = 0;
   for (const SDL_Rect& area : dirty_) {
-    // a call covering all of the area hides whatever comes before it
-    size_t first = f.cmds.size();
-    while (first > 0 && !Inside(area, f.cmds[first - 1].cover)) --first;
-    if (first > 0) {
-      --first;
-    } else {
-      SDL_RenderSetClipRect(sdl_, &area);
-      // opaque fills: copied, not blended; the bars only where the viewport leaves some
-      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-      if (vr.x > 0 || vr.y > 0 || vr.x + vr.w < outW_ || vr.y + vr.h < outH_) {
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderFillRect(sdl_, &area);
-      }
-      SDL_SetRenderDrawColor(sdl_, bgBytes_[0], bgBytes_[1], bgBytes_[2], 255);
-      SDL_RenderFillRect(sdl_, &vr);
-      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    const size_t under = split_ < 0 ? 0 : size_t(split_) + 1;  // calls up to the dim, with it
+    bool covered = false;  // by a call over the dim: what lies under it does not show
+    for (size_t i = n; i-- > under && !covered;) covered = Inside(area, f.cmds[i].cover);
+    if (under == 0 || covered) {
+      DrawCalls(area, 0, n);
+      if (under == 0 || !covered) underDrawn_ += int64_t(area.w) * area.h;
+      continue;
     }
-    for (size_t i = first; i < f.cmds.size(); ++i) {
-      const Command& c = f.cmds[i];
-      if (!Overlap(c.bounds, area)) continue;
-      SDL_Rect clip = area;
-      if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
-      // nothing of it shows from under a later cover
-      SDL_Rect drawn{};
-      if (!SDL_IntersectRect(&c.bounds, &clip, &drawn)) continue;
-      if (std::any_of(coversCur_.begin(), coversCur_.end(),
-                      [&](const auto& k) { return k.first > long(i) && Inside(drawn, k.second); }))
-        continue;
-      SDL_RenderSetClipRect(sdl_, &clip);
-      const bool partial = !Inside(c.bounds, area);
-      if (c.fill) RunFill(c);
-      else if (!c.geometry) RunCopy(c, partial);
-      else if (!c.exact || !c.tex || !RunShape(c, partial)) {
-        RunGeometry(c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
+    // the kept picture's out-of-date parts here drawn again and kept, each
+    // holding whole any call there that does not draw the same under a clip
+    parts_.clear();
+    for (const SDL_Rect& s : stale_)
+      if (SDL_Rect in{}; SDL_IntersectRect(&s, &area, &in)) parts_.push_back(in);
+    for (SDL_Rect& p : parts_)
+      for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t i = 0; i < under; ++i)
+          if (const Command& c = f.cmds[i]; !c.exact && Overlap(c.bounds, p) && !Inside(c.bounds, p)) {
+            p = Union(p, c.bounds);
+            SDL_IntersectRect(&p, &area, &p);
+            grown = true;
+          }
       }
+    for (const SDL_Rect& p : parts_) {
+      DrawCalls(p, 0, under);
+      CopyRows(pixels, pitch, back, backPitch, p);
+      underDrawn_ += int64_t(p.w) * p.h;
     }
+    // and no longer out of date
+    for (const SDL_Rect& p : parts_)
+      for (size_t k = 0; k < stale_.size();) {
+        SDL_Rect in{};
+        if (!SDL_IntersectRect(&stale_[k], &p, &in)) {
+          ++k;
+          continue;
+        }
+        const SDL_Rect s = stale_[k];
+        stale_.erase(stale_.begin() + long(k));
+        pieces_.clear();  // free here: the changes were found before drawing
+        Outside(s, in, pieces_);
+        stale_.insert(stale_.begin() + long(k), pieces_.begin(), pieces_.end());
+        k += pieces_.size();
+      }
+    JoinStale();
+    CopyRows(back, backPitch, pixels, pitch, area);
+    DrawCalls(area, under, n);
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
 }

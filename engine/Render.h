@@ -254,6 +254,9 @@ class Renderer {
   // Of those, the pixels changed by what is not a slow decoration (counted
   // before they are joined into areas): what the window's pace follows.
   int64_t followedLastFrame() const { return followed_; }
+  // Of the pixels drawn again, those where what lies under a popup's dim
+  // was drawn again too (all of them where there is no dim).
+  int64_t underDimDrawnLastFrame() const { return underDrawn_; }
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
@@ -339,7 +342,7 @@ class Renderer {
   // renderer; other renderers draw it whole).
   void Record(Command& c);
   static bool Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb);
-  void FindChanges();
+  void FindChanges(long dim);
   // `cut`: an area overlapping another may be added as its parts outside it.
   void AddDirty(SDL_Rect r, bool cut = true);
   void Execute();
@@ -368,6 +371,23 @@ class Renderer {
   void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
   // The draw calls of this frame over its damaged areas (dirty_).
   void DrawAreas();
+  // Calls [from, to) of this frame drawn in `area`: from the last of them
+  // covering it all, else from `from` (the background first when that is 0).
+  void DrawCalls(const SDL_Rect& area, size_t from, size_t to);
+  // Under a popup's dim (a translucent fill over the whole output) the
+  // picture of the calls up to it and the dim is kept, so that what changes
+  // over it (a light turning round a card) is drawn over a copy of that
+  // picture, not over everything under it again. `stale_`: where the kept
+  // picture is out of date (what changed under the dim, or never drawn).
+  static long DimAt(const Frame& f, const SDL_Rect& output);
+  void Stale(const SDL_Rect& r);
+  void JoinStale();
+  std::vector<uint32_t> back_;  // outW_ x outH_, rows packed
+  std::vector<SDL_Rect> stale_, parts_;
+  long backAt_ = -1;   // the dim's place in the last frame, when back_ holds up to it
+  long split_ = -1;    // the dim's place in this frame, when back_ is used
+  bool backKept_ = false;  // the last frame's dim is this frame's
+  int64_t underDrawn_ = 0;
   SDL_Rect viewRect_{};
   uint8_t bgBytes_[3] = {0, 0, 0};
   // A software window rasterises on a thread of its own, as a GL on the CPU

@@ -84,6 +84,24 @@ class RenderTest : public ::testing::Test {
     Vec3 s = Camera::ui().WorldToScreenPoint(Vec3(u));
     return renderer_->ReadPixel(int(s.x), int(s.y));
   }
+  // A result's look: a light of three rays turning behind an opaque card,
+  // and a heroine's place over both at the card's corner.
+  std::pair<Sprite*, Sprite*> LightBehindACard(UIRoot* root) {
+    auto* light = Rays(root);
+    auto* card = root->AddChild<Sprite>("card", "Test", "blue", Vec2{620, 760});
+    card->setLocalPosition({0, -30, 0});
+    card->SetSliced(20);
+    return {light, root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150})};
+  }
+  Sprite* Rays(UIRoot* root) {
+    std::ofstream(dir_ / "Art/Test/rays.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+        << "<path d='M32 32 L64 20 L64 44 Z M32 32 L0 20 L0 44 Z M32 32 L20 0 L44 0 Z' fill='#ffff00' "
+        << "fill-opacity='0.6'/></svg>";
+    auto* light = root->AddChild<Sprite>("light", "Test", "rays", Vec2{560, 560});
+    light->setLocalPosition({0, 180, 0});
+    return light;
+  }
   Sprite* BoardSprite(const char* name, Vec3 at, float size = 1) {
     auto* s = Node::Create<Sprite>(name, nullptr, "Test", name, Vec2{size, size});
     s->setLocalPosition(at);
@@ -727,6 +745,31 @@ TEST_F(RenderTest, ManySmallChangesFarApartRedrawLittleMoreThanThemselves) {
   }
 }
 
+// A change overlapping another's corner (a heroine's over a light's strip)
+// is not joined into their span when that would take in a good deal more,
+// here the card's top between them: only its part outside is added.
+TEST_F(RenderTest, AChangeOverAnothersCornerAddsOnlyItsPartOutside) {
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  auto* strip = root->AddChild<Sprite>("strip", "Test", "red", Vec2{600, 120});  // 450 x 90 pixels
+  auto* corner = root->AddChild<Sprite>("corner", "Test", "blue", Vec2{120, 120});  // 90 x 90
+  for (int i = 0; i < 3; ++i) renderer_->Render();
+  for (int frame = 0; frame < 4; ++frame) {
+    strip->setLocalPosition({4.f * float(frame % 2), 200, 0});
+    corner->setLocalPosition({-240 + 4.f * float(frame % 2), 107, 0});  // 30 pixels into the strip's bottom left
+    renderer_->Render();
+    if (frame > 0) {
+      // joined, the two would redraw 460 x 150 pixels
+      EXPECT_LT(renderer_->redrawnLastFrame(), 460 * 95 + 95 * 65) << "frame " << frame;
+    }
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+  }
+}
+
 // An opaque picture is copied, not blended, until it is drawn faded.
 TEST_F(RenderTest, OpaquePicturesDrawnFadedStillBlend) {
   Screen::SetSize(540, 960);
@@ -949,19 +992,10 @@ INSTANTIATE_TEST_SUITE_P(
 // both, without joining them into their span), and paints what a whole
 // redraw paints.
 TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
-  std::ofstream(dir_ / "Art/Test/rays.svg")
-      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
-      << "<path d='M32 32 L64 20 L64 44 Z M32 32 L0 20 L0 44 Z M32 32 L20 0 L44 0 Z' fill='#ffff00' "
-      << "fill-opacity='0.6'/></svg>";
   Screen::SetSize(540, 960);
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
   root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
-  auto* light = root->AddChild<Sprite>("light", "Test", "rays", Vec2{560, 560});
-  light->setLocalPosition({0, 180, 0});
-  auto* card = root->AddChild<Sprite>("card", "Test", "blue", Vec2{620, 760});
-  card->setLocalPosition({0, -30, 0});
-  card->SetSliced(20);
-  auto* bob = root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150});
+  auto [light, bob] = LightBehindACard(root);
   for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
   const int64_t whole = int64_t(renderer_->outputWidth()) * renderer_->outputHeight();
   for (int frame = 0; frame < 8; ++frame) {
@@ -976,6 +1010,64 @@ TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
     renderer_->Render();
     EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
   }
+}
+
+// A popup over a scene: what changes over its dim (a light turning round a
+// card, a heroine bobbing over both) is drawn over the kept picture of all
+// under the dim, which is drawn again only where something under it changed
+// (a cloud drifting); every frame paints what a whole redraw paints, also
+// once the dim is gone.
+TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  auto* cloud = root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60});
+  cloud->setLocalPosition({-200, 560, 0});
+  auto* dim = root->AddChild<Mesh>("dim");
+  const Color k{0, 0, 0, 0.55f};
+  dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
+                   {0, 1, 2, 0, 2, 3});
+  auto [light, bob] = LightBehindACard(root);
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  const int64_t cloudPixels = 90 * 45;              // 120 x 60 units at 0.75
+  for (int frame = 0; frame < 10; ++frame) {
+    light->setLocalRotation(-0.5f * float(frame + 1));
+    bob->setLocalPosition({-262, 372 + 2.f * float(frame % 3), 0});
+    const bool drifts = frame == 4 || frame == 7;
+    if (drifts) cloud->setLocalPosition(cloud->localPosition() + Vec3{3, 0, 0});
+    if (frame == 9) dim->SetActive(false);
+    renderer_->Render();
+    const int64_t redrawn = renderer_->redrawnLastFrame(), under = renderer_->underDimDrawnLastFrame();
+    EXPECT_GT(redrawn, 0) << "frame " << frame;
+    if (frame == 9) {
+      EXPECT_EQ(under, redrawn) << "no dim: all of it drawn";
+    } else if (drifts) {
+      EXPECT_GT(under, 0) << "frame " << frame;
+      EXPECT_LT(under, 3 * cloudPixels) << "frame " << frame;
+    } else if (frame > 0) {
+      EXPECT_EQ(under, 0) << "frame " << frame;
+    }
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    renderer_->Invalidate();
+    renderer_->Render();
+    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+  }
+}
+
+// A picture turning at one size is kept at one size: its sides, worked out
+// from its turned corners, are not a rounding off a whole pixel apart.
+TEST_F(RenderTest, APictureTurningKeepsOneCopyOfItsSize) {
+  Screen::SetSize(1080, 1920);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  Sprite* light = Rays(root);
+  light->setLocalRotation(-1.5f);
+  for (int i = 0; i < 3; ++i) renderer_->Render();
+  const size_t copies = renderer_->scaledCopies();
+  for (int step = 2; step < 80; ++step) {
+    light->setLocalRotation(-1.5f * float(step));
+    renderer_->Render();
+  }
+  EXPECT_EQ(renderer_->scaledCopies(), copies);
 }
 
 // A slow decoration's change, however large, is drawn but not followed: the
