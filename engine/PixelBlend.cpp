@@ -32,38 +32,15 @@ void Rows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w,
 }
 
 #ifdef PRALINOR_PIXELS_WIDE
-// Two pixels to a register, a channel to a 16-bit lane (b, g, r, a).
-// Each pixel's alpha lane copied into all four of its lanes.
-PRALINOR_WIDE_FN __m128i SpreadAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
-
-// Two pixels (16-bit lanes) blended by their alpha.
-PRALINOR_WIDE_FN __m128i Plain2(__m128i s2, __m128i d2) {
-  const __m128i a = SpreadAlpha(s2);
-  const __m128i k = _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0));  // a, a, a, 255
-  const __m128i inv = _mm_xor_si128(a, _mm_set1_epi16(0xFF));                      // 255 - a
-  return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s2, k), 8), _mm_srli_epi16(_mm_mullo_epi16(d2, inv), 8));
-}
-
 // Four pixels blended by their alpha, as Plain.
 PRALINOR_WIDE_FN __m128i Plain4(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(int(0xFF000000u));
   const __m128i a = _mm_and_si128(s, top);
-  const __m128i clear = _mm_cmpeq_epi32(a, zero), full = _mm_cmpeq_epi32(a, top);
   // runs of clear or covering pixels, as in a picture's margins and middle
-  if (_mm_movemask_epi8(clear) == 0xFFFF) return d;
-  if (_mm_movemask_epi8(full) == 0xFFFF) return s;
-  const __m128i mixed = _mm_packus_epi16(Plain2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                         Plain2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-  return _mm_blendv_epi8(_mm_blendv_epi8(mixed, s, full), d, clear);
-}
-
-// Two pixels tinted and faded (255 in `tint` where not), then blended.
-PRALINOR_WIDE_FN __m128i Modulated2(__m128i s2, __m128i d2, __m128i tint) {
-  s2 = Div255(_mm_mullo_epi16(s2, tint));
-  const __m128i a = SpreadAlpha(s2);
-  // by its alpha, which stays
-  s2 = Div255(_mm_mullo_epi16(s2, _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0))));
-  return _mm_add_epi16(s2, Div255(_mm_mullo_epi16(d2, _mm_xor_si128(a, _mm_set1_epi16(0xFF)))));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) return d;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, top)) == 0xFFFF) return s;
+  return _mm_packus_epi16(Plain2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                          Plain2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
 }
 
 // Four pixels tinted, faded and blended, as Modulated.
@@ -124,9 +101,7 @@ void BlitPixels(const uint32_t* src, int w, int h, int srcPitch, SDL_Point at, u
 #ifdef PRALINOR_PIXELS_WIDE
   if (wideOn) {
     if (!how.modulated()) return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Plain4s{}, Plain{});
-    const __m128i tint = _mm_set_epi16(short(m[3]), short(m[0]), short(m[1]), short(m[2]), short(m[3]), short(m[0]),
-                                       short(m[1]), short(m[2]));
-    return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Modulated4s{tint}, modulated);
+    return RowsWide(src, srcPitch, dst, dstPitch, area.w, area.h, Modulated4s{Tint2(m)}, modulated);
   }
 #endif
   if (!how.modulated()) return Rows(src, srcPitch, dst, dstPitch, area.w, area.h, Plain{});

@@ -96,6 +96,36 @@ struct ModulatedWide {
     return Bytes(_mm_add_epi16(sv, rest));
   }
 };
+
+// Two pixels to a register, a channel to a 16-bit lane (b, g, r, a).
+// Each pixel's alpha lane copied into all four of its lanes.
+PRALINOR_WIDE_FN __m128i SpreadAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// Two pixels (16-bit lanes) blended by their alpha, as Plain: an alpha of 255
+// takes all of the picture's pixel and 0 all of the surface's, which factors
+// of 256 in place of 255 give exactly.
+PRALINOR_WIDE_FN __m128i Plain2(__m128i s2, __m128i d2) {
+  const __m128i a = SpreadAlpha(s2), byte = _mm_set1_epi16(0xFF);
+  const __m128i k = _mm_sub_epi16(_mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0)),  // a, a, a, 255
+                                  _mm_cmpeq_epi16(a, byte));
+  const __m128i inv = _mm_sub_epi16(_mm_xor_si128(a, byte), _mm_cmpeq_epi16(a, _mm_setzero_si128()));  // 255 - a
+  return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s2, k), 8), _mm_srli_epi16(_mm_mullo_epi16(d2, inv), 8));
+}
+
+// Two pixels tinted and faded (255 in `tint` where not), then blended.
+PRALINOR_WIDE_FN __m128i Modulated2(__m128i s2, __m128i d2, __m128i tint) {
+  s2 = Div255(_mm_mullo_epi16(s2, tint));
+  const __m128i a = SpreadAlpha(s2);
+  // by its alpha, which stays
+  s2 = Div255(_mm_mullo_epi16(s2, _mm_or_si128(a, _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0))));
+  return _mm_add_epi16(s2, Div255(_mm_mullo_epi16(d2, _mm_xor_si128(a, _mm_set1_epi16(0xFF)))));
+}
+
+// The tint of Modulated2: b, g, r, a of two pixels.
+inline __m128i Tint2(const uint8_t m[4]) {
+  return _mm_set_epi16(short(m[3]), short(m[0]), short(m[1]), short(m[2]), short(m[3]), short(m[0]), short(m[1]),
+                       short(m[2]));
+}
 #endif
 
 }  // namespace eng::blend

@@ -113,9 +113,14 @@ void Inside(int64_t s0, int64_t inc, int64_t lo, int64_t hi, int& begin, int& en
   end = int(std::min<int64_t>(end, last + 1));
 }
 
-template <class Sample, class Blend>
+// Pixels one at a time.
+struct OneByOne {
+  int operator()(const TurnedDraw&, const Box&, uint32_t*, int i, int, int&, int&) const { return i; }
+};
+
+template <class Sample, class Blend, class Groups = OneByOne>
 void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
-         Blend blend) {
+         Blend blend, Groups groups = {}) {
   const SDL_FPoint centre{d.cx, d.cy};
   const int cx = int(centre.x * 65536.0), cy = int(centre.y * 65536.0);
   const int fpHalf = 1 << 15;
@@ -141,7 +146,9 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst,
     uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(row) * size_t(pitch)) + area.x;
     sdx += begin * b.icos;
     sdy += begin * b.isin;
-    for (int i = begin; i < end; ++i, sdx += b.icos, sdy += b.isin) {
+    int i = begin;
+    if (!d.flipX && !d.flipY) i = groups(d, b, out, i, end, sdx, sdy);
+    for (; i < end; ++i, sdx += b.icos, sdy += b.isin) {
       int dx = sdx >> 16, dy = sdy >> 16;
       if (d.flipX) dx = sw - dx;
       if (d.flipY) dy = sh - dy;
@@ -165,15 +172,176 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst,
 
 #ifdef PRALINOR_PIXELS_WIDE
 
-// Run with the wide sample, everything inlined into code built for it.
-template <class Blend>
-__attribute__((target("sse4.1"), flatten)) void RunWide(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
-                                                        uint32_t* dst, int pitch, Blend blend) {
-  Run(d, b, area, dst, pitch, Wide{}, blend);
+// The lerp (((b - a) * e) >> 16) + a of bytes in 16-bit lanes, `high` where
+// the fraction e is 32768 and up: it is read as e - 65536, which taking b in
+// place of a puts right.
+PRALINOR_WIDE_FN __m128i Lerp16(__m128i a, __m128i b, __m128i e, __m128i high) {
+  return _mm_add_epi16(_mm_mulhi_epi16(_mm_sub_epi16(b, a), e), _mm_blendv_epi8(a, b, high));
 }
+
+// Picks each pixel's texels (left and right of a pair) as 16-bit lanes, and
+// spreads each pixel's fraction over its four lanes: two pixels to 128 bits.
+#define PRALINOR_LEFT 0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1
+#define PRALINOR_RIGHT 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1
+#define PRALINOR_FIRST_TWO 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5
+#define PRALINOR_LAST_TWO 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13
+
+// Two pixels' samples, a channel to a 16-bit lane, from their texel pairs
+// (the top pair of each, one pixel to 64 bits; the bottom pairs the same)
+// and their fractions (each pixel's in its four lanes).
+PRALINOR_WIDE_FN __m128i Sample2(__m128i top, __m128i bottom, __m128i ex, __m128i ey) {
+  const __m128i left = _mm_setr_epi8(PRALINOR_LEFT), right = _mm_setr_epi8(PRALINOR_RIGHT);
+  const __m128i highX = _mm_srai_epi16(ex, 15);
+  const __m128i t1 = Lerp16(_mm_shuffle_epi8(top, left), _mm_shuffle_epi8(top, right), ex, highX);
+  const __m128i t2 = Lerp16(_mm_shuffle_epi8(bottom, left), _mm_shuffle_epi8(bottom, right), ex, highX);
+  return Lerp16(t1, t2, ey, _mm_srai_epi16(ey, 15));
+}
+
+PRALINOR_WIDE_FN __m128i Pairs(const uint32_t* p, const uint32_t* q) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+}
+
+// Four pixels' texel pairs, the top pair of each at `at` in `src` and the
+// bottom pair in `below`, pixels 0 and 1 (2 and 3) to a register; false when
+// all sixteen are clear, and so the four samples.
+PRALINOR_WIDE_FN bool Fetch4(const uint32_t* src, const uint32_t* below, __m128i at, __m128i& top01, __m128i& top23,
+                             __m128i& bottom01, __m128i& bottom23) {
+  const uint32_t a0 = uint32_t(_mm_cvtsi128_si32(at)), a1 = uint32_t(_mm_extract_epi32(at, 1));
+  const uint32_t a2 = uint32_t(_mm_extract_epi32(at, 2)), a3 = uint32_t(_mm_extract_epi32(at, 3));
+  top01 = Pairs(src + a0, src + a1);
+  top23 = Pairs(src + a2, src + a3);
+  bottom01 = Pairs(below + a0, below + a1);
+  bottom23 = Pairs(below + a2, below + a3);
+  const __m128i any = _mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bottom01, bottom23));
+  return !_mm_testz_si128(any, _mm_set1_epi32(int(0xFF000000u)));
+}
+
+// Four pixels at once: their texels fetched from `src` (the top pair of
+// each at `at`, the bottom pair below it), sampled at their 16.16 places x, y
+// and blended onto `out`, where any of their texels shows. Two at a time, by
+// `two` (Plain2s, Modulated2s).
+template <class Two>
+struct Mix2 {
+  Two two;
+  __attribute__((target("sse4.1"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
+                                                    __m128i y, uint32_t* out) const {
+    __m128i top01, top23, bottom01, bottom23;
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return;
+    const __m128i firstTwo = _mm_setr_epi8(PRALINOR_FIRST_TWO), lastTwo = _mm_setr_epi8(PRALINOR_LAST_TWO);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s01 = Sample2(top01, bottom01, _mm_shuffle_epi8(x, firstTwo), _mm_shuffle_epi8(y, firstTwo));
+    const __m128i s23 = Sample2(top23, bottom23, _mm_shuffle_epi8(x, lastTwo), _mm_shuffle_epi8(y, lastTwo));
+    auto* o = reinterpret_cast<__m128i*>(out);
+    const __m128i under = _mm_loadu_si128(o);
+    _mm_storeu_si128(o, _mm_packus_epi16(two(s01, _mm_unpacklo_epi8(under, zero)),
+                                         two(s23, _mm_unpackhi_epi8(under, zero))));
+  }
+};
+struct Plain2s {
+  __attribute__((target("sse4.1"))) __m128i operator()(__m128i s, __m128i d) const { return Plain2(s, d); }
+};
+struct Modulated2s {
+  __m128i tint;
+  __attribute__((target("sse4.1"))) __m128i operator()(__m128i s, __m128i d) const { return Modulated2(s, d, tint); }
+};
+
+#define PRALINOR_WIDEST_FN __attribute__((target("avx2"), always_inline)) inline
+
+PRALINOR_WIDEST_FN __m256i Lerp16x(__m256i a, __m256i b, __m256i e, __m256i high) {
+  return _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_sub_epi16(b, a), e), _mm256_blendv_epi8(a, b, high));
+}
+
+// Mix2 with Plain2s, all four pixels in one 256-bit register.
+struct PlainMix4 {
+  __attribute__((target("avx2"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
+                                                  __m128i y, uint32_t* out) const {
+    __m128i top01, top23, bottom01, bottom23;
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return;
+    const __m256i top = _mm256_set_m128i(top23, top01), bottom = _mm256_set_m128i(bottom23, bottom01);
+    const __m256i left = _mm256_setr_epi8(PRALINOR_LEFT, PRALINOR_LEFT);
+    const __m256i right = _mm256_setr_epi8(PRALINOR_RIGHT, PRALINOR_RIGHT);
+    const __m256i spread = _mm256_setr_epi8(PRALINOR_FIRST_TWO, PRALINOR_LAST_TWO);
+    const __m256i ex = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
+    const __m256i ey = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(y), spread);
+    const __m256i highX = _mm256_srai_epi16(ex, 15);
+    const __m256i t1 = Lerp16x(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), ex, highX);
+    const __m256i t2 = Lerp16x(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), ex, highX);
+    const __m256i s = Lerp16x(t1, t2, ey, _mm256_srai_epi16(ey, 15));
+    // blended as Plain2
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), byte = _mm256_set1_epi16(0xFF);
+    const __m256i k = _mm256_sub_epi16(
+        _mm256_or_si256(a, _mm256_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF)),
+        _mm256_cmpeq_epi16(a, byte));
+    const __m256i inv = _mm256_sub_epi16(_mm256_xor_si256(a, byte), _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));
+    auto* o = reinterpret_cast<__m128i*>(out);
+    const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(o));
+    const __m256i mixed = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s, k), 8),
+                                           _mm256_srli_epi16(_mm256_mullo_epi16(under, inv), 8));
+    _mm_storeu_si128(o, _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+  }
+};
+
+#undef PRALINOR_LEFT
+#undef PRALINOR_RIGHT
+#undef PRALINOR_FIRST_TWO
+#undef PRALINOR_LAST_TWO
+
+// Unmirrored pixels four at a time, by `mix` (Mix2, PlainMix4); returns where
+// the rest of the row begins.
+template <class Mix>
+struct Groups {
+  Mix mix;
+  __attribute__((target("sse4.1"))) int operator()(const TurnedDraw& d, const Box& b, uint32_t* out, int i, int end,
+                                                   int& sdx, int& sdy) const {
+    // (the places below take a texel's column and row as 16-bit numbers)
+    if (end - i < 4 || d.w > 32767 || d.h > 32767) return i;
+    const uint32_t *src = d.src, *below = d.src + d.w;
+    __m128i x = _mm_add_epi32(_mm_set1_epi32(sdx), _mm_setr_epi32(0, b.icos, 2 * b.icos, 3 * b.icos));
+    __m128i y = _mm_add_epi32(_mm_set1_epi32(sdy), _mm_setr_epi32(0, b.isin, 2 * b.isin, 3 * b.isin));
+    const __m128i stepX = _mm_set1_epi32(4 * b.icos), stepY = _mm_set1_epi32(4 * b.isin);
+    // a texel's place, dx + dy * w, from dx in the low half of a lane and dy in the high
+    const __m128i place = _mm_set1_epi32(int((uint32_t(d.w) << 16) | 1u));
+    const int from = i;
+    for (; i + 4 <= end; i += 4, x = _mm_add_epi32(x, stepX), y = _mm_add_epi32(y, stepY))
+      mix(src, below, _mm_madd_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), place), x, y, out + i);
+    sdx += (i - from) * b.icos;
+    sdy += (i - from) * b.isin;
+    return i;
+  }
+};
+
+// Run with the wide sample, everything inlined into code built for it.
+template <class Blend, class Mix>
+__attribute__((target("sse4.1"), flatten)) void RunWide(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
+                                                        uint32_t* dst, int pitch, Blend blend, Mix mix) {
+  Run(d, b, area, dst, pitch, Wide{}, blend, Groups<Mix>{mix});
+}
+__attribute__((target("avx2"), flatten)) void RunWidest(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
+                                                        uint32_t* dst, int pitch) {
+  Run(d, b, area, dst, pitch, Wide{}, PlainWide{}, Groups<PlainMix4>{});
+}
+
+// (asked before any other static's constructor may have asked the processor)
+const bool widestHas = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+bool widestOn = widestHas;
 #endif
 
 }  // namespace
+
+bool TurnedCopyWidest(bool on) {
+#ifdef PRALINOR_PIXELS_WIDE
+  const bool was = widestOn;
+  widestOn = on && widestHas;
+  return was;
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 bool TurnedDrawable(double angle) {
   const int quarter = int(angle / 90);
@@ -190,10 +358,11 @@ void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& c
   const bool plain = !modulated.colour && !modulated.alpha;
 #ifdef PRALINOR_PIXELS_WIDE
   if (PixelBlendWideOn()) {
-    if (plain) return RunWide(d, b, area, dst, pitch, PlainWide{});
-    const ModulatedWide wide{modulated.colour, modulated.alpha, d.mod[3],
-                             _mm_set_epi16(0, 0, 0, 0, 255, d.mod[0], d.mod[1], d.mod[2])};
-    return RunWide(d, b, area, dst, pitch, wide);
+    if (plain && widestOn) return RunWidest(d, b, area, dst, pitch);
+    if (plain) return RunWide(d, b, area, dst, pitch, PlainWide{}, Mix2<Plain2s>{});
+    const uint8_t* m = d.mod;
+    const ModulatedWide wide{modulated.colour, modulated.alpha, m[3], _mm_set_epi16(0, 0, 0, 0, 255, m[0], m[1], m[2])};
+    return RunWide(d, b, area, dst, pitch, wide, Mix2<Modulated2s>{{Tint2(m)}});
   }
 #endif
   if (plain) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});

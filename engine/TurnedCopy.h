@@ -21,6 +21,11 @@ struct TurnedDraw {
   uint8_t mod[4] = {255, 255, 255, 255};  // colour and alpha modulation
 };
 
+// Where the processor has 256-bit arithmetic, an unmirrored, untinted draw
+// uses it (with PixelBlendWide on); tests turn it off to check the 128-bit
+// path. Returns what it was.
+bool TurnedCopyWidest(bool on);
+
 // Quarter turns take the renderer's other path: this does not draw them.
 bool TurnedDrawable(double angle);
 

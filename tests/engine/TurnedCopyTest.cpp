@@ -53,30 +53,80 @@ class TurnedCopyTest : public ::testing::Test {
     return t;
   }
 
+  // Draws `tex` at `dst` both ways over `background` within `clip` (null:
+  // the whole surface); what differs, or "" when every pixel is the same.
+  std::string Mismatch(SDL_Texture* tex, const SDL_FRect& dst, double angle, SDL_RendererFlip flip, const Uint8 mod[4],
+                       const SDL_Rect* clip, const std::vector<uint32_t>& background) {
+    const int w = int(dst.w), h = int(dst.h);
+    std::vector<uint32_t> source;
+    if (!TurnedSource(sdl_, tex, w, h, source)) return "no source";
+    std::memcpy(pixels(), background.data(), background.size() * 4);
+    SDL_RenderSetClipRect(sdl_, clip);
+    SDL_SetTextureColorMod(tex, mod[0], mod[1], mod[2]);
+    SDL_SetTextureAlphaMod(tex, mod[3]);
+    SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, flip);
+    SDL_RenderFlush(sdl_);
+    const std::vector<uint32_t> want(pixels(), pixels() + background.size());
+
+    std::memcpy(pixels(), background.data(), background.size() * 4);
+    TurnedDraw d;
+    d.src = source.data();
+    d.w = w;
+    d.h = h;
+    d.at = {int(dst.x), int(dst.y)};
+    d.cx = dst.w / 2.0f;
+    d.cy = dst.h / 2.0f;
+    d.angle = angle;
+    d.flipX = flip == SDL_FLIP_HORIZONTAL;
+    d.flipY = flip == SDL_FLIP_VERTICAL;
+    std::memcpy(d.mod, mod, 4);
+    SDL_Rect area{};
+    const SDL_Rect whole{0, 0, kW, kH};
+    SDL_IntersectRect(clip ? clip : &whole, &whole, &area);
+    DrawTurned(d, pixels(), surface_->pitch, area);
+    for (size_t i = 0; i < want.size(); ++i) {
+      if (pixels()[i] == want[i]) continue;
+      std::ostringstream why;
+      why << "drawn at " << dst.x << "," << dst.y << " " << dst.w << "x" << dst.h << " turned " << angle << " flip "
+          << flip << " mod " << int(mod[0]) << "," << int(mod[1]) << "," << int(mod[2]) << "," << int(mod[3]);
+      if (clip) why << " clipped to " << clip->x << "," << clip->y << " " << clip->w << "x" << clip->h;
+      why << ": pixel " << i % kW << "," << i / kW << " is " << std::hex << pixels()[i] << ", the renderer's "
+          << want[i];
+      return why.str();
+    }
+    return "";
+  }
+
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
 };
 
-// Both ways of sampling: the processor's wider arithmetic and the plain one.
-class TurnedCopyWays : public TurnedCopyTest, public ::testing::WithParamInterface<bool> {
+// Every way of sampling: the processor's 256-bit arithmetic, its 128-bit
+// arithmetic and the plain one.
+enum class Way { Widest, Wide, Plain };
+class TurnedCopyWays : public TurnedCopyTest, public ::testing::WithParamInterface<Way> {
  protected:
   void SetUp() override {
     TurnedCopyTest::SetUp();
-    was_ = PixelBlendWide(GetParam());
+    wasWide_ = PixelBlendWide(GetParam() != Way::Plain);
+    wasWidest_ = TurnedCopyWidest(GetParam() == Way::Widest);
   }
   void TearDown() override {
-    PixelBlendWide(was_);
+    PixelBlendWide(wasWide_);
+    TurnedCopyWidest(wasWidest_);
     TurnedCopyTest::TearDown();
   }
-  bool was_ = false;
+  bool wasWide_ = false, wasWidest_ = false;
 };
-INSTANTIATE_TEST_SUITE_P(Sampling, TurnedCopyWays, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Sampling, TurnedCopyWays, ::testing::Values(Way::Widest, Way::Wide, Way::Plain),
+                         [](const auto& info) {
+                           return info.param == Way::Widest ? "Widest" : info.param == Way::Wide ? "Wide" : "Plain";
+                         });
 
 TEST_P(TurnedCopyWays, MatchesTheRenderersOwnTurnedCopyPixelForPixel) {
   std::mt19937 rng(20261219);
   std::uniform_real_distribution<float> unit(0.f, 1.f);
-  std::vector<uint32_t> background(size_t(kW) * kH), want, source;
+  std::vector<uint32_t> background(size_t(kW) * kH);
   int drawn = 0;
   for (int round = 0; round < 600; ++round) {
     const int tw = 2 + int(rng() % 70), th = 2 + int(rng() % 70);
@@ -101,53 +151,73 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnTurnedCopyPixelForPixel) {
     if (clipped) clip = {int(rng() % kW), int(rng() % kH), 1 + int(rng() % kW), 1 + int(rng() % kH)};
     for (uint32_t& px : background) px = uint32_t(rng());
 
-    const int w = int(dst.w), h = int(dst.h);
-    ASSERT_TRUE(TurnedSource(sdl_, tex, w, h, source));
-
-    std::memcpy(pixels(), background.data(), background.size() * 4);
-    SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
-    SDL_SetTextureColorMod(tex, mod[0], mod[1], mod[2]);
-    SDL_SetTextureAlphaMod(tex, mod[3]);
-    SDL_RenderCopyExF(sdl_, tex, nullptr, &dst, angle, nullptr, flip);
-    SDL_RenderFlush(sdl_);
-    want.assign(pixels(), pixels() + background.size());
-
-    std::memcpy(pixels(), background.data(), background.size() * 4);
-    TurnedDraw d;
-    d.src = source.data();
-    d.w = w;
-    d.h = h;
-    d.at = {int(dst.x), int(dst.y)};
-    d.cx = dst.w / 2.0f;
-    d.cy = dst.h / 2.0f;
-    d.angle = angle;
-    d.flipX = flip == SDL_FLIP_HORIZONTAL;
-    d.flipY = flip == SDL_FLIP_VERTICAL;
-    std::memcpy(d.mod, mod, 4);
-    SDL_Rect area{};
-    const SDL_Rect whole{0, 0, kW, kH};
-    SDL_IntersectRect(&clip, &whole, &area);
-    if (TurnedDrawable(angle)) {
-      DrawTurned(d, pixels(), surface_->pitch, area);
-      ++drawn;
-    } else {
+    if (!TurnedDrawable(angle)) {
       // a quarter turn is left to the renderer
       EXPECT_EQ(int(angle) % 90, 0);
       SDL_DestroyTexture(tex);
       continue;
     }
-    for (size_t i = 0; i < want.size(); ++i) {
-      if (pixels()[i] == want[i]) continue;
-      std::ostringstream why;
-      why << "round " << round << ": picture " << tw << "x" << th << " drawn at " << dst.x << "," << dst.y << " "
-          << dst.w << "x" << dst.h << " turned " << angle << " flip " << flip << " mod " << int(mod[0]) << ","
-          << int(mod[1]) << "," << int(mod[2]) << "," << int(mod[3]) << (clipped ? " clipped" : "") << ": pixel "
-          << i % kW << "," << i / kW << " is " << std::hex << pixels()[i] << ", the renderer's " << want[i];
-      FAIL() << why.str();
-    }
+    ++drawn;
+    const std::string why = Mismatch(tex, dst, angle, flip, mod, clipped ? &clip : nullptr, background);
+    if (!why.empty()) FAIL() << "round " << round << ": picture " << tw << "x" << th << " " << why;
     SDL_DestroyTexture(tex);
   }
   EXPECT_GT(drawn, 500);
+}
+
+// Pictures made texel by texel, for the edges of drawing pixels in groups.
+uint32_t Opaque(int x, int y) { return 0xFF000000u | uint32_t(x * 0x3B1D7 + y * 0x1F35B); }
+uint32_t Clear(int x, int y) { return uint32_t(x * 0x3B1D7 + y * 0x1F35B) & 0xFFFFFF; }
+uint32_t ClearRows(int x, int y) { return y % 2 ? Opaque(x, y) : Clear(x, y); }
+uint32_t ClearColumns(int x, int y) { return x % 3 ? Clear(x, y) : Opaque(x, y); }
+// every alpha, 0 and 255 among them
+uint32_t Ramp(int x, int y) { return (uint32_t(x * 37 + y * 101) & 0xFF) << 24 | (Opaque(y, x) & 0xFFFFFF); }
+
+TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
+  struct Edge {
+    const char* what;
+    int tw, th;
+    uint32_t (*texel)(int, int);
+    SDL_FRect dst;
+    double angle;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    Uint8 mod[4] = {255, 255, 255, 255};
+  };
+  const Edge edges[] = {
+      {"rows of a few pixels", 7, 5, Opaque, {40, 30, 7, 5}, 30},
+      {"long rows, many groups and a tail", 61, 6, Ramp, {20.5f, 50.25f, 61, 6}, 3.7},
+      {"stretched, sampled up to its last column and row", 9, 9, Ramp, {40.75f, 30.5f, 37, 23}, 0.25},
+      {"fractions of a half and over", 16, 16, Ramp, {40.5f, 40.5f, 40.5f, 40.5f}, -20},
+      {"clear texels only", 20, 20, Clear, {40, 30, 20, 20}, 45},
+      {"clear rows between opaque ones", 24, 24, ClearRows, {40, 30, 24, 24}, 10},
+      {"clear columns between opaque ones", 24, 24, ClearColumns, {40, 30, 24, 24}, 80},
+      {"mirrored across", 24, 24, Ramp, {40, 30, 24, 24}, 10, SDL_FLIP_HORIZONTAL},
+      {"mirrored upside down", 24, 24, Ramp, {40, 30, 24, 24}, 10, SDL_FLIP_VERTICAL},
+      {"faded", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {255, 255, 255, 128}},
+      {"tinted", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {200, 90, 255, 255}},
+  };
+  std::mt19937 rng(54);
+  std::vector<uint32_t> background(size_t(kW) * kH);
+  for (uint32_t& px : background) px = uint32_t(rng());
+  for (const Edge& e : edges) {
+    SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, e.tw, e.th, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < e.th; ++y)
+      for (int x = 0; x < e.tw; ++x) static_cast<uint32_t*>(made->pixels)[y * made->pitch / 4 + x] = e.texel(x, y);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl_, made);
+    SDL_FreeSurface(made);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    // whole, and cut by clips that begin and end at every place in a group
+    std::string why = Mismatch(tex, e.dst, e.angle, e.flip, e.mod, nullptr, background);
+    for (int x = int(e.dst.x) - 12; why.empty() && x < int(e.dst.x + e.dst.w) + 12; ++x)
+      for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 30, 33}) {
+        const SDL_Rect clip{x, 0, w, kH};
+        why = Mismatch(tex, e.dst, e.angle, e.flip, e.mod, &clip, background);
+        if (!why.empty()) break;
+      }
+    EXPECT_EQ(why, "") << e.what;
+    SDL_DestroyTexture(tex);
+  }
 }
 
 TEST_F(TurnedCopyTest, QuarterTurnsAreLeftToTheRenderer) {
