@@ -110,8 +110,9 @@ int App::Run() {
       last = now;
       const int64_t drawn = renderer_->framesRendered();
       engine_->Step(std::clamp<Ticks>(real, 1, kTicksPerFrame * kMaxFramesPerStep));
-      pace_.Stepped(renderer_->framesRendered() != drawn ? renderer_->followedLastFrame() : 0,
-                    int64_t(renderer_->outputWidth()) * renderer_->outputHeight());
+      const bool drew = renderer_->framesRendered() != drawn;
+      pace_.Stepped(drew ? renderer_->followedLastFrame() : 0, int64_t(renderer_->outputWidth()) * renderer_->outputHeight(),
+                    drew ? std::optional<bool>(renderer_->dimmedLastFrame()) : std::nullopt);
       // At most 60 a second; a frame with nothing new draws nothing.
       const int frames = pace_.frames();
       WaitUntil(now + frameCounts * Uint64(frames), frames > 1 ? now + frameCounts : 0);

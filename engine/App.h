@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -47,8 +48,8 @@ class App {
   int Run();
   int framesRun() const { return framesRun_; }
 
-  // above kStillFrames, so a still step's lateness is not lost
-  static constexpr int kMaxFramesPerStep = 4;
+  // above kDimmedStillFrames, so a still step's lateness is not lost
+  static constexpr int kMaxFramesPerStep = 5;
 
   // Frames of the display a step lasts: 1, or kCalmFrames once the window has
   // had no input for kCalmAfter frames and every frame since drew again at
@@ -60,20 +61,27 @@ class App {
   static constexpr double kCalmShare = 0.20;
   static constexpr int kStillFrames = 3;
   static constexpr int kStillAfter = 90;
-  static_assert(kStillFrames < kMaxFramesPerStep);
+  // Still under a popup's dim (a result waiting for Next, a pause): what
+  // moves there is the popup's slow light and the dimmed scene's drift.
+  static constexpr int kDimmedStillFrames = 4;
+  static_assert(kStillFrames < kDimmedStillFrames && kDimmedStillFrames < kMaxFramesPerStep);
   struct Pace {
     int sinceInput = 0;  // frames
     int calm = 0;        // frames in a row that drew at most kCalmShare
+    bool dimmed = false;  // the last frame drawn had a popup's dim over the window
     void Input() { sinceInput = calm = 0; }
     // after a step that changed `changed` of `pixels` (0 when it drew
-    // nothing), slow decorations left out
-    void Stepped(int64_t changed, int64_t pixels) {
+    // nothing), slow decorations left out; `dimmed` when it drew a popup's
+    // dim (a step that drew nothing leaves that as it was)
+    void Stepped(int64_t changed, int64_t pixels, std::optional<bool> dim = std::nullopt) {
       ++sinceInput;
       calm = double(changed) <= kCalmShare * double(pixels) ? calm + 1 : 0;
+      if (dim) dimmed = *dim;
     }
     int frames() const {
       if (sinceInput < kCalmAfter || calm < kCalmAfter) return 1;
-      return calm >= kCalmAfter + kStillAfter ? kStillFrames : kCalmFrames;
+      if (calm < kCalmAfter + kStillAfter) return kCalmFrames;
+      return dimmed ? kDimmedStillFrames : kStillFrames;
     }
   };
 

@@ -257,6 +257,8 @@ class Renderer {
   // Of the pixels drawn again, those where what lies under a popup's dim
   // was drawn again too (all of them where there is no dim).
   int64_t underDimDrawnLastFrame() const { return underDrawn_; }
+  // Whether the last frame had a popup's dim over the whole picture.
+  bool dimmedLastFrame() const { return split_ >= 0; }
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw

@@ -1039,6 +1039,7 @@ TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
     renderer_->Render();
     const int64_t redrawn = renderer_->redrawnLastFrame(), under = renderer_->underDimDrawnLastFrame();
     EXPECT_GT(redrawn, 0) << "frame " << frame;
+    EXPECT_EQ(renderer_->dimmedLastFrame(), frame != 9);
     if (frame == 9) {
       EXPECT_EQ(under, redrawn) << "no dim: all of it drawn";
     } else if (drifts) {
@@ -1164,6 +1165,16 @@ TEST(RenderAppTest, AWindowSlowsOnlyOnceItWaitsWithLittleMovingAndSpeedsUpAtInpu
   EXPECT_EQ(pace.frames(), 1);
   for (int i = 0; i < App::kCalmAfter + App::kStillAfter; ++i) pace.Stepped(0, kPixels);
   EXPECT_EQ(pace.frames(), App::kStillFrames);
+  pace.Input();
+  EXPECT_EQ(pace.frames(), 1);
+  // under a popup's dim, still a step longer; a step that drew nothing keeps what the last drew
+  for (int i = 0; i < App::kCalmAfter + App::kStillAfter - 1; ++i) pace.Stepped(small, kPixels, true);
+  EXPECT_EQ(pace.frames(), App::kCalmFrames) << "only calm yet";
+  pace.Stepped(0, kPixels);
+  EXPECT_EQ(pace.frames(), App::kDimmedStillFrames);
+  pace.Stepped(small, kPixels, false);
+  EXPECT_EQ(pace.frames(), App::kStillFrames) << "the popup closed";
+  pace.Stepped(small, kPixels, true);
   pace.Input();
   EXPECT_EQ(pace.frames(), 1);
 }
