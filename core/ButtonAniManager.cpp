@@ -1,11 +1,31 @@
 #include "core/ButtonAniManager.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/GameManager.h"
 #include "engine/Ease.h"
 #include "engine/Math.h"
 #include "engine/UIButton.h"
+
+float ButtonAniManager::Breath(float t) {
+  // a breath in 20 steps, each step's scale the very same float every cycle
+  // (and a half-breath's the same on the way back): the renderer keeps a
+  // picture of the button at each of its few sizes instead of drawing its
+  // slices anew every frame; a step of 1/20 s is smoother than the eye sees
+  // in a 2% swell
+  static const std::array<float, 20> steps = [] {
+    std::array<float, 20> k{};
+    for (int i = 0; i <= 5; ++i) k[size_t(i)] = float(std::sin(2 * eng::kPi * i / 20.0));
+    for (int i = 6; i <= 10; ++i) k[size_t(i)] = k[size_t(10 - i)];
+    for (int i = 11; i < 20; ++i) k[size_t(i)] = -k[size_t(i - 10)];
+    for (float& v : k) v = 1 + 0.02f * v;
+    return k;
+  }();
+  const double cycle = double(t) - std::floor(double(t));
+  return steps[size_t(std::clamp(int(cycle * 20), 0, 19))];
+}
 
 void ButtonAniManager::AddStandardStates(double displaySeconds, double popSeconds) {
   AddState(kButton, 1.0, true);
@@ -47,7 +67,7 @@ ButtonAniManager* ButtonAniManager::Attach(eng::Node* button, bool special, bool
     const float wave = std::sin(2 * eng::kPi * (t - std::floor(t)));
     float k = 1, tilt = 0;
     if (state == kButton) {
-      k = 1 + 0.02f * wave;
+      k = Breath(t);
     } else if (state == kButtonSpecial) {
       k = 1 + 0.05f * wave;
       tilt = 3 * std::sin(4 * eng::kPi * (t - std::floor(t)));

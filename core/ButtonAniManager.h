@@ -26,6 +26,8 @@ class ButtonAniManager : public eng::Animator {
   // The usual clips: looping idles, a short press, the display and pop-in
   // clips whose ends call ButtonDisplayEnd and EndButtonPop.
   void AddStandardStates(double displaySeconds = 0.5, double popSeconds = 0.4);
+  // The idle breath's scale at `t` seconds into it: a 2% swell a second.
+  static float Breath(float t);
 
   // Animates `button` (its scale and turn): the standard clips, the idle
   // chosen, the display and pop-in when asked for; a UIButton's press and

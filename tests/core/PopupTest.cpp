@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -295,6 +296,28 @@ TEST_F(PopupTest, AnimatedButtonsPickTheirIdleAndPopInOnShowing) {
     EXPECT_FALSE(ani->GetBool(ButtonAniManager::kPressParam));
     Node::Destroy(button);
   }
+}
+
+// A button's idle breath swells 2% and back each second through a handful
+// of scales, the very same every cycle, so that a picture kept of each size
+// serves it (a scale new every frame would be drawn from its slices anew).
+TEST_F(PopupTest, AnIdleButtonBreathesThroughTheSameFewScalesEveryCycle) {
+  Node* button = ButtonAniManager::Attach(Node::Create<Node>("button", nullptr), false, false, false)->parent();
+  button->SetActive(false);
+  button->SetActive(true);
+  std::set<float> seen;
+  std::vector<float> cycle;
+  for (int frame = 0; frame < 180; ++frame) {
+    engine_->StepFrames(1);
+    const float k = button->localScale().x;
+    seen.insert(k);
+    if (frame < 60) cycle.push_back(k);
+    else EXPECT_EQ(k, cycle[size_t(frame % 60)]) << "frame " << frame;
+  }
+  EXPECT_LE(seen.size(), 11u);
+  EXPECT_FLOAT_EQ(*seen.begin(), 0.98f);
+  EXPECT_FLOAT_EQ(*seen.rbegin(), 1.02f);
+  Node::Destroy(button);
 }
 
 // A layout's animated button plays its clips on itself and its press on the
