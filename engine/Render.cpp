@@ -1288,7 +1288,7 @@ void Renderer::Render() {
 #endif
 }
 
-void Renderer::FindChanges(long dim) {
+bool Renderer::FindChanges(long dim) {
   // Draw calls alike in both frames, in the same order among themselves, leave
   // their pixels as they were: every pixel not under another call of either
   // frame is made by the same calls in the same order. The calls of this frame
@@ -1361,11 +1361,12 @@ void Renderer::FindChanges(long dim) {
       coversCur_.push_back({long(i), cur.cmds[i].cover});
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
-  // the kept picture under the dim holds on while the dim stays
-  backKept_ = dim >= 0 && backAt_ >= 0 && keep_[size_t(dim)] && match_[size_t(dim)] == backAt_ &&
-              back_.size() == size_t(outW_) * size_t(outH_);
-  auto dirty = [this](const Command& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
-    if (under && backKept_) Stale(c.bounds);
+  // the kept picture under the dim holds on while the dim stays (dimAt_ is
+  // still the last frame's place of it)
+  const bool kept = dim >= 0 && dimAt_ >= 0 && keep_[size_t(dim)] && match_[size_t(dim)] == dimAt_ &&
+                    back_.size() == size_t(outW_) * size_t(outH_);
+  auto dirty = [&](const Command& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
+    if (under && kept) Stale(c.bounds);
     Unhidden(c.bounds, at, covers, pieces_);
     for (const SDL_Rect& p : pieces_)
       if (p.w > 0 && p.h > 0) {
@@ -1378,7 +1379,8 @@ void Renderer::FindChanges(long dim) {
     else dirty(cur.cmds[i], long(i), coversCur_, long(i) < dim);
   }
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < backAt_);
+    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < dimAt_);
+  return kept;
 }
 
 long Renderer::DimAt(const Frame& f, const SDL_Rect& output) {
@@ -1539,20 +1541,19 @@ void Renderer::Execute() {
   dirty_.clear();
   followedAreas_.clear();
   const long dim = software_ ? DimAt(*curFrame_, output) : -1;
-  backKept_ = false;
+  bool backKept = false;
   underDrawn_ = 0;
   if (full) dirty_.push_back(output);
-  else FindChanges(dim);
+  else backKept = FindChanges(dim);
   if (full) showWhole_ = true;
   if (dim < 0) {
     std::vector<uint32_t>().swap(back_);  // its megabytes go with the dim
     stale_.clear();
-  } else if (!backKept_) {
+  } else if (!backKept) {
     back_.resize(size_t(outW_) * size_t(outH_));
     stale_.assign(1, output);
   }
-  split_ = dim;
-  backAt_ = dim;
+  dimAt_ = dim;
   // A call that does not draw the same under a clip is drawn whole.
   for (bool grown = true; grown;) {
     grown = false;
@@ -1705,9 +1706,8 @@ void Renderer::DrawAreas() {
   auto* pixels = static_cast<uint8_t*>(surface_->pixels);
   const size_t pitch = size_t(surface_->pitch), backPitch = size_t(outW_) * 4;
   auto* back = reinterpret_cast<uint8_t*>(back_.data());
-  underDrawn_ = 0;
+  const size_t under = dimAt_ < 0 ? 0 : size_t(dimAt_) + 1;  // calls up to the dim, with it
   for (const SDL_Rect& area : dirty_) {
-    const size_t under = split_ < 0 ? 0 : size_t(split_) + 1;  // calls up to the dim, with it
     bool covered = false;  // by a call over the dim: what lies under it does not show
     for (size_t i = n; i-- > under && !covered;) covered = Inside(area, f.cmds[i].cover);
     if (under == 0 || covered) {
@@ -1725,9 +1725,10 @@ void Renderer::DrawAreas() {
         grown = false;
         for (size_t i = 0; i < under; ++i)
           if (const Command& c = f.cmds[i]; !c.exact && Overlap(c.bounds, p) && !Inside(c.bounds, p)) {
-            p = Union(p, c.bounds);
-            SDL_IntersectRect(&p, &area, &p);
-            grown = true;
+            SDL_Rect more = Union(p, c.bounds);
+            SDL_IntersectRect(&more, &area, &more);  // the area holds such a call whole already
+            grown = grown || std::memcmp(&more, &p, sizeof p) != 0;
+            p = more;
           }
       }
     for (const SDL_Rect& p : parts_) {

@@ -258,7 +258,7 @@ class Renderer {
   // was drawn again too (all of them where there is no dim).
   int64_t underDimDrawnLastFrame() const { return underDrawn_; }
   // Whether the last frame had a popup's dim over the whole picture.
-  bool dimmedLastFrame() const { return split_ >= 0; }
+  bool dimmedLastFrame() const { return dimAt_ >= 0; }
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
@@ -344,7 +344,8 @@ class Renderer {
   // renderer; other renderers draw it whole).
   void Record(Command& c);
   static bool Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb);
-  void FindChanges(long dim);
+  // `dim`: this frame's popup dim (DimAt); whether the picture kept under it holds.
+  bool FindChanges(long dim);
   // `cut`: an area overlapping another may be added as its parts outside it.
   void AddDirty(SDL_Rect r, bool cut = true);
   void Execute();
@@ -386,9 +387,7 @@ class Renderer {
   void JoinStale();
   std::vector<uint32_t> back_;  // outW_ x outH_, rows packed
   std::vector<SDL_Rect> stale_, parts_;
-  long backAt_ = -1;   // the dim's place in the last frame, when back_ holds up to it
-  long split_ = -1;    // the dim's place in this frame, when back_ is used
-  bool backKept_ = false;  // the last frame's dim is this frame's
+  long dimAt_ = -1;  // the dim's place among the frame's calls (-1: none); back_ holds up to it
   int64_t underDrawn_ = 0;
   SDL_Rect viewRect_{};
   uint8_t bgBytes_[3] = {0, 0, 0};

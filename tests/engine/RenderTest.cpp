@@ -666,6 +666,12 @@ std::vector<Uint32> Pixels(Renderer& r) {
   SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), r.outputWidth() * 4);
   return px;
 }
+// The same frame drawn again whole, as a window that lost its picture draws it.
+std::vector<Uint32> DrawnWhole(Renderer& r) {
+  r.Invalidate();
+  r.Render();
+  return Pixels(r);
+}
 
 TEST_F(RenderTest, RedrawingWhatChangedPaintsWhatAWholeRedrawDoes) {
   // a gradient, so that a scaled copy sampled a pixel off would show
@@ -739,9 +745,7 @@ TEST_F(RenderTest, ManySmallChangesFarApartRedrawLittleMoreThanThemselves) {
     EXPECT_GT(redrawn, 0);
     EXPECT_LT(redrawn, whole / 5) << "frame " << frame;
     const std::vector<Uint32> partial = Pixels(*renderer_);
-    renderer_->Invalidate();
-    renderer_->Render();
-    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
   }
 }
 
@@ -764,9 +768,7 @@ TEST_F(RenderTest, AChangeOverAnothersCornerAddsOnlyItsPartOutside) {
       EXPECT_LT(renderer_->redrawnLastFrame(), 460 * 95 + 95 * 65) << "frame " << frame;
     }
     const std::vector<Uint32> partial = Pixels(*renderer_);
-    renderer_->Invalidate();
-    renderer_->Render();
-    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
   }
 }
 
@@ -968,9 +970,7 @@ TEST_P(RenderCoverTest, AChangeUnderAnOpaqueSliceDrawsNothingAgain) {
     }
     // and the picture is a whole redraw's, also where the frame is drawn whole
     const std::vector<Uint32> partial = Pixels(*renderer_);
-    renderer_->Invalidate();
-    renderer_->Render();
-    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frameNo;
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frameNo;
   }
   if (c.hidden) {
     EXPECT_EQ(Kind(PixelAtUi({0, 0})), 'b');
@@ -1006,9 +1006,7 @@ TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
     // the light's box is about 600 x 600 of 540 x 960: its strips around the card a third of that
     EXPECT_LT(redrawn, whole / 3) << "frame " << frame;
     const std::vector<Uint32> partial = Pixels(*renderer_);
-    renderer_->Invalidate();
-    renderer_->Render();
-    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
   }
 }
 
@@ -1049,9 +1047,7 @@ TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
       EXPECT_EQ(under, 0) << "frame " << frame;
     }
     const std::vector<Uint32> partial = Pixels(*renderer_);
-    renderer_->Invalidate();
-    renderer_->Render();
-    EXPECT_EQ(partial, Pixels(*renderer_)) << "frame " << frame;
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
   }
 }
 
