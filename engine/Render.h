@@ -6,7 +6,8 @@
 // colour, then board drawables and interface drawables in the order told in
 // engine/UIPanel.h. A drawable is drawn when it is active in the hierarchy.
 // On the software renderer only the part of the picture whose draw calls
-// changed since the last frame is drawn again (screenshots draw it whole).
+// changed since the last frame is drawn again (screenshots draw it whole):
+// engine/Compositor.h.
 //
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
 // draws into a plain surface. A window without a GPU behind it is drawn the
@@ -36,6 +37,9 @@ struct SDL_Texture;
 namespace eng {
 
 class Renderer;
+class SoftwareCompositor;
+struct DrawCall;
+struct DrawFrame;
 
 struct Texture {
   SDL_Texture* tex = nullptr;  // null: the picture could not be made
@@ -256,74 +260,16 @@ class Renderer {
   int64_t followedLastFrame() const { return followed_; }
   // Of the pixels drawn again, those where what lies under a popup's dim
   // was drawn again too (all of them where there is no dim).
-  int64_t underDimDrawnLastFrame() const { return underDrawn_; }
+  int64_t underDimDrawnLastFrame() const;
   // Whether the last frame had a popup's dim over the whole picture.
-  bool dimmedLastFrame() const { return dimAt_ >= 0; }
+  bool dimmedLastFrame() const;
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
   // (software renderer).
-  size_t scaledCopies() const { return scaled_.size(); }
+  size_t scaledCopies() const;
 
  private:
-  struct Command;  // one draw call
-  struct Frame;    // a frame's draw calls
-  // The software renderer scales and blends a picture anew at every draw (and
-  // a picture reaching past the surface through a temporary of its whole drawn
-  // size): a picture drawn at the same size twice is kept at that size, cut to
-  // the part inside the output when it is large, so each draw is a plain blit.
-  // Textured triangles of one colour (nine-slice pictures) are kept the same
-  // way, drawn once into a texture of their size.
-  struct ScaledKey {
-    SDL_Texture* src;
-    int w, h, cx, cy, cw, ch;  // drawn size; the part kept of it
-    size_t shape = 0;          // triangles: their hash, else 0
-    bool turned = false;       // the pixels a turned copy samples
-    bool operator==(const ScaledKey&) const = default;
-  };
-  struct ScaledKeyHash {
-    size_t operator()(const ScaledKey& k) const;
-  };
-  struct Scaled {
-    std::vector<uint32_t> pixels;  // empty: seen once, not made yet
-    SDL_Texture* tex = nullptr;    // made of them for a blit of the renderer's own
-    int64_t lastUsed = 0;
-    bool opaque = false;  // no pixel of it lets through what is under it
-    bool made() const { return tex || !pixels.empty(); }
-  };
-  // `now`: made at once, even for a size not met before; null when not kept.
-  Scaled* ScaledCopy(SDL_Texture* src, int w, int h, const SDL_Rect& part, bool now = false,
-                     const Command* shape = nullptr);
-  // `part` of `src` scaled to w x h into `e`'s pixels by the renderer's own
-  // smooth scaling, read from the picture's pixels; false when they cannot be
-  // read (a picture not made readable, another format).
-  bool Stretched(SDL_Texture* src, int w, int h, const SDL_Rect& part, Scaled& e);
-  // The same for one draw only, not kept.
-  Scaled* ScaledOnce(SDL_Texture* src, int w, int h, const SDL_Rect& part);
-  Scaled once_;
-  // A kept copy (w x h) drawn with its corner at `at`, blended or copied: by our own blit where
-  // it matches the renderer's, else by the renderer from a texture of it.
-  void DrawKept(Scaled& e, int w, int h, SDL_Point at, bool blend, const Uint8 mod[4]);
-  bool RunShape(const Command& c, bool partial);
-  // The clip of a draw straight into the surface's pixels (false: none of
-  // it shows), with what SDL has queued drawn first.
-  bool DirectClip(SDL_Rect& clip);
-  // A turned copy drawn by our own turned blend; false: left to SDL.
-  bool RunTurned(const Command& c, bool partial);
-  // Whether our own turned blend can draw `tex` (smoothly scaled ARGB pixels).
-  static bool TurnsOwn(SDL_Texture* tex);
-  // Whether a copy not made yet is made now, by the rule for scaled copies
-  // (`fresh`: first seen; `before`: the frame it was last seen); room is
-  // made for its `pixels`.
-  bool Keep(bool fresh, int64_t before, bool now, int64_t pixels);
-  // Pixels kept copies may hold together, and one of them at most.
-  int64_t ScaledBudget() const;
-  int64_t ScaledMost() const;
-  std::vector<SDL_Vertex> shapeVerts_;
-  void FreeScaled(const ScaledKey& k, Scaled& e);  // its texture, not its entry
-  void DropScaled(SDL_Texture* src);
-  void ClearScaled();
-  void TrimScaled();
   void MakeCache();
   // The texture cache's budget, from the output's size.
   void SetCacheBudget();
@@ -332,78 +278,17 @@ class Renderer {
   void RemakeSoftware(int w, int h);
   void OpenWindowRenderer();
   void KeepMinimumSize();
-  // The areas drawn again since the window was last shown them.
-  void NoteShown(const SDL_Rect& r);
-  std::vector<SDL_Rect> shown_;
-  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
-  int64_t scaledPixels_ = 0;
   bool software_ = false;
+  // Draws the frames of the software renderer (null without a renderer).
+  std::unique_ptr<SoftwareCompositor> comp_;
 
-  // A frame's draw calls are gathered, compared with the last frame's, and
-  // only the part of the picture they change is drawn again (software
-  // renderer; other renderers draw it whole).
-  void Record(Command& c);
-  static bool Same(const Command& a, const Frame& fa, const Command& b, const Frame& fb);
-  // `dim`: this frame's popup dim (DimAt); whether the picture kept under it holds.
-  bool FindChanges(long dim);
-  // `cut`: an area overlapping another may be added as its parts outside it.
-  void AddDirty(SDL_Rect r, bool cut = true);
+  // A frame's draw calls are gathered and handed to the compositor, which
+  // compares them with the last frame's and draws only the part of the
+  // picture they change (software renderer; other renderers draw it whole).
+  void Record(DrawCall& c);
   void Execute();
-  void RunCopy(const Command& c, bool partial);
-  // What a change of a call's pixels `r` leaves to be drawn again: less
-  // what calls after it (`at` in its frame) cover and keep from frame to
-  // frame (`covers`: their places and covers, in order).
-  // `out`: the pieces of it, none when all of it is hidden.
-  static void Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
-                       std::vector<SDL_Rect>& out);
-  std::vector<SDL_Rect> pieces_;
-  std::vector<SDL_Rect> followedAreas_;  // this frame's changes not a slow decoration's
-  // Pixels of `within` under at least one of `rects`.
-  static int64_t UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within);
-  static constexpr size_t kMaxAreas = 12;
-  std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
-  // A one-colour rectangle of two triangles, blended by our own blit.
-  void RunFill(const Command& c);
-  // Texels that are not opaque, summed from the corner (w+1 by h+1).
-  struct Alpha {
-    int w = 0, h = 0;
-    std::vector<uint32_t> sums;  // empty: the texture could not be read, or is too large
-  };
-  std::unordered_map<SDL_Texture*, Alpha> alpha_;
   size_t lastFlushed_ = 0;  // the frame's call count after the last Flush that recorded one
-  void RunGeometry(SDL_Texture* tex, const SDL_Vertex* v, int nv, const int* idx, int ni);
-  // The draw calls of this frame over its damaged areas (dirty_).
-  void DrawAreas();
-  // Calls [from, to) of this frame drawn in `area`: from the last of them
-  // covering it all, else from `from` (the background first when that is 0).
-  void DrawCalls(const SDL_Rect& area, size_t from, size_t to);
-  // Under a popup's dim (a translucent fill over the whole output) the
-  // picture of the calls up to it and the dim is kept, so that what changes
-  // over it (a light turning round a card) is drawn over a copy of that
-  // picture, not over everything under it again. `stale_`: where the kept
-  // picture is out of date (what changed under the dim, or never drawn).
-  static long DimAt(const Frame& f, const SDL_Rect& output);
-  void Stale(const SDL_Rect& r);
-  void JoinStale();
-  std::vector<uint32_t> back_;  // outW_ x outH_, rows packed
-  std::vector<SDL_Rect> stale_, parts_;
-  long dimAt_ = -1;  // the dim's place among the frame's calls (-1: none); back_ holds up to it
-  int64_t underDrawn_ = 0;
-  SDL_Rect viewRect_{};
-  uint8_t bgBytes_[3] = {0, 0, 0};
-  // A software window rasterises on a thread of its own, as a GL on the CPU
-  // does, and the main thread waits for it: the two never touch SDL at once.
-  class DrawingThread;
-  std::unique_ptr<DrawingThread> drawing_;
-  void OnDrawingThread(const std::function<void()>& job);
-  // The areas drawn again (shown_) copied to the window's surface.
-  void CopyShown(SDL_Surface* windowSurface);
-  bool shownCopied_ = false;  // all of shown_ is in the window's surface
-  std::unique_ptr<Frame> curFrame_, lastFrame_;
-  std::vector<SDL_Rect> dirty_;
-  std::vector<std::pair<size_t, size_t>> byHash_;
-  std::vector<char> taken_, keep_;
-  std::vector<long> match_, tails_, tailAt_, prev_, chain_;
+  std::unique_ptr<DrawFrame> curFrame_, lastFrame_;
   bool recording_ = false;
   bool fullNext_ = true;
   SDL_Rect lastViewport_{};
@@ -439,11 +324,8 @@ class Renderer {
   RenderOptions opts_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
-  // The window's own surface that surface_ is copied to (software window);
-  // SDL's, remade by SDL after a resize.
+  // A software window: surface_ is shown in it a rectangle at a time.
   bool softwareWindow_ = false;
-  SDL_Surface* windowShown_ = nullptr;
-  bool showWhole_ = true;
   bool shownOnce_ = false;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<TextureCache> cache_;

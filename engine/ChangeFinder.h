@@ -1,0 +1,48 @@
+#pragma once
+// What a frame's draw calls change of the last frame's picture: the areas to
+// draw again, found by comparing the two frames' calls (engine/DrawCall.h).
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/DrawCall.h"
+
+namespace eng {
+
+class ChangeFinder {
+ public:
+  static constexpr size_t kMaxAreas = 12;
+  // Whether two calls of two frames draw the same pixels.
+  static bool Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& b, const DrawFrame& fb);
+  // The areas `cur` draws differently from `last`. `dim`, `dimAt`: this and
+  // the last frame's place of a popup's dim among their calls (-1: none);
+  // the changes of calls under it are told in underDim().
+  void Find(const DrawFrame& cur, const DrawFrame& last, long dim, long dimAt);
+  // All of `output` changed.
+  void Whole(const SDL_Rect& output);
+  // Whether this frame's dim is the last frame's, kept in its place.
+  bool DimHeld(long dim, long dimAt) const;
+  // `cut`: an area overlapping another may be added as its parts outside it.
+  void Add(SDL_Rect r, bool cut = true);
+  std::vector<SDL_Rect>& areas() { return dirty_; }
+  // The changes not a slow decoration's, before they are joined into areas.
+  const std::vector<SDL_Rect>& followed() const { return followedAreas_; }
+  const std::vector<SDL_Rect>& underDim() const { return underDim_; }
+  // What a change of a call's pixels `r` leaves to be drawn again: less
+  // what calls after it (`at` in its frame) cover and keep from frame to
+  // frame (`covers`: their places and covers, in order).
+  // `out`: the pieces of it, none when all of it is hidden.
+  static void Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
+                       std::vector<SDL_Rect>& out);
+  // Pixels of `within` under at least one of `rects`.
+  static int64_t UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within);
+
+ private:
+  std::vector<SDL_Rect> dirty_, pieces_, followedAreas_, underDim_;
+  std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
+  std::vector<std::pair<size_t, size_t>> byHash_;
+  std::vector<char> taken_, keep_;
+  std::vector<long> match_, tails_, tailAt_, prev_, chain_;
+};
+
+}  // namespace eng
