@@ -114,6 +114,14 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
 }
 
 
+long ChangeFinder::DimAt(const DrawFrame& f, const SDL_Rect& output) {
+  for (size_t i = f.cmds.size(); i-- > 0;) {
+    const DrawCall& c = f.cmds[i];
+    if (c.fill && c.cover.w == 0 && Inside(output, c.px) && (!c.clipOn || Inside(output, c.clip))) return long(i);
+  }
+  return -1;
+}
+
 void ChangeFinder::Whole(const SDL_Rect& output) {
   dirty_.assign(1, output);
   followedAreas_.clear();

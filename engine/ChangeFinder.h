@@ -18,6 +18,9 @@ class ChangeFinder {
   // the last frame's place of a popup's dim among their calls (-1: none);
   // the changes of calls under it are told in underDim().
   void Find(const DrawFrame& cur, const DrawFrame& last, long dim, long dimAt);
+  // The place of a popup's dim among the frame's calls, the last
+  // translucent fill over all of `output` (-1: none).
+  static long DimAt(const DrawFrame& f, const SDL_Rect& output);
   // All of `output` changed.
   void Whole(const SDL_Rect& output);
   // Whether this frame's dim is the last frame's, kept in its place.

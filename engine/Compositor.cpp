@@ -95,8 +95,8 @@ void SoftwareCompositor::RunCopy(const DrawCall& c, bool partial) {
   SDL_GetTextureBlendMode(tex, &own);
   // an opaque picture drawn faded blends after all
   const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
-  if (software_ && (c.angle != 0 || c.mirrored) && mode == SDL_BLENDMODE_BLEND && RunTurned(c, partial)) return;
-  if (software_ && c.angle == 0 && !c.mirrored) {
+  if ((c.angle != 0 || c.mirrored) && mode == SDL_BLENDMODE_BLEND && RunTurned(c, partial)) return;
+  if (c.angle == 0 && !c.mirrored) {
     // where the software renderer puts it: whole pixels, truncated
     const SDL_Rect d = ToPixels(c.dst.x, c.dst.y, c.dst.w, c.dst.h);
     const SDL_Rect output{0, 0, outW_, outH_};
@@ -372,7 +372,7 @@ void SoftwareCompositor::TrimScaled() {
 
 
 bool SoftwareCompositor::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) {
-  if (!software_ || !tex || texels.w <= 0 || texels.h <= 0) return false;
+  if (!tex || texels.w <= 0 || texels.h <= 0) return false;
   auto [it, fresh] = alpha_.try_emplace(tex);
   Alpha& a = it->second;
   if (fresh) {
@@ -421,14 +421,6 @@ bool SoftwareCompositor::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) 
 }
 
 
-long SoftwareCompositor::DimAt(const DrawFrame& f, const SDL_Rect& output) {
-  for (size_t i = f.cmds.size(); i-- > 0;) {
-    const DrawCall& c = f.cmds[i];
-    if (c.fill && c.cover.w == 0 && Inside(output, c.px) && (!c.clipOn || Inside(output, c.clip))) return long(i);
-  }
-  return -1;
-}
-
 void SoftwareCompositor::Stale(const SDL_Rect& r) {
   if (r.w <= 0 || r.h <= 0) return;
   for (const SDL_Rect& s : stale_)
@@ -447,8 +439,7 @@ void SoftwareCompositor::JoinStale() {
 }
 
 
-SoftwareCompositor::SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface, bool software)
-    : sdl_(sdl), surface_(surface), software_(software) {}
+SoftwareCompositor::SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface) : sdl_(sdl), surface_(surface) {}
 
 SoftwareCompositor::~SoftwareCompositor() {
   drawing_.reset();
@@ -474,7 +465,7 @@ void SoftwareCompositor::Compose(const DrawFrame& cur, const DrawFrame& last, bo
                                  const uint8_t bgBytes[3]) {
   const SDL_Rect output{0, 0, outW_, outH_};
   cur_ = &cur;
-  const long dim = software_ ? DimAt(cur, output) : -1;
+  const long dim = ChangeFinder::DimAt(cur, output);
   bool backKept = false;
   underDrawn_ = 0;
   if (full) {

@@ -28,8 +28,8 @@ namespace eng {
 
 class SoftwareCompositor {
  public:
-  // `software`: `sdl` is SDL's software renderer drawing into `surface`.
-  SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface, bool software);
+  // `sdl`: SDL's software renderer drawing into `surface`.
+  SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface);
   ~SoftwareCompositor();
   SoftwareCompositor(const SoftwareCompositor&) = delete;
   SoftwareCompositor& operator=(const SoftwareCompositor&) = delete;
@@ -147,7 +147,6 @@ class SoftwareCompositor {
   // over it (a light turning round a card) is drawn over a copy of that
   // picture, not over everything under it again. `stale_`: where the kept
   // picture is out of date (what changed under the dim, or never drawn).
-  static long DimAt(const DrawFrame& f, const SDL_Rect& output);
   void Stale(const SDL_Rect& r);
   void JoinStale();
   std::vector<uint32_t> back_;  // outW_ x outH_, rows packed
@@ -178,7 +177,6 @@ class SoftwareCompositor {
 
   SDL_Renderer* sdl_;
   SDL_Surface* surface_;
-  bool software_;
   int outW_ = 0, outH_ = 0;
   int64_t frame_ = 0;
 };

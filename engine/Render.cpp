@@ -13,6 +13,7 @@
 #endif
 #include <cstring>
 
+#include "engine/ChangeFinder.h"
 #include "engine/Compositor.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -209,6 +210,7 @@ void Drawable::DrawLocal(DrawContext& ctx, SDL_Texture* tex, const std::vector<L
 Renderer::Renderer(RenderOptions o)
     : curFrame_(std::make_unique<DrawFrame>()),
       lastFrame_(std::make_unique<DrawFrame>()),
+      changes_(std::make_unique<ChangeFinder>()),
       batch_(std::make_unique<Batch>()),
       opts_(std::move(o)) {
   if (current_) Debug::LogError("a second Renderer was made while one exists");
@@ -385,9 +387,10 @@ void Renderer::RemakeSoftware(int w, int h) {
 void Renderer::MakeCache() {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  comp_ = std::make_unique<SoftwareCompositor>(sdl_, surface_, software_);
-  comp_->SetOutputSize(outW_, outH_);
-  comp_->SetFrame(frame_);
+  // the GPU draws every frame whole: only the software renderer composes
+  comp_ = software_ ? std::make_unique<SoftwareCompositor>(sdl_, surface_) : nullptr;
+  if (comp_) comp_->SetOutputSize(outW_, outH_);
+  if (comp_) comp_->SetFrame(frame_);
   cache_ = std::make_unique<TextureCache>(sdl_, software_);
   SetCacheBudget();
   cache_->onDestroy = [this](SDL_Texture* t) {
@@ -531,8 +534,8 @@ void Renderer::Record(DrawCall& c) {
   // textured triangles too large to keep as a picture are drawn as they are
   if (c.geometry && c.tex && int64_t(c.bounds.w) * c.bounds.h > SoftwareCompositor::ScaledMost(outW_, outH_)) c.exact = false;
   DrawFrame& f = *curFrame_;
-  // only the software renderer compares frames (other renderers draw whole)
-  if (software_) {
+  // both renderers compare frames: what changed sets the window's pace
+  {
     size_t h = Mix(Mix(std::hash<const void*>()(c.tex), c.geometry), c.clipOn);
     h = HashBytes(h, &c.clip, sizeof c.clip);
     if (c.geometry) {
@@ -578,7 +581,8 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
   if (!recording_) {
     c.clipOn = clipOn_;
     c.clip = {clip_[0], clip_[1], clip_[2], clip_[3]};
-    comp_->RunCopy(c, false);
+    if (comp_) comp_->RunCopy(c, false);
+    else DrawPlainCopy(sdl_, c);
     return true;
   }
   if (c.angle == 0 && !c.mirrored) {
@@ -596,7 +600,7 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
     c.exact = software_ && ((d.w == tw && d.h == th) || (scale != SDL_ScaleModeNearest && keepable));
     SDL_BlendMode own = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(tex, &own);
-    if (software_ && own == SDL_BLENDMODE_NONE && c.mod[3] == 255) c.cover = d;
+    if (own == SDL_BLENDMODE_NONE && c.mod[3] == 255) c.cover = d;
   } else {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (Vec2 p : {tl, tr, bl, tr + down}) {
@@ -621,9 +625,9 @@ bool Renderer::CopyQuad(SDL_Texture* tex, Vec2 tl, Vec2 tr, Vec2 bl, Color tint)
 
 int Renderer::BeginGeometry(SDL_Texture* tex, size_t vertices) {
   if (!sdl_ || vertices == 0) return -1;
-  // software: each textured drawable on its own, so that a redrawn area takes
-  // in no more of it than it must
-  if (tex != batchTex_ || software_) {
+  // each textured drawable on its own: a redrawn area takes in no more of it
+  // than it must, and a change of it counts for no more than itself
+  if (tex != batchTex_ || software_ || recording_) {
     Flush();
     batchTex_ = tex;
   }
@@ -660,7 +664,7 @@ void Renderer::Flush() {
         y1 = std::max(y1, v.position.y);
       }
       c.bounds = Around(x0, y0, x1, y1);
-      if (!batchTex_ && software_ && FillRect(bv, batchIdx_, c.px)) {
+      if (!batchTex_ && FillRect(bv, batchIdx_, c.px)) {
         c.fill = true;
         if (k.a == 255) c.cover = c.px;
       }
@@ -695,7 +699,7 @@ bool Renderer::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) {
 void Renderer::Render() {
   if (!sdl_) return;
   ++frame_;
-  comp_->SetFrame(frame_);
+  if (comp_) comp_->SetFrame(frame_);
   placeholderDraws_.clear();
   Flush();
   clipOn_ = true;  // unknown: set it for certain
@@ -760,7 +764,7 @@ void Renderer::Render() {
   recording_ = false;
   Execute();
   cache_->Trim(frame_);
-  comp_->TrimScaled();
+  if (comp_) comp_->TrimScaled();
   Fonts::Trim();
 #ifdef __GLIBC__
   // Pictures, fonts and their tables come and go in every size: the heap's
@@ -775,12 +779,17 @@ void Renderer::Execute() {
   const SDL_Rect vr = ToPixels(vp.x, vp.y, vp.w, vp.h);
   const Color& bg = opts_.background;
   const Uint8 bgBytes[3] = {ColorByte(bg.r), ColorByte(bg.g), ColorByte(bg.b)};
-  // Only the software renderer keeps the last picture in its target.
-  const bool full = fullNext_ || !software_ || std::memcmp(&vr, &lastViewport_, sizeof vr) != 0 ||
+  const bool full = fullNext_ || std::memcmp(&vr, &lastViewport_, sizeof vr) != 0 ||
                     std::memcmp(bgBytes, lastBackground_, 3) != 0;
-  comp_->Compose(*curFrame_, *lastFrame_, full, vr, bgBytes);
-  redrawn_ = comp_->redrawn();
-  followed_ = comp_->followed();
+  if (comp_) {
+    comp_->Compose(*curFrame_, *lastFrame_, full, vr, bgBytes);
+    redrawn_ = comp_->redrawn();
+    followed_ = comp_->followed();
+    underDrawn_ = comp_->underDrawn();
+    dimAt_ = comp_->dimAt();
+  } else {
+    DrawWhole(full, vr, bgBytes);
+  }
   lastViewport_ = vr;
   std::memcpy(lastBackground_, bgBytes, 3);
   fullNext_ = false;
@@ -788,8 +797,32 @@ void Renderer::Execute() {
   curFrame_->Clear();
 }
 
-bool Renderer::dimmedLastFrame() const { return comp_ && comp_->dimAt() >= 0; }
-int64_t Renderer::underDimDrawnLastFrame() const { return comp_ ? comp_->underDrawn() : 0; }
+void Renderer::DrawWhole(bool full, const SDL_Rect& vr, const uint8_t bg[3]) {
+  // The picture is drawn whole (the GPU keeps none from the last frame), but
+  // what changed is found as on the software renderer: it sets the pace.
+  const SDL_Rect output{0, 0, outW_, outH_};
+  const DrawFrame& f = *curFrame_;
+  const long dim = ChangeFinder::DimAt(f, output);
+  if (full) changes_->Whole(output);
+  else changes_->Find(f, *lastFrame_, dim, dimAt_);
+  dimAt_ = dim;
+  redrawn_ = underDrawn_ = int64_t(outW_) * outH_;
+  followed_ = full ? redrawn_ : std::min(ChangeFinder::UnionArea(changes_->followed(), output), redrawn_);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_);
+  SDL_SetRenderDrawColor(sdl_, bg[0], bg[1], bg[2], 255);
+  SDL_RenderFillRect(sdl_, &vr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  for (const DrawCall& c : f.cmds) {
+    SDL_RenderSetClipRect(sdl_, c.clipOn ? &c.clip : nullptr);
+    if (c.geometry) DrawPlainGeometry(sdl_, c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
+    else DrawPlainCopy(sdl_, c);
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
 size_t Renderer::scaledCopies() const { return comp_ ? comp_->scaledCopies() : 0; }
 
 void Renderer::Present() {

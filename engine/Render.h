@@ -37,6 +37,7 @@ struct SDL_Texture;
 namespace eng {
 
 class Renderer;
+class ChangeFinder;
 class SoftwareCompositor;
 struct DrawCall;
 struct DrawFrame;
@@ -245,9 +246,9 @@ class Renderer {
   // Whether every texel of `texels` in `tex` is opaque (software renderer;
   // elsewhere false). The answer is kept until the texture goes.
   bool OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels);
-  // Whether covers are worth telling: only the software renderer redraws
-  // part of the picture.
-  bool keepsCovers() const { return software_ && recording_; }
+  // Whether covers are worth telling: while a frame's calls are gathered
+  // (what a change under a cover leaves to draw, and to follow).
+  bool keepsCovers() const { return recording_; }
 
   // The next Render() draws the whole picture anew (the window lost it).
   void Invalidate() { fullNext_ = true; }
@@ -260,9 +261,9 @@ class Renderer {
   int64_t followedLastFrame() const { return followed_; }
   // Of the pixels drawn again, those where what lies under a popup's dim
   // was drawn again too (all of them where there is no dim).
-  int64_t underDimDrawnLastFrame() const;
+  int64_t underDimDrawnLastFrame() const { return underDrawn_; }
   // Whether the last frame had a popup's dim over the whole picture.
-  bool dimmedLastFrame() const;
+  bool dimmedLastFrame() const { return dimAt_ >= 0; }
   // Render() calls so far.
   int64_t framesRendered() const { return frame_; }
   // Sizes pictures were drawn at, each kept as a copy from its second draw
@@ -287,8 +288,11 @@ class Renderer {
   // picture they change (software renderer; other renderers draw it whole).
   void Record(DrawCall& c);
   void Execute();
+  // The frame drawn whole by a renderer that keeps no picture (the GPU's).
+  void DrawWhole(bool full, const SDL_Rect& view, const uint8_t bg[3]);
   size_t lastFlushed_ = 0;  // the frame's call count after the last Flush that recorded one
   std::unique_ptr<DrawFrame> curFrame_, lastFrame_;
+  std::unique_ptr<ChangeFinder> changes_;
   bool recording_ = false;
   bool fullNext_ = true;
   SDL_Rect lastViewport_{};
@@ -339,6 +343,8 @@ class Renderer {
   int drawn_ = 0;
   int64_t redrawn_ = 0;
   int64_t followed_ = 0;
+  int64_t underDrawn_ = 0;
+  long dimAt_ = -1;  // the last frame's popup dim among its calls (-1: none)
   bool slowNow_ = false;  // the drawable drawing is a slow decoration
   int64_t frame_ = 0;
 };
