@@ -17,7 +17,8 @@ App::App(AppOptions o) : opts_(std::move(o)) {
   ro.height = opts_.height;
   ro.title = opts_.title;
   // the interface is fitted (every text at its legible floor) for a picture
-  // 960 pixels tall: a window is kept at least that big
+  // 960 pixels tall: a window is kept at least that big, or as big as its
+  // display holds, its texts then as much smaller as the window
   ro.minWidth = Screen::kDefaultWidth;
   ro.minHeight = Screen::kDefaultHeight;
   ro.drawEveryFrame = !opts_.headless || opts_.drawHeadlessFrames;
@@ -79,6 +80,8 @@ void App::Handle(const SDL_Event& e) {
 void App::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
+  // the window manager's frame comes with no event of its own
+  renderer_->FollowFrame();
 }
 
 void App::WaitUntil(uint64_t due, uint64_t early) {

@@ -223,8 +223,15 @@ Renderer::Renderer(RenderOptions o)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       videoInit_ = true;
       Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (opts_.resizable ? SDL_WINDOW_RESIZABLE : 0);
-      window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-      if (window_ && opts_.resizable && opts_.minWidth > 0 && opts_.minHeight > 0) KeepMinimumSize();
+      // as large as asked, or as the display it opens on holds; its frame
+      // is not known yet
+      WindowArea at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
+      if (SDL_Rect r; SDL_GetDisplayUsableBounds(0, &r) == 0) at = FitWindow({r.x, r.y, r.w, r.h}, {}, {w, h});
+      window_ = SDL_CreateWindow(opts_.title.c_str(), at.x, at.y, at.w, at.h, flags);
+      if (window_) {
+        SDL_PumpEvents();  // the frame, where the window manager has drawn it already
+        KeepMinimumSize(true);
+      }
       if (window_) OpenWindowRenderer();
     }
   }
@@ -325,24 +332,38 @@ void Renderer::SyncOutputSize() {
   Screen::SetSize(w, h);
 }
 
-Renderer::Size Renderer::SmallestWindow(Size wanted, Size usable, Size borders) {
-  const int w = usable.w - borders.w, h = usable.h - borders.h;
-  if (w <= 0 || h <= 0 || (wanted.w <= w && wanted.h <= h)) return wanted;
-  const double scale = std::min(double(w) / wanted.w, double(h) / wanted.h);
-  return {std::max(1, int(wanted.w * scale)), std::max(1, int(wanted.h * scale))};
+void Renderer::KeepMinimumSize(bool place) {
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &r) != 0) return;
+  const WindowArea usable{r.x, r.y, r.w, r.h};
+  WindowFrame f;
+  if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) f = {};
+  windowFrame_ = f;
+  WindowArea now;
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  WindowSize least;
+  if (opts_.resizable && opts_.minWidth > 0 && opts_.minHeight > 0) {
+    const WindowArea a = FitWindow(usable, f, {opts_.minWidth, opts_.minHeight});
+    least = {a.w, a.h};
+    SDL_SetWindowMinimumSize(window_, least.w, least.h);
+  }
+  if (place && !WindowFits(usable, f, now)) {
+    const WindowArea at = FitWindow(usable, f, {opts_.width, opts_.height});
+    SDL_SetWindowSize(window_, at.w, at.h);
+    SDL_SetWindowPosition(window_, at.x, at.y);
+  } else if (now.w < least.w || now.h < least.h) {
+    SDL_SetWindowSize(window_, std::max(now.w, least.w), std::max(now.h, least.h));
+  }
 }
 
-void Renderer::KeepMinimumSize() {
-  Size usable, borders;
-  SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &r) == 0) usable = {r.w, r.h};
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) borders = {left + right, top + bottom};
-  const Size least = SmallestWindow({opts_.minWidth, opts_.minHeight}, usable, borders);
-  SDL_SetWindowMinimumSize(window_, least.w, least.h);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  if (w < least.w || h < least.h) SDL_SetWindowSize(window_, std::max(w, least.w), std::max(h, least.h));
+void Renderer::FollowFrame() {
+  if (!window_) return;
+  WindowFrame f;
+  if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) return;
+  if (f.top != windowFrame_.top || f.left != windowFrame_.left || f.bottom != windowFrame_.bottom ||
+      f.right != windowFrame_.right)
+    KeepMinimumSize(true);
 }
 
 void Renderer::SetOutputSize(int w, int h) {

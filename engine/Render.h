@@ -26,6 +26,7 @@
 #include "engine/Node.h"
 #include "engine/UIPanel.h"
 #include "engine/WindowDrawing.h"
+#include "engine/WindowFit.h"
 
 #include <SDL2/SDL_rect.h>
 struct SDL_Renderer;
@@ -203,12 +204,9 @@ class Renderer {
 
   SDL_Renderer* sdl() const { return sdl_; }
   SDL_Window* window() const { return window_; }
-  // The smallest window of `wanted` size a display's usable area holds with
-  // the window's borders: `wanted`, or scaled down to fit, its shape kept.
-  struct Size {
-    int w = 0, h = 0;
-  };
-  static Size SmallestWindow(Size wanted, Size usable, Size borders);
+  // Fits the window again once its frame is known or changes (the window
+  // manager frames it a little after it shows); called after window events.
+  void FollowFrame();
   TextureCache& textures() { return *cache_; }
   // The missing-picture texture (magenta and black checks with a border).
   SDL_Texture* Placeholder();
@@ -278,7 +276,10 @@ class Renderer {
   bool MakeSoftware(int w, int h);
   void RemakeSoftware(int w, int h);
   void OpenWindowRenderer();
-  void KeepMinimumSize();
+  // The window's smallest size from its display and frame; with `place`, a
+  // window whose frame runs off the display's usable area made to fit.
+  void KeepMinimumSize(bool place);
+  WindowFrame windowFrame_;
   bool software_ = false;
   // Draws the frames of the software renderer (null without a renderer).
   std::unique_ptr<SoftwareCompositor> comp_;

@@ -351,20 +351,6 @@ TEST(WindowDrawing, ThePausePopupsWindowShowsWhatAWholeRedrawPaintsAndDrawsNothi
 // tall: a window asked smaller keeps to that size, or to the largest of its
 // shape that the display holds.
 TEST(WindowDrawing, AWindowIsKeptTallEnoughForItsTextToStayLegible) {
-  using Size = eng::Renderer::Size;
-  struct Case {
-    Size usable, borders, least;
-  } cases[] = {
-      {{1920, 1080}, {0, 40}, {540, 960}},
-      {{1366, 768}, {2, 38}, {410, 730}},
-      {{400, 2000}, {0, 0}, {400, 711}},
-      {{0, 0}, {0, 0}, {540, 960}},  // the display unknown
-  };
-  for (const Case& c : cases) {
-    const Size got = eng::Renderer::SmallestWindow({540, 960}, c.usable, c.borders);
-    EXPECT_EQ(got.w, c.least.w) << c.usable.w << "x" << c.usable.h;
-    EXPECT_EQ(got.h, c.least.h) << c.usable.w << "x" << c.usable.h;
-  }
   eng::Screen::Reset();
   auto engine = std::make_unique<eng::Engine>();
   eng::RenderOptions ro;
