@@ -198,7 +198,6 @@ void UIWorldMap::OnStart() {
     // the list shown again refills its rows: a stage just played shows its new stars
     lm->StartInitRoutine();
   }
-  CheckAndOpenDailyGift();
   SetAdButton();
   StartRoutine(ShowGardenTutorialOnceSettled());
 }
@@ -236,6 +235,8 @@ void UIWorldMap::SetData() {
   UpdateGoldLabel();
   UpdateStarLabel();
   SetSuperSale();
+  // a cloud load may bring a claim made today on another device
+  CheckAndOpenDailyGift();
 }
 
 void UIWorldMap::UpdateGoldLabel() {

@@ -57,6 +57,7 @@ class UIWorldMap : public UIBase {
   void OnStart() override;
   void OnEnd() override {}
 
+  // The map drawn from the record: on showing and after a cloud load.
   void SetData();
   void ShowGardenTutorial();
   void UpdateGoldLabel();

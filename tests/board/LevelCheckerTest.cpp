@@ -40,6 +40,8 @@ const Fault kFaults[] = {
     {"a negative goal count",
      [](LevelData& d) { d.missionDatas = {{MissionType::Normal, MissionKind::Red, 20}, {MissionType::Normal, MissionKind::IceBlock, -1000}}; },
      "missionDatas[1].count -1000: a goal count is 0 or more"},
+    {"a goal count just below 0", [](LevelData& d) { d.missionDatas = {{MissionType::Normal, MissionKind::Red, -1}}; },
+     "missionDatas[0].count -1: a goal count is 0 or more"},
     {"short panels", [](LevelData& d) { d.panels.pop_back(); }, "panels holds 80 entries, not 81"},
     {"long colours", [](LevelData& d) { d.colors.push_back(ColorType::RED); }, "colors holds 82"},
     {"short spawn line", [](LevelData& d) { d.timeBombSpawnLine.pop_back(); }, "timeBombSpawnLine holds 8"},

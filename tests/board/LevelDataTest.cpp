@@ -9,6 +9,7 @@
 #include "board/LevelData.h"
 #include "engine/Debug.h"
 #include "engine/Resources.h"
+#include "tests/support/OwnFolder.h"
 
 namespace {
 
@@ -199,8 +200,9 @@ TEST(LevelData, SkipsALeadingByteOrderMark) {
 TEST(LevelData, AStageFileWithTheMarkOpensInPlay) {
   namespace fs = std::filesystem;
   const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
-  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "level-bom-root";
-  fs::remove_all(root);
+  const OwnFolder own("pralinor-level-bom");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path root = own.path;
   fs::create_directories(root / "Data" / "LevelDatas");
   const auto shipped = LoadStage(12);
   ASSERT_TRUE(shipped);
@@ -217,7 +219,6 @@ TEST(LevelData, AStageFileWithTheMarkOpensInPlay) {
   eng::Resources::SetRoot(before);
   ASSERT_TRUE(stage);
   EXPECT_EQ(*stage, *shipped);
-  fs::remove_all(root);
 }
 
 TEST(LevelData, SavingTurnsGravityOnExactlyWhenASideIsNotUp) {

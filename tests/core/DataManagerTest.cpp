@@ -16,6 +16,7 @@
 #include "engine/Debug.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
+#include "tests/support/OwnFolder.h"
 
 using eng::LogCapture;
 using eng::LogLevel;
@@ -32,14 +33,8 @@ template <> struct DeclaredValues<Sparse> {
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "pralinor-data-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct TempDir : OwnFolder {
+  TempDir() : OwnFolder("pralinor-data") {}
 };
 
 // A resource root of its own, with the files a test puts there.

@@ -9,6 +9,7 @@
 #include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "tests/core/ScriptedFrame.h"
+#include "tests/support/OwnFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +52,9 @@ TEST_F(CheatStageTest, TheAccessCodeIsComparedByItsSaltedHash) {
 }
 
 TEST_F(CheatStageTest, TheResetReachesTheDiskAndStaysAfterALaterSave) {
-  const fs::path file = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "cheat-reset.prefs";
-  fs::remove(file);
+  const OwnFolder own("pralinor-cheat-reset");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path file = own / "cheat-reset.prefs";
   eng::PlayerPrefs::Open(file.string());
   eng::Engine engine;
   auto* gm = eng::Node::Create<GameManager>("GameManager", nullptr);

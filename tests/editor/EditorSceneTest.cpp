@@ -20,6 +20,7 @@
 #include "ingame/UIInGame.h"
 #include "meta/MetaScene.h"
 #include "tests/support/Tapping.h"
+#include "tests/support/OwnFolder.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -48,8 +49,9 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
   Resources::SetRoot(source);
   TemplateTable::Get();
-  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "editor-scene-root";
-  fs::remove_all(root);
+  const OwnFolder own("pralinor-editor-scene");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path root = own.path;
   fs::create_directories(root / "Data" / "LevelDatas");
   for (const char* keep : {"Config", "Table", "UI", "Font", "Art"})
     fs::create_directory_symlink(fs::path(source) / keep, root / keep);
@@ -119,8 +121,9 @@ TEST(EditorSceneTest, PlayingAnEditedStageLeavesThePlayersProgressAsItWas) {
   const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
   Resources::SetRoot(source);
   TemplateTable::Get();
-  const fs::path root = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "editor-play-root";
-  fs::remove_all(root);
+  const OwnFolder own("pralinor-editor-play");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path root = own.path;
   fs::create_directories(root / "Data" / "LevelDatas");
   for (const char* keep : {"Config", "Table", "UI", "Font", "Art", "Sound", "Data/Tutorial"})
     fs::create_directory_symlink(fs::path(source) / keep, root / keep);

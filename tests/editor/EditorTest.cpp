@@ -11,6 +11,7 @@
 #include "core/FileHelpers.h"
 #include "editor/EditorManager.h"
 #include "engine/Resources.h"
+#include "tests/support/OwnFolder.h"
 
 namespace fs = std::filesystem;
 using P = PanelType;
@@ -25,9 +26,8 @@ class EditorTest : public ::testing::Test {
   void SetUp() override {
     eng::Resources::SetRoot(kSource);
     TemplateTable::Get();  // read while the real root is set
-    root_ = fs::path(PRALINOR_BUILD_DIR) / "test-data" / "editor-root" /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(root_);
+    ASSERT_FALSE(own_.path.empty());
+    root_ = own_.path;
     fs::create_directories(root_ / "Data" / "LevelDatas");
     eng::Resources::SetRoot(root_.string());
     ed.Load(EditorManager::NewLevel());
@@ -66,6 +66,7 @@ class EditorTest : public ::testing::Test {
     return text ? LevelData::FromJson(*text) : std::nullopt;
   }
 
+  OwnFolder own_{"pralinor-editor"};
   fs::path root_;
   EditorManager ed;
 };

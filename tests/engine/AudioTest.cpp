@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "engine/Synth.h"
+#include "tests/support/OwnFolder.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -47,10 +48,10 @@ struct AudioFixture : ::testing::Test {
   Engine engine;
   // An empty resource root, so every clip is the stand-in of known length.
   std::string oldRoot = Resources::Root();
-  fs::path emptyRoot = fs::path(testing::TempDir()) / "audio-no-files";
+  OwnFolder emptyRoot{"pralinor-audio-no-files"};
   void SetUp() override {
-    fs::create_directories(emptyRoot);
-    Resources::SetRoot(emptyRoot.string());
+    ASSERT_FALSE(emptyRoot.path.empty());
+    Resources::SetRoot(emptyRoot.path);
     ASSERT_EQ(Audio::Init(Audio::Backend::Recording), Audio::Backend::Recording);
   }
   void TearDown() override {
@@ -375,8 +376,9 @@ TEST(AudioFiles, LengthFromTheHeaderIsTheConvertedLength) {
   }
   EXPECT_GT(shipped, 60);
 
-  const fs::path dir = fs::path(testing::TempDir()) / "audio-lengths";
-  fs::create_directories(dir);
+  const OwnFolder own("pralinor-audio-lengths");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path dir = own.path;
   std::vector<uint8_t> noise(22051 * 2 * 4);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
   for (size_t i = 3; i < noise.size(); i += 4) noise[i] = 0x3c;  // floats stay finite
@@ -399,7 +401,6 @@ TEST(AudioFiles, LengthFromTheHeaderIsTheConvertedLength) {
   EXPECT_FALSE(f->decode);
   EXPECT_EQ(f->samples.size(), f->frames * AudioClip::kChannels);
   EXPECT_GT(f->frames, 1900u);
-  fs::remove_all(dir);
 }
 
 TEST(AudioClipDecoding, TheLengthHoldsWhateverTheDecoderGives) {

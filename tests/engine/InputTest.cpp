@@ -491,11 +491,13 @@ TEST_P(InputAppearTest, ANewButtonTakesNoPressInItsFirstMoment) {
   if (!popup->activeInHierarchy()) open({});  // the game opens it
   const Vec3 at = popup->FindChild(c.second)->position();
   gLog.clear();
-  engine_->StepFrames(guard - 3);
+  // a press 0.2 s after the button came is held; one at 0.35 s is taken
+  const int held = int(std::lround(0.2 * kFramesPerSecond)), taken = int(std::lround(0.35 * kFramesPerSecond));
+  engine_->StepFrames(held - 1);
   Input::InjectTap(at.xy(), PointerSpace::Interface);
   engine_->Step();
   EXPECT_EQ(Joined(), "") << "taken in its first moment";
-  engine_->StepFrames(2);
+  engine_->StepFrames(taken - held - 1);
   Input::InjectTap(at.xy(), PointerSpace::Interface);
   engine_->Step();
   const std::string name = c.second;

@@ -26,20 +26,15 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "tests/support/ChildWait.h"
+#include "tests/support/OwnFolder.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "pralinor-prefs-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct TempDir : OwnFolder {
+  TempDir() : OwnFolder("pralinor-prefs") {}
 };
 
 std::vector<std::string> FilesIn(const std::string& dir) {

@@ -126,8 +126,10 @@ TEST(Autoplay, WatchdogNamesWhatHoldsALevel) {
   EXPECT_NE(o.holds.find("layer hits [(4,4)]"), std::string::npos) << o.holds;
 }
 
+// A clear earns one star whatever its score; the second and third marks each
+// add one. A level played from a file is no stage of the player's: its clear
+// shows its stars and books nothing, neither gold nor stars nor a best score.
 TEST(Autoplay, StarsOfAClearFollowTheLevelsRule) {
-  // A clear earns one star whatever its score; the second and third marks each add one.
   constexpr int64_t kOut = int64_t(1) << 40;  // out of reach
   struct Case {
     int64_t first, second, third;
@@ -144,8 +146,20 @@ TEST(Autoplay, StarsOfAClearFollowTheLevelsRule) {
       level.firstScoreRate = c.first;
       level.secondScoreRate = c.second;
       level.thirdScoreRate = c.third;
+      GameManager* gm = Current<GameManager>();
+      ASSERT_TRUE(gm);
+      GameData& record = gm->GameData();
+      const int gold = record.MyGold, stars = record.MyStar;
       eng::Random bot{uint64_t(seed)};
       o = PlayOne(run.engine, run.mm, "", bot, {}, /*start=*/false);
+      if (!o.cleared) continue;
+      EXPECT_EQ(run.mm->CurrentLevel, 0);
+      EXPECT_EQ(o.gold, 0) << FormatOutcome(o);
+      if (o.packsBought == 0) {
+        EXPECT_EQ(record.MyGold, gold);
+      }
+      EXPECT_EQ(record.MyStar, stars);
+      EXPECT_EQ(record.SSD_GetData(0).BestScore, 0);
     }
     ASSERT_TRUE(o.cleared) << "no clear in twenty seeds";
     EXPECT_EQ(o.stars, c.stars) << FormatOutcome(o);

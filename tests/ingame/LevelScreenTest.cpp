@@ -493,34 +493,48 @@ TEST_F(LevelScreen, AClearStoresItsRecordGoldStarsAndUnlockInOneWrite) {
   EXPECT_EQ(rec.log, std::vector<std::string>{"<flush>"});
 }
 
+// Each star pays its gold once, to the first clear that reaches it: a clear
+// pays the stars from the stage's best before it up to its own.
 TEST_F(LevelScreen, StarGoldIsPaidOncePerStar) {
   const int s1 = Price(7), s2 = Price(8), s3 = Price(9);
+  const int scoreFor[] = {0, 1500, 2500, 3000};  // a clear of one, two or three stars
   struct Case {
-    int score, gold, stars;
+    int before, after, gold;
   };
-  // one star first, then three, then three again
-  for (const auto& c : std::vector<Case>{{1500, s1, 1}, {3000, s2 + s3, 3}, {3500, 0, 3}}) {
-    Start(2, StarLevel());
-    const int gold = Data().MyGold;
-    Clear(c.score);
+  const std::vector<Case> cases = {{0, 1, s1},      {0, 2, s1 + s2}, {0, 3, s1 + s2 + s3}, {1, 2, s2}, {1, 3, s2 + s3},
+                                   {2, 3, s3},      {3, 3, 0},       {2, 1, 0},           {3, 2, 0}};
+  int stage = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " stars before, " + std::to_string(c.after) + " now");
+    if (c.before > 0) {
+      Start(stage, StarLevel());
+      Clear(scoreFor[c.before]);
+      ASSERT_TRUE(Shown<GameResultPop>(DialogIds::GameResultPopup));
+    }
+    Start(stage, StarLevel());
+    const int gold = Data().MyGold, stars = Data().MyStar;
+    Clear(scoreFor[c.after]);
     auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
+    EXPECT_EQ(result->totalrewardgold, c.gold);
     EXPECT_EQ(Data().MyGold - gold, c.gold);
-    EXPECT_EQ(Data().MyStar, c.stars);
+    EXPECT_EQ(Data().MyStar - stars, std::max(0, c.after - c.before));
     std::array<bool, 3> coins{};
     for (int i = 0; i < 3; ++i) coins[size_t(i)] = result->rewardgoldlist[size_t(i)]->activeSelf();
     result->OnInit();  // a second initialisation pays nothing more
     EXPECT_EQ(Data().MyGold - gold, c.gold);
     // and shows what the first did: the star coins of this clear and its new best
     result->BgClickEvent();
-    EXPECT_EQ(result->totalrewardgold, c.gold) << c.score;
-    EXPECT_EQ(result->rewardgold->text(), "+" + std::to_string(c.gold)) << c.score;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(result->rewardgoldlist[size_t(i)]->activeSelf(), coins[size_t(i)]) << i;
-    EXPECT_TRUE(result->newscore->activeSelf()) << c.score;
+    EXPECT_EQ(result->totalrewardgold, c.gold);
+    EXPECT_EQ(result->rewardgold->text(), "+" + std::to_string(c.gold));
+    // a coin for each star not earned before
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(coins[size_t(i)], i >= c.before) << i;
+      EXPECT_EQ(result->rewardgoldlist[size_t(i)]->activeSelf(), coins[size_t(i)]) << i;
+    }
+    EXPECT_EQ(result->newscore->activeSelf(), scoreFor[c.after] > scoreFor[c.before]);
+    ++stage;
   }
-  auto* result = Shown<GameResultPop>(DialogIds::GameResultPopup);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(result->rewardgoldlist[size_t(i)]->activeSelf()) << "earned before: no gold shown";
   EXPECT_EQ(EndOfLevel::StarGold(7), (std::array<int, 3>{0, 0, 0})) << "a broken stored value pays nothing";
 }
 

@@ -1,5 +1,6 @@
 // The goal keeper: goals counted from the level's cells, reports, moves, the
 // clear and fail tests, continues; and whole levels ended by it.
+#include "app/Autoplay.h"
 #include "board/ItemKinds.h"
 #include "core/DialogManager.h"
 #include "core/GameManager.h"
@@ -155,6 +156,43 @@ TEST_F(GoalScene, AMissionCandyIsMadeOnlyBelowTheMostOnTheBoard) {
     EXPECT_EQ(keeper->CreatFoodItem(empty, false), c.made);
     EXPECT_EQ(empty->item != nullptr, c.made);
     EXPECT_EQ(Item_MissionCandy::Live(), c.onBoard + (c.made ? 1 : 0));
+  }
+}
+
+// The moves between two mission candies count only while the board has room
+// for one: moves made with the most on it do not, so that the candy after one
+// is taken still comes the level's interval of moves later.
+TEST_F(GoalScene, MovesWithTheMostCandiesOnTheBoardCountNoInterval) {
+  LevelData l = GridLevel({}, true);
+  l.isMissionCandy = true;
+  l.missionDatas = {Goal(MissionType::MissionCandy, MissionKind::MissionCandy1, 6)};
+  l.missionCandyDropData = {.minExist = 0, .maxExist = 1, .interval = 3, .spawnCount = 9, .firstCount = 0};
+  l.missionCandySpawnLine.assign(MatchDefine::MaxX, true);
+  l.items[size_t(Idx(8, 8))] = ItemType::MissonCandy1;  // in the corner: it falls no further
+  l.colors[size_t(Idx(8, 8))] = ColorType::None;
+  Play(l);
+  ASSERT_EQ(Item_MissionCandy::Live(), 1);
+  auto settled = [&] { return mm->CurrentStepType == ProcessType::Wait && !mm->IsSwitching; };
+  auto move = [&] {
+    ASSERT_TRUE(SwapFirstLegal(mm));
+    ASSERT_TRUE(engine->StepUntil([&] { return mm->CurrentStepType != ProcessType::Wait || mm->IsSwitching; }, 60));
+    ASSERT_TRUE(engine->StepUntil(settled, 1200));
+  };
+  const int moves = mm->CurrentLevelData.moveLimit;
+  for (int i = 0; i < 3; ++i) move();
+  ASSERT_EQ(mm->CurrentLevelData.moveLimit, moves - 3);
+  ASSERT_EQ(Item_MissionCandy::Live(), 1);
+  ASSERT_NE(mm->GetBoard(8, 8)->item, nullptr);
+  ASSERT_TRUE(IsMissionCandyKind(mm->GetBoard(8, 8)->item->itemType));
+  // its goal cell comes under it, and it is taken
+  mm->GetBoard(8, 8)->GenSpecialPanel(PanelType::MissionGoal, -1, 0, std::nullopt);
+  mm->ChangeStep(ProcessType::Match);
+  ASSERT_TRUE(engine->StepUntil([&] { return keeper->List_MsInfo_PC[0].count == 5 && settled(); }, 1200));
+  engine->StepFrames(30);
+  EXPECT_EQ(Item_MissionCandy::Live(), 0) << "none at once after one is taken";
+  for (int i = 1; i <= 3; ++i) {
+    move();
+    EXPECT_EQ(Item_MissionCandy::Live(), i == 3 ? 1 : 0) << "after move " << i;
   }
 }
 

@@ -63,6 +63,20 @@ class PopupsTest : public metatest::MetaScene {
     EXPECT_NE(gift, nullptr);
     return gift;
   }
+  // A cloud save or load asked for in the options popup and confirmed; the
+  // notice of its outcome read into `outcome` and closed.
+  void CloudAsk(OptionPop* options, const char* button) {
+    TapNamed(options, button);
+    Settle(30);
+    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(notice && notice->activeSelf());
+    TapNamed(notice, "button");
+    Settle(40);
+    ASSERT_TRUE(notice->activeSelf()) << "the outcome is told";
+    outcome = notice->notice_txt->text();
+    notice->Close();
+    Settle(40);
+  }
   // Claims today's gift once through the popup, without the video.
   void ClaimOnce() {
     DailyGiftPop* gift = OpenGift();
@@ -278,6 +292,92 @@ TEST_F(PopupsTest, AClaimTurnsOffTodaysButtonAndLightsNoOtherDay) {
   EXPECT_EQ(lit(gift), 0) << "opened again the same day";
   EXPECT_EQ(data().DailyGiftTimes.size(), 1u);
   EXPECT_EQ(data().MyGold, gold + 200);
+}
+
+// One claim answered twice (a double tap on "Just Claim", a video's reward
+// arriving twice) is one claim: one day of the week taken, once paid.
+TEST_F(PopupsTest, AClaimAnsweredTwiceTakesOneDay) {
+  Start();
+  for (bool video : {false, true}) {
+    SCOPED_TRACE(video ? "the video's reward twice" : "a double tap");
+    data().DailyGiftTimes.clear();
+    const int gold = data().MyGold;
+    DailyGiftPop* gift = OpenGift();
+    ASSERT_EQ(gift->NewGiftIdx, 0);
+    Tap(gift->slots[0]->getButton.get());
+    Settle(20);
+    auto* confirm = dm()->GetDialog(DialogIds::TwoButtonPopup_OnlyText);
+    ASSERT_TRUE(confirm && confirm->activeSelf());
+    if (video) {
+      TapNamed(confirm, "OKButton");
+      Settle(5);
+      std::function<void()> reward = services.pendingReward;
+      ASSERT_TRUE(reward);
+      services.FinishVideo();
+      reward();
+    } else {
+      const eng::Vec3 p = confirm->FindDescendant("CloseButton")->position();
+      testsupport::WaitUntilTappable(*engine, {p.x, p.y});
+      eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+      eng::Input::InjectTap({p.x, p.y}, eng::PointerSpace::Interface);
+      engine->Step();
+    }
+    Settle(200);
+    EXPECT_EQ(data().DailyGiftTimes.size(), 1u);
+    EXPECT_EQ(data().MyGold, gold + (video ? 400 : 200));
+    gift->Close();
+    Settle(30);
+    now += ClockTicks::kPerDay;  // the next day brings day 2
+    gift = OpenGift();
+    EXPECT_EQ(gift->NewGiftIdx, 1);
+    gift->Close();
+    Settle(30);
+  }
+}
+
+// A cloud load that brings today's claim (made on another device) takes
+// today's gift away: the map shown again offers none, and the next day
+// brings the next day of the week.
+TEST_F(PopupsTest, ACloudLoadWithTodaysClaimLeavesNoGiftDueToday) {
+  Start();
+  DesktopMetaServices desktop;
+  MetaServices::Install(&desktop);
+  std::filesystem::remove(eng::Paths::DataDir() + "/" + DesktopMetaServices::kCloudFile);
+  auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
+  data().DailyGiftTimes = {Day(2026, 5, 9), now};  // days 1 and 2, the second today
+  CloudAsk(options, "SaveButton");
+  data().DailyGiftTimes = {Day(2026, 5, 9)};  // this device has only day 1
+  map()->CheckAndOpenDailyGift();
+  ASSERT_TRUE(gm()->IsNewDailyGift);
+  CloudAsk(options, "LoadButton");
+  options->Close();
+  Settle(30);
+  ASSERT_EQ(data().DailyGiftTimes.size(), 2u);
+  auto lit = [](DailyGiftPop* g) {
+    int n = 0;
+    for (auto& s : g->slots) n += s->buttonOn() ? 1 : 0;
+    return n;
+  };
+  for (const char* when : {"at once", "the map shown again"}) {
+    SCOPED_TRACE(when);
+    if (std::string(when) != "at once") {
+      gm()->ChangeGameState(GAMESTATE::InGame);
+      Settle(30);
+      gm()->ChangeGameState(GAMESTATE::WorldMap);
+      Settle(60);
+    }
+    map()->menuManager->OpenDailyGiftPop();
+    Settle(30);
+    auto* gift = dm()->GetDialog<DailyGiftPop>(DialogIds::DailyGiftPopup);
+    ASSERT_TRUE(gift && gift->activeSelf());
+    EXPECT_EQ(lit(gift), 0);
+    gift->Close();
+    Settle(30);
+  }
+  now += ClockTicks::kPerDay;
+  DailyGiftPop* gift = OpenGift();
+  EXPECT_EQ(gift->NewGiftIdx, 2) << "day 3 the next day";
+  MetaServices::Install(&services);
 }
 
 // A coin second reward is doubled by the video as the first is.
@@ -511,23 +611,11 @@ TEST_F(PopupsTest, TheCloudSaveKeepsTheRecordAndTheLoadBringsItBack) {
   data().MyGold = 777;
   data().OpenedLevel = 4;
   auto* options = dm()->Open<OptionPop>(DialogIds::OptionPopup);
-  auto confirm = [&](const char* button) {
-    TapNamed(options, button);
-    Settle(30);
-    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
-    ASSERT_TRUE(notice && notice->activeSelf());
-    TapNamed(notice, "button");
-    Settle(40);
-    ASSERT_TRUE(notice->activeSelf()) << "the outcome is told";
-    outcome = notice->notice_txt->text();
-    notice->Close();
-    Settle(40);
-  };
-  confirm("SaveButton");
+  CloudAsk(options, "SaveButton");
   EXPECT_EQ(outcome, Current<TableDataManager>()->GetLocalizeText(192));
   data().MyGold = 5;
   data().OpenedLevel = 0;
-  confirm("LoadButton");
+  CloudAsk(options, "LoadButton");
   EXPECT_EQ(outcome, Current<TableDataManager>()->GetLocalizeText(195));
   EXPECT_EQ(data().MyGold, 777);
   EXPECT_EQ(lm()->highestLevel, 4);
