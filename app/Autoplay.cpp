@@ -30,6 +30,7 @@
 #include "engine/Random.h"
 #include "engine/UIPanel.h"
 #include "ingame/GameContinuePop.h"
+#include "ingame/InGameRandomFlyingBox.h"
 #include "ingame/InGameScene.h"
 #include "ingame/GameOverPop.h"
 #include "ingame/GameResultPop.h"
@@ -361,7 +362,11 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   popups.wantNext = wantNext;
   eng::Random boosterBot(opt.boosterSeed * 0x2545F4914F6CDD1Dull + std::hash<std::string>{}(o.name) + 3);
   UIInGame_CashItemManager* bar = nullptr;
-  if (UIInGame* ui = Current<UIInGame>()) bar = ui->cashItemManager.get();
+  eng::Handle<InGameRandomFlyingBox> flyingBox;
+  if (UIInGame* ui = Current<UIInGame>()) {
+    bar = ui->cashItemManager.get();
+    flyingBox = ui->flyingBox;
+  }
   int tutorialWait = 0, unanswered = 0;
   BoosterPlan aiming;
   bool boosterSinceSwap = false;  // one booster between two swaps
@@ -372,6 +377,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
     }
     engine.Step();
     ++o.frames;
+    if (InGameRandomFlyingBox* box = flyingBox.get(); box && box->isPalying) o.boxFlew = true;
     unsettled = Settled(mm) || bonus.Moved(mm) || mm->CurrentMatchState == MatchState::PrepareGame ? 0 : unsettled + 1;
     if (UIInGame* ui = Current<UIInGame>(); opt.skipBonusTime && ui && ui->skipAction) Tap(ui, "skipButton");
     popups.Frame(o, opt);
@@ -526,6 +532,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
   AutoplayOptions o = opt;
   o.boosterSeed = seed;
   eng::Random::SeedAll(seed);
+  if (opt.looksSeed) eng::Random::Looks().Seed(*opt.looksSeed);
   eng::Random bot(seed * 0x9E3779B97F4A7C15ull + 1);
   // the bot's progress never touches a player's store
   eng::PlayerPrefs::OpenInMemory();

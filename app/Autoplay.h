@@ -39,6 +39,8 @@ struct AutoplayOptions {
   // Where the stages are read (null: the level driver's own reader), so that
   // a benchmark's rounds read each file once.
   LevelReader* levelReader = nullptr;
+  // The looks stream seeded apart from the rules' (tests: no rule may follow it).
+  std::optional<uint64_t> looksSeed;
 };
 
 struct LevelOutcome {
@@ -64,6 +66,7 @@ struct LevelOutcome {
   int goldTotal = -1;     // the coin balance after the last level (set on the last outcome)
   int64_t frames = 0;
   std::string holds;      // what held a level the watchdog stopped
+  bool boxFlew = false;   // the flying reward box came in this level (not printed)
 };
 
 // "1-10", "7", "1,3,5-6": the stage numbers, or nullopt for a malformed range.

@@ -423,28 +423,38 @@ void EditorScreen::ShowStrip(int group) {
   strip_->SetActive(true);
 }
 
-void EditorScreen::LoadStage() {
+bool EditorScreen::TakeStageField() {
   int n = 0;
   const std::string& v = stageInput_ ? stageInput_->value() : std::to_string(model.m_Stage);
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > EditorManager::kMaxStage) {
     model.message = "The stage is a number from 1 to " + std::to_string(EditorManager::kMaxStage);
+    confirmNew_ = false;
     model.Touch();
-    return;
+    return false;
   }
+  // a confirmation to replace a file holds for the stage it was asked for
+  if (n != model.m_Stage) confirmNew_ = false;
   model.m_Stage = n;
   lastStage = n;
+  return true;
+}
+
+void EditorScreen::LoadStage() {
+  if (!TakeStageField()) return;
   confirmNew_ = false;
   model.LoadStage();
 }
 
 void EditorScreen::SaveStage() {
+  if (!TakeStageField()) return;
   confirmNew_ = false;
   model.SaveStage();
   model.Touch();
 }
 
 void EditorScreen::NewStage() {
+  if (!TakeStageField()) return;
   // A second press confirms replacing the stage's file.
   if (model.NewStage(confirmNew_) == EditorManager::Written::NeedsConfirm) {
     confirmNew_ = true;
@@ -456,6 +466,7 @@ void EditorScreen::NewStage() {
 }
 
 void EditorScreen::PlayGame() {
+  if (!TakeStageField()) return;
   if (model.SaveStage() != EditorManager::Written::Yes) {
     model.Touch();
     return;

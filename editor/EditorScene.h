@@ -67,6 +67,9 @@ class EditorScreen : public eng::Node {
     eng::Mesh* focus = nullptr;
   };
   void Build();
+  // The stage in the field becomes the one edited; false (said on the
+  // message line) when it is no stage.
+  bool TakeStageField();
   void Redraw();
   void DrawCell(int i);
   void OnButton(const eng::MouseButtonEvent& e);

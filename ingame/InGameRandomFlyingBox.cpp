@@ -73,7 +73,7 @@ void InGameRandomFlyingBox::Build() {
   box->SetActive(false);
 }
 
-eng::Random& InGameRandomFlyingBox::Rng() { return random ? *random : eng::Random::Looks(); }
+eng::Random& InGameRandomFlyingBox::Rng() { return random ? *random : eng::Random::Rules(); }
 
 void InGameRandomFlyingBox::Init() {
   ++serial_;

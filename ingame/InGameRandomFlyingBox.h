@@ -30,7 +30,9 @@ class InGameRandomFlyingBox : public eng::Node {
   std::optional<FlyingBoxData> currentReward;
   double currentTime = 0;
   int currentCount = 0;
-  // The draws of the box (not the board's stream: the box never changes a level's play).
+  // The draws of the box; the rules' stream unless set. Whether it comes and
+  // what it pays (moves, boosters) change the game, and where it flies decides
+  // which cells it covers from a touch: none of it may follow the effects.
   eng::Random* random = nullptr;
 
   // The row a weighted draw picks: the first whose running sum of weights is

@@ -12,6 +12,7 @@
 #include "core/TableDataManager.h"
 #include "core/TextLocalization.h"
 #include "engine/Debug.h"
+#include "engine/Font.h"
 #include "engine/Label.h"
 #include "engine/Url.h"
 #include "meta/MetaTextIds.h"
@@ -77,9 +78,24 @@ std::string PercentDecoded(std::string_view s) {
   return out;
 }
 
+// The characters of `text` that the face `font` draws; a mark it has no
+// glyph for is left out rather than drawn as an empty box.
+std::string DrawnIn(const std::string& font, const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    const std::string ch = text.substr(i, n);
+    if (font.empty() || eng::Fonts::MissingGlyphs(font, ch).empty()) out += ch;
+    i += n;
+  }
+  return out;
+}
+
 // A mail address as a person reads it: the mailbox, and the subject on its
-// own line, in place of the percent-encoded address.
-std::string ReadableMail(std::string_view url) {
+// own line (in what the notice's face draws of it), in place of the
+// percent-encoded address.
+std::string ReadableMail(std::string_view url, const std::string& font) {
   std::string_view rest = url.substr(std::string_view("mailto:").size());
   const size_t q = rest.find('?');
   std::string text = Get(MetaTextIds::MailNotOpened) + "\n" + PercentDecoded(rest.substr(0, q));
@@ -88,7 +104,7 @@ std::string ReadableMail(std::string_view url) {
     const std::string_view param = params.substr(0, amp);
     params = amp == std::string_view::npos ? "" : params.substr(amp + 1);
     if (param.rfind("subject=", 0) == 0)
-      if (std::string subject = PercentDecoded(param.substr(8)); !subject.empty())
+      if (std::string subject = DrawnIn(font, PercentDecoded(param.substr(8))); !subject.empty())
         text += "\n" + Get(MetaTextIds::MailSubject) + ": " + subject;
   }
   return text;
@@ -100,10 +116,12 @@ void ShowUnopenedAddress(const std::string& url) {
   const bool mail = url.size() > 7 && std::equal(url.begin(), url.begin() + 7, "mailto:", [](char a, char b) {
                       return std::tolower(static_cast<unsigned char>(a)) == b;
                     });
-  const std::string text = mail ? ReadableMail(url) : Get(MetaTextIds::AddressNotOpened) + "\n" + url;
   DialogManager* dm = Current<DialogManager>();
   auto* n = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (!n) return;
+  const eng::Label* shown = n->notice_txt.get();
+  const std::string text = mail ? ReadableMail(url, shown ? shown->font() : "")
+                                : Get(MetaTextIds::AddressNotOpened) + "\n" + url;
   n->notice_setting(text, nullptr);
 }
 

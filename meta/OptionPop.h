@@ -16,9 +16,7 @@
 class OptionPop : public BackBaseDialog {
  public:
   static constexpr const char* kSupportSetting = "links.supportMail";
-  // the game's own name, without marks a notice's face may not draw when
-  // the mail cannot be opened
-  static constexpr const char* kSubject = "Pralinor Support Mail";
+  static constexpr const char* kSubject = "★Pralinor★ Support Mail";
   static constexpr const char* kBody = "-------------------------------------\n";
   // The game's pages on the three social networks.
   static constexpr const char* kFacebookPageSetting = "links.facebookPage";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -177,24 +178,19 @@ std::string AchievementName(const std::array<std::vector<std::string>, 4>& ids, 
 
 }  // namespace
 
-std::string DesktopGameServiceSdk::ListText(const Entries& entries, bool boards) {
-  const auto ids = LeaderboardIds();
-  const auto achievements = boards ? std::array<std::vector<std::string>, 4>{} : AchievementIds();
-  std::string text;
-  int rows = 0;
-  for (const auto& [name, value] : entries) {
-    if (rows == kRowsShown) break;
-    std::string shown = name;
-    if (!boards) shown = AchievementName(achievements, name);
-    for (size_t b = 0; b < ids.size() && boards; ++b)
+std::string DesktopGameServiceSdk::RowText(const Entries::value_type& entry, bool boards) {
+  const auto& [name, value] = entry;
+  std::string shown = name;
+  if (boards) {
+    const auto ids = LeaderboardIds();
+    for (size_t b = 0; b < ids.size(); ++b)
       if (ids[b] == name) shown = ServiceOverlay::Text(kLeaderboardNameText + int(b));
-    const double whole = std::round(std::clamp(value, -9.0e18, 9.0e18));
-    // an achievement's value is its progress in percent
-    text += shown + ": " + eng::FormatNumber(int64_t(whole)) + (boards ? "" : "%") + "\n";
-    ++rows;
+  } else {
+    shown = AchievementName(AchievementIds(), name);
   }
-  if (entries.size() > size_t(rows)) text += "+" + eng::FormatNumber(int64_t(entries.size()) - rows) + "\n";
-  return text;
+  const double whole = std::round(std::clamp(value, -9.0e18, 9.0e18));
+  // an achievement's value is its progress in percent
+  return shown + ": " + eng::FormatNumber(int64_t(whole)) + (boards ? "" : "%");
 }
 
 void DesktopGameServiceSdk::ReportProgress(const std::string& achievement, double percent,
@@ -215,8 +211,15 @@ void DesktopGameServiceSdk::ReportScore(int64_t score, const std::string& board,
 void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string& file) {
   ServiceOverlay* o = ServiceOverlay::Open(title, title);
   if (!o) return;
-  const std::string text = ListText(ReadEntries(dir_ + "/" + file), file == "leaderboards.json");
-  o->SetBody(text.empty() ? ServiceOverlay::Text(548) : text);
+  Entries entries = ReadEntries(dir_ + "/" + file);
+  if (entries.empty()) {
+    o->SetBody(ServiceOverlay::Text(548));
+  } else {
+    const int count = int(std::min<size_t>(entries.size(), size_t(std::numeric_limits<int>::max())));
+    o->SetList(count, [entries = std::move(entries), boards = file == "leaderboards.json"](int i) {
+      return RowText(entries[size_t(i)], boards);
+    });
+  }
   o->AddButton("Close", ServiceOverlay::Text(359), {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
     if (ServiceOverlay* s = h.get()) s->Close();
   });

@@ -36,10 +36,10 @@ class DesktopGameServiceSdk : public GameServiceSdk {
   // object within the bounds.
   using Entries = std::vector<std::pair<std::string, double>>;
   static std::optional<Entries> ParseEntries(const std::string& text, const std::string& file);
-  // The panel of a list: at most kRowsShown rows ("name: 14,540"), boards by
-  // their names in the text table, then how many more there are.
-  static constexpr int kRowsShown = 10;
-  static std::string ListText(const Entries& entries, bool boards);
+  // A row of a list's panel ("name: 14,540"): a board by its name in the
+  // text table, an achievement by its ladder's, with its progress in percent.
+  // The panel scrolls through every row.
+  static std::string RowText(const Entries::value_type& entry, bool boards);
 
   bool IsAuthenticated() const override { return signedIn_; }
   std::string UserId() const override;

@@ -6,6 +6,7 @@
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/UIButton.h"
+#include "engine/UIScrollView.h"
 
 namespace {
 constexpr float kCover = 4000;  // past any edge of the screen
@@ -53,6 +54,27 @@ std::string ServiceOverlay::Text(int index) { return Tables::Text(index, "Servic
 
 void ServiceOverlay::SetBody(const std::string& text) {
   if (eng::Label* b = body_.get()) b->setText(text);
+}
+
+void ServiceOverlay::SetList(int count, std::function<std::string(int)> rowText) {
+  if (eng::Label* b = body_.get()) b->SetActive(false);
+  rowText_ = std::move(rowText);
+  auto* list = AddChild<eng::UIScrollView>("List");
+  list->setDepth(kDepth + 1);  // a panel of its own: over the card and the block that swallows taps
+  list->setLocalPosition({0, kListCentreY, 0});
+  list->makeRow = [](eng::Node* content, int slot) -> eng::Node* {
+    auto* row = content->AddChild<eng::Label>("Row" + std::to_string(slot), "", "", 30.f);
+    row->setMaxWidth(kListView.x - 20, eng::Label::Overflow::Shrink);
+    row->setDepth(2);
+    row->AddChild<FontManager>("FontManager");
+    return row;
+  };
+  list->bindRow = [self = eng::Handle<ServiceOverlay>(this)](eng::Node* row, int index) {
+    ServiceOverlay* o = self.get();
+    if (auto* l = dynamic_cast<eng::Label*>(row); l && o && o->rowText_) l->setText(o->rowText_(index));
+  };
+  list->Setup(kListView, kListRow);
+  list->SetCount(count);
 }
 
 eng::Node* ServiceOverlay::AddButton(const std::string& name, const std::string& text, eng::Vec2 at, eng::Vec2 size,

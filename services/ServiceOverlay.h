@@ -25,6 +25,12 @@ class ServiceOverlay : public eng::UIPanel {
     return o;
   }
   void SetBody(const std::string& text);
+  // In place of the body: `count` rows between the title and the buttons,
+  // scrolled by drag and wheel, each row's text asked for as it comes into view.
+  static constexpr float kListRow = 44;
+  static constexpr eng::Vec2 kListView{520, 200};
+  static constexpr float kListCentreY = -2;
+  void SetList(int count, std::function<std::string(int)> rowText);
   eng::Node* AddButton(const std::string& name, const std::string& text, eng::Vec2 at, eng::Vec2 size,
                        std::function<void()> onClick);
   void Close() { eng::Node::Destroy(this); }
@@ -35,6 +41,7 @@ class ServiceOverlay : public eng::UIPanel {
   static eng::Node* Root(const std::string& name);
   void Build(const std::string& title);
   eng::Handle<eng::Label> body_;
+  std::function<std::string(int)> rowText_;
   eng::Input* input_ = nullptr;
   int backListener_ = -1;
 };

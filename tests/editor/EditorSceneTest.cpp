@@ -39,6 +39,32 @@ struct Scenery {
   Input input;
 };
 
+std::string SourceRoot() { return fs::path(PRALINOR_TEST_DIR).parent_path().string(); }
+
+// A resource root of the test's own, made the current one: the checkout's
+// resources but no level files, so that the editor writes there alone.
+fs::path EditorRoot(const OwnFolder& own, std::initializer_list<const char*> alsoKept = {}) {
+  const std::string source = SourceRoot();
+  Resources::SetRoot(source);
+  TemplateTable::Get();
+  const fs::path root = own.path;
+  fs::create_directories(root / "Data" / "LevelDatas");
+  std::vector<const char*> keep = {"Config", "Table", "UI", "Font", "Art"};
+  keep.insert(keep.end(), alsoKept);
+  for (const char* k : keep) fs::create_directory_symlink(fs::path(source) / k, root / k);
+  fs::create_directory_symlink(fs::path(source) / "Data" / "LevelDatas" / "World", root / "Data" / "LevelDatas" / "World");
+  Resources::SetRoot(root.string());
+  return root;
+}
+
+// The editor scene loaded on `stage` and run to its first frames.
+EditorScreen* OpenEditor(Engine& engine, int stage) {
+  EditorScreen::lastStage = stage;
+  engine.LoadSceneNow(EditorScene::kName);
+  engine.StepFrames(2);
+  return Node::FindObjectOfType<EditorScreen>();
+}
+
 Vec2 ScreenOf(Vec2 ui) { return Camera::ui().WorldToScreenPoint(Vec3(ui)).xy(); }
 Vec2 CellCentre(int x, int y) {
   return {EditorScreen::kGridLeft + (float(x) + 0.5f) * EditorScreen::kCell,
@@ -46,25 +72,15 @@ Vec2 CellCentre(int x, int y) {
 }
 
 TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
-  const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
-  Resources::SetRoot(source);
-  TemplateTable::Get();
+  const std::string source = SourceRoot();
   const OwnFolder own("pralinor-editor-scene");
   ASSERT_FALSE(own.path.empty());
-  const fs::path root = own.path;
-  fs::create_directories(root / "Data" / "LevelDatas");
-  for (const char* keep : {"Config", "Table", "UI", "Font", "Art"})
-    fs::create_directory_symlink(fs::path(source) / keep, root / keep);
-  fs::create_directory_symlink(fs::path(source) / "Data" / "LevelDatas" / "World", root / "Data" / "LevelDatas" / "World");
-  Resources::SetRoot(root.string());
+  const fs::path root = EditorRoot(own);
   PlayerPrefs::OpenInMemory();
 
   Scenery scenery;
   Engine& engine = scenery.engine;
-  EditorScreen::lastStage = 42;
-  engine.LoadSceneNow(EditorScene::kName);
-  engine.StepFrames(2);
-  auto* screen = Node::FindObjectOfType<EditorScreen>();
+  auto* screen = OpenEditor(engine, 42);
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->model.message.find("has no level file"), std::string::npos);
 
@@ -115,20 +131,87 @@ TEST(EditorSceneTest, ADesignerMakesALevelSavesItPlaysItAndComesBack) {
   Resources::SetRoot(source);
 }
 
+// Whatever the field shows when a button is pressed is the stage that button
+// acts on, Return pressed or not; a number that is no stage acts on none.
+TEST(EditorSceneTest, TheStageInTheFieldIsTheStageEveryButtonActsOn) {
+  const OwnFolder own("pralinor-editor-field");
+  ASSERT_FALSE(own.path.empty());
+  const fs::path root = EditorRoot(own);
+  const fs::path levels = root / "Data" / "LevelDatas";
+  LevelData two = EditorManager::NewLevel();
+  two.moveLimit = 33;
+  two.NormaliseForSave();
+  ASSERT_TRUE(WriteFileAtomic((levels / "2.txt").string(), two.ToJson()));
+  PlayerPrefs::OpenInMemory();
+  Scenery scenery;
+  Engine& engine = scenery.engine;
+  auto* screen = OpenEditor(engine, 1);
+  ASSERT_NE(screen, nullptr);
+  const Vec2 field{-225, 610}, load{-120, 610}, save{-10, 610}, fresh{100, 610}, play{225, 610};
+  auto press = [&](Vec2 at) {
+    testsupport::WaitUntilTappable(engine, at);
+    Input::InjectTap(at, PointerSpace::Interface);
+    engine.StepFrames(2);
+  };
+  // clicked into, emptied and typed into; Return never pressed
+  auto type = [&](const std::string& text) {
+    press(field);
+    for (int i = 0; i < 4; ++i) Input::InjectKey(Key::Backspace);
+    Input::InjectText(text);
+    engine.StepFrames(1);
+  };
+  auto written = [&](int stage) { return ReadFile((levels / (std::to_string(stage) + ".txt")).string()); };
+
+  type("2");
+  press(load);
+  EXPECT_EQ(screen->model.m_Stage, 2);
+  EXPECT_EQ(screen->model.CSD.moveLimit, 33) << screen->model.message;
+
+  type("5");
+  press(fresh);
+  EXPECT_TRUE(written(5)) << screen->model.message;
+  EXPECT_EQ(written(2), two.ToJson()) << "New replaced the stage shown before";
+
+  type("6");
+  press(save);
+  auto six = written(6);
+  ASSERT_TRUE(six) << screen->model.message;
+  EXPECT_EQ(LevelData::FromJson(*six)->moveLimit, 33) << "the level shown is saved as stage 6";
+
+  // a confirmation asked for one stage is not taken for another
+  type("2");
+  press(fresh);
+  type("5");
+  press(fresh);
+  EXPECT_NE(screen->model.message.find("confirm"), std::string::npos) << screen->model.message;
+  EXPECT_EQ(written(2), two.ToJson());
+
+  for (const char* bad : {"0", "", "x"}) {
+    type(bad);
+    for (Vec2 button : {fresh, save}) {
+      press(button);
+      EXPECT_NE(screen->model.message.find("is a number from 1"), std::string::npos) << bad << ": " << screen->model.message;
+    }
+  }
+  EXPECT_FALSE(written(0));
+
+  type("7");
+  press(play);
+  EXPECT_EQ(EditorScreen::playStage, 7);
+  EXPECT_TRUE(written(7));
+  EditorScreen::playStage = 0;
+  EditorScreen::lastStage = 1;
+  PlayerPrefs::OpenInMemory();
+  Resources::SetRoot(SourceRoot());
+}
+
 // A designer's play, even of a stage past the last one and of a level with
 // no goal (which clears at once), pays nothing into the player's progress.
 TEST(EditorSceneTest, PlayingAnEditedStageLeavesThePlayersProgressAsItWas) {
-  const std::string source = fs::path(PRALINOR_TEST_DIR).parent_path().string();
-  Resources::SetRoot(source);
-  TemplateTable::Get();
+  const std::string source = SourceRoot();
   const OwnFolder own("pralinor-editor-play");
   ASSERT_FALSE(own.path.empty());
-  const fs::path root = own.path;
-  fs::create_directories(root / "Data" / "LevelDatas");
-  for (const char* keep : {"Config", "Table", "UI", "Font", "Art", "Sound", "Data/Tutorial"})
-    fs::create_directory_symlink(fs::path(source) / keep, root / keep);
-  fs::create_directory_symlink(fs::path(source) / "Data" / "LevelDatas" / "World", root / "Data" / "LevelDatas" / "World");
-  Resources::SetRoot(root.string());
+  const fs::path root = EditorRoot(own, {"Sound", "Data/Tutorial"});
   const std::string file = (root / "prefs.json").string();
   PlayerPrefs::Open(file);
   SecurityPlayerPrefs::SetInt("GamePalyFirst", 0);
@@ -141,10 +224,7 @@ TEST(EditorSceneTest, PlayingAnEditedStageLeavesThePlayersProgressAsItWas) {
   Scenes::AddGamePart(&::MetaScene::AddToGameScene);  // the whole game, map and level screens
   Scenes::AddGamePart(&UIInGame::AddToGameScene);
   Engine& engine = scenery.engine;
-  EditorScreen::lastStage = 301;
-  engine.LoadSceneNow(EditorScene::kName);
-  engine.StepFrames(2);
-  auto* screen = Node::FindObjectOfType<EditorScreen>();
+  auto* screen = OpenEditor(engine, 301);
   ASSERT_NE(screen, nullptr);
   screen->PlayGame();
   engine.StepFrames(2);

@@ -32,9 +32,10 @@ int CloudLists(const uint8_t* data, size_t size) {
   for (const char* file : {"leaderboards.json", "achievements.json"}) {
     auto entries = DesktopGameServiceSdk::ParseEntries(text, file);
     if (!entries) continue;
-    const std::string shown = DesktopGameServiceSdk::ListText(*entries, std::string(file) == "leaderboards.json");
-    if (std::count(shown.begin(), shown.end(), '\n') > DesktopGameServiceSdk::kRowsShown + 1)
-      Broken("the list panel holds more than a screenful of rows");
+    for (const auto& entry : *entries) {
+      const std::string row = DesktopGameServiceSdk::RowText(entry, std::string(file) == "leaderboards.json");
+      if (row.find_first_of("\n\r") != std::string::npos) Broken("a row of the list panel breaks its line: " + row);
+    }
     // what the service writes back reads back the same
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [name, value] : *entries) j[name] = value;

@@ -95,6 +95,26 @@ TEST(Autoplay, SameSeedSameOutput) {
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(FormatOutcome(a[i]), FormatOutcome(b[i]));
 }
 
+TEST(Autoplay, TheLooksStreamChangesNoResult) {
+  // Shipped stages from the first with the flying box: the effects drawing
+  // other values (another seed for their stream) play every level the same.
+  std::vector<std::string> stages;
+  for (int s = InGameRandomFlyingBox::kFirstStage; s < InGameRandomFlyingBox::kFirstStage + 50; ++s)
+    stages.push_back(std::to_string(s));
+  AutoplayOptions otherLooks;
+  otherLooks.looksSeed = 0x5eed;
+  const auto a = PlayLevels(stages, 7, {}), b = PlayLevels(stages, 7, otherLooks);
+  ASSERT_EQ(a.size(), b.size());
+  int boxes = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(FormatOutcome(a[i]), FormatOutcome(b[i]));
+    EXPECT_EQ(a[i].boxFlew, b[i].boxFlew) << a[i].name;
+    boxes += a[i].boxFlew ? 1 : 0;
+  }
+  EXPECT_GT(boxes, 0) << "no level of the run had the box";
+  std::printf("the box came in %d of %zu levels\n", boxes, a.size());
+}
+
 TEST(Autoplay, RangesAndTheirFaults) {
   EXPECT_EQ(ParseStageRange("1-3"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(ParseStageRange("7"), (std::vector<int>{7}));

@@ -10,6 +10,7 @@
 #include "engine/Atlas.h"
 #include "core/TextLocalization.h"
 #include "core/TwoButtonPopup.h"
+#include "engine/Font.h"
 #include "engine/Label.h"
 #include "meta/DailyGiftPop.h"
 #include "meta/GardenPop.h"
@@ -481,7 +482,8 @@ TEST_F(PopupsTest, TheLanguageSwitchChangesEveryVisibleText) {
 
 TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
   const std::string url = OptionPop::SupportMailUrl("help@pralinor.example");
-  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=Pralinor%20Support%20Mail&body=", 0), 0u) << url;
+  EXPECT_EQ(url.rfind("mailto:help@pralinor.example?subject=%E2%98%85Pralinor%E2%98%85%20Support%20Mail&body=", 0), 0u)
+      << url;
   EXPECT_NE(url.find("%0A"), std::string::npos);
   EXPECT_EQ(OptionPop::MyEscapeURL("\xE2\x98\x85 é"), "%E2%98%85%20%C3%A9");  // UTF-8 byte by byte
   EXPECT_EQ(url.find(' '), std::string::npos);
@@ -516,6 +518,26 @@ TEST_F(PopupsTest, TheSupportMailIsEscapedAndPagesMustBeWebAddresses) {
     dm()->CloseAll();
     Settle(30);
   }
+  // The subject's stars, where the notice's face draws them (the Korean face
+  // does; the Latin one may not), never as empty boxes.
+  int starred = 0;
+  for (Language l : {Language::EN, Language::KO}) {
+    SCOPED_TRACE(int(l));
+    Current<TableDataManager>()->SetCurrentLanguage(l);
+    MetaText::ShowUnopenedAddress(url);
+    auto* notice = dm()->GetDialog<NoticePop>(DialogIds::NoticePopup);
+    ASSERT_TRUE(notice && notice->activeSelf());
+    const eng::Label* label = notice->notice_txt.get();
+    const bool stars = eng::Fonts::MissingGlyphs(label->font(), "★").empty();
+    EXPECT_NE(label->text().find(stars ? "★Pralinor★ Support Mail" : " Pralinor Support Mail"), std::string::npos)
+        << label->text();
+    EXPECT_EQ(eng::Fonts::MissingGlyphs(label->font(), label->text()), "");
+    starred += stars ? 1 : 0;
+    dm()->CloseAll();
+    Settle(30);
+  }
+  EXPECT_GT(starred, 0) << "no face of the game draws the stars";
+  Current<TableDataManager>()->SetCurrentLanguage(Language::EN);
 }
 
 // The three social pages open as the policy pages do: in the browser, or in a

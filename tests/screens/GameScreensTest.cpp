@@ -33,6 +33,7 @@
 #include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/UIPanel.h"
+#include "engine/UIScrollView.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
@@ -532,17 +533,42 @@ TEST_P(GameScreens, EveryScreen) {
     Frames(30);
   }
 
-  // The game service's achievements, one reached: by their names
+  // The game service's lists by their names: every achievement of every
+  // ladder reached, far more than the panel shows, and the three boards. Each
+  // is looked at from its top and, turned by the wheel, at its end, where the
+  // last entry is in view.
   if (GPGS_Manager* g = Current<GPGS_Manager>(); g && g->sdk && !g->achievementIds[2].empty()) {
     g->sdk->Authenticate([](bool, std::string) {});
     ASSERT_TRUE(Until([g] { return g->SignedIn(); }, 600)) << "no sign-in";
-    g->sdk->ReportProgress(g->achievementIds[2][0], 100, nullptr);
+    int achievements = 0;
+    for (const auto& ladder : g->achievementIds)
+      for (const std::string& id : ladder) g->sdk->ReportProgress(id, 100 - 3 * achievements++, nullptr);
+    for (size_t b = 0; b < g->leaderboardIds.size(); ++b)
+      g->sdk->ReportScore(int64_t(14540 * (b + 1)), g->leaderboardIds[b], nullptr);
     Frames(30);
-    g->ShowAchievementsUI();
-    Frames(30);
-    Look("map+Achievements");
-    if (auto* o = eng::Node::FindObjectOfType<ServiceOverlay>()) TapNamed(o, "Close");
-    Frames(30);
+    for (const auto& [name, count] : {std::pair{"Achievements", achievements}, std::pair{"Leaderboards", 3}}) {
+      if (std::string(name) == "Achievements") g->ShowAchievementsUI();
+      else g->ShowLeaderboardUI();
+      Frames(30);
+      Look(std::string("map+") + name);
+      auto* o = eng::Node::FindObjectOfType<ServiceOverlay>();
+      ASSERT_NE(o, nullptr) << name;
+      auto* list = dynamic_cast<eng::UIScrollView*>(o->FindDescendant("List"));
+      ASSERT_NE(list, nullptr) << name << ": no list";
+      EXPECT_EQ(list->count(), count) << name;
+      const eng::Vec3 at = list->position();
+      for (int i = 0; i < 4 * count; ++i) eng::Input::InjectWheel(-1, {at.x, at.y}, eng::PointerSpace::Interface);
+      Frames(2);
+      bool lastShown = false;
+      for (int slot = 0; slot < list->rowCount(); ++slot)
+        lastShown |= list->boundIndex(slot) == count - 1 && list->row(slot)->activeInHierarchy() &&
+                     list->row(slot)->localPosition().y + list->content()->localPosition().y >=
+                         -ServiceOverlay::kListView.y / 2;
+      EXPECT_TRUE(lastShown) << name << ": the last entry is never in view";
+      Look(std::string("map+") + name + "-end");
+      TapNamed(o, "Close");
+      Frames(30);
+    }
   } else {
     ADD_FAILURE() << "no game service";
   }

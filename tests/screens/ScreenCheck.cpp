@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -313,6 +314,95 @@ void CheckTextUnderButtons(const std::vector<std::pair<eng::Label*, eng::LayerIn
   }
 }
 
+std::vector<Uint32> FramePixels(eng::Renderer& renderer) {
+  renderer.Invalidate();
+  renderer.Render();
+  std::vector<Uint32> px(size_t(renderer.outputWidth()) * size_t(renderer.outputHeight()));
+  if (px.empty() || SDL_RenderReadPixels(renderer.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                         renderer.outputWidth() * 4) != 0)
+    return {};
+  return px;
+}
+
+// Two texts of one screen whose letters meet (a title sitting on its body,
+// the first row of a list through its title). Texts whose printed boxes
+// overlap are looked at closer: the pixels each one's letters take (those that
+// change when it is not drawn) touch, or lie next to each other.
+void CheckTouchingTexts(eng::Renderer& renderer, const std::vector<std::pair<eng::Label*, eng::LayerInfo>>& labels,
+                        const Layers& layers, std::vector<Finding>& out) {
+  struct Text {
+    eng::Label* label;
+    Rect rect;
+    int owner;
+    const Node* overlay;  // what the side menu covers is meant to be covered
+  };
+  auto overlayOf = [&](const Node* n) -> const Node* {
+    for (const Node* o : layers.overlays)
+      if (IsUnder(n, o)) return o;
+    return nullptr;
+  };
+  std::vector<Text> texts;
+  for (const auto& [l, layer] : labels) {
+    if (l->shownText().empty() || l->color().a <= 0.01f || layer.alpha <= 0.01f) continue;
+    const Rect local = l->printedRect();
+    if (local.w <= 0 || local.h <= 0) continue;
+    Rect r = WorldRect(l, local);
+    if (layer.clipped) {
+      const Rect clip = ClipInUi(layer);
+      const float x0 = std::max(r.x, clip.x), x1 = std::min(r.x + r.w, clip.x + clip.w);
+      const float y0 = std::max(r.y, clip.y), y1 = std::min(r.y + r.h, clip.y + clip.h);
+      if (x1 <= x0 || y1 <= y0) continue;
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
+    texts.push_back({l, r, OwnerOf(l, layers), overlayOf(l)});
+  }
+  std::vector<std::pair<size_t, size_t>> close;
+  for (size_t i = 0; i < texts.size(); ++i)
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const Text &a = texts[i], &b = texts[j];
+      if (a.owner != b.owner || a.overlay != b.overlay || IsUnder(a.label, b.label) || IsUnder(b.label, a.label))
+        continue;
+      if (Overlaps(a.rect, b.rect)) close.emplace_back(i, j);
+    }
+  if (close.empty()) return;
+  const std::vector<Uint32> frame = FramePixels(renderer);
+  const int w = renderer.outputWidth(), h = renderer.outputHeight();
+  if (frame.empty()) return;
+  std::map<size_t, std::vector<bool>> inks;
+  auto ink = [&](size_t i) -> const std::vector<bool>& {
+    auto it = inks.find(i);
+    if (it != inks.end()) return it->second;
+    eng::Label* l = texts[i].label;
+    l->SetCovered(true);
+    const std::vector<Uint32> without = FramePixels(renderer);
+    l->SetCovered(false);
+    std::vector<bool> mask(frame.size(), false);
+    for (size_t p = 0; p < frame.size() && p < without.size(); ++p) mask[p] = frame[p] != without[p];
+    return inks.emplace(i, std::move(mask)).first->second;
+  };
+  for (auto [i, j] : close) {
+    const std::vector<bool>&a = ink(i), &b = ink(j);
+    bool touch = false;
+    for (int y = 0; y < h && !touch; ++y)
+      for (int x = 0; x < w && !touch; ++x) {
+        if (!a[size_t(y) * size_t(w) + size_t(x)]) continue;
+        for (int dy = -1; dy <= 1 && !touch; ++dy)
+          for (int dx = -1; dx <= 1 && !touch; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            touch = nx >= 0 && ny >= 0 && nx < w && ny < h && b[size_t(ny) * size_t(w) + size_t(nx)];
+          }
+      }
+    if (!touch) continue;
+    const Text& upper = texts[i].rect.y + texts[i].rect.h / 2 >= texts[j].rect.y + texts[j].rect.h / 2 ? texts[i] : texts[j];
+    const Text& lower = &upper == &texts[i] ? texts[j] : texts[i];
+    out.push_back({"touch", PathOf(upper.label),
+                   "the letters of \"" + upper.label->shownText() + "\" touch those of \"" + lower.label->shownText() +
+                       "\" (" + PathOf(lower.label) + ") under it"});
+  }
+  renderer.Invalidate();
+  renderer.Render();
+}
+
 void CheckTaps(const Layers& layers, const std::vector<std::pair<eng::UIButton*, eng::LayerInfo>>& buttons,
                std::vector<Finding>& out) {
   if (layers.screens.size() < 2) return;
@@ -381,6 +471,7 @@ std::vector<Finding> Inspect(eng::Renderer& renderer, const Layers& layers) {
   });
   for (auto& [b, layer] : buttons) CheckButton(b, layer, screen, layers, drawn, out);
   CheckTextUnderButtons(labels, buttons, layers, drawn, out);
+  CheckTouchingTexts(renderer, labels, layers, out);
   CheckTaps(layers, buttons, out);
   return out;
 }
@@ -482,20 +573,6 @@ std::vector<Finding> CheckLists(const std::function<void()>& step, const Layers&
   }
   return out;
 }
-
-namespace {
-
-std::vector<Uint32> FramePixels(eng::Renderer& renderer) {
-  renderer.Invalidate();
-  renderer.Render();
-  std::vector<Uint32> px(size_t(renderer.outputWidth()) * size_t(renderer.outputHeight()));
-  if (px.empty() || SDL_RenderReadPixels(renderer.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                                         renderer.outputWidth() * 4) != 0)
-    return {};
-  return px;
-}
-
-}  // namespace
 
 std::optional<Finding> Unseen(eng::Renderer& renderer, eng::Node* n, int minPixels) {
   if (!n || !n->activeInHierarchy()) return Finding{"unseen", PathOf(n), "it is not shown"};

@@ -7,6 +7,7 @@
 //  - a label whose text, as rasterised, runs outside its box (its width
 //    limit, the button it is the caption of) or the screen,
 //  - a label that shows a program's identifier ("combo_1") for a name,
+//  - two labels of one screen whose lines meet (a title on its body),
 //  - a visible, enabled button whose centre does not hit it (something else
 //    is on top of it),
 //  - a tap on the screen, or at the centre of a button of a screen under the
@@ -37,7 +38,7 @@ namespace screencheck {
 
 struct Finding {
   // "placeholder", "label", "identifier", "small", "box", "covered",
-  // "hidden", "under", "unseen", "list", "tap-through"
+  // "hidden", "under", "unseen", "list", "tap-through", "touch"
   std::string kind;
   std::string node;    // path of the node at fault
   std::string detail;

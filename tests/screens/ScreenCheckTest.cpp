@@ -124,6 +124,33 @@ TEST_F(ScreenCheckCase, ALongTextIsFoundInItsButtonItsBoxAndOffTheScreen) {
   EXPECT_NE(found[0].detail.find("off the screen"), std::string::npos) << found[0].detail;
 }
 
+TEST_F(ScreenCheckCase, ATitleWhoseLettersTouchTheTextUnderIt) {
+  // a body grown up into the title: its first line's letters meet the title's
+  auto* body = popup->AddChild<Label>("Body", "A notice of\nthree lines\nof text", Fonts::kFallbackFile, 30.f);
+  body->setLocalPosition({0, 60, 0});
+  auto found = Check();
+  ASSERT_EQ(found.size(), 1u) << All(found);
+  EXPECT_EQ(found[0].kind, "touch");
+  EXPECT_EQ(found[0].node, "UI/Popup/Title");
+  EXPECT_NE(found[0].detail.find("\"A notice of"), std::string::npos) << found[0].detail;
+  EXPECT_NE(found[0].detail.find("UI/Popup/Body"), std::string::npos) << found[0].detail;
+  // their boxes still overlap, but a gap parts the letters
+  body->setText("one line");
+  body->setLocalPosition({0, 82, 0});
+  ASSERT_GT(82 + body->printedRect().y + body->printedRect().h, 120 + title->printedRect().y);
+  found = Check();
+  EXPECT_TRUE(found.empty()) << All(found);
+  // a text of another screen under this one is only covered
+  body->setLocalPosition({0, 60, 0});
+  body->setText("A notice of\nthree lines\nof text");
+  auto* other = ui->AddChild<UIPanel>("Under");
+  body->SetParent(other);
+  screencheck::Layers two;
+  two.screens = {other, popup};
+  found = Check(two);
+  for (const auto& f : found) EXPECT_NE(f.kind, "touch") << All(found);
+}
+
 TEST_F(ScreenCheckCase, APanelRaisedOverAButtonCoversIt) {
   auto* bar = ui->AddChild<UIPanel>("Bar");
   bar->setDepth(9);
