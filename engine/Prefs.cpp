@@ -333,13 +333,30 @@ std::string PlayerPrefs::KeepFileAside(const std::string& why) {
 
 std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
 
+namespace {
+// A full folder gives the store the room of what the game wrote there for
+// itself, the oldest first, until the write goes through.
+bool WriteMakingRoom(const std::string& path, const std::string& text, std::string* why) {
+  const std::string folder = fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string();
+  for (;;) {
+    int err = 0;
+    if (WriteFileAtomic(path, text, why, 0600, &err)) return true;
+    if (err != ENOSPC && err != EDQUOT) return false;
+    const std::optional<GivenFile> given = GiveBackOldestFile(folder);
+    if (!given) return false;
+    Debug::LogWarning(Debug::Str("PlayerPrefs: no room for ", path, "; ", given->path, " (", given->bytes,
+                                 " bytes) given back to it"));
+  }
+}
+}  // namespace
+
 bool PlayerPrefs::Save() {
   Store& s = Ready();
   if (s.inMemory || !s.dirty) return true;
   std::string why;
   s.changedSinceFailure = false;
   const bool asideKept = WriteAside(s, &why);
-  if (!asideKept || !WriteFileAtomic(s.path, Dump(s), &why)) {
+  if (!asideKept || !WriteMakingRoom(s.path, Dump(s), &why)) {
     s.failure = (asideKept ? s.path : s.asidePath) + ": " + why;
     s.failedAt = Time::realTicks();
     return false;
