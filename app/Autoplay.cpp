@@ -370,7 +370,7 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   int tutorialWait = 0, unanswered = 0;
   BoosterPlan aiming;
   bool boosterSinceSwap = false;  // one booster between two swaps
-  while (!Ended(mm)) {
+  while (!Ended(mm) && !engine.quitRequested()) {
     if (o.frames >= opt.maxLevelFrames || unsettled > opt.settleFrames) {
       o.holds = WhatHolds(mm);
       break;
@@ -439,7 +439,9 @@ LevelOutcome PlayOne(eng::Engine& engine, MatchManager* mm, const std::string& a
   }
   o.ended = Ended(mm);
   o.cleared = o.ended && mm->CurrentMatchState == MatchState::GameClear;
-  o.cause = !o.ended ? "watchdog" : o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType());
+  o.cause = o.ended            ? (o.cleared ? "goals met" : FailName(GoalsPort::Get().GetFailType()))
+            : engine.quitRequested() ? "stopped by a signal"
+                                     : "watchdog";
   o.score = mm->GameScore;
   if (!o.cleared) o.stars = o.gold = 0;
   else if (o.stars == 0) o.stars = EndOfLevel::Stars(o.score, mm->CurrentLevelData);  // left before it showed
@@ -545,7 +547,7 @@ std::vector<LevelOutcome> PlayLevels(const std::vector<std::string>& levels, uin
     o.cause = "the game did not load";
     outs.push_back(o);
   } else {
-    for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t i = 0; i < levels.size() && !engine->quitRequested(); ++i) {
       const std::string& l = levels[i];
       const bool nextFollows = IsNumber(l) && i + 1 < levels.size() && IsNumber(levels[i + 1]) &&
                                std::stoi(levels[i + 1]) == std::stoi(l) + 1;

@@ -107,7 +107,9 @@ class Runner {
   }
 
   bool Wait(const std::function<bool()>& pred, const char* what) {
-    if (engine_->StepUntil([&pred] { return !CloseNotice() && pred(); }, opt_.waitFrames)) return true;
+    // a quit signal stops the wait: the run ends, nothing hung
+    const auto quit = [this] { return engine_->quitRequested(); };
+    if (engine_->StepUntil([&] { return quit() || (!CloseNotice() && pred()); }, opt_.waitFrames)) return !quit();
     std::fprintf(out_, "campaign: WATCHDOG: %s did not happen within %d frames\n", what, opt_.waitFrames);
     return false;
   }
@@ -169,6 +171,7 @@ class Runner {
 #endif
     }
     const int now = FramePort::Get().HighestLevel();
+    if (engine_->quitRequested()) std::fprintf(out_, "campaign: stopped by a quit signal\n");
     std::fprintf(out_, "campaign: %d stages cleared this run, progress %d, data in %s\n", cleared, now,
                  eng::Paths::DataDir().c_str());
     input_.reset();

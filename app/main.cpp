@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
                    ? opt.seed
                    : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   eng::Random::SeedAll(s);
+  // every mode: a SIGINT ignored by whoever started the game is taken again
+  eng::InstallQuitSignals();  // before the window and the sound, which then leave them be
   if (!opt.autoplay.empty() || !opt.campaign.empty()) {
     // The bot alone, or the whole game with the bot's hands: headless, a line
     // per level on standard output; the game's own log lines go to the log only.
@@ -173,9 +175,10 @@ int main(int argc, char** argv) {
                                                                               : RunAutoplayFiles(opt.autoplay, s);
     eng::Audio::Shutdown();
     eng::Debug::CloseLogFile();
+    // stopped by a signal: the caller sees it, as from any other run
+    if (const int sig = eng::QuitSignal()) code = 128 + sig;
     return code;
   }
-  eng::InstallQuitSignals();  // before the window and the sound, which then leave them be
   eng::Audio::Init(opt.headless ? eng::Audio::Backend::Recording : eng::Audio::Backend::Mixer);
 
   int rc = 1;

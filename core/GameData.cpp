@@ -16,6 +16,7 @@
 #include "core/PlayerRecord.h"
 #include "core/Pralinor_DateTimeManager.h"
 #include "core/SecurityPlayerPrefs.h"
+#include "core/TableDataManager.h"
 #include "engine/Debug.h"
 #include "engine/JsonNumber.h"
 
@@ -123,6 +124,29 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   }
 }
 
+// A stored flag is 0 or 1. Any other value is none this game writes: read as
+// `mended`, said, and stored so, as other parts read the key too.
+int StoredFlag(const char* key, int absent, int mended) {
+  const int v = SPP::GetInt(key, absent);
+  if (v == 0 || v == 1) return v;
+  eng::Debug::LogWarning(eng::Debug::Str("GameData: ", key, " holds ", v, ", no flag (0 or 1); read as ", mended));
+  SPP::SetInt(key, mended);
+  return mended;
+}
+
+// Why `stage` cannot follow `before` in the list of special stages whose
+// bonus was paid; none when it can.
+std::optional<std::string> PaidStageFault(int stage, const std::vector<int>& before, int stages,
+                                          const std::vector<int>& special) {
+  using eng::Debug;
+  if (stage < 1 || stage > stages) return Debug::Str("ClearedSpecialStages holds ", stage, ", no stage of the ", stages);
+  if (!special.empty() && std::find(special.begin(), special.end(), stage) == special.end())
+    return Debug::Str("ClearedSpecialStages holds ", stage, ", no special stage");
+  if (std::find(before.begin(), before.end(), stage) != before.end())
+    return Debug::Str("ClearedSpecialStages holds ", stage, " twice");
+  return std::nullopt;
+}
+
 // One digit per stage; a star count outside 0..9 would shift every later stage.
 char StarDigit(int stars) { return static_cast<char>('0' + std::clamp(stars, 0, 9)); }
 
@@ -178,27 +202,35 @@ void GameData::LoadData_PlayerPrefs(bool beforeCloudSave) {
   // 2. The plain fields.
   MyGold = SPP::GetInt(RecordKeys::kGold, 0);
   MyStar = SPP::GetInt(RecordKeys::kStar, 0);
-  GamePlayFirst = SPP::GetInt("GamePalyFirst", 1) == 1;
+  // no player holds more stars than the stages give
+  if (const int most = kStageStars * StageCount(); MyStar > most) {
+    eng::Debug::LogWarning(eng::Debug::Str("GameData: ", RecordKeys::kStar, " holds ", MyStar, ", past ", kStageStars,
+                                           " a stage; read as ", most));
+    MyStar = most;
+    SPP::SetInt(RecordKeys::kStar, most);
+  }
+  // a flag past 0 and 1 read as a first run would refill the boosters
+  GamePlayFirst = StoredFlag("GamePalyFirst", 1, 0) == 1;
   LoginChk = FramePort::Get().IsSignedIn();
   HotTimeDay = SPP::GetInt("HotTimeDay", 0);
-  HotTimeHour1 = SPP::GetInt("HotTimeHour1", 0) == 1;
-  HotTimeHour2 = SPP::GetInt("HotTimeHour2", 0) == 1;
-  HotTimeHour3 = SPP::GetInt("HotTimeHour3", 0) == 1;
-  RateRecodeChk = SPP::GetInt("raterecodechk", 0) == 1;
+  HotTimeHour1 = StoredFlag("HotTimeHour1", 0, 0) == 1;
+  HotTimeHour2 = StoredFlag("HotTimeHour2", 0, 0) == 1;
+  HotTimeHour3 = StoredFlag("HotTimeHour3", 0, 0) == 1;
+  RateRecodeChk = StoredFlag("raterecodechk", 0, 0) == 1;
   RateStageIndex = SPP::GetInt("ratestageindex", 24);
-  BeforeSuperSale = SPP::GetInt("beforesupersale", 0) == 1;
+  BeforeSuperSale = StoredFlag("beforesupersale", 0, 0) == 1;
   NowMissionLevel = SPP::GetInt("nowmissionlevel", 0);
   NowClearStageIndex = SPP::GetInt("GPGSclearstageindex", 0);
   NowMyStarIndex = SPP::GetInt("GPGSmystarindex", 0);
   NowComboIndex = SPP::GetInt("GPGScomboindex", 0);
   NowClearPointIndex = SPP::GetInt("GPGSclearpoint", 0);
   MyBestScore = SPP::GetInt("GPGSmybestscore", 0);
-  Bg_Snd = SPP::GetInt("isBGM", 1) == 1;
-  Effect_Snd = SPP::GetInt("isEffect", 1) == 1;
-  Notification = SPP::GetInt("notification", 1);
+  Bg_Snd = StoredFlag("isBGM", 1, 1) == 1;
+  Effect_Snd = StoredFlag("isEffect", 1, 1) == 1;
+  Notification = StoredFlag("notification", 1, 1);
   OpenedLevel = SPP::GetInt(RecordKeys::kCurrentStage, 0);
   FreeRewardnowindex = SPP::GetInt("FreeRewardnowindex", 0);
-  sharechk = SPP::GetInt("sharechk", 0) == 1;
+  sharechk = StoredFlag("sharechk", 0, 0) == 1;
 
   // 3. Boosters; a first run starts with two of each.
   if (GamePlayFirst)
@@ -333,7 +365,20 @@ void GameData::SaveClearedSpecialStages() {
   SPP::SetString("ClearedSpecialStages", JoinList(ClearedSpecialStages, [](int v) { return std::to_string(v); }));
 }
 
-void GameData::LoadClearedSpecialStages() { LoadList("ClearedSpecialStages", "numbers", ClearedSpecialStages, ParseWholeInt); }
+void GameData::LoadClearedSpecialStages() {
+  LoadList("ClearedSpecialStages", "numbers", ClearedSpecialStages, ParseWholeInt);
+  // a stage twice, or one that pays no bonus, is dropped: the rest stays paid
+  const int stages = StageCount();
+  const std::vector<int> special = Tables::SpecialStages();
+  std::vector<int> kept;
+  for (int stage : ClearedSpecialStages) {
+    if (std::optional<std::string> fault = PaidStageFault(stage, kept, stages, special))
+      eng::Debug::LogWarning("GameData: " + *fault + "; dropped");
+    else
+      kept.push_back(stage);
+  }
+  ClearedSpecialStages = std::move(kept);
+}
 
 void GameData::WarnMissionStage(int stage, const char* op) {
   if (stage > 10000) eng::Debug::LogError(eng::Debug::Str(op, " : 미션스테이지는 세이브데이타에 접근하지 않도록 해주세요!"));
@@ -454,7 +499,12 @@ void from_json(const nlohmann::json& j, GameData& g) {
   g = std::move(out);
 }
 
-std::optional<std::string> GameData::OutOfRange(int stages) const {
+int GameData::StageCount() {
+  const int last = FramePort::Get().LastLevel();
+  return last > 0 ? last : kWorldStages;
+}
+
+std::optional<std::string> GameData::OutOfRange(int stages, const std::vector<int>& special) const {
   using eng::Debug;
   const std::pair<const char*, int> counts[] = {
       {RecordKeys::kGold, MyGold},           {RecordKeys::kStar, MyStar},
@@ -463,6 +513,9 @@ std::optional<std::string> GameData::OutOfRange(int stages) const {
       {"NowClearPointIndex", NowClearPointIndex}, {"FreeRewardnowindex", FreeRewardnowindex}};
   for (const auto& [name, v] : counts)
     if (v < 0) return Debug::Str(name, " ", v, " is below 0");
+  if (MyStar > kStageStars * stages)
+    return Debug::Str(RecordKeys::kStar, " ", MyStar, " is past ", kStageStars, " a stage of the ", stages, " stages");
+  if (Notification != 0 && Notification != 1) return Debug::Str("Notification ", Notification, " is no flag (0 or 1)");
   if (MyItemCnt.size() > size_t(kBoosterCount))
     return Debug::Str("MyItemCnt holds ", MyItemCnt.size(), " boosters, not ", kBoosterCount);
   for (size_t i = 0; i < MyItemCnt.size(); ++i)
@@ -475,9 +528,11 @@ std::optional<std::string> GameData::OutOfRange(int stages) const {
   for (size_t i = 0; i < BestStartData.size(); ++i)
     if (!IsStarDigit(BestStartData[i]))
       return Debug::Str("BestStartData's stage ", i + 1, " holds '", BestStartData[i], "', no star count (0 to 3)");
-  for (int stage : ClearedSpecialStages)
-    if (stage < 1 || stage > stages)
-      return Debug::Str("ClearedSpecialStages holds ", stage, ", no stage of the ", stages);
+  std::vector<int> before;
+  for (int stage : ClearedSpecialStages) {
+    if (std::optional<std::string> fault = PaidStageFault(stage, before, stages, special)) return fault;
+    before.push_back(stage);
+  }
   return std::nullopt;
 }
 

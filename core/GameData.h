@@ -38,6 +38,10 @@ void from_json(const nlohmann::json& j, SSD& s);
 class GameData {
  public:
   static constexpr int kBoosterCount = 3;
+  // The stages of the world before the stage list is made.
+  static constexpr int kWorldStages = 300;
+  // The most stars a stage gives.
+  static constexpr int kStageStars = 3;
 
   std::map<int, int> BestStars;  // stage → best stars; not in the payload
   std::string BestStartData;     // one digit per stage from stage 1
@@ -92,9 +96,13 @@ class GameData {
 
   // A best-stars digit of BestStartData: '0' to '3'.
   static bool IsStarDigit(char c) { return c >= '0' && c <= '3'; }
-  // The first value no record of a world of `stages` stages can hold, named
-  // with its field ("MyGold -5 is below 0"); none when every value is in range.
-  std::optional<std::string> OutOfRange(int stages) const;
+  // The stage list's count of stages, kWorldStages before there is one.
+  static int StageCount();
+  // The first value no record of a world of `stages` stages whose special
+  // stages are `special` can hold, named with its field ("MyGold -5 is below
+  // 0"); none when every value is in range. An empty `special` (no table)
+  // leaves the special stages unchecked but for their range.
+  std::optional<std::string> OutOfRange(int stages, const std::vector<int>& special) const;
 
   // The cloud payload: compact JSON of the fields from BestStartData on.
   std::string ToCloudJson() const;

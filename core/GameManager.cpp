@@ -36,23 +36,27 @@ void GameManager::Start() {
 }
 
 // A store that cannot be written loses the session at the next start: the
-// player is told once, with the folder and why; the store tries again at
-// every change.
+// player is told once a failure, with the folder and why; the store tries
+// again at every change, and a failure after a write that worked is told
+// again.
 // It counts as told once the player closed it: a notice closed by something
 // else (the first launch's level start replaces the map and what is over it)
 // opens again over whatever is up.
 void GameManager::Update() {
-  if (toldCannotSave_ || !loadingDone()) return;
-  if (eng::PlayerPrefs::FailureTold()) return;  // closed over the consent
+  if (!loadingDone()) return;
+  if (!SecurityPlayerPrefs::WriteFailed()) {
+    cannotSaveNotice_ = {};  // nothing to tell, or no more
+    return;
+  }
   if (NoticePop* shown = cannotSaveNotice_.get()) {
     if (shown->closedByPlayer) {
-      toldCannotSave_ = true;
+      cannotSaveNotice_ = {};
       eng::PlayerPrefs::MarkFailureTold();
       return;
     }
     if (shown->activeInHierarchy()) return;
   }
-  if (!SecurityPlayerPrefs::WriteFailed()) return;
+  if (eng::PlayerPrefs::FailureTold()) return;  // closed, here or over the consent
   DialogManager* dm = Current<DialogManager>();
   NoticePop* pop = dm ? dm->Open<NoticePop>(DialogIds::NoticePopup) : nullptr;
   if (!pop) return;

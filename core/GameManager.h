@@ -103,6 +103,5 @@ class GameManager : public eng::Node {
   eng::Handle<UIBase> crruntUI_;
   ScreenStack screens_;
   int loadingStep_ = 0;
-  bool toldCannotSave_ = false;  // once a run, when the player closed it; the store keeps trying
   eng::Handle<NoticePop> cannotSaveNotice_;
 };

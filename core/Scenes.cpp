@@ -279,7 +279,7 @@ eng::Routine LogoManager::CompanylogoStart() {
 
 void LogoManager::Update() {
   Node* notice = cannotSaveNotice.get();
-  if (toldCannotSave_ || eng::PlayerPrefs::FailureTold() || !notice || notice->activeSelf() || eng::PlayerPrefs::WriteFailure().empty()) return;
+  if (eng::PlayerPrefs::FailureTold() || !notice || notice->activeSelf() || eng::PlayerPrefs::WriteFailure().empty()) return;
   // the notice's lines as the game's scene shows them, in the language it will use
   if (!texts_.get()) {
     auto* t = AddChild<TableDataManager>("TableDataManager");
@@ -298,7 +298,6 @@ void LogoManager::Update() {
 }
 
 void LogoManager::CloseCannotSaveNotice() {
-  toldCannotSave_ = true;
   eng::PlayerPrefs::MarkFailureTold();
   if (Node* n = cannotSaveNotice.get()) n->SetActive(false);
 }

@@ -120,5 +120,4 @@ class LogoManager : public eng::Node {
   eng::Routine CompanylogoStart();
   void OpenLink(const std::string& url, const char* what);
   eng::Handle<TableDataManager> texts_;  // made when the notice is first shown
-  bool toldCannotSave_ = false;
 };

@@ -258,8 +258,9 @@ void TableDataManager::LoadDailyGiftDatas() {
   });
 }
 
-void TableDataManager::LoadSpecialLevelDatas() {
-  ReadDataTable("Table/7_speciallevel", "LoadSpecialLevelDatas", specialLevelDatas,
+namespace {
+void ReadSpecialLevels(std::vector<SpecialLevelData>& out) {
+  ReadDataTable("Table/7_speciallevel", "LoadSpecialLevelDatas", out,
                 [](SpecialLevelData& d, const Cells& c, size_t) {
                   d.index = c.Int(0);
                   d.levelNum = c.Int(1);
@@ -268,6 +269,9 @@ void TableDataManager::LoadSpecialLevelDatas() {
                   d.bonusWater = c.Dec(4);
                 });
 }
+}  // namespace
+
+void TableDataManager::LoadSpecialLevelDatas() { ReadSpecialLevels(specialLevelDatas); }
 
 void TableDataManager::LoadGardenPlantDatas() {
   bool ok = ReadDataTable("Table/8_garden", "LoadGardenPlantDatas", gardenPlantDatas,
@@ -332,6 +336,19 @@ void TableDataManager::LocalTextSetting(std::string_view getlanguagetype) {
 }
 
 namespace Tables {
+
+std::vector<int> SpecialStages() {
+  std::vector<SpecialLevelData> read;
+  const TableDataManager* t = Current<TableDataManager>();
+  const std::vector<SpecialLevelData>* rows = t && !t->specialLevelDatas.empty() ? &t->specialLevelDatas : nullptr;
+  if (!rows) {
+    ReadSpecialLevels(read);
+    rows = &read;
+  }
+  std::vector<int> stages;
+  for (const SpecialLevelData& r : *rows) stages.push_back(r.levelNum);
+  return stages;
+}
 
 void LogNone(const char* who) { Debug::LogError(Debug::Str(who, ": no table manager; the empty table's answer used")); }
 

@@ -73,6 +73,10 @@ void LogNone(const char* who);
 std::string Text(int index, const char* who);
 // The current language; English with no tables.
 Language CurrentLanguage(const char* who);
+// The stage numbers of the special-level table: the loaded rows, else the
+// table read now (the save record is read before the tables are loaded);
+// none when it has no rows.
+std::vector<int> SpecialStages();
 // The rows of one list; none with no tables.
 template <class Row> const std::vector<Row>& Rows(std::vector<Row> TableDataManager::*list, const char* who) {
   static const std::vector<Row> none;

@@ -143,6 +143,7 @@ void Debug::OpenLogFile(const std::string& path, long long maxBytes) {
   CloseLogFile();
   Sink& s = sink();
   s.path = path;
+  AddGivableFile(path + ".1");
   s.limit = maxBytes > 0 ? maxBytes : kRollOverBytes;
   s.rollFailTold = false;
   struct stat st{};
@@ -154,6 +155,8 @@ void Debug::OpenLogFile(const std::string& path, long long maxBytes) {
 void Debug::CloseLogFile() {
   if (sink().file) std::fclose(sink().file);
   sink().file = nullptr;
+  if (!sink().path.empty()) RemoveGivableFile(sink().path + ".1");
+  sink().path.clear();
 }
 bool Debug::LogFileOpen() { return sink().file != nullptr; }
 void Debug::SetConsole(bool on) { sink().console = on; }

@@ -11,6 +11,9 @@
 #include <map>
 #include <variant>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
@@ -92,6 +95,23 @@ void RemoveStaleTemps(const std::string& path) {
   }
 }
 
+// Why no file can be made in the store's folder (a read-only folder or file
+// system); empty when one can, or when the folder is not there yet (the first
+// write makes it, or says why not).
+std::string FolderUnwritable(const std::string& path) {
+  fs::path dir = fs::path(path).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return {};
+  // named as a save's temporary file, so a kill here leaves what the next opening removes
+  std::string probe = (dir / ("." + fs::path(path).filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
 bool Parse(const std::string& text, std::map<std::string, Entry>& out, std::string& why) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) { why = "not valid JSON"; return false; }
@@ -144,6 +164,12 @@ void PlayerPrefs::Open(const std::string& pathGiven) {
     Debug::LogError(Debug::Str("PlayerPrefs: ", path, " cannot be read; starting empty",
                                ec ? std::string(", could not move it aside") : ", the old file is kept as " + aside));
     return;
+  }
+  // a folder that takes no write is told from the opening, as a folder in
+  // the file's place is, not at the first change a stage later
+  if (const std::string why = FolderUnwritable(path); !why.empty()) {
+    Debug::LogError(Debug::Str("PlayerPrefs: nothing can be written in the folder of ", path, " (", why, ")"));
+    s.failure = path + ": " + why;
   }
   if (!text) return;
   std::map<std::string, Entry> entries;
@@ -307,13 +333,30 @@ std::string PlayerPrefs::KeepFileAside(const std::string& why) {
 
 std::string PlayerPrefs::ToJson() { return Dump(Ready()); }
 
+namespace {
+// A full folder gives the store the room of what the game wrote there for
+// itself, the oldest first, until the write goes through.
+bool WriteMakingRoom(const std::string& path, const std::string& text, std::string* why) {
+  const std::string folder = fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string();
+  for (;;) {
+    int err = 0;
+    if (WriteFileAtomic(path, text, why, 0600, &err)) return true;
+    if (err != ENOSPC && err != EDQUOT) return false;
+    const std::optional<GivenFile> given = GiveBackOldestFile(folder);
+    if (!given) return false;
+    Debug::LogWarning(Debug::Str("PlayerPrefs: no room for ", path, "; ", given->path, " (", given->bytes,
+                                 " bytes) given back to it"));
+  }
+}
+}  // namespace
+
 bool PlayerPrefs::Save() {
   Store& s = Ready();
   if (s.inMemory || !s.dirty) return true;
   std::string why;
   s.changedSinceFailure = false;
   const bool asideKept = WriteAside(s, &why);
-  if (!asideKept || !WriteFileAtomic(s.path, Dump(s), &why)) {
+  if (!asideKept || !WriteMakingRoom(s.path, Dump(s), &why)) {
     s.failure = (asideKept ? s.path : s.asidePath) + ": " + why;
     s.failedAt = Time::realTicks();
     return false;

@@ -51,7 +51,8 @@ class PlayerPrefs {
   // True while a change is not on disk yet.
   static bool Unsaved();
   // Why the last write failed ("<file>: <reason>"), or why none can succeed
-  // (the file is a folder); empty once one succeeds.
+  // (the file is a folder, or its folder takes no file: known at the
+  // opening); empty once one succeeds.
   static const std::string& WriteFailure();
   // Whether the player has closed a notice of the failure (one screen's
   // notice stands for all); forgotten once a write succeeds.

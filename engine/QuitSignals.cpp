@@ -14,7 +14,7 @@ volatile sig_atomic_t gSignalled = 0;
 void OnStuck(int) {
   static const char kLine[] = "pralinor: the quit signal was not answered in time; ending now\n";
   if (::write(2, kLine, sizeof kLine - 1) < 0) {}
-  ::_exit(128 + SIGTERM);
+  ::_exit(128 + (gSignalled ? int(gSignalled) : SIGTERM));
 }
 
 void OnSignal(int sig) {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "engine/Debug.h"
 #include "engine/Settings.h"
@@ -175,6 +177,44 @@ bool MakePrivateDirs(const std::string& dir) {
   return fs::is_directory(dir, ec);
 }
 
+namespace {
+std::mutex gGivableLock;
+std::multiset<std::string>& Givable() {
+  static std::multiset<std::string> files;
+  return files;
+}
+}  // namespace
+
+void AddGivableFile(const std::string& path) {
+  std::lock_guard<std::mutex> g(gGivableLock);
+  Givable().insert(path);
+}
+
+void RemoveGivableFile(const std::string& path) {
+  std::lock_guard<std::mutex> g(gGivableLock);
+  if (auto it = Givable().find(path); it != Givable().end()) Givable().erase(it);
+}
+
+std::optional<GivenFile> GiveBackOldestFile(const std::string& folder) {
+  struct stat where {};
+  if (::stat(folder.c_str(), &where) != 0) return std::nullopt;
+  std::lock_guard<std::mutex> g(gGivableLock);
+  std::optional<GivenFile> oldest;
+  struct timespec oldestTime {};
+  for (const std::string& path : Givable()) {
+    struct stat st {};
+    // only room on the folder's own file system is room for it
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != where.st_dev) continue;
+    const bool older = !oldest || st.st_mtim.tv_sec < oldestTime.tv_sec ||
+                       (st.st_mtim.tv_sec == oldestTime.tv_sec && st.st_mtim.tv_nsec < oldestTime.tv_nsec);
+    if (!older) continue;
+    oldest = GivenFile{path, (long long)st.st_blocks * 512};
+    oldestTime = st.st_mtim;
+  }
+  if (oldest && ::unlink(oldest->path.c_str()) != 0) return std::nullopt;
+  return oldest;
+}
+
 int OpenPrivateAppend(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd >= 0) ::fchmod(fd, 0600);  // an older file made under a looser umask too
@@ -249,10 +289,12 @@ std::map<std::string, std::string>& FailedWrites() {
 
 void SetWriteHook(int (*hook)(const std::string& path)) { gWriteHook = hook; }
 
-bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode) {
+bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why, unsigned newFileMode,
+                     int* error) {
   fs::path target(path);
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   auto fail = [&](int err) {
+    if (error) *error = err;
     const std::string reason = std::strerror(err);
     bool told;
     {

@@ -52,6 +52,18 @@ inline constexpr long long kRollOverBytes = 4ll << 20;
 enum class Rolled { Moved, Emptied, Failed };
 Rolled RollOver(const std::string& path, std::string* why = nullptr);
 
+// Files the game writes for itself (its event logs, the log's previous file):
+// the player's store takes their room back when its folder is full.
+void AddGivableFile(const std::string& path);
+void RemoveGivableFile(const std::string& path);
+struct GivenFile {
+  std::string path;
+  long long bytes = 0;
+};
+// Removes the least recently written givable file on the file system of
+// `folder`; none when there is none left there.
+std::optional<GivenFile> GiveBackOldestFile(const std::string& folder);
+
 // The player's folders and files are the player's alone, whatever the umask:
 // the folders made 0700 (each one made on the way), the files 0600.
 bool MakePrivateDirs(const std::string& dir);
@@ -71,9 +83,9 @@ size_t MaxFileBytes();
 // Writes through a unique temporary file in the same folder, fsync, rename and
 // an fsync of the folder, so the file is either the old or the new one. The
 // replaced file's mode is kept; a new file gets `newFileMode`. On failure
-// `why` (when given) tells what went wrong.
+// `why` (when given) tells what went wrong, `error` its errno.
 bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* why = nullptr,
-                     unsigned newFileMode = 0600);
+                     unsigned newFileMode = 0600, int* error = nullptr);
 // Tests: called with the target just before each WriteFileAtomic's rename (a
 // kill there shows what a kill at that write point leaves); an errno it
 // answers fails the write as a full disk would (0 goes on). nullptr removes it.

@@ -215,11 +215,14 @@ void GPGS_Manager::Notice(int textIndex, const char* code) {
 void GPGS_Manager::OpenSavedGame(const std::string& name, SaveGameType op, bool signInAllowed,
                                  IndicatorType indicator) {
   if (!sdk || op == SaveGameType::None) return;
-  if (op == SaveGameType::Save && eng::PlayerPrefs::WritesHeld()) {
+  if (eng::PlayerPrefs::WritesHeld()) {
     // a test play from the editor runs over the player's store: what it
-    // earned reaches no save, the cloud's included
-    Debug::LogWarning("cloud save refused: the store holds a test play's progress");
-    Notice(193, "1013");
+    // earned reaches no save, the cloud's included, and what a load brought
+    // would be dropped with it
+    const bool save = op == SaveGameType::Save;
+    Debug::LogWarning(save ? "cloud save refused: the store holds a test play's progress"
+                           : "cloud load refused: the store holds a test play's progress, and keeps nothing of it");
+    Notice(save ? 193 : 196, "1013");
     return;
   }
   if (busy_) {
@@ -295,9 +298,9 @@ void GPGS_Manager::OnRead(bool ok, const std::string& bytes) {
     loaded = GameData::FromCloudJson(bytes);
   // One value no record of this world can hold (stages it does not have, a
   // negative balance) and the copy is no save of this game: none of it is taken.
-  const int last = FramePort::Get().LastLevel();
-  const int stages = last > 0 ? last : kWorldStages;
-  if (std::optional<std::string> fault = loaded ? loaded->OutOfRange(stages) : std::nullopt) {
+  const std::optional<std::string> fault =
+      loaded ? loaded->OutOfRange(GameData::StageCount(), Tables::SpecialStages()) : std::nullopt;
+  if (fault) {
     Debug::LogWarning("the cloud save is refused: " + *fault + "; nothing is loaded");
     loaded.reset();
   }

@@ -19,8 +19,6 @@ class GPGS_Manager : public eng::Node {
   static constexpr const char* kSaveName = "rf_sd";
   // A payload past this size is not a save record of ours.
   static constexpr size_t kMaxPayloadBytes = 256 * 1024;
-  // The stages of the world when no frame says (a cloud save past them is refused).
-  static constexpr int kWorldStages = 300;
 
   std::shared_ptr<GameServiceSdk> sdk;
   SaveGameType m_SaveGameChk = SaveGameType::None;

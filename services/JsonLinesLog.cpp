@@ -27,6 +27,14 @@ long long FreeBytes(const std::string& folder) {
   return (long long)v.f_bavail * (long long)v.f_frsize;
 }
 
+// Files take whole blocks of their file system.
+long long BlockBytes(const std::string& folder) {
+  struct statvfs v {};
+  return ::statvfs(folder.c_str(), &v) == 0 && v.f_frsize > 0 ? (long long)v.f_frsize : 1;
+}
+
+long long InBlocks(long long bytes, long long block) { return (bytes + block - 1) / block * block; }
+
 std::string Folder(const std::string& file) {
   const std::string f = std::filesystem::path(file).parent_path().string();
   return f.empty() ? "." : f;
@@ -36,6 +44,9 @@ std::string Folder(const std::string& file) {
 JsonLinesLog::JsonLinesLog(std::string path, long long maxBytes, Room room)
     : path_(std::move(path)), maxBytes_(maxBytes > 0 ? maxBytes : kEventLogBytes), room_(std::move(room)) {
   eng::MakePrivateDirs(std::filesystem::path(path_).parent_path().string());
+  // events are the game's own: a full folder gives their room to the store
+  eng::AddGivableFile(path_);
+  eng::AddGivableFile(path_ + ".1");
   worker_ = std::thread([this] { Run(); });
 }
 
@@ -46,6 +57,8 @@ JsonLinesLog::~JsonLinesLog() {
   }
   wake_.notify_all();
   worker_.join();
+  eng::RemoveGivableFile(path_);
+  eng::RemoveGivableFile(path_ + ".1");
 }
 
 void JsonLinesLog::Write(nlohmann::ordered_json line) {
@@ -73,15 +86,21 @@ bool JsonLinesLog::LeavesRoom(long long adding, std::string* why) const {
   const std::string storeFolder = Folder(room_.storeFile);
   // events on another file system take nothing from the store
   struct stat a {}, b {};
-  if (!room_.freeBytes && ::stat(storeFolder.c_str(), &a) == 0 && ::stat(Folder(path_).c_str(), &b) == 0 &&
-      a.st_dev != b.st_dev)
+  if (::stat(storeFolder.c_str(), &a) == 0 && ::stat(Folder(path_).c_str(), &b) == 0 && a.st_dev != b.st_dev)
     return true;
   const long long free = (room_.freeBytes ? room_.freeBytes : FreeBytes)(storeFolder);
   if (free < 0) return true;  // unknown: the write itself says if it fails
-  std::error_code ec;
-  const auto store = std::filesystem::file_size(room_.storeFile, ec);
-  const long long keep = 2 * (ec ? 0 : (long long)store) + kStoreSlack;
-  if (free - adding >= keep) return true;
+  // in whole blocks: a line may start a block, a copy of the store fills its last
+  const long long block = BlockBytes(storeFolder);
+  auto sizeOf = [](const std::string& file) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(file, ec);
+    return ec ? 0ll : (long long)n;
+  };
+  const long long size = sizeOf(path_);
+  const long long takes = InBlocks(size + adding, block) - InBlocks(size, block);
+  const long long keep = InBlocks(2 * sizeOf(room_.storeFile) + kStoreSlack, block);
+  if (free - takes >= keep) return true;
   if (why) *why = eng::Debug::Str(free, " bytes free in ", storeFolder, ", ", keep, " kept for the store");
   return false;
 }

@@ -6,7 +6,9 @@
 //
 // The player's store comes first: lines that would leave the store's folder
 // without room for the store's next write (a whole new copy of it, and what
-// it may grow by) are dropped, and the first drop is logged.
+// it may grow by, in the file system's blocks) are dropped, and the first
+// drop is logged; a store write that still finds no room takes the files'
+// room back, the oldest first.
 #include <atomic>
 #include <condition_variable>
 #include <deque>

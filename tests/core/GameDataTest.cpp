@@ -116,7 +116,7 @@ TEST_F(GameDataTest, ARecordWrittenWholeReadsBackAfterARestart) {
   g.sharechk = true;
   g.CashItemCover = {false, true, false};
   g.DailyGiftTimes = {At("2024/02/29 23:59:59"), At("2024/03/01 00:00:00")};
-  g.ClearedSpecialStages = {5, 40};
+  g.ClearedSpecialStages = {15, 45};
   g.SaveData_PlayerPrefs();
 
   // Every key of the record is in the store.
@@ -232,11 +232,11 @@ TEST_F(GameDataTest, MissionStagesAreLoggedButStillStored) {
 TEST_F(GameDataTest, ListsAsText) {
   GameData g;
   g.DailyGiftTimes = {At("2023/12/31 23:00:01"), At("2024/01/01 08:00:00")};
-  g.ClearedSpecialStages = {15, -3, 2000};
+  g.ClearedSpecialStages = {15, 300, 30};
   g.SaveDailyGiftTimes();
   g.SaveClearedSpecialStages();
   EXPECT_EQ(SPP::GetString("DailyGiftTimes"), "2023/12/31 23:00:01|2024/01/01 08:00:00");
-  EXPECT_EQ(SPP::GetString("ClearedSpecialStages"), "15|-3|2000");
+  EXPECT_EQ(SPP::GetString("ClearedSpecialStages"), "15|300|30");
 
   GameData back;
   back.DailyGiftTimes = {1};
@@ -255,13 +255,48 @@ TEST_F(GameDataTest, ListsAsText) {
   EXPECT_EQ(back.ClearedSpecialStages.size(), 3u);
 
   SPP::SetString("DailyGiftTimes", "2024/01/01 08:00:00|tomorrow");
-  SPP::SetString("ClearedSpecialStages", "7||x|8");
+  SPP::SetString("ClearedSpecialStages", "45||x|60");
   LogCapture log;
   back.LoadDailyGiftTimes();
   back.LoadClearedSpecialStages();
   EXPECT_EQ(back.DailyGiftTimes, std::vector<int64_t>{At("2024/01/01 08:00:00")});
-  EXPECT_EQ(back.ClearedSpecialStages, (std::vector<int>{7, 8}));
+  EXPECT_EQ(back.ClearedSpecialStages, (std::vector<int>{45, 60}));
   EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+}
+
+// What no save of this game holds is mended as the store is read, each with
+// a line, and stored so; the rest of the progress stays as it was.
+TEST_F(GameDataTest, StoredValuesNoSaveHoldsAreMendedAndTheRestKept) {
+  SPP::SetInt("notification", 7);
+  SPP::SetInt("isBGM", 5);
+  SPP::SetInt("GamePalyFirst", 9);  // not a first run: the boosters stay
+  SPP::SetInt("MyItem0", 7);
+  SPP::SetInt("MyStar", 2147483647);
+  SPP::SetString("ClearedSpecialStages", "15|15|16|30");  // 16 pays no bonus
+  SPP::SetInt("MyGold", 1234);
+  SPP::SetInt("CurrentStage", 40);
+  GameData g;
+  LogCapture log;
+  g.LoadData_PlayerPrefs();
+  EXPECT_EQ(g.Notification, 1);
+  EXPECT_TRUE(g.Bg_Snd);
+  EXPECT_FALSE(g.GamePlayFirst);
+  EXPECT_EQ(g.MyItemCnt[0], 7);
+  EXPECT_EQ(g.MyStar, 900) << "three stars for each of the 300 stages";
+  EXPECT_EQ(g.ClearedSpecialStages, (std::vector<int>{15, 30}));
+  EXPECT_EQ(g.MyGold, 1234);
+  EXPECT_EQ(g.OpenedLevel, 40);
+  EXPECT_EQ(SPP::GetInt("notification"), 1);
+  EXPECT_EQ(SPP::GetInt("MyStar"), 900);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 6);
+  EXPECT_TRUE(log.Contains("notification holds 7, no flag (0 or 1); read as 1"));
+  EXPECT_TRUE(log.Contains("ClearedSpecialStages holds 15 twice"));
+  EXPECT_TRUE(log.Contains("ClearedSpecialStages holds 16, no special stage"));
+  // three stars a stage are held
+  SPP::SetInt("MyStar", 900);
+  GameData edge;
+  edge.LoadData_PlayerPrefs();
+  EXPECT_EQ(edge.MyStar, 900);
 }
 
 class CloudPayload : public GameDataTest {

@@ -1,5 +1,6 @@
-// A store that cannot be written is shown to the player, once, with its
-// file and why; the store keeps trying and writes again once it can.
+// A store that cannot be written is shown to the player, once a failure,
+// with its file and why; the store keeps trying and writes again once it
+// can, and a failure after that is told again.
 #include "tests/meta/MetaTestSupport.h"
 
 #include "core/NoticePop.h"
@@ -9,7 +10,7 @@ namespace {
 
 class CannotSave : public metatest::MetaScene {};
 
-TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFileAndTheNextChangeTriesAgain) {
+TEST_F(CannotSave, ThePlayerIsToldOnceAFailureWithTheFileAndTheNextChangeTriesAgain) {
   Start();
   ASSERT_FALSE(dm()->IsActive(DialogIds::NoticePopup));
   // prefs.json turns into a folder: no write can replace it
@@ -32,7 +33,17 @@ TEST_F(CannotSave, ThePlayerIsToldOnceWithTheFileAndTheNextChangeTriesAgain) {
   SecurityPlayerPrefs::SetInt("MyGold", 323);
   Settle(1);
   EXPECT_FALSE(SecurityPlayerPrefs::WriteFailed());
-  EXPECT_EQ(StoredInt("MyGold"), 323);
+  // saving worked again: a later failure of the same run is a new one to tell
+  std::filesystem::remove(prefsFile);
+  std::filesystem::create_directories(prefsFile);
+  SecurityPlayerPrefs::SetInt("MyGold", 324);
+  Settle(5);
+  EXPECT_TRUE(dm()->IsActive(DialogIds::NoticePopup)) << "a new failure not told";
+  notice->ButtonClick();
+  std::filesystem::remove(prefsFile);
+  SecurityPlayerPrefs::SetInt("MyGold", 325);
+  Settle(30);
+  EXPECT_EQ(StoredInt("MyGold"), 325);
 }
 
 // A notice closed by something else than the player (a first launch's level

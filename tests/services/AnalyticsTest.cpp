@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <sys/statvfs.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +16,7 @@
 #include "core/GameData.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "engine/Debug.h"
+#include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "board/MatchManagerBase.h"
 #include "match/EndOfLevel.h"
@@ -207,7 +213,12 @@ TEST(DesktopAnalytics, AnEventLogLeavesTheStoreRoomForItsNextWrite) {
   {
     std::ofstream(store) << std::string(10000, 'x');
   }
-  const long long keep = 2 * 10000 + JsonLinesLog::kStoreSlack;
+  // counted in the file system's blocks: a new copy of the store and what it
+  // may grow by, and the block a line starts
+  struct statvfs fsInfo {};
+  ASSERT_EQ(statvfs(dir.c_str(), &fsInfo), 0);
+  const long long block = (long long)fsInfo.f_frsize;
+  const long long keep = (2 * 10000 + JsonLinesLog::kStoreSlack + block - 1) / block * block;
   eng::LogCapture log;
   {
     DesktopAnalyticsSdk analytics(dir, {store, &FakeFree});
@@ -215,7 +226,12 @@ TEST(DesktopAnalytics, AnEventLogLeavesTheStoreRoomForItsNextWrite) {
       long long free;
       bool written;
     };
-    const Case cases[] = {{keep + 4096, true}, {keep + 10, false}, {keep - 1, false}, {0, false}, {keep + 4096, true}};
+    const Case cases[] = {{keep + block - 1, false},  // the first line takes a whole block
+                          {keep + block, true},
+                          {keep, true},  // the next one fits in that block
+                          {keep - 1, false},
+                          {0, false},
+                          {keep + block, true}};
     int expected = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.free);
@@ -236,22 +252,109 @@ TEST(DesktopAnalytics, AnEventLogLeavesTheStoreRoomForItsNextWrite) {
   fs::remove_all(dir);
 }
 
-// An event log rolls over at its own cap, a fraction of the game's log's.
-TEST(DesktopAnalytics, AnEventLogIsCappedInSize) {
+// An event log rolls over at 1 MiB, a fraction of the game's log's 4 MiB:
+// the previous file holds close to 1 MiB, the new one less.
+TEST(DesktopAnalytics, AnEventLogRollsOverAtOneMebibyte) {
+  constexpr uintmax_t kMiB = 1 << 20;
   const std::string dir = eng::Paths::DataDir() + "/events-cap";
   fs::remove_all(dir);
   {
     DesktopAnalyticsSdk analytics(dir);
     const std::string pad(1000, 'p');
-    for (long long written = 0; written < 2 * JsonLinesLog::kEventLogBytes; written += 1050) {
+    for (uintmax_t written = 0; written < 5 * kMiB / 2; written += 1050) {
       analytics.LogEvent("Stage_00001", pad, 1);
       if (written % (100 * 1050) == 0) analytics.log().Flush();
     }
   }
-  EXPECT_LE(fs::file_size(dir + "/analytics.jsonl"), uintmax_t(JsonLinesLog::kEventLogBytes));
-  EXPECT_LE(fs::file_size(dir + "/analytics.jsonl.1"), uintmax_t(JsonLinesLog::kEventLogBytes));
-  EXPECT_LT(JsonLinesLog::kEventLogBytes, eng::kRollOverBytes);
+  const uintmax_t previous = fs::file_size(dir + "/analytics.jsonl.1");
+  EXPECT_LE(previous, kMiB);
+  EXPECT_GT(previous, kMiB - 101 * 1100) << "rolled over early";
+  EXPECT_LE(fs::file_size(dir + "/analytics.jsonl"), kMiB);
   fs::remove_all(dir);
+}
+
+// What a full folder's store write meets, for the case below: no room while
+// the game's own files there hold more than gRoomAt bytes.
+std::string gFolder;
+long long gRoomAt = 0;
+long long OwnBytes() {
+  long long held = 0;
+  for (const auto& e : fs::directory_iterator(gFolder + "/events")) held += (long long)e.file_size();
+  std::error_code ec;
+  const auto previous = fs::file_size(gFolder + "/pralinor.log.1", ec);
+  return held + (ec ? 0 : (long long)previous);
+}
+int FullWhileOwnFilesHoldMore(const std::string& path) {
+  if (path != gFolder + "/prefs.json") return 0;
+  return OwnBytes() > gRoomAt ? ENOSPC : 0;
+}
+
+// A store write that finds its folder full takes back the room of what the
+// game wrote there for itself, the oldest first (here the log's previous
+// file, then the previous events, then the events), as far as the write
+// needs: the progress is written, and the newer files stay while they can.
+TEST(DesktopAnalytics, AFullFolderGivesTheStoreTheRoomOfTheOldestOwnFilesFirst) {
+  gFolder = eng::Paths::DataDir() + "/full";
+  const std::string events = gFolder + "/events", store = gFolder + "/prefs.json";
+  fs::remove_all(gFolder);
+  fs::create_directories(events);
+  eng::Debug::OpenLogFile(gFolder + "/pralinor.log");
+  {
+    DesktopAnalyticsSdk analytics(events, {store});
+    DesktopCustomEventSdk custom(events, {store});
+    std::ofstream(gFolder + "/pralinor.log.1") << std::string(3000, 'l');
+    std::ofstream(events + "/analytics.jsonl.1") << std::string(2000, 'a');
+    analytics.LogEvent("Stage_00001", "PlayCount_1", 1);
+    analytics.log().Flush();
+    custom.CustomEvent("GameShop", {});
+    custom.log().Flush();
+    const auto now = fs::last_write_time(events + "/custom_events.jsonl");
+    fs::last_write_time(gFolder + "/pralinor.log.1", now - std::chrono::hours(3));
+    fs::last_write_time(events + "/analytics.jsonl.1", now - std::chrono::hours(2));
+    fs::last_write_time(events + "/analytics.jsonl", now - std::chrono::hours(1));
+    const long long newest = (long long)fs::file_size(events + "/custom_events.jsonl");
+
+    eng::PlayerPrefs::Open(store);
+    eng::SetWriteHook(FullWhileOwnFilesHoldMore);
+    struct Case {
+      const char* what;
+      long long roomAt;  // the own files' bytes at which the write goes through
+      std::vector<std::string> left;  // in the events' folder
+      bool previousLogLeft;
+    };
+    const Case cases[] = {
+        {"the log's previous file is room enough", OwnBytes() - 3000,
+         {"analytics.jsonl", "analytics.jsonl.1", "custom_events.jsonl"}, false},
+        {"all but the newest events", newest, {"custom_events.jsonl"}, false},
+        {"every event", 0, {}, false},
+    };
+    int gold = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      gRoomAt = c.roomAt;
+      eng::PlayerPrefs::SetInt("MyGold", ++gold);
+      EXPECT_TRUE(eng::PlayerPrefs::Save());
+      EXPECT_EQ(eng::PlayerPrefs::WriteFailure(), "");
+      std::vector<std::string> left;
+      for (const auto& e : fs::directory_iterator(events)) left.push_back(e.path().filename().string());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, c.left);
+      EXPECT_EQ(fs::exists(gFolder + "/pralinor.log.1"), c.previousLogLeft);
+    }
+    EXPECT_TRUE(fs::exists(gFolder + "/pralinor.log")) << "the log being written is not given back";
+    // nothing left to give: the write fails and says so, the value kept in memory
+    gRoomAt = -1;
+    eng::PlayerPrefs::SetInt("MyGold", 99);
+    EXPECT_FALSE(eng::PlayerPrefs::Save());
+    EXPECT_NE(eng::PlayerPrefs::WriteFailure().find("No space left on device"), std::string::npos);
+    EXPECT_EQ(eng::PlayerPrefs::GetInt("MyGold"), 99);
+    eng::SetWriteHook(nullptr);
+    eng::PlayerPrefs::Open(store);
+    EXPECT_EQ(eng::PlayerPrefs::GetInt("MyGold"), 3) << "the last write that went through";
+  }
+  eng::Debug::CloseLogFile();
+  eng::PlayerPrefs::OpenInMemory();
+  fs::remove_all(gFolder);
 }
 
 }  // namespace

@@ -201,12 +201,22 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
       {"a star digit past 3", Op::Load, false, false, false, R"({"BestStartData":"3304","MyGold":900})", 196, "1022"},
       {"a star that is no digit", Op::Load, false, false, false, R"({"BestStartData":"9x9x"})", 196, "1022"},
       {"a negative booster count", Op::Load, false, false, false, R"({"MyItemCnt":[1,-2,3]})", 196, "1022"},
+      {"one booster short of none", Op::Load, false, false, false, R"({"MyItemCnt":[0,-1,0]})", 196, "1022"},
+      // a flag is 0 or 1: the options could never switch a 7
+      {"a notification flag of 7", Op::Load, false, false, false, R"({"Notification":7,"MyGold":900})", 196, "1022"},
+      // three stars a stage at most: 900 for the 300 stages
+      {"a star past three a stage", Op::Load, false, false, false, R"({"MyStar":901})", 196, "1022"},
+      {"the largest star count", Op::Load, false, false, false, R"({"MyStar":2147483647})", 196, "1022"},
+      {"a special stage paid twice", Op::Load, false, false, false, R"({"ClearedSpecialStages":[15,15]})", 196, "1022"},
+      {"a stage that pays no bonus", Op::Load, false, false, false, R"({"ClearedSpecialStages":[15,16]})", 196, "1022"},
       {"a fourth booster", Op::Load, false, false, false, R"({"MyItemCnt":[1,2,3,4]})", 196, "1022"},
       {"a special stage before the first", Op::Load, false, false, false, R"({"ClearedSpecialStages":[5,0]})", 196,
        "1022"},
       {"a special stage past the last", Op::Load, false, false, false, R"({"ClearedSpecialStages":[301]})", 196, "1022"},
       {"a ladder below its first step", Op::Load, false, false, false, R"({"NowComboIndex":-1})", 196, "1022"},
       {"an editor's test play", Op::Save, false, false, false, "", 193, "1013", true},
+      // what a load brought would be dropped with the test play: none is taken
+      {"a load in an editor's test play", Op::Load, false, false, false, R"({"MyGold":5})", 196, "1013", true},
   };
   SignIn();
   for (const Case& c : cases) {
@@ -226,7 +236,9 @@ TEST_F(GameServiceTest, EachWayACloudSaveOrLoadFailsHasItsCode) {
     EXPECT_EQ(gpgs->Record().MyGold, 77);
     EXPECT_EQ(SPP::GetInt("MyGold"), 77);
     if (c.editorPlay) {
-      EXPECT_TRUE(service->saves.empty()) << "the test play's progress reached the cloud";
+      if (c.op == Op::Save) {
+        EXPECT_TRUE(service->saves.empty()) << "the test play's progress reached the cloud";
+      }
       eng::PlayerPrefs::OpenInMemory();
     }
   }
@@ -247,13 +259,16 @@ TEST_F(GameServiceTest, ALoadAfterTheLastStageKeepsItCleared) {
 
 TEST_F(GameServiceTest, ACopyWithEveryValueAtTheEdgeOfItsRangeLoads) {
   service->saves["rf_sd"]["this"] = {{"rf_sd", "", 1, 1, "this"},
-                                     R"({"BestStartData":"0123","MyGold":0,"MyStar":0,"MyItemCnt":[0,0,0],)"
-                                     R"("OpenedLevel":0,"ClearedSpecialStages":[1,300]})"};
+                                     R"({"BestStartData":"0123","MyGold":0,"MyStar":900,"MyItemCnt":[0,0,0],)"
+                                     R"("Notification":0,"OpenedLevel":0,"ClearedSpecialStages":[15,300]})"};
   SignIn();
   gpgs->OpenSavedGame(GPGS_Manager::kSaveName, Op::Load, true, IndicatorType::Circle);
   Frames(10);
   EXPECT_EQ(TakeNotice(), Text(195));
-  EXPECT_EQ(gpgs->Record().ClearedSpecialStages, (std::vector<int>{1, 300}));
+  // the first and the last special stage, and every star of the 300 stages
+  EXPECT_EQ(gpgs->Record().ClearedSpecialStages, (std::vector<int>{15, 300}));
+  EXPECT_EQ(gpgs->Record().MyStar, 900);
+  EXPECT_EQ(gpgs->Record().Notification, 0);
   EXPECT_EQ(gpgs->Record().GetBestStarCount(4), 3);
 }
 
