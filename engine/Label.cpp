@@ -299,7 +299,7 @@ SDL_Surface* Label::Composed(int px, int wrapPx) const {
 }
 
 SDL_Surface* Label::TestPicture(int px, bool composed) const {
-  const int wrapPx = Fit(px, (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit()).wrapPx;
+  const int wrapPx = Fit(px, TextPixelsPerUnit()).wrapPx;
   return composed ? Composed(px, wrapPx) : Rasterise(px, wrapPx);
 }
 
@@ -317,6 +317,15 @@ Label::Fitted Label::Fit(int px, float pxPerUnit) const {
     return m.fitted;
   m = {text_, font_, px, FitBox(px, pxPerUnit), pxPerUnit, maxWidth_, maxHeight_, outline_, overflow_};
   return m.fitted;
+}
+
+float Label::LaidOutScale(float pxPerUnit) {
+  const float h = Screen::viewport().h;
+  return h > 0 && h < float(Screen::kDefaultHeight) ? pxPerUnit * float(Screen::kDefaultHeight) / h : pxPerUnit;
+}
+
+float Label::TextPixelsPerUnit() const {
+  return LaidOutScale((IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit());
 }
 
 float Label::LegibleFloor(float fontSize) {
@@ -382,14 +391,14 @@ Label::Fitted Label::FitBox(int px, float pxPerUnit) const {
 }
 
 float Label::shownFontSize() const {
-  const float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  const float ppl = TextPixelsPerUnit();
   const int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return 0;
   return float(Fit(px, ppl).px) / ppl;
 }
 
 Label::AtFloor Label::MeasureAtFloor() const {
-  const float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  const float ppl = TextPixelsPerUnit();
   const int px = int(std::lround(LegibleFloor(fontSize_) * ppl));
   const std::string& text = shownText();
   TTF_Font* f = px >= 1 ? Fonts::Get(font_, std::min(px, kMaxPixels), 0, Fonts::DetectScript(text)) : nullptr;
@@ -400,7 +409,7 @@ Label::AtFloor Label::MeasureAtFloor() const {
 
 Vec2 Label::printedSize() const {
   if (shownText().empty() || fontSize_ <= 0) return {};
-  float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  float ppl = TextPixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1) return {};
   // measured once for each look and scale: it takes a whole rasterisation
@@ -423,7 +432,7 @@ Rect Label::printedRect() const {
 int Label::CharacterAt(Vec2 local) const {
   const std::string& text = shownText();
   if (text.empty() || fontSize_ <= 0) return -1;
-  float ppl = (IsInterfaceNode(this) ? Camera::ui() : Camera::board()).pixelsPerUnit();
+  float ppl = TextPixelsPerUnit();
   int px = std::min(kMaxPixels, int(std::lround(fontSize_ * ppl)));
   if (px < 1 || ppl <= 0) return -1;
   const Fitted fit = Fit(px, ppl);
@@ -475,7 +484,7 @@ float Label::BucketScale(float ppl) {
 
 void Label::Draw(DrawContext& ctx) {
   if (shownText().empty() || fontSize_ <= 0) return;
-  const float shownPpl = ctx.PixelsPerLocalUnit(this);
+  const float shownPpl = LaidOutScale(ctx.PixelsPerLocalUnit(this));
   // A label whose scale changed since the frame before (one growing or
   // shrinking) is rasterised at the scale's bucket and stretched to its
   // drawn size, so an animation opens a font size a step instead of one a

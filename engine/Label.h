@@ -85,6 +85,12 @@ class Label : public Drawable {
   // The smallest size an interface text is drawn at (local units): 60% of
   // its design size, and no glyphs under 10 pixels at 540x960.
   static float LegibleFloor(float fontSize);
+  // Texts are fitted and rasterised at the scale of a picture 960 pixels
+  // tall, the one the interface and that floor are laid out for, or a larger
+  // one's: a smaller picture (a window on a display too short for 540x960)
+  // draws them as they are at 960, scaled down with it, so each fits its
+  // box as it does there. Pixels a unit to rasterise at for `pxPerUnit` drawn.
+  static float LaidOutScale(float pxPerUnit);
   // The size the text is drawn at after fitting it into its box (local units).
   float shownFontSize() const;
   // At the legible floor: the widest piece of the text no line may split and
@@ -154,6 +160,8 @@ class Label : public Drawable {
   Fitted Fit(int px, float pxPerUnit) const;
   Fitted FitBox(int px, float pxPerUnit) const;
   int WrapPixels(float pxPerUnit) const;
+  // Its camera's pixels a unit, at the laid-out scale.
+  float TextPixelsPerUnit() const;
   void SetRaw(std::string t);
   // What the picture depends on changed (the tint's colour is compared at
   // each draw; its alpha is applied when drawing).

@@ -230,7 +230,7 @@ Renderer::Renderer(RenderOptions o)
       window_ = SDL_CreateWindow(opts_.title.c_str(), at.x, at.y, at.w, at.h, flags);
       if (window_) {
         SDL_PumpEvents();  // the frame, where the window manager has drawn it already
-        KeepMinimumSize(true);
+        KeepMinimumSize();
       }
       if (window_) OpenWindowRenderer();
     }
@@ -332,7 +332,7 @@ void Renderer::SyncOutputSize() {
   Screen::SetSize(w, h);
 }
 
-void Renderer::KeepMinimumSize(bool place) {
+void Renderer::KeepMinimumSize() {
   SDL_Rect r;
   if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &r) != 0) return;
   const WindowArea usable{r.x, r.y, r.w, r.h};
@@ -348,7 +348,7 @@ void Renderer::KeepMinimumSize(bool place) {
     least = {a.w, a.h};
     SDL_SetWindowMinimumSize(window_, least.w, least.h);
   }
-  if (place && !WindowFits(usable, f, now)) {
+  if (!WindowFits(usable, f, now)) {
     const WindowArea at = FitWindow(usable, f, {opts_.width, opts_.height});
     SDL_SetWindowSize(window_, at.w, at.h);
     SDL_SetWindowPosition(window_, at.x, at.y);
@@ -363,7 +363,7 @@ void Renderer::FollowFrame() {
   if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) return;
   if (f.top != windowFrame_.top || f.left != windowFrame_.left || f.bottom != windowFrame_.bottom ||
       f.right != windowFrame_.right)
-    KeepMinimumSize(true);
+    KeepMinimumSize();
 }
 
 void Renderer::SetOutputSize(int w, int h) {

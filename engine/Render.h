@@ -205,7 +205,8 @@ class Renderer {
   SDL_Renderer* sdl() const { return sdl_; }
   SDL_Window* window() const { return window_; }
   // Fits the window again once its frame is known or changes (the window
-  // manager frames it a little after it shows); called after window events.
+  // manager frames it a little after it shows); called after each frame's
+  // events.
   void FollowFrame();
   TextureCache& textures() { return *cache_; }
   // The missing-picture texture (magenta and black checks with a border).
@@ -276,9 +277,9 @@ class Renderer {
   bool MakeSoftware(int w, int h);
   void RemakeSoftware(int w, int h);
   void OpenWindowRenderer();
-  // The window's smallest size from its display and frame; with `place`, a
-  // window whose frame runs off the display's usable area made to fit.
-  void KeepMinimumSize(bool place);
+  // The window's smallest size from its display and frame, and a window
+  // whose frame runs off the display's usable area made to fit it.
+  void KeepMinimumSize();
   WindowFrame windowFrame_;
   bool software_ = false;
   // Draws the frames of the software renderer (null without a renderer).

@@ -376,6 +376,37 @@ TEST_F(RenderTest, ALabelWrapsBeforeItShrinksAndNeverBelowTheFloor) {
   }
 }
 
+// In a picture shorter than 960 pixels (the window a short display holds) a
+// text is fitted as at 540x960 and drawn as much smaller as the picture: its
+// size and its box's share stay, whatever the rounding of small glyphs.
+TEST_F(RenderTest, ATextInAShortPictureIsFittedAsAt540x960AndDrawnSmaller) {
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  const float natural = root->AddChild<Label>("Ref", "Finir le niveau 100", "No/SuchFont", 40.f)->printedSize().x;
+  auto* l = root->AddChild<Label>("L", "Finir le niveau 100", "No/SuchFont", 40.f);
+  l->setBox({0.8f * natural, 0}, Label::Overflow::Shrink);
+  const float size = l->shownFontSize();
+  const Vec2 printed = l->printedSize();
+  ASSERT_LT(size, 40.f);
+  Node::Destroy(root->FindDescendant("Ref"));
+  for (const auto& [w, h] : {std::pair{432, 768}, {398, 709}, {270, 480}}) {
+    renderer_->SetOutputSize(w, h);
+    EXPECT_FLOAT_EQ(l->shownFontSize(), size) << w << "x" << h;
+    EXPECT_NEAR(l->printedSize().x, printed.x, 0.01f) << w << "x" << h;
+    EXPECT_NEAR(l->printedSize().y, printed.y, 0.01f) << w << "x" << h;
+    // drawn at the picture's scale: its lit pixels span its printed width
+    renderer_->Render();
+    int left = w, right = -1;
+    for (int y = 0; y < h; y += 2)
+      for (int x = 0; x < w; ++x)
+        if (renderer_->ReadPixel(x, y).r > 0.5f) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    const float px = printed.x * float(h) / Camera::kUiHeight;
+    EXPECT_NEAR(float(right - left + 1), px, 0.06f * px) << w << "x" << h;
+  }
+}
+
 // A label given a box stays inside it whatever the text: a wrapped text too
 // tall for it, or with a word too long for a line, and a shrunk one-line
 // text, are drawn smaller; a text that fits keeps its size.

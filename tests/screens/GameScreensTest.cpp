@@ -92,13 +92,13 @@ class GameScreens : public ::testing::TestWithParam<Language> {
  protected:
   void SetUp() override {
     lang = GetParam();
-    dir = std::string(PRALINOR_BUILD_DIR) + "/screens/check/" + Code(lang);
+    dir = std::string(PRALINOR_BUILD_DIR) + "/screens/check/" + Name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     // a data folder of the case's own (the cloud folder beside it too), so
     // that no case sees what another left
     keptDataDir = eng::Paths::DataDirGiven() ? eng::Paths::DataDir() : "";
-    const std::string data = std::string(PRALINOR_BUILD_DIR) + "/screens/data/" + Code(lang);
+    const std::string data = std::string(PRALINOR_BUILD_DIR) + "/screens/data/" + Name();
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data + "/data");
     eng::Paths::SetDataDir(data + "/data");
@@ -144,6 +144,8 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     input = std::make_unique<eng::Input>();
     eng::RenderOptions o;
     o.drawEveryFrame = false;  // only the screens looked at are drawn
+    o.width = size.w;
+    o.height = size.h;
     renderer = std::make_unique<eng::Renderer>(o);
     RegisterGameParts();
     Scenes::Register(*engine);
@@ -398,7 +400,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
         IMG_SavePNG(half, (dir + "/half/" + shots[i].screen + ".png").c_str());
         SDL_FreeSurface(s);
       }
-      IMG_SavePNG(sheet, (dir + "/../sheet_" + Code(lang) + ".png").c_str());
+      IMG_SavePNG(sheet, (dir + "/../sheet_" + Name() + ".png").c_str());
     }
     if (half) SDL_FreeSurface(half);
     if (sheet) SDL_FreeSurface(sheet);
@@ -428,10 +430,17 @@ class GameScreens : public ::testing::TestWithParam<Language> {
     for (size_t k = 0; k < kKnown.size(); ++k)
       if (!used[k]) std::printf("[%s] known fault no longer found: %s\n", Code(lang).c_str(), kKnown[k].fault);
     std::printf("[%s] %zu screens, %zu findings, %zu unexpected; contact sheet %s/../sheet_%s.png\n", Code(lang).c_str(),
-                shots.size(), findings.size(), order.size(), dir.c_str(), Code(lang).c_str());
+                shots.size(), findings.size(), order.size(), dir.c_str(), Name().c_str());
   }
+  // the language, and the picture's size where it is not 540x960
+  std::string Name() const {
+    if (size.w == eng::Screen::kDefaultWidth && size.h == eng::Screen::kDefaultHeight) return Code(lang);
+    return Code(lang) + "-" + std::to_string(size.w) + "x" + std::to_string(size.h);
+  }
+  void LookAtEveryScreen();
 
   Language lang = Language::EN;
+  eng::WindowSize size{eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight};
   std::string dir, keptDataDir;
   std::optional<screencheck::AppearWatch> watch;
   std::string watchScreen;
@@ -442,7 +451,7 @@ class GameScreens : public ::testing::TestWithParam<Language> {
   std::vector<std::pair<std::string, screencheck::Finding>> findings;
 };
 
-TEST_P(GameScreens, EveryScreen) {
+void GameScreens::LookAtEveryScreen() {
   // One stage on its own, as --level opens it.
   Boot(-1, kLevelScene);
   ASSERT_TRUE(Until([] { return mm() && mm()->CurrentMatchState == MatchState::Playing; }, 900));
@@ -836,7 +845,25 @@ TEST_P(GameScreens, EveryScreen) {
   Frames(60);
 }
 
+TEST_P(GameScreens, EveryScreen) { LookAtEveryScreen(); }
+
 INSTANTIATE_TEST_SUITE_P(Languages, GameScreens, ::testing::ValuesIn(kOfferedLanguages),
+                         [](const ::testing::TestParamInfo<Language>& p) { return Code(p.param); });
+
+// The window a laptop's 1366x768 display holds: its texts drawn as at
+// 540x960, smaller, each still in its box.
+class ShortWindowScreens : public GameScreens {
+ protected:
+  void SetUp() override {
+    size = {432, 768};
+    GameScreens::SetUp();
+  }
+};
+
+TEST_P(ShortWindowScreens, EveryScreen) { LookAtEveryScreen(); }
+
+// French has the longest words for their boxes
+INSTANTIATE_TEST_SUITE_P(Languages, ShortWindowScreens, ::testing::Values(Language::FR),
                          [](const ::testing::TestParamInfo<Language>& p) { return Code(p.param); });
 
 }  // namespace
