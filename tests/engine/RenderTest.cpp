@@ -22,6 +22,7 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
+#include "engine/TurnedCheck.h"
 #include "engine/UIPanel.h"
 
 using namespace eng;
@@ -1065,6 +1066,35 @@ TEST_F(RenderTest, APictureTurningKeepsOneCopyOfItsSize) {
     renderer_->Render();
   }
   EXPECT_EQ(renderer_->scaledCopies(), copies);
+}
+
+// Where the SDL in use turns a picture otherwise than our turned copy (found
+// at start-up), SDL turns it: the light looks as SDL draws it, and no turned
+// copy of ours is kept for it.
+TEST_F(RenderTest, AnSdlThatTurnsOtherwiseTurnsThePictureItself) {
+  auto picture = [&] {
+    Screen::SetSize(540, 960);
+    auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+    Rays(root)->setLocalRotation(-20.f);
+    renderer_->Render();
+    renderer_->Render();
+    std::vector<Uint32> px(540 * 960);
+    SDL_RenderReadPixels(renderer_->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 540 * 4);
+    Node::Destroy(root);
+    return px;
+  };
+  ASSERT_TRUE(OwnTurnedCopy()) << "this SDL turns pictures as our copy does";
+  const std::vector<Uint32> ours = picture();
+  const size_t copies = renderer_->scaledCopies();
+  SetOwnTurnedCopy(false);
+  renderer_.reset();
+  RenderOptions o;
+  o.background = Color::black();
+  renderer_ = std::make_unique<Renderer>(o);
+  const std::vector<Uint32> sdls = picture();
+  SetOwnTurnedCopy(true);
+  EXPECT_TRUE(ours == sdls) << "the same light either way";
+  EXPECT_EQ(renderer_->scaledCopies(), copies - 1) << "no turned copy kept";
 }
 
 // A slow decoration's change, however large, is drawn but not followed: the
