@@ -7,6 +7,7 @@
 // (SDL's accelerated renderer, on whatever GL the machine has: Mesa's on the
 // CPU without a display) against the software renderer's, frame by frame.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -219,8 +220,18 @@ void ExpectSameFilms(const Film& window, const Film& whole, const std::vector<st
 // changed), headless drawn whole every frame, or in a window by the GPU.
 enum class Drawing { Window, Whole, Gpu };
 
+// Mesa's GL keeps a few allocations to the end of the process, and unloads
+// its driver first: kept loaded, the leak checker names it and its
+// suppressions (tests/screens/gl.supp) pass it over.
+void KeepGlLoaded() {
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 // A renderer of the tour's size.
 std::unique_ptr<eng::Renderer> TourRenderer(Drawing how) {
+  if (how == Drawing::Gpu) KeepGlLoaded();
   eng::RenderOptions ro;
   ro.headless = how == Drawing::Whole;
   ro.width = 270;
