@@ -15,6 +15,7 @@
 
 #include "engine/PixelBlend.h"
 #include "engine/Stretch.h"
+#include "engine/TurnedCheck.h"
 #include "engine/TurnedCopy.h"
 
 namespace eng {
@@ -175,7 +176,7 @@ bool SoftwareCompositor::TurnsOwn(SDL_Texture* tex) {
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
   SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr);
   SDL_GetTextureScaleMode(tex, &scale);
-  return format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest;
+  return format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest && OwnTurnedCopy();
 }
 
 bool SoftwareCompositor::RunTurned(const DrawCall& c, bool partial) {
@@ -194,17 +195,8 @@ bool SoftwareCompositor::RunTurned(const DrawCall& c, bool partial) {
   }
   SDL_Rect clip{};
   if (!DirectClip(clip)) return true;
-  TurnedDraw d;
-  d.src = e.pixels.data();
-  d.w = w;
-  d.h = h;
-  d.at = {int(c.dst.x), int(c.dst.y)};
-  d.cx = c.dst.w / 2.0f;
-  d.cy = c.dst.h / 2.0f;
-  d.angle = c.angle;
-  d.flipY = c.mirrored;
-  std::copy(std::begin(c.mod), std::end(c.mod), d.mod);
-  DrawTurned(d, static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip);
+  DrawTurned(TurnedFor(e.pixels.data(), c.dst, c.angle, c.mirrored, c.mod), static_cast<uint32_t*>(surface_->pixels),
+             surface_->pitch, clip);
   return true;
 }
 
@@ -439,7 +431,9 @@ void SoftwareCompositor::JoinStale() {
 }
 
 
-SoftwareCompositor::SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface) : sdl_(sdl), surface_(surface) {}
+SoftwareCompositor::SoftwareCompositor(SDL_Renderer* sdl, SDL_Surface* surface) : sdl_(sdl), surface_(surface) {
+  OwnTurnedCopy();  // found out at start-up, not at the first turned picture
+}
 
 SoftwareCompositor::~SoftwareCompositor() {
   drawing_.reset();

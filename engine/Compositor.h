@@ -64,7 +64,8 @@ class SoftwareCompositor {
   void TrimScaled();
   size_t scaledCopies() const { return scaled_.size(); }
 
-  // Whether our own turned blend can draw `tex` (smoothly scaled ARGB pixels).
+  // Whether our own turned blend draws `tex` (smoothly scaled ARGB pixels, on
+  // an SDL that turns pictures as it does).
   static bool TurnsOwn(SDL_Texture* tex);
   // Pixels one kept copy may hold at most, on an output of w x h.
   static int64_t ScaledMost(int w, int h);

@@ -7,7 +7,7 @@
 // engine/UIPanel.h. A drawable is drawn when it is active in the hierarchy.
 // On the software renderer only the part of the picture whose draw calls
 // changed since the last frame is drawn again (screenshots draw it whole):
-// engine/Compositor.h.
+// engine/Compositor.h. A GPU draws every frame whole.
 //
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
 // draws into a plain surface. A window without a GPU behind it is drawn the
@@ -282,12 +282,13 @@ class Renderer {
   void KeepMinimumSize();
   WindowFrame windowFrame_;
   bool software_ = false;
-  // Draws the frames of the software renderer (null without a renderer).
+  // Draws the frames of the software renderer (null on the GPU's).
   std::unique_ptr<SoftwareCompositor> comp_;
 
-  // A frame's draw calls are gathered and handed to the compositor, which
-  // compares them with the last frame's and draws only the part of the
-  // picture they change (software renderer; other renderers draw it whole).
+  // A frame's draw calls are gathered and compared with the last frame's
+  // (engine/ChangeFinder.h): the software renderer's compositor draws only
+  // the part of the picture they change, the GPU draws it whole; on both,
+  // what changed sets the window's pace.
   void Record(DrawCall& c);
   void Execute();
   // The frame drawn whole by a renderer that keeps no picture (the GPU's).

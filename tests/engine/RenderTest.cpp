@@ -10,6 +10,7 @@
 
 #include "engine/App.h"
 #include "engine/Atlas.h"
+#include "engine/ChangeFinder.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -22,6 +23,7 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
+#include "engine/TurnedCheck.h"
 #include "engine/UIPanel.h"
 
 using namespace eng;
@@ -1084,6 +1086,99 @@ TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
 
 // A picture turning at one size is kept at one size: its sides, worked out
 // from its turned corners, are not a rounding off a whole pixel apart.
+// Under a popup's dim the scene shows as itself, dimmed once for each popup
+// open over it, wherever no popup's card or light lies, whatever the renderer
+// keeps of it: as a popup opens, while its light turns, as a second opens
+// over it and closes again.
+TEST_F(RenderTest, UnderAPopupsDimTheSceneShowsAsItIsDimmed) {
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60})->setLocalPosition({-200, 560, 0});
+  const Color k{0, 0, 0, 0.55f};
+  auto dimmer = [&](const char* name) {
+    auto* dim = root->AddChild<Mesh>(name);
+    dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
+                     {0, 1, 2, 0, 2, 3});
+    return dim;
+  };
+  Mesh* dim = dimmer("dim");
+  auto [light, bob] = LightBehindACard(root);
+  Node* card = root->FindDescendant("card");
+  Mesh* dim2 = dimmer("dim2");
+  auto* card2 = root->AddChild<Sprite>("card2", "Test", "red", Vec2{300, 200});
+  card2->setLocalPosition({0, -460, 0});
+  auto show = [&](bool dims, bool first, bool second) {
+    dim->SetActive(dims && first);
+    for (Node* n : {static_cast<Node*>(light), card, static_cast<Node*>(bob)}) n->SetActive(first);
+    dim2->SetActive(dims && second);
+    card2->SetActive(second);
+    renderer_->Render();
+    return Pixels(*renderer_);
+  };
+  const std::vector<Uint32> scene = show(false, false, false);
+  auto dimmed = [](Uint32 p, int times) {
+    for (int t = 0; t < times; ++t) {
+      Uint32 out = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) out |= ((((p >> shift) & 255) * (255 - 140)) >> 8) << shift;
+      p = out;
+    }
+    return p;
+  };
+  struct Step {
+    bool second;
+    float turn;
+  } steps[] = {{false, 0}, {false, -1}, {false, -2}, {true, -3}, {true, -4}, {false, -5}, {false, -6}, {false, -7}};
+  // where no popup's part lies at any turn of the light, the scene shows
+  std::vector<char> bare(scene.size(), 1);
+  for (const Step& st : steps) {
+    light->setLocalRotation(st.turn);
+    const std::vector<Uint32> things = show(false, true, true);
+    for (size_t i = 0; i < bare.size(); ++i) bare[i] = bare[i] && things[i] == scene[i];
+  }
+  int frame = 0;
+  for (const Step& st : steps) {
+    light->setLocalRotation(st.turn);
+    const std::vector<Uint32> got = show(true, true, st.second);
+    size_t off = 0, seen = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (!bare[i]) continue;
+      ++seen;
+      const Uint32 want = dimmed(scene[i], st.second ? 2 : 1);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((got[i] >> shift) & 255) - int((want >> shift) & 255)) > 2) {
+          ++off;
+          break;
+        }
+    }
+    EXPECT_GT(seen, got.size() / 4);
+    EXPECT_EQ(off, 0u) << "frame " << frame << (st.second ? ", two popups open" : ", one popup open");
+    ++frame;
+  }
+}
+
+// A change of a call is hidden only by what calls drawn after it cover: not
+// by its own cover (a changed card's inside is drawn again), nor by one under it.
+TEST(ChangeFinderTest, AChangeIsHiddenOnlyByWhatIsDrawnOverIt) {
+  const SDL_Rect changed{100, 100, 200, 100}, left{100, 100, 100, 100};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<long, SDL_Rect>> covers;
+    int64_t left;  // pixels of the change left to draw
+  } cases[] = {
+      {"covered by a later call", {{6, changed}}, 0},
+      {"its own cover", {{5, changed}}, 200 * 100},
+      {"a cover under it", {{4, changed}}, 200 * 100},
+      {"half covered by a later call", {{6, left}}, 100 * 100},
+      {"its own cover, then a later one over half", {{5, changed}, {7, left}}, 100 * 100},
+  };
+  std::vector<SDL_Rect> out;
+  for (const Case& c : cases) {
+    ChangeFinder::Unhidden(changed, 5, c.covers, out);
+    EXPECT_EQ(ChangeFinder::UnionArea(out, changed), c.left) << c.what;
+  }
+}
+
 TEST_F(RenderTest, APictureTurningKeepsOneCopyOfItsSize) {
   Screen::SetSize(1080, 1920);
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
@@ -1096,6 +1191,35 @@ TEST_F(RenderTest, APictureTurningKeepsOneCopyOfItsSize) {
     renderer_->Render();
   }
   EXPECT_EQ(renderer_->scaledCopies(), copies);
+}
+
+// Where the SDL in use turns a picture otherwise than our turned copy (found
+// at start-up), SDL turns it: the light looks as SDL draws it, and no turned
+// copy of ours is kept for it.
+TEST_F(RenderTest, AnSdlThatTurnsOtherwiseTurnsThePictureItself) {
+  auto picture = [&] {
+    Screen::SetSize(540, 960);
+    auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+    Rays(root)->setLocalRotation(-20.f);
+    renderer_->Render();
+    renderer_->Render();
+    std::vector<Uint32> px(540 * 960);
+    SDL_RenderReadPixels(renderer_->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 540 * 4);
+    Node::Destroy(root);
+    return px;
+  };
+  ASSERT_TRUE(OwnTurnedCopy()) << "this SDL turns pictures as our copy does";
+  const std::vector<Uint32> ours = picture();
+  const size_t copies = renderer_->scaledCopies();
+  SetOwnTurnedCopy(false);
+  renderer_.reset();
+  RenderOptions o;
+  o.background = Color::black();
+  renderer_ = std::make_unique<Renderer>(o);
+  const std::vector<Uint32> sdls = picture();
+  SetOwnTurnedCopy(true);
+  EXPECT_TRUE(ours == sdls) << "the same light either way";
+  EXPECT_EQ(renderer_->scaledCopies(), copies - 1) << "no turned copy kept";
 }
 
 // A slow decoration's change, however large, is drawn but not followed: the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PixelBlend.h"
+#include "engine/TurnedCheck.h"
 #include "engine/TurnedCopy.h"
 
 using namespace eng;
@@ -172,6 +173,9 @@ uint32_t ClearRows(int x, int y) { return y % 2 ? Opaque(x, y) : Clear(x, y); }
 uint32_t ClearColumns(int x, int y) { return x % 3 ? Clear(x, y) : Opaque(x, y); }
 // every alpha, 0 and 255 among them
 uint32_t Ramp(int x, int y) { return (uint32_t(x * 37 + y * 101) & 0xFF) << 24 | (Opaque(y, x) & 0xFFFFFF); }
+// a result's turning light of one colour with no blue in it, clear round its rays
+uint32_t YellowRays(int x, int y) { return (x + 2 * y) % 9 < 5 ? 0xFFFFD000u : 0x00FFD000u; }
+uint32_t RedRays(int x, int y) { return (2 * x + y) % 7 < 4 ? 0xFFE01000u : 0; }
 
 TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
   struct Edge {
@@ -195,6 +199,8 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
       {"mirrored upside down", 24, 24, Ramp, {40, 30, 24, 24}, 10, SDL_FLIP_VERTICAL},
       {"faded", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {255, 255, 255, 128}},
       {"tinted", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {200, 90, 255, 255}},
+      {"a yellow light", 32, 32, YellowRays, {30.5f, 20.25f, 64, 64}, 17},
+      {"a red light, faded", 32, 32, RedRays, {30.5f, 20.25f, 48, 48}, 101, SDL_FLIP_NONE, {255, 255, 255, 160}},
   };
   std::mt19937 rng(54);
   std::vector<uint32_t> background(size_t(kW) * kH);
@@ -223,6 +229,20 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
 TEST_F(TurnedCopyTest, QuarterTurnsAreLeftToTheRenderer) {
   for (double a : {0.0, 90.0, -180.0, 270.0, 360.0, 720.0}) EXPECT_FALSE(TurnedDrawable(a)) << a;
   for (double a : {0.5, 89.999, -90.001, 361.0}) EXPECT_TRUE(TurnedDrawable(a)) << a;
+}
+
+// Our turned copy with one pixel a level off, as another SDL's arithmetic
+// would land.
+void OneLevelOff(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip) {
+  DrawTurned(d, dst, pitch, clip);
+  dst[size_t(d.at.y + d.h / 2) * size_t(pitch / 4) + size_t(d.at.x + d.w / 2)] ^= 1;
+}
+
+TEST(TurnedCopyCheck, TheSdlInUseTurnsAsOurCopyAndOneDrawingOtherwiseIsFound) {
+  std::string why;
+  EXPECT_TRUE(TurnedCopyAgrees(DrawTurned, &why)) << why;
+  EXPECT_FALSE(TurnedCopyAgrees(OneLevelOff, &why));
+  EXPECT_NE(why.find("pixel"), std::string::npos) << why;
 }
 
 }  // namespace

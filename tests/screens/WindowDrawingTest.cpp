@@ -3,8 +3,11 @@
 // redraw of every frame, frame by frame: over a swap's cascade on a level, and
 // over a tour of every scene (the world map waiting, a popup, the garden and
 // its shop, a stage from the map with its goals and tutorial, the editor), and
-// over a level waiting under its pause popup.
+// over a level waiting under its pause popup. The GPU's picture of the tour
+// (SDL's accelerated renderer, on whatever GL the machine has: Mesa's on the
+// CPU without a display) against the software renderer's, frame by frame.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "core/Scenes.h"
 #include "core/SecurityPlayerPrefs.h"
 #include "editor/EditorScene.h"
+#include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -36,6 +40,7 @@
 #include "ingame/InGameScene.h"
 #include "match/MatchManager.h"
 #include "meta/GardenPop.h"
+#include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "tests/match/MatchTestSupport.h"
 
@@ -172,6 +177,35 @@ size_t Differ(const Picture& a, const Picture& b) {
   return differ;
 }
 
+// Pixels of `a` far off from every pixel of `b` round the same place (a
+// channel off by more than a quarter), and the same of `b` from `a`: a
+// picture's edge a pixel over, as two renderers round them, is not off.
+size_t FarOff(const Picture& a, const Picture& b, int w) {
+  if (a.size() != b.size() || w <= 0) return std::max(a.size(), b.size());
+  const int h = int(a.size()) / w;
+  auto near = [](Uint32 p, Uint32 q) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)) > 64) return false;
+    return true;
+  };
+  auto offFrom = [&](const Picture& x, const Picture& y) {
+    size_t off = 0;
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        const Uint32 p = x[size_t(py) * size_t(w) + size_t(px)];
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; ++dy)
+          for (int dx = -1; dx <= 1 && !found; ++dx) {
+            const int qx = px + dx, qy = py + dy;
+            found = qx >= 0 && qy >= 0 && qx < w && qy < h && near(p, y[size_t(qy) * size_t(w) + size_t(qx)]);
+          }
+        off += !found;
+      }
+    return off;
+  };
+  return offFrom(a, b) + offFrom(b, a);
+}
+
 void ExpectSameFilms(const Film& window, const Film& whole, const std::vector<std::string>& scenes) {
   ASSERT_EQ(window.size(), whole.size());
   Picture a, b;
@@ -182,26 +216,46 @@ void ExpectSameFilms(const Film& window, const Film& whole, const std::vector<st
   }
 }
 
-// A renderer of the tour's size: the window drawn by the software renderer,
-// or headless.
-std::unique_ptr<eng::Renderer> TourRenderer(bool window) {
+// How a tour is drawn: in a window by the software renderer (only what
+// changed), headless drawn whole every frame, or in a window by the GPU.
+enum class Drawing { Window, Whole, Gpu };
+
+// Mesa's GL keeps a few allocations to the end of the process, and unloads
+// its driver first: kept loaded, the leak checker names it and its
+// suppressions (tests/screens/gl.supp) pass it over.
+void KeepGlLoaded() {
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
+// A renderer of the tour's size.
+std::unique_ptr<eng::Renderer> TourRenderer(Drawing how) {
+  if (how == Drawing::Gpu) KeepGlLoaded();
   eng::RenderOptions ro;
-  ro.headless = !window;
+  ro.headless = how == Drawing::Whole;
   ro.width = 270;
   ro.height = 480;
-  ro.windowDrawing = eng::WindowDrawing::Software;
-  return std::make_unique<eng::Renderer>(ro);
+  ro.windowDrawing = how == Drawing::Gpu ? eng::WindowDrawing::Gpu : eng::WindowDrawing::Software;
+  auto r = std::make_unique<eng::Renderer>(ro);
+  // the GPU's picture is read before it is shown (a shown frame's buffer is gone)
+  if (how == Drawing::Gpu) r->SetDrawEveryFrame(false);
+  return r;
 }
 
 // Steps a frame and keeps it: what the window shows, checked against the
-// renderer's own picture, or headless drawn whole.
-void Frame(bool window, eng::Engine& engine, eng::Renderer& renderer, Film& film) {
-  if (!window) {
-    renderer.Invalidate();
-    eng::Redraw::Mark();
-  }
+// renderer's own picture, or headless drawn whole, or the GPU's picture.
+void Frame(Drawing how, eng::Engine& engine, eng::Renderer& renderer, Film& film) {
+  if (how == Drawing::Whole) renderer.Invalidate();
+  if (how != Drawing::Window) eng::Redraw::Mark();
   engine.StepFrames(1);
-  if (!window) {
+  if (how == Drawing::Gpu) {
+    renderer.Render();
+    film.Add(Target(renderer));
+    renderer.Present();
+    return;
+  }
+  if (how == Drawing::Whole) {
     film.Add(Target(renderer));
     return;
   }
@@ -219,7 +273,9 @@ TEST(WindowDrawing, TheWindowShowsWhatAWholeRedrawPaintsFrameByFrame) {
 
 // The tour of the game's scenes for a player who cleared 40 stages, each
 // frame of it filmed; `scenes` names the scene of each frame.
-Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
+// `pace`: instead the window's pace, fed from each frame drawn, after the
+// map has waited still and then its shop has waited over its dim.
+Film Tour(Drawing how, std::vector<std::string>* scenes = nullptr, std::pair<int, int>* pace = nullptr) {
   eng::Audio::Init(eng::Audio::Backend::Recording);
   eng::Device::SetForTest({.online = false, .language = "en", .country = std::nullopt});
   eng::Url::SetRecording(true);
@@ -233,10 +289,18 @@ Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
   eng::Random::SeedAll(7);
   auto engine = std::make_unique<eng::Engine>();
   auto input = std::make_unique<eng::Input>();
-  auto renderer = TourRenderer(window);
+  auto renderer = TourRenderer(how);
+  if (pace) renderer->SetDrawEveryFrame(true);
   Film film;
   [&] {
     ASSERT_TRUE(renderer->ok());
+    if (how == Drawing::Gpu) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer->sdl(), &info);
+      ASSERT_TRUE(!renderer->softwareWindow() && !(info.flags & SDL_RENDERER_SOFTWARE))
+          << "no GL context for the GPU's renderer (" << SDL_GetError()
+          << "): scripts/deps installs Mesa's EGL and GL; PRALINOR_NO_GPU_TEST=1 leaves this test out";
+    }
     RegisterGameParts();
     Scenes::Register(*engine);
     EditorScene::Register(*engine);
@@ -245,9 +309,27 @@ Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
     auto dm = [] { return Current<DialogManager>(); };
     ASSERT_TRUE(engine->StepUntil([&] { return gm() && gm()->loadingDone() && gm()->GetGameState() == GAMESTATE::WorldMap; }, 900))
         << "the map did not open";
+    if (pace) {
+      eng::App::Pace p;
+      const int64_t pixels = int64_t(renderer->outputWidth()) * renderer->outputHeight();
+      auto wait = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+          const int64_t drawn = renderer->framesRendered();
+          engine->StepFrames(1);
+          const bool drew = renderer->framesRendered() != drawn;
+          p.Stepped(drew ? renderer->followedLastFrame() : 0, pixels,
+                    drew ? std::optional<bool>(renderer->dimmedLastFrame()) : std::nullopt);
+        }
+        return p.frames();
+      };
+      pace->first = wait(300);
+      ASSERT_TRUE(dm()->Open(DialogIds::ShopPopup));
+      pace->second = wait(300);
+      return;
+    }
     auto film_ = [&](const char* scene, int frames) {
       for (int i = 0; i < frames; ++i) {
-        Frame(window, *engine, *renderer, film);
+        Frame(how, *engine, *renderer, film);
         if (scenes) scenes->push_back(scene);
       }
     };
@@ -259,6 +341,11 @@ Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
     ASSERT_TRUE(GardenPop::OpenGarden());
     film_("garden", 90);
     ASSERT_TRUE(GardenPop::IsGardenOpen());
+    PlantSlot* pot = Current<GardenPop>()->GetFirstPlantSlot();
+    ASSERT_TRUE(pot);
+    pot->OnClicked();
+    film_("garden's catalogue", 60);
+    dm()->CloseAll();
     ASSERT_TRUE(dm()->Open(DialogIds::ShopPopup));
     film_("garden+ShopPopup", 45);
     dm()->CloseAll();
@@ -274,6 +361,11 @@ Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
     slot->OnLevelSlotClicked();
     film_("stage 41: goals, tutorial", 240);
     ASSERT_EQ(gm()->GetGameState(), GAMESTATE::InGame);
+    MatchManager* mm = Current<MatchManager>();
+    ASSERT_TRUE(mm);
+    mm->GameScore = 100000;
+    mm->ChangeMatchState(MatchState::GameClear);
+    film_("stage 41's result", 240);
     engine->LoadScene(EditorScene::kName);
     film_("editor", 40);
     ASSERT_FALSE(gm()) << "the editor did not open";
@@ -289,10 +381,34 @@ Film Tour(bool window, std::vector<std::string>* scenes = nullptr) {
 
 TEST(WindowDrawing, EveryScenesWindowShowsWhatAWholeRedrawPaints) {
   std::vector<std::string> scenes;
-  const Film window = Tour(true, &scenes);
-  const Film whole = Tour(false);
-  ASSERT_EQ(window.size(), 672u);
+  const Film window = Tour(Drawing::Window, &scenes);
+  const Film whole = Tour(Drawing::Whole);
+  ASSERT_EQ(window.size(), 972u);
   ExpectSameFilms(window, whole, scenes);
+}
+
+// The GPU's picture of every screen: the same as the software renderer's but
+// for its rounding (its own smooth scaling and blending are a level or a few
+// off, its triangles' edges a pixel), not a part of the picture missing,
+// out of place or left over from an earlier frame.
+TEST(WindowDrawing, EveryScreenDrawnByTheGpuLooksAsTheSoftwareRenderersDoes) {
+  if (const char* off = std::getenv("PRALINOR_NO_GPU_TEST"); off && *off == '1')
+    GTEST_SKIP() << "PRALINOR_NO_GPU_TEST=1: the GPU's drawing is not tested";
+  std::vector<std::string> scenes;
+  const Film gpu = Tour(Drawing::Gpu, &scenes);
+  const Film whole = Tour(Drawing::Whole);
+  ASSERT_EQ(gpu.size(), 972u);
+  ASSERT_EQ(whole.size(), gpu.size());
+  Picture a, b;
+  size_t worst = 0, worstAt = 0;
+  for (size_t f = 0; f < gpu.size(); ++f) {
+    gpu.Next(f, a);
+    whole.Next(f, b);
+    const size_t off = FarOff(a, b, 270);
+    if (off > worst) worst = off, worstAt = f;
+  }
+  EXPECT_LT(worst, a.size() / 200) << "frame " << worstAt << " (" << scenes[worstAt] << "): " << worst
+                                   << " pixels far off the software renderer's";
 }
 
 // A level waiting under its pause popup (the popup opening, then waiting
@@ -324,7 +440,7 @@ Film PausedLevel(bool window, int width, int height, std::vector<int64_t>* redra
     engine->StepFrames(120);  // the goal popup gone, the hint showing
     ASSERT_TRUE(Current<DialogManager>()->Open(DialogIds::PausePopup));
     for (int f = 0; f < 150; ++f) {
-      Frame(window, *engine, *renderer, film);
+      Frame(window ? Drawing::Window : Drawing::Whole, *engine, *renderer, film);
       if (redrawn) redrawn->push_back(renderer->redrawnLastFrame());
     }
   }();
@@ -377,6 +493,21 @@ TEST(WindowDrawing, TheSettingNamesAChoiceOrLeavesItToTheWindow) {
   EXPECT_EQ(eng::ParseWindowDrawing("software"), eng::WindowDrawing::Software);
   EXPECT_EQ(eng::ParseWindowDrawing("gpu"), eng::WindowDrawing::Gpu);
   EXPECT_EQ(eng::ParseWindowDrawing("vulkan"), eng::WindowDrawing::Auto);
+}
+
+// What changed is known from the frame's calls on the GPU too: a still map,
+// and its shop waiting over its dim, step as seldom there as in a software
+// window.
+TEST(WindowDrawing, AStillScreenDrawnByTheGpuStepsAtTheSoftwareWindowsPace) {
+  if (const char* off = std::getenv("PRALINOR_NO_GPU_TEST"); off && *off == '1')
+    GTEST_SKIP() << "PRALINOR_NO_GPU_TEST=1: the GPU's drawing is not tested";
+  std::pair<int, int> software{}, gpu{};
+  Tour(Drawing::Window, nullptr, &software);
+  Tour(Drawing::Gpu, nullptr, &gpu);
+  EXPECT_EQ(software.first, eng::App::kStillFrames) << "the still map";
+  EXPECT_EQ(software.second, eng::App::kDimmedStillFrames) << "the shop waiting over its dim";
+  EXPECT_EQ(gpu.first, software.first) << "the still map on the GPU";
+  EXPECT_EQ(gpu.second, software.second) << "the shop waiting on the GPU";
 }
 
 }  // namespace
