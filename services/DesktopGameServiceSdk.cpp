@@ -215,10 +215,13 @@ void DesktopGameServiceSdk::ShowList(const std::string& title, const std::string
   if (entries.empty()) {
     o->SetBody(ServiceOverlay::Text(548));
   } else {
-    const int count = int(std::min<size_t>(entries.size(), size_t(std::numeric_limits<int>::max())));
-    o->SetList(count, [entries = std::move(entries), boards = file == "leaderboards.json"](int i) {
-      return RowText(entries[size_t(i)], boards);
-    });
+    // each row's text once, not again every time the row scrolls into view
+    const bool boards = file == "leaderboards.json";
+    std::vector<std::string> rows;
+    rows.reserve(entries.size());
+    for (const auto& e : entries) rows.push_back(RowText(e, boards));
+    const int count = int(std::min<size_t>(rows.size(), size_t(std::numeric_limits<int>::max())));
+    o->SetList(count, [rows = std::move(rows)](int i) { return rows[size_t(i)]; });
   }
   o->AddButton("Close", ServiceOverlay::Text(359), {0, -160}, {220, 80}, [h = eng::Handle<ServiceOverlay>(o)] {
     if (ServiceOverlay* s = h.get()) s->Close();
