@@ -26,11 +26,14 @@
 #   --cascade-secs N     seconds of cascades a memory run lasts (default 60)
 #   --display :N         the virtual display (default: the first free of :136-:145)
 #   --no-campaign        leave the campaign row out
+#   --only ROWS          only these waiting screens, comma-separated (map,
+#                        level,paused,result,garden): no cascades, start-up
+#                        or campaign
 # installs Xvfb, xdotool and valgrind when missing (scripts/deps window)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 game=$src/build/test/app/pralinor
-peer="" media="" runs=3 display="" campaign=1 shownlib="" cascade=60
+peer="" media="" runs=3 display="" campaign=1 shownlib="" cascade=60 only=""
 while [ $# -gt 0 ]; do
   case $1 in
     --peer) peer=$(realpath "$2"); shift 2 ;;
@@ -40,6 +43,7 @@ while [ $# -gt 0 ]; do
     --cascade-secs) cascade=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --no-campaign) campaign=0; shift ;;
+    --only) only=$2; campaign=0; shift 2 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) game=$(realpath "$1"); shift ;;
   esac
@@ -298,9 +302,11 @@ prepare_player
 # figures: one line of values per run in $work/<row>.<who>
 add() { [ -n "$3" ] || exit 1; echo "$3" >>"$work/$1.$2"; }  # a figure that failed ends the run
 # waiting ROW SIZE GAMEARGS...: a screen waiting for input, warmed up
+wanted() { [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]; }
 waiting() {
   local row=$1 size=$2 m w p f
   shift 2
+  wanted "$row" || return 0
   read -r m w p f < <(game_run "$size" "$warm" 8 "$@")
   add "${row}_whole_$size" game "$w"
   add "${row}_main_$size" game "$m"
@@ -309,34 +315,39 @@ warm=5
 for r in $(seq "$runs"); do
   echo "run $r of $runs (load $(load))" >&2
   for size in 540x960 1080x1920; do
-    # a minute of cascades: CPU per shown frame, frames a second, peak memory
-    read -r m w p f < <(game_run "$size" 5 "$cascade" --level "$src/bench/cascades.level.txt" --swap-when-idle)
-    add "cascade_main_$size" game "$(per_frame "$m" "$f" "$cascade")"
-    add "cascade_whole_$size" game "$(per_frame "$w" "$f" "$cascade")"
-    add "cascade_fps_$size" game "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
-    add "peak_$size" game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
-    if [ -n "$peer" ]; then
-      read -r m w p f < <(peer_run "$size" cascade "$cascade")
-      add "cascade_main_$size" peer "$(per_frame "$m" "$f" "$cascade")"
-      add "cascade_whole_$size" peer "$(per_frame "$w" "$f" "$cascade")"
-      add "cascade_fps_$size" peer "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
-      add "peak_$size" peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+    if [ -z "$only" ]; then
+      # a minute of cascades: CPU per shown frame, frames a second, peak memory
+      read -r m w p f < <(game_run "$size" 5 "$cascade" --level "$src/bench/cascades.level.txt" --swap-when-idle)
+      add "cascade_main_$size" game "$(per_frame "$m" "$f" "$cascade")"
+      add "cascade_whole_$size" game "$(per_frame "$w" "$f" "$cascade")"
+      add "cascade_fps_$size" game "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
+      add "peak_$size" game "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+      if [ -n "$peer" ]; then
+        read -r m w p f < <(peer_run "$size" cascade "$cascade")
+        add "cascade_main_$size" peer "$(per_frame "$m" "$f" "$cascade")"
+        add "cascade_whole_$size" peer "$(per_frame "$w" "$f" "$cascade")"
+        add "cascade_fps_$size" peer "$(awk -v f="$f" -v s="$cascade" 'BEGIN { print f / s }')"
+        add "peak_$size" peer "$(awk -v p="$p" 'BEGIN { print p / 1024 }')"
+      fi
     fi
     # the screens that wait for input
     waiting map "$size" --scene 2.Game
     waiting level "$size" --level 5
-    read -r m w p f < <(game_paused "$size")
-    add "paused_whole_$size" game "$w"
-    add "paused_main_$size" game "$m"
+    if wanted paused; then
+      read -r m w p f < <(game_paused "$size")
+      add "paused_whole_$size" game "$w"
+      add "paused_main_$size" game "$m"
+    fi
     # the stars and the count-up over, the light turning behind the card
     warm=10 waiting result "$size" --level "$src/bench/won.level.txt" --swap-when-idle
     waiting garden "$size" --scene Garden
-    if [ -n "$peer" ]; then
+    if [ -n "$peer" ] && wanted level; then
       read -r m w p f < <(peer_run "$size" waiting 8)
       add "level_whole_$size" peer "$w"
       add "level_main_$size" peer "$m"
     fi
   done
+  [ -n "$only" ] && continue
   add first game "$(first_shown "$src" "$game" --res "$work/res" --data-dir "$(mktemp -d -p "$work")" --seed 1 --level 1)"
   [ -n "$peer" ] && add first peer "$(first_shown "$(dirname "$media")" "$peer")"
 done
@@ -360,6 +371,7 @@ stats() {  # FILE -> "min median max"
 }
 row() {  # NAME UNIT LABEL
   local g p ratio="" pm
+  [ -f "$work/$1.game" ] || return 0  # left out by --only
   g=$(stats "$work/$1.game")
   if [ -f "$work/$1.peer" ]; then
     p=$(stats "$work/$1.peer")
