@@ -118,9 +118,10 @@ struct OneByOne {
   int operator()(const TurnedDraw&, const Box&, uint32_t*, int i, int, int&, int&) const { return i; }
 };
 
-template <class Sample, class Blend, class Groups = OneByOne>
-void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
-         Blend blend, Groups groups = {}) {
+// The pixels [begin, end) of `area`'s row `row` that take a sample, and the
+// 16.16 place in the picture the first of them samples (sdx, sdy).
+void RowSpan(const TurnedDraw& d, const Box& b, const SDL_Rect& area, int row, int& sdx, int& sdy, int& begin,
+             int& end) {
   const SDL_FPoint centre{d.cx, d.cy};
   const int cx = int(centre.x * 65536.0), cy = int(centre.y * 65536.0);
   const int fpHalf = 1 << 15;
@@ -131,21 +132,31 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst,
   const int64_t one = 65536;
   const int64_t xlo = d.flipX ? one : 0, xhi = d.flipX ? (sw + 1) * one : sw * one;
   const int64_t ylo = d.flipY ? one : 0, yhi = d.flipY ? (sh + 1) * one : sh * one;
+  const int y = row - (d.at.y + b.y);
+  const double srcX = (b.x + 0 + 0.5 - centre.x);
+  const double srcY = (b.y + y + 0.5 - centre.y);
+  sdx = int((b.icos * srcX - b.isin * srcY) + cx - fpHalf);
+  sdy = int((b.isin * srcX + b.icos * srcY) + cy - fpHalf);
+  sdx += x0 * b.icos;
+  sdy += x0 * b.isin;
+  begin = 0;
+  end = area.w;
+  Inside(sdx, b.icos, xlo, xhi, begin, end);
+  Inside(sdy, b.isin, ylo, yhi, begin, end);
+  if (begin >= end) return;
+  sdx += begin * b.icos;
+  sdy += begin * b.isin;
+}
+
+template <class Sample, class Blend, class Groups = OneByOne>
+void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
+         Blend blend, Groups groups = {}) {
+  const int sw = d.w - 1, sh = d.h - 1;
   for (int row = area.y; row < area.y + area.h; ++row) {
-    const int y = row - (d.at.y + b.y);
-    const double srcX = (b.x + 0 + 0.5 - centre.x);
-    const double srcY = (b.y + y + 0.5 - centre.y);
-    int sdx = int((b.icos * srcX - b.isin * srcY) + cx - fpHalf);
-    int sdy = int((b.isin * srcX + b.icos * srcY) + cy - fpHalf);
-    sdx += x0 * b.icos;
-    sdy += x0 * b.isin;
-    int begin = 0, end = area.w;
-    Inside(sdx, b.icos, xlo, xhi, begin, end);
-    Inside(sdy, b.isin, ylo, yhi, begin, end);
+    int sdx = 0, sdy = 0, begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx, sdy, begin, end);
     if (begin >= end) continue;
     uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(row) * size_t(pitch)) + area.x;
-    sdx += begin * b.icos;
-    sdy += begin * b.isin;
     int i = begin;
     if (!d.flipX && !d.flipY) i = groups(d, b, out, i, end, sdx, sdy);
     for (; i < end; ++i, sdx += b.icos, sdy += b.isin) {
@@ -367,6 +378,48 @@ void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& c
 #endif
   if (plain) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});
   Run(d, b, area, dst, pitch, Narrow{}, modulated);
+}
+
+void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, std::vector<SDL_Rect>& out) {
+  out.clear();
+  if (d.w <= 0 || d.h <= 0 || rows <= 0 || !TurnedDrawable(d.angle)) return;
+  const Box b = TurnedBox(d.w, d.h, d.angle, SDL_FPoint{d.cx, d.cy});
+  const SDL_Rect box{d.at.x + b.x, d.at.y + b.y, b.w, b.h};
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&box, &clip, &area)) return;
+  // `rows` rows at a time, each band as wide as they reach; a band joins the
+  // one above it while that adds at most a quarter of the pixels the two
+  // reach (each area drawn again costs a walk over the frame's calls)
+  SDL_Rect band{};
+  int64_t inBand = 0, inLast = 0;  // pixels the band and the last of `out` reach
+  const auto close = [&] {
+    if (inBand == 0) return;
+    if (!out.empty() && out.back().y + out.back().h == band.y) {
+      SDL_Rect& last = out.back();
+      SDL_Rect both{};
+      SDL_UnionRect(&last, &band, &both);
+      if (4 * (int64_t(both.w) * both.h - inLast - inBand) <= inLast + inBand) {
+        last = both;
+        inLast += inBand;
+        inBand = 0;
+        return;
+      }
+    }
+    out.push_back(band);
+    inLast = inBand;
+    inBand = 0;
+  };
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    if ((row - area.y) % rows == 0) close();
+    int sdx = 0, sdy = 0, begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx, sdy, begin, end);
+    if (begin >= end) continue;
+    const SDL_Rect r{area.x + begin, row, end - begin, 1};
+    if (inBand == 0) band = r;
+    else SDL_UnionRect(&band, &r, &band);
+    inBand += end - begin;
+  }
+  close();
 }
 
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out) {
