@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/TurnedCheck.h"
+#include "engine/TurnedCopy.h"
+
 namespace eng {
 
 using namespace rects;
@@ -97,13 +100,16 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
   auto dirty = [&](const DrawCall& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
-    if (under) underDim_.push_back(c.bounds);
-    Unhidden(c.bounds, at, covers, pieces_);
-    for (const SDL_Rect& p : pieces_)
-      if (p.w > 0 && p.h > 0) {
-        Add(p);
-        if (!c.slow) followedAreas_.push_back(p);
-      }
+    Reach(c, reach_);
+    for (const SDL_Rect& r : reach_) {
+      if (under) underDim_.push_back(r);
+      Unhidden(r, at, covers, pieces_);
+      for (const SDL_Rect& p : pieces_)
+        if (p.w > 0 && p.h > 0) {
+          Add(p);
+          if (!c.slow) followedAreas_.push_back(p);
+        }
+    }
   };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
@@ -113,6 +119,17 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
     if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < dimAt);
 }
 
+
+void ChangeFinder::Reach(const DrawCall& c, std::vector<SDL_Rect>& out) {
+  // a picture turned by our own turned copy (the only turned copy that draws
+  // the same under any clip) changes only the bands of it its turned
+  // rectangle reaches, not its box's corners
+  const bool turned = !c.geometry && !c.fill && c.tex && c.exact && TurnedDrawable(c.angle) && int(c.dst.w) > 0 &&
+                      int(c.dst.h) > 0;
+  if (!turned) return void(out.assign(1, c.bounds));
+  static constexpr uint8_t kPlain[4] = {255, 255, 255, 255};
+  TurnedReach(TurnedFor(nullptr, c.dst, c.angle, c.mirrored, kPlain), c.bounds, 8, out);
+}
 
 long ChangeFinder::DimAt(const DrawFrame& f, const SDL_Rect& output) {
   for (size_t i = f.cmds.size(); i-- > 0;) {

@@ -1043,6 +1043,26 @@ TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
   }
 }
 
+// Turned part way round, a light's box reaches far past its square: what is
+// drawn again is the bands of it the square reaches, not the strips of its
+// box round the card (at 45 degrees the box is twice the square).
+TEST_F(RenderTest, ALightTurnedPartWayRedrawsOnlyTheBandsItReaches) {
+  Screen::SetSize(1080, 1920);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  Sprite* light = LightBehindACard(root).first;
+  light->setLocalRotation(-42);
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  for (int frame = 0; frame < 6; ++frame) {
+    light->setLocalRotation(-43.f - 2.f * float(frame));
+    renderer_->Render();
+    // the strips of its box round the card are about 224,000 pixels
+    EXPECT_LT(renderer_->redrawnLastFrame(), 190'000) << "frame " << frame;
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
+  }
+}
+
 // A popup over a scene: what changes over its dim (a light turning round a
 // card, a heroine bobbing over both) is drawn over the kept picture of all
 // under the dim, which is drawn again only where something under it changed
