@@ -128,7 +128,9 @@ void ChangeFinder::Reach(const DrawCall& c, std::vector<SDL_Rect>& out) {
                       int(c.dst.h) > 0;
   if (!turned) return void(out.assign(1, c.bounds));
   static constexpr uint8_t kPlain[4] = {255, 255, 255, 255};
-  TurnedReach(TurnedFor(nullptr, c.dst, c.angle, c.mirrored, kPlain), c.bounds, 8, out);
+  // bands of 8 rows; a join adding fewer pixels than a few rows of a
+  // light's costs less than another area to walk the calls over
+  TurnedReach(TurnedFor(nullptr, c.dst, c.angle, c.mirrored, kPlain), c.bounds, 8, 2048, out);
 }
 
 long ChangeFinder::DimAt(const DrawFrame& f, const SDL_Rect& output) {

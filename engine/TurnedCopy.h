@@ -36,9 +36,10 @@ void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& c
 
 // Where `d` may change pixels inside `clip`: bands of its rows, each only as
 // wide as the turned picture reaches in them, `rows` rows at first and
-// joined while that adds little. A picture turned part way leaves its box's
-// corners untouched: a light turning behind a card need not be drawn there.
-void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, std::vector<SDL_Rect>& out);
+// joined while that adds little (a quarter of their pixels, or `few`). A
+// picture turned part way leaves its box's corners untouched: a light
+// turning behind a card need not be drawn there.
+void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t few, std::vector<SDL_Rect>& out);
 
 // The pixels of `tex` drawn at w x h by the renderer's own scaling, as its
 // turned copy samples them; false when the renderer cannot make them.

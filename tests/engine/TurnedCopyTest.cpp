@@ -241,10 +241,10 @@ TEST_F(TurnedCopyTest, ItsReachHoldsEveryPixelATurnedCopyChanges) {
   };
   const SDL_Rect whole{0, 0, kW, kH};
   const std::vector<Case> cases = {
-      {{40, 20, 80, 80}, 45, SDL_FLIP_NONE, whole, 0.7},
-      {{40.5f, 20.25f, 81, 79}, -45, SDL_FLIP_NONE, whole, 0.7},
+      {{40, 20, 80, 80}, 45, SDL_FLIP_NONE, whole, 0.75},
+      {{40.5f, 20.25f, 81, 79}, -45, SDL_FLIP_NONE, whole, 0.75},
       {{30, 10, 100, 100}, 30, SDL_FLIP_VERTICAL, whole, 0.8},
-      {{50, 30, 60, 60}, 135.5, SDL_FLIP_NONE, whole, 0.7},
+      {{50, 30, 60, 60}, 135.5, SDL_FLIP_NONE, whole, 0.75},
       {{20, 20, 120, 40}, 10, SDL_FLIP_NONE, whole, 1},
       {{60, 40, 40, 40}, 0.3, SDL_FLIP_NONE, whole, 1},
       {{60, 40, 40, 40}, 0.0005, SDL_FLIP_NONE, whole, 1},  // too little to turn a 16.16 step
@@ -269,7 +269,10 @@ TEST_F(TurnedCopyTest, ItsReachHoldsEveryPixelATurnedCopyChanges) {
     name << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h << " turned " << c.angle << " flip " << c.flip
          << " clip " << c.clip.x << "," << c.clip.y << " " << c.clip.w << "x" << c.clip.h;
     SCOPED_TRACE(name.str());
-    TurnedReach(d, c.clip, 8, reach);
+    // bands joined only where that adds little, and joined more
+    std::vector<SDL_Rect> joined;
+    TurnedReach(d, c.clip, 8, 2048, joined);
+    TurnedReach(d, c.clip, 8, 0, reach);
     ASSERT_FALSE(reach.empty());
     int64_t taken = 0;
     for (const SDL_Rect& r : reach) {
@@ -312,8 +315,16 @@ TEST_F(TurnedCopyTest, ItsReachHoldsEveryPixelATurnedCopyChanges) {
           const SDL_Point p{x, y};
           outside += std::none_of(reach.begin(), reach.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
         }
+      int outsideJoined = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const SDL_Point p{x, y};
+          outsideJoined += pixels()[size_t(y) * kW + size_t(x)] != 0 &&
+                           std::none_of(joined.begin(), joined.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
+        }
       EXPECT_GT(changed, 0) << (way == 0 ? "the renderer's" : "ours");
       EXPECT_EQ(outside, 0) << (way == 0 ? "the renderer's" : "ours");
+      EXPECT_EQ(outsideJoined, 0) << (way == 0 ? "the renderer's" : "ours");
     }
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
