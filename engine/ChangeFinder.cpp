@@ -7,7 +7,6 @@
 #include "engine/TurnedCopy.h"
 
 namespace eng {
-
 using namespace rects;
 
 bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& b, const DrawFrame& fb) {
@@ -25,6 +24,7 @@ bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& 
 }
 
 void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, long dimAt) {
+  waste_ = dim >= 0 ? 32 : 4;
   dirty_.clear();
   followedAreas_.clear();
   underDim_.clear();
@@ -229,7 +229,10 @@ void ChangeFinder::Add(SDL_Rect r, bool cut) {
   // Overlapping areas become one, unless their union would add more than a
   // quarter of their pixels (a heroine's corner over a light's strips, whose
   // union would take in the card between them): then only what lies outside
-  // the area there is added.
+  // the area there is added. Under a popup's dim an area costs only the copy
+  // of the kept picture and the few calls over the dim, not a walk over all
+  // the calls: there a union adding a 32nd is cut (a cloud drifting under
+  // the dim is not joined with the light's bands it touches).
   for (size_t i = 0; i < dirty_.size();) {
     if (!Overlap(dirty_[i], r)) {
       ++i;
@@ -237,7 +240,7 @@ void ChangeFinder::Add(SDL_Rect r, bool cut) {
     }
     const SDL_Rect both = Union(r, dirty_[i]);
     if (Inside(r, dirty_[i])) return;
-    if (cut && dirty_.size() < kMaxAreas && 4 * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
+    if (cut && dirty_.size() < kMaxAreas && waste_ * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
       SDL_Rect in{};
       SDL_IntersectRect(&r, &dirty_[i], &in);
       std::vector<SDL_Rect> outside;

@@ -46,6 +46,7 @@ class ChangeFinder {
 
  private:
   std::vector<SDL_Rect> dirty_, pieces_, followedAreas_, underDim_, reach_;
+  int64_t waste_ = 4;  // a union adding more than 1 / waste_ of two areas' pixels is cut
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   std::vector<std::pair<size_t, size_t>> byHash_;
   std::vector<char> taken_, keep_;
