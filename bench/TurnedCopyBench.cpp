@@ -51,4 +51,23 @@ void BM_TurnedLight(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnedLight)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Where the light may change pixels, as the change finder asks for a light
+// that turned: once for its last place and once for its new one each frame.
+void BM_TurnedReach(benchmark::State& state) {
+  constexpr int kSize = 840, kW = 1080, kH = 1920;
+  eng::TurnedDraw d;
+  d.w = d.h = kSize;
+  d.at = {(kW - kSize) / 2, (kH - kSize) / 2 - 200};
+  d.cx = d.cy = kSize / 2.0f;
+  const SDL_Rect clip{0, 0, kW, kH};
+  std::vector<SDL_Rect> bands;
+  int frame = 0;
+  for (auto _ : state) {
+    d.angle = 20 + (frame++ % 50) * 1.3;
+    eng::TurnedReach(d, clip, 8, 2048, bands);
+    benchmark::DoNotOptimize(bands.data());
+  }
+}
+BENCHMARK(BM_TurnedReach)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

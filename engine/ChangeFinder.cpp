@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-namespace eng {
+#include "engine/TurnedCheck.h"
+#include "engine/TurnedCopy.h"
 
+namespace eng {
 using namespace rects;
 
 bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& b, const DrawFrame& fb) {
@@ -22,6 +24,7 @@ bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& 
 }
 
 void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, long dimAt) {
+  waste_ = dim >= 0 ? 32 : 4;
   dirty_.clear();
   followedAreas_.clear();
   underDim_.clear();
@@ -97,13 +100,16 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
       coversLast_.push_back({match_[i], cur.cmds[i].cover});
     }
   auto dirty = [&](const DrawCall& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
-    if (under) underDim_.push_back(c.bounds);
-    Unhidden(c.bounds, at, covers, pieces_);
-    for (const SDL_Rect& p : pieces_)
-      if (p.w > 0 && p.h > 0) {
-        Add(p);
-        if (!c.slow) followedAreas_.push_back(p);
-      }
+    Reach(c, reach_);
+    for (const SDL_Rect& r : reach_) {
+      if (under) underDim_.push_back(r);
+      Unhidden(r, at, covers, pieces_);
+      for (const SDL_Rect& p : pieces_)
+        if (p.w > 0 && p.h > 0) {
+          Add(p);
+          if (!c.slow) followedAreas_.push_back(p);
+        }
+    }
   };
   for (size_t i = 0; i < n; ++i) {
     if (keep_[i]) taken_[size_t(match_[i])] = 1;
@@ -113,6 +119,19 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
     if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < dimAt);
 }
 
+
+void ChangeFinder::Reach(const DrawCall& c, std::vector<SDL_Rect>& out) {
+  // a picture turned by our own turned copy (the only turned copy that draws
+  // the same under any clip) changes only the bands of it its turned
+  // rectangle reaches, not its box's corners
+  const bool turned = !c.geometry && !c.fill && c.tex && c.exact && TurnedDrawable(c.angle) && int(c.dst.w) > 0 &&
+                      int(c.dst.h) > 0;
+  if (!turned) return void(out.assign(1, c.bounds));
+  static constexpr uint8_t kPlain[4] = {255, 255, 255, 255};
+  // bands of 8 rows; a join adding fewer pixels than a few rows of a
+  // light's costs less than another area to walk the calls over
+  TurnedReach(TurnedFor(nullptr, c.dst, c.angle, c.mirrored, kPlain), c.bounds, 8, 2048, out);
+}
 
 long ChangeFinder::DimAt(const DrawFrame& f, const SDL_Rect& output) {
   for (size_t i = f.cmds.size(); i-- > 0;) {
@@ -210,7 +229,10 @@ void ChangeFinder::Add(SDL_Rect r, bool cut) {
   // Overlapping areas become one, unless their union would add more than a
   // quarter of their pixels (a heroine's corner over a light's strips, whose
   // union would take in the card between them): then only what lies outside
-  // the area there is added.
+  // the area there is added. Under a popup's dim an area costs only the copy
+  // of the kept picture and the few calls over the dim, not a walk over all
+  // the calls: there a union adding a 32nd is cut (a cloud drifting under
+  // the dim is not joined with the light's bands it touches).
   for (size_t i = 0; i < dirty_.size();) {
     if (!Overlap(dirty_[i], r)) {
       ++i;
@@ -218,7 +240,7 @@ void ChangeFinder::Add(SDL_Rect r, bool cut) {
     }
     const SDL_Rect both = Union(r, dirty_[i]);
     if (Inside(r, dirty_[i])) return;
-    if (cut && dirty_.size() < kMaxAreas && 4 * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
+    if (cut && dirty_.size() < kMaxAreas && waste_ * (area(both) - area(r) - area(dirty_[i])) > area(r) + area(dirty_[i])) {
       SDL_Rect in{};
       SDL_IntersectRect(&r, &dirty_[i], &in);
       std::vector<SDL_Rect> outside;

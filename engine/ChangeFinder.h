@@ -11,7 +11,8 @@ namespace eng {
 
 class ChangeFinder {
  public:
-  static constexpr size_t kMaxAreas = 12;
+  // room for a turning light's bands beside what else moves
+  static constexpr size_t kMaxAreas = 24;
   // Whether two calls of two frames draw the same pixels.
   static bool Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& b, const DrawFrame& fb);
   // The areas `cur` draws differently from `last`. `dim`, `dimAt`: this and
@@ -37,11 +38,15 @@ class ChangeFinder {
   // `out`: the pieces of it, none when all of it is hidden.
   static void Unhidden(SDL_Rect r, long at, const std::vector<std::pair<long, SDL_Rect>>& covers,
                        std::vector<SDL_Rect>& out);
+  // Where a change of `c` may lie: its bounds, or for a turned copy the bands
+  // of them it reaches.
+  static void Reach(const DrawCall& c, std::vector<SDL_Rect>& out);
   // Pixels of `within` under at least one of `rects`.
   static int64_t UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within);
 
  private:
-  std::vector<SDL_Rect> dirty_, pieces_, followedAreas_, underDim_;
+  std::vector<SDL_Rect> dirty_, pieces_, followedAreas_, underDim_, reach_;
+  int64_t waste_ = 4;  // a union adding more than 1 / waste_ of two areas' pixels is cut
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   std::vector<std::pair<size_t, size_t>> byHash_;
   std::vector<char> taken_, keep_;

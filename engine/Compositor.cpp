@@ -423,11 +423,7 @@ void SoftwareCompositor::Stale(const SDL_Rect& r) {
 
 void SoftwareCompositor::JoinStale() {
   // past a handful, the two whose union adds the fewest pixels become one
-  while (stale_.size() > ChangeFinder::kMaxAreas) {
-    const auto [bi, bj] = CheapestPair(stale_);
-    stale_[bi] = Union(stale_[bi], stale_[bj]);
-    stale_.erase(stale_.begin() + long(bj));
-  }
+  JoinCheapest(stale_, ChangeFinder::kMaxAreas);
 }
 
 
@@ -700,13 +696,9 @@ void SoftwareCompositor::DrawAreas() {
 void SoftwareCompositor::NoteShown(const SDL_Rect& r) {
   if (!window_ || showWhole_) return;
   shown_.push_back(r);
-  // past a handful, one rectangle round them all
-  constexpr size_t kMaxShown = 16;
-  if (shown_.size() > kMaxShown) {
-    SDL_Rect all = shown_[0];
-    for (const SDL_Rect& s : shown_) SDL_UnionRect(&all, &s, &all);
-    shown_.assign(1, all);
-  }
+  // past a frame's areas, the two whose union adds the fewest pixels become
+  // one (one rectangle round them all would copy a light's corners again)
+  JoinCheapest(shown_, ChangeFinder::kMaxAreas);
 }
 
 

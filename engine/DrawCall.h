@@ -5,6 +5,7 @@
 #include <SDL2/SDL_rect.h>
 #include <SDL2/SDL_render.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,15 @@ inline std::pair<size_t, size_t> CheapestPair(const std::vector<SDL_Rect>& rects
         best = {i, j};
       }
   return best;
+}
+// Of `rects`, the two whose union adds the fewest pixels become one while
+// more than `most` are left.
+inline void JoinCheapest(std::vector<SDL_Rect>& rects, size_t most) {
+  while (rects.size() > std::max<size_t>(most, 1)) {
+    const auto [i, j] = CheapestPair(rects);
+    rects[i] = Union(rects[i], rects[j]);
+    rects.erase(rects.begin() + long(j));
+  }
 }
 // The parts of `p` outside `in` (a rectangle inside it): up to four strips.
 inline void Outside(const SDL_Rect& p, const SDL_Rect& in, std::vector<SDL_Rect>& out) {

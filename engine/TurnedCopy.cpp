@@ -118,9 +118,10 @@ struct OneByOne {
   int operator()(const TurnedDraw&, const Box&, uint32_t*, int i, int, int&, int&) const { return i; }
 };
 
-template <class Sample, class Blend, class Groups = OneByOne>
-void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
-         Blend blend, Groups groups = {}) {
+// The pixels [begin, end) of `area`'s row `row` that take a sample, and the
+// 16.16 place in the picture the first of them samples (sdx, sdy).
+void RowSpan(const TurnedDraw& d, const Box& b, const SDL_Rect& area, int row, int& sdx, int& sdy, int& begin,
+             int& end, bool span = true) {
   const SDL_FPoint centre{d.cx, d.cy};
   const int cx = int(centre.x * 65536.0), cy = int(centre.y * 65536.0);
   const int fpHalf = 1 << 15;
@@ -131,21 +132,32 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst,
   const int64_t one = 65536;
   const int64_t xlo = d.flipX ? one : 0, xhi = d.flipX ? (sw + 1) * one : sw * one;
   const int64_t ylo = d.flipY ? one : 0, yhi = d.flipY ? (sh + 1) * one : sh * one;
+  const int y = row - (d.at.y + b.y);
+  const double srcX = (b.x + 0 + 0.5 - centre.x);
+  const double srcY = (b.y + y + 0.5 - centre.y);
+  sdx = int((b.icos * srcX - b.isin * srcY) + cx - fpHalf);
+  sdy = int((b.isin * srcX + b.icos * srcY) + cy - fpHalf);
+  sdx += x0 * b.icos;
+  sdy += x0 * b.isin;
+  if (!span) return;  // the places of the area's first pixel only
+  begin = 0;
+  end = area.w;
+  Inside(sdx, b.icos, xlo, xhi, begin, end);
+  Inside(sdy, b.isin, ylo, yhi, begin, end);
+  if (begin >= end) return;
+  sdx += begin * b.icos;
+  sdy += begin * b.isin;
+}
+
+template <class Sample, class Blend, class Groups = OneByOne>
+void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
+         Blend blend, Groups groups = {}) {
+  const int sw = d.w - 1, sh = d.h - 1;
   for (int row = area.y; row < area.y + area.h; ++row) {
-    const int y = row - (d.at.y + b.y);
-    const double srcX = (b.x + 0 + 0.5 - centre.x);
-    const double srcY = (b.y + y + 0.5 - centre.y);
-    int sdx = int((b.icos * srcX - b.isin * srcY) + cx - fpHalf);
-    int sdy = int((b.isin * srcX + b.icos * srcY) + cy - fpHalf);
-    sdx += x0 * b.icos;
-    sdy += x0 * b.isin;
-    int begin = 0, end = area.w;
-    Inside(sdx, b.icos, xlo, xhi, begin, end);
-    Inside(sdy, b.isin, ylo, yhi, begin, end);
+    int sdx = 0, sdy = 0, begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx, sdy, begin, end);
     if (begin >= end) continue;
     uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(row) * size_t(pitch)) + area.x;
-    sdx += begin * b.icos;
-    sdy += begin * b.isin;
     int i = begin;
     if (!d.flipX && !d.flipY) i = groups(d, b, out, i, end, sdx, sdy);
     for (; i < end; ++i, sdx += b.icos, sdy += b.isin) {
@@ -367,6 +379,85 @@ void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& c
 #endif
   if (plain) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});
   Run(d, b, area, dst, pitch, Narrow{}, modulated);
+}
+
+void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t few, std::vector<SDL_Rect>& out) {
+  out.clear();
+  if (d.w <= 0 || d.h <= 0 || rows <= 0 || !TurnedDrawable(d.angle)) return;
+  const Box b = TurnedBox(d.w, d.h, d.angle, SDL_FPoint{d.cx, d.cy});
+  const SDL_Rect box{d.at.x + b.x, d.at.y + b.y, b.w, b.h};
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&box, &clip, &area)) return;
+  // Down the rows each side's first and last sampled pixel move one way (a
+  // row's places are its first place, monotone in the row, plus a step): over
+  // a band they lie between those of its top and bottom rows, which bound it.
+  const int64_t one = 65536;
+  const int64_t xlo = d.flipX ? one : 0, xhi = d.flipX ? int64_t(d.w) * one : int64_t(d.w - 1) * one;
+  const int64_t ylo = d.flipY ? one : 0, yhi = d.flipY ? int64_t(d.h) * one : int64_t(d.h - 1) * one;
+  const auto across = [&](int64_t s0, int64_t s1, int64_t inc, int64_t lo, int64_t hi, int& begin, int& end) {
+    // no step along the row: each row all in or all out, and a band is out
+    // only where its top and bottom rows are out on the same side
+    if (inc == 0) {
+      if ((s0 < lo && s1 < lo) || (s0 >= hi && s1 >= hi)) end = begin;
+      return;
+    }
+    int b0 = begin, e0 = end, b1 = begin, e1 = end;
+    Inside(s0, inc, lo, hi, b0, e0);
+    Inside(s1, inc, lo, hi, b1, e1);
+    begin = std::min(b0, b1);
+    end = std::max(e0, e1);
+  };
+  const auto places = [&](int row, int& sdx, int& sdy) {
+    int begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx, sdy, begin, end, false);
+  };
+  // `rows` rows at a time, each band as wide as its edge rows bound it; a
+  // band joins the one above it while that adds at most a quarter of the
+  // two bands' pixels, or `few`
+  int64_t inLast = 0;  // pixels of the bands joined into the last of `out`
+  int topX = 0, topY = 0;
+  places(area.y, topX, topY);
+  for (int top = area.y; top < area.y + area.h; top += rows) {
+    const int height = std::min(rows, area.y + area.h - top), bottom = top + height - 1;
+    // the next band's top row bounds this one too, and is worked out once
+    const int edge = std::min(top + rows, area.y + area.h - 1);
+    int bottomX = topX, bottomY = topY;
+    if (edge != top) places(edge, bottomX, bottomY);
+    int begin = 0, end = area.w;
+    across(topX, bottomX, b.icos, xlo, xhi, begin, end);
+    across(topY, bottomY, b.isin, ylo, yhi, begin, end);
+    topX = bottomX;
+    topY = bottomY;
+    if (begin >= end) continue;
+    const SDL_Rect band{area.x + begin, top, end - begin, bottom - top + 1};
+    const int64_t inBand = int64_t(band.w) * band.h;
+    if (!out.empty() && out.back().y + out.back().h == band.y) {
+      SDL_Rect& last = out.back();
+      SDL_Rect both{};
+      SDL_UnionRect(&last, &band, &both);
+      const int64_t added = int64_t(both.w) * both.h - inLast - inBand;
+      if (4 * added <= inLast + inBand || added <= few) {
+        last = both;
+        inLast += inBand;
+        continue;
+      }
+    }
+    out.push_back(band);
+    inLast = inBand;
+  }
+  // the box's first and last rows may take no sample
+  const auto empty = [&](int row) {
+    int sdx = 0, sdy = 0, begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx, sdy, begin, end);
+    return begin >= end;
+  };
+  if (!out.empty())
+    while (out.front().h > 1 && empty(out.front().y)) {
+      ++out.front().y;
+      --out.front().h;
+    }
+  if (!out.empty())
+    while (out.back().h > 1 && empty(out.back().y + out.back().h - 1)) --out.back().h;
 }
 
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out) {

@@ -34,6 +34,13 @@ bool TurnedDrawable(double angle);
 // the surface as it was.
 void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip);
 
+// Where `d` may change pixels inside `clip`: bands of its rows, each only as
+// wide as the turned picture reaches in them, `rows` rows at first and
+// joined while that adds little (a quarter of their pixels, or `few`). A
+// picture turned part way leaves its box's corners untouched: a light
+// turning behind a card need not be drawn there.
+void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t few, std::vector<SDL_Rect>& out);
+
 // The pixels of `tex` drawn at w x h by the renderer's own scaling, as its
 // turned copy samples them; false when the renderer cannot make them.
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out);

@@ -95,6 +95,14 @@ class RenderTest : public ::testing::Test {
     card->SetSliced(20);
     return {light, root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150})};
   }
+  // A popup's dim: a translucent fill over all of the window.
+  Mesh* Dim(UIRoot* root, const char* name) {
+    auto* dim = root->AddChild<Mesh>(name);
+    const Color k{0, 0, 0, 0.55f};
+    dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
+                     {0, 1, 2, 0, 2, 3});
+    return dim;
+  }
   Sprite* Rays(UIRoot* root) {
     std::ofstream(dir_ / "Art/Test/rays.svg")
         << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
@@ -1043,6 +1051,26 @@ TEST_F(RenderTest, APictureTurningBehindAnOpaqueCardRedrawsOnlyWhatShowsOfIt) {
   }
 }
 
+// Turned part way round, a light's box reaches far past its square: what is
+// drawn again is the bands of it the square reaches, not the strips of its
+// box round the card (at 45 degrees the box is twice the square).
+TEST_F(RenderTest, ALightTurnedPartWayRedrawsOnlyTheBandsItReaches) {
+  Screen::SetSize(1080, 1920);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  Sprite* light = LightBehindACard(root).first;
+  light->setLocalRotation(-42);
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  for (int frame = 0; frame < 6; ++frame) {
+    light->setLocalRotation(-43.f - 2.f * float(frame));
+    renderer_->Render();
+    // the strips of its box round the card are about 224,000 pixels
+    EXPECT_LT(renderer_->redrawnLastFrame(), 190'000) << "frame " << frame;
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
+  }
+}
+
 // A popup over a scene: what changes over its dim (a light turning round a
 // card, a heroine bobbing over both) is drawn over the kept picture of all
 // under the dim, which is drawn again only where something under it changed
@@ -1054,10 +1082,7 @@ TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
   root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
   auto* cloud = root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60});
   cloud->setLocalPosition({-200, 560, 0});
-  auto* dim = root->AddChild<Mesh>("dim");
-  const Color k{0, 0, 0, 0.55f};
-  dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
-                   {0, 1, 2, 0, 2, 3});
+  Mesh* dim = Dim(root, "dim");
   auto [light, bob] = LightBehindACard(root);
   for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
   const int64_t cloudPixels = 90 * 45;              // 120 x 60 units at 0.75
@@ -1084,6 +1109,35 @@ TEST_F(RenderTest, UnderAPopupsDimOnlyWhatChangedThereIsDrawnAgain) {
   }
 }
 
+// Under a popup's dim a cloud drifting under the light's side is drawn again
+// beside the light's bands, not joined with them into one area taking in
+// what lies between: each area there costs only the copy of the kept
+// picture and the calls over the dim.
+TEST_F(RenderTest, UnderAPopupsDimAChangeUnderTheLightIsNotJoinedWithItsBands) {
+  Screen::SetSize(540, 960);
+  auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+  root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+  auto* cloud = root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60});
+  cloud->setLocalPosition({-230, 380, 0});  // beside the light's top corner
+  Dim(root, "dim");
+  Sprite* light = LightBehindACard(root).first;
+  light->setLocalRotation(-40);
+  for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  for (int frame = 0; frame < 6; ++frame) {
+    light->setLocalRotation(-41.f - 2.f * float(frame));
+    renderer_->Render();
+    const int64_t still = renderer_->redrawnLastFrame();
+    light->setLocalRotation(-42.f - 2.f * float(frame));
+    cloud->setLocalPosition(cloud->localPosition() + Vec3{3, 0, 0});
+    renderer_->Render();
+    // the cloud's change is 93 x 45 pixels; joined with the light's band it
+    // touches it took in three times that
+    EXPECT_LT(renderer_->redrawnLastFrame() - still, 2 * 93 * 45) << "frame " << frame;
+    const std::vector<Uint32> partial = Pixels(*renderer_);
+    EXPECT_EQ(partial, DrawnWhole(*renderer_)) << "frame " << frame;
+  }
+}
+
 // A picture turning at one size is kept at one size: its sides, worked out
 // from its turned corners, are not a rounding off a whole pixel apart.
 // Under a popup's dim the scene shows as itself, dimmed once for each popup
@@ -1095,13 +1149,7 @@ TEST_F(RenderTest, UnderAPopupsDimTheSceneShowsAsItIsDimmed) {
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
   root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
   root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60})->setLocalPosition({-200, 560, 0});
-  const Color k{0, 0, 0, 0.55f};
-  auto dimmer = [&](const char* name) {
-    auto* dim = root->AddChild<Mesh>(name);
-    dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
-                     {0, 1, 2, 0, 2, 3});
-    return dim;
-  };
+  auto dimmer = [&](const char* name) { return Dim(root, name); };
   Mesh* dim = dimmer("dim");
   auto [light, bob] = LightBehindACard(root);
   Node* card = root->FindDescendant("card");

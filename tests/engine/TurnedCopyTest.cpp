@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -224,6 +225,110 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
     EXPECT_EQ(why, "") << e.what;
     SDL_DestroyTexture(tex);
   }
+}
+
+// What a turned copy may change, as the change finder takes it: every pixel
+// the renderer's own turned copy and ours change lies in its bands, which
+// keep inside the clip and, turned about a diagonal, leave out most of the
+// box's corners.
+TEST_F(TurnedCopyTest, ItsReachHoldsEveryPixelATurnedCopyChanges) {
+  struct Case {
+    SDL_FRect dst;
+    double angle;
+    SDL_RendererFlip flip;
+    SDL_Rect clip;
+    double most;  // of the box's pixels the bands may take in
+  };
+  const SDL_Rect whole{0, 0, kW, kH};
+  const std::vector<Case> cases = {
+      {{40, 20, 80, 80}, 45, SDL_FLIP_NONE, whole, 0.75},
+      {{40.5f, 20.25f, 81, 79}, -45, SDL_FLIP_NONE, whole, 0.75},
+      {{30, 10, 100, 100}, 30, SDL_FLIP_VERTICAL, whole, 0.8},
+      {{50, 30, 60, 60}, 135.5, SDL_FLIP_NONE, whole, 0.75},
+      {{20, 20, 120, 40}, 10, SDL_FLIP_NONE, whole, 1},
+      {{60, 40, 40, 40}, 0.3, SDL_FLIP_NONE, whole, 1},
+      {{60, 40, 40, 40}, 0.0005, SDL_FLIP_NONE, whole, 1},  // too little to turn a 16.16 step
+      {{60, 40, 40, 40}, 179.9995, SDL_FLIP_VERTICAL, whole, 1},
+      {{70, 50, 3, 5}, 200, SDL_FLIP_NONE, whole, 1},
+      {{-30, -20, 100, 100}, 45, SDL_FLIP_NONE, whole, 1},  // past the surface's corner
+      {{40, 20, 80, 80}, 45, SDL_FLIP_NONE, {50, 35, 47, 21}, 1},
+      {{40, 20, 80, 80}, -60, SDL_FLIP_VERTICAL, {0, 0, 80, 61}, 1},
+  };
+  SDL_Surface* opaque = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(opaque, nullptr);
+  SDL_FillRect(opaque, nullptr, 0xFF336699u);
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl_, opaque);
+  SDL_FreeSurface(opaque);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  const uint8_t plain[4] = {255, 255, 255, 255};
+  std::vector<SDL_Rect> reach;
+  for (const Case& c : cases) {
+    const TurnedDraw d = TurnedFor(nullptr, c.dst, c.angle, c.flip == SDL_FLIP_VERTICAL, plain);
+    std::ostringstream name;
+    name << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h << " turned " << c.angle << " flip " << c.flip
+         << " clip " << c.clip.x << "," << c.clip.y << " " << c.clip.w << "x" << c.clip.h;
+    SCOPED_TRACE(name.str());
+    // bands joined only where that adds little, and joined more
+    std::vector<SDL_Rect> joined;
+    TurnedReach(d, c.clip, 8, 2048, joined);
+    TurnedReach(d, c.clip, 8, 0, reach);
+    ASSERT_FALSE(reach.empty());
+    int64_t taken = 0;
+    for (const SDL_Rect& r : reach) {
+      EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x >= c.clip.x && r.y >= c.clip.y && r.x + r.w <= c.clip.x + c.clip.w &&
+                  r.y + r.h <= c.clip.y + c.clip.h);
+      taken += int64_t(r.w) * r.h;
+    }
+    // its box: where the renderer's copy lands when nothing clips it
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    std::memset(pixels(), 0, size_t(kW) * kH * 4);
+    SDL_RenderCopyExF(sdl_, tex, nullptr, &c.dst, c.angle, nullptr, c.flip);
+    SDL_RenderFlush(sdl_);
+    SDL_Rect box{};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (pixels()[size_t(y) * kW + size_t(x)] != 0) {
+          const SDL_Rect p{x, y, 1, 1};
+          if (box.w == 0) box = p;
+          else SDL_UnionRect(&box, &p, &box);
+        }
+    EXPECT_LE(double(taken), c.most * box.w * box.h) << taken << " of " << box.w << "x" << box.h;
+    std::vector<uint32_t> source;
+    ASSERT_TRUE(TurnedSource(sdl_, tex, d.w, d.h, source));
+    for (int way = 0; way < 2; ++way) {
+      std::memset(pixels(), 0, size_t(kW) * kH * 4);
+      SDL_RenderSetClipRect(sdl_, &c.clip);
+      if (way == 0) {
+        SDL_RenderCopyExF(sdl_, tex, nullptr, &c.dst, c.angle, nullptr, c.flip);
+        SDL_RenderFlush(sdl_);
+      } else {
+        TurnedDraw ours = d;
+        ours.src = source.data();
+        DrawTurned(ours, pixels(), surface_->pitch, c.clip);
+      }
+      int outside = 0, changed = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          if (pixels()[size_t(y) * kW + size_t(x)] == 0) continue;
+          ++changed;
+          const SDL_Point p{x, y};
+          outside += std::none_of(reach.begin(), reach.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
+        }
+      int outsideJoined = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const SDL_Point p{x, y};
+          outsideJoined += pixels()[size_t(y) * kW + size_t(x)] != 0 &&
+                           std::none_of(joined.begin(), joined.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
+        }
+      EXPECT_GT(changed, 0) << (way == 0 ? "the renderer's" : "ours");
+      EXPECT_EQ(outside, 0) << (way == 0 ? "the renderer's" : "ours");
+      EXPECT_EQ(outsideJoined, 0) << (way == 0 ? "the renderer's" : "ours");
+    }
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_DestroyTexture(tex);
 }
 
 TEST_F(TurnedCopyTest, QuarterTurnsAreLeftToTheRenderer) {
