@@ -327,8 +327,8 @@ void Renderer::OpenWindowRenderer() {
   softwareWindow_ = MakeSoftware(std::max(1, w), std::max(1, h));
   if (softwareWindow_) comp_->ShowIn(window_, drawnInto_ != nullptr);
   if (softwareWindow_)
-    Debug::Log(Debug::Str("window drawing: software, only what changed", drawnInto_ ? ", into the window's own pixels" : "",
-                          ": ", why));
+    Debug::Log(Debug::Str("window drawing: software, only what changed",
+                          drawnInto_ ? ", into the window's own pixels" : "", ": ", why));
 }
 
 void Renderer::SyncOutputSize() {
@@ -407,8 +407,8 @@ void Renderer::FollowWindowSurface() {
   // SDL's surface as it is now: made anew when the old one went (its
   // pixels with it), even where the new one lands at the same address
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
-  if (ws && ws == drawnInto_ && ws->userdata == this && ws->pixels == surface_->pixels && ws->pitch == surface_->pitch &&
-      ws->w == surface_->w && ws->h == surface_->h)
+  if (ws && ws == drawnInto_ && ws->userdata == this && ws->pixels == surface_->pixels &&
+      ws->pitch == surface_->pitch && ws->w == surface_->w && ws->h == surface_->h)
     return;
   // nothing draws into the old pixels from here: the renderer and the
   // compositor bound to them go before the next frame

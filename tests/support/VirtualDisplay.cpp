@@ -138,7 +138,8 @@ ServerPicture Shown(Display* x, XWindow w) {
   auto* was = XSetErrorHandler(NoteXError);
   XWindowAttributes a{};
   XImage* im = nullptr;
-  if (XGetWindowAttributes(x, w, &a)) im = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (XGetWindowAttributes(x, w, &a))
+    im = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
   XSync(x, False);
   XSetErrorHandler(was);
   if (!im) {
@@ -151,7 +152,8 @@ ServerPicture Shown(Display* x, XWindow w) {
   // the pixel as the window's 24-bit visual holds it: the byte a 32-bit
   // image has beyond it is not shown
   for (int y = 0; y < p.h; ++y)
-    for (int px = 0; px < p.w; ++px) p.rgb[size_t(y) * size_t(p.w) + size_t(px)] = uint32_t(XGetPixel(im, px, y)) & 0xFFFFFFu;
+    for (int px = 0; px < p.w; ++px)
+      p.rgb[size_t(y) * size_t(p.w) + size_t(px)] = uint32_t(XGetPixel(im, px, y)) & 0xFFFFFFu;
   XDestroyImage(im);
   return p;
 }
