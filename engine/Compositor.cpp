@@ -436,8 +436,9 @@ SoftwareCompositor::~SoftwareCompositor() {
   ClearScaled();
 }
 
-void SoftwareCompositor::ShowIn(SDL_Window* window) {
+void SoftwareCompositor::ShowIn(SDL_Window* window, bool into) {
   window_ = window;
+  intoWindow_ = window && into;
   if (window_) drawing_ = std::make_unique<DrawingThread>();
 }
 
@@ -501,6 +502,10 @@ void SoftwareCompositor::Compose(const DrawFrame& cur, const DrawFrame& last, bo
   followed_ = full ? redrawn_ : std::min(ChangeFinder::UnionArea(finder_.followed(), output), redrawn_);
   viewRect_ = vr;
   std::memcpy(bgBytes_, bgBytes, 3);
+  if (intoWindow_) {
+    if (!dirty.empty()) OnDrawingThread([&] { DrawAreas(); });
+    return;
+  }
   // The window's own surface takes what was drawn in the same trip to the
   // drawing thread (Show shows it); a new surface is filled whole there.
   SDL_Surface* ws = window_ && !showWhole_ ? SDL_GetWindowSurface(window_) : nullptr;
@@ -517,6 +522,7 @@ void SoftwareCompositor::Compose(const DrawFrame& cur, const DrawFrame& last, bo
 }
 
 void SoftwareCompositor::Show() {
+  if (intoWindow_) return ShowDrawn();
   // SDL makes the window's surface anew after a resize: all of it is shown then
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws) return;
@@ -529,6 +535,17 @@ void SoftwareCompositor::Show() {
   shown_.clear();
   showWhole_ = false;
   shownCopied_ = false;
+}
+
+void SoftwareCompositor::ShowDrawn() {
+  // The renderer has made the surface over SDL's current one before the
+  // frame (SDL's surface is not asked for here: asking for it after a resize
+  // frees the one drawn into). Should SDL have dropped it since, nothing is
+  // shown and the next frame, over a new one, shows all of it.
+  if (showWhole_) shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
+  if (!shown_.empty()) SDL_UpdateWindowSurfaceRects(window_, shown_.data(), int(shown_.size()));
+  shown_.clear();
+  showWhole_ = false;
 }
 
 void SoftwareCompositor::OnDrawingThread(const std::function<void()>& job) {

@@ -35,8 +35,9 @@ class SoftwareCompositor {
   SoftwareCompositor& operator=(const SoftwareCompositor&) = delete;
 
   // The picture is shown in `window`, a changed rectangle at a time, and
-  // drawn on a thread of its own.
-  void ShowIn(SDL_Window* window);
+  // drawn on a thread of its own; `into`: the surface is over the window's
+  // own pixels (nothing is copied to show it).
+  void ShowIn(SDL_Window* window, bool into);
   void SetOutputSize(int w, int h);
   // The renderer's frame count: how long ago a kept copy was drawn.
   void SetFrame(int64_t frame) { frame_ = frame; }
@@ -175,6 +176,9 @@ class SoftwareCompositor {
   SDL_Window* window_ = nullptr;
   SDL_Surface* windowShown_ = nullptr;
   bool showWhole_ = true;
+  bool intoWindow_ = false;  // surface_ is over the window's own pixels
+  // Drawn into the window's pixels: shows what was drawn again.
+  void ShowDrawn();
 
   SDL_Renderer* sdl_;
   SDL_Surface* surface_;

@@ -266,10 +266,29 @@ Renderer::~Renderer() {
   if (current_ == this) current_ = nullptr;
 }
 
+SDL_Surface* Renderer::NewSurface(int w, int h) {
+  drawnInto_ = nullptr;
+  SDL_Surface* s = nullptr;
+  // SDL's own frame buffer of the window, where its pixels are ours byte for
+  // byte (RGB888: the display leaves the fourth byte unread) and need no
+  // lock, is drawn straight into: showing a frame copies nothing
+  SDL_Surface* ws = softwareWindow_ && opts_.drawIntoWindow ? SDL_GetWindowSurface(window_) : nullptr;
+  if (ws && ws->pixels && !SDL_MUSTLOCK(ws) && ws->pitch % 4 == 0 &&
+      (ws->format->format == SDL_PIXELFORMAT_ARGB8888 || ws->format->format == SDL_PIXELFORMAT_RGB888)) {
+    s = SDL_CreateRGBSurfaceWithFormatFrom(ws->pixels, ws->w, ws->h, 32, ws->pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (s) {
+      drawnInto_ = ws;
+      ws->userdata = this;  // a surface SDL makes anew starts without it
+    }
+  }
+  if (!s) s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);  // shown as it is
+  return s;
+}
+
 bool Renderer::MakeSoftware(int w, int h) {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  surface_ = NewSurface(w, h);
   if (!surface_) return false;
-  SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);  // shown as it is
   sdl_ = SDL_CreateSoftwareRenderer(surface_);
   if (!sdl_) return false;
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
@@ -304,14 +323,20 @@ void Renderer::OpenWindowRenderer() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
+  softwareWindow_ = true;  // its surface is made for the window
   softwareWindow_ = MakeSoftware(std::max(1, w), std::max(1, h));
-  if (softwareWindow_) comp_->ShowIn(window_);
-  if (softwareWindow_) Debug::Log(Debug::Str("window drawing: software, only what changed: ", why));
+  if (softwareWindow_) comp_->ShowIn(window_, drawnInto_ != nullptr);
+  if (softwareWindow_)
+    Debug::Log(Debug::Str("window drawing: software, only what changed",
+                          drawnInto_ ? ", into the window's own pixels" : "", ": ", why));
 }
 
 void Renderer::SyncOutputSize() {
   if (!sdl_) return;
-  if (softwareWindow_) {
+  if (softwareWindow_ && drawnInto_) {
+    FollowWindowSurface();
+    if (!sdl_) return;
+  } else if (softwareWindow_) {
     int ww = 0, wh = 0;
     SDL_GetWindowSizeInPixels(window_, &ww, &wh);
     if (ww > 0 && wh > 0 && surface_ && (ww != surface_->w || wh != surface_->h)) {
@@ -377,11 +402,26 @@ void Renderer::SetOutputSize(int w, int h) {
   if (surface_) RemakeSoftware(w, h);
 }
 
+void Renderer::FollowWindowSurface() {
+  if (!drawnInto_) return;
+  // SDL's surface as it is now: made anew when the old one went (its
+  // pixels with it), even where the new one lands at the same address
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (ws && ws == drawnInto_ && ws->userdata == this && ws->pixels == surface_->pixels &&
+      ws->pitch == surface_->pitch && ws->w == surface_->w && ws->h == surface_->h)
+    return;
+  // nothing draws into the old pixels from here: the renderer and the
+  // compositor bound to them go before the next frame
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  RemakeSoftware(std::max(1, w), std::max(1, h));
+}
+
 void Renderer::RemakeSoftware(int w, int h) {
   // A software renderer is bound to its surface: make both anew.
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return;
-  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+  SDL_Surface* was = drawnInto_;
+  SDL_Surface* s = NewSurface(w, h);
+  if (!s && !was) return;  // the old one is still good
   batch_->verts.clear();
   batchIdx_.clear();
   batchTex_ = nullptr;
@@ -394,14 +434,16 @@ void Renderer::RemakeSoftware(int w, int h) {
   SDL_DestroyRenderer(sdl_);
   SDL_FreeSurface(surface_);
   surface_ = s;
-  sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
   if (!sdl_) {
     Debug::LogError(Debug::Str("cannot make the renderer: ", SDL_GetError()));
     return;
   }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   MakeCache();
-  if (softwareWindow_) comp_->ShowIn(window_);
+  if (softwareWindow_) comp_->ShowIn(window_, drawnInto_ != nullptr);
+  if (softwareWindow_ && bool(was) != bool(drawnInto_))
+    Debug::Log(drawnInto_ ? "window drawing: into the window's own pixels" : "window drawing: copied into the window");
   SyncOutputSize();
 }
 
@@ -718,6 +760,8 @@ bool Renderer::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) {
 }
 
 void Renderer::Render() {
+  if (!sdl_) return;
+  FollowWindowSurface();
   if (!sdl_) return;
   ++frame_;
   if (comp_) comp_->SetFrame(frame_);

@@ -12,8 +12,9 @@
 // Headless (`headless = true`) needs no video driver: an SDL software renderer
 // draws into a plain surface. A window without a GPU behind it is drawn the
 // same way, and only the changed rectangles of that surface are shown in the
-// window (engine/WindowDrawing.h). The draw system runs in Phase::Draw of the Engine
-// that exists when the renderer is made.
+// window (engine/WindowDrawing.h); the surface is made over the window's own
+// pixels where SDL's frame buffer has our byte order. The draw system runs in
+// Phase::Draw of the Engine that exists when the renderer is made.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,6 +172,9 @@ struct RenderOptions {
   bool drawEveryFrame = true;
   // A window's drawing: chosen by what stands behind it, or forced.
   WindowDrawing windowDrawing = WindowDrawing::Auto;
+  // Off: a software window is drawn into a surface of ours and copied into
+  // the window's own, even where it could be drawn straight in (tests).
+  bool drawIntoWindow = true;
 };
 
 class Renderer {
@@ -185,6 +189,8 @@ class Renderer {
   bool headless() const { return opts_.headless; }
   // A window drawn by the software renderer, shown a rectangle at a time.
   bool softwareWindow() const { return softwareWindow_; }
+  // Of those, one drawn straight into the window's own pixels.
+  bool drawsIntoWindow() const { return drawnInto_ != nullptr; }
 
   // Draws the scene into the target; Present() shows it in the window.
   void Render();
@@ -273,9 +279,17 @@ class Renderer {
   void MakeCache();
   // The texture cache's budget, from the output's size.
   void SetCacheBudget();
-  // The software renderer on a new plain surface of that size.
+  // The software renderer on a new surface: over the window's own where it
+  // is drawn straight into, else a plain one of that size.
   bool MakeSoftware(int w, int h);
   void RemakeSoftware(int w, int h);
+  SDL_Surface* NewSurface(int w, int h);
+  // A software window drawn straight into the window's own surface: SDL
+  // makes that anew after a resize and frees the old one at once, so before
+  // each frame is drawn the one drawn into is checked and, when SDL's is
+  // another, surface_ is made over the new one and all of it drawn.
+  void FollowWindowSurface();
+  SDL_Surface* drawnInto_ = nullptr;  // SDL's surface that surface_ is over (null: surface_ is ours)
   void OpenWindowRenderer();
   // The window's smallest size from its display and frame, and a window
   // whose frame runs off the display's usable area made to fit it.

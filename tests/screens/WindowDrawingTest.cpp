@@ -8,6 +8,7 @@
 // CPU without a display) against the software renderer's, frame by frame.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include "meta/GardenPots.h"
 #include "meta/LevelManager.h"
 #include "tests/match/MatchTestSupport.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -411,6 +413,20 @@ TEST(WindowDrawing, EveryScreenDrawnByTheGpuLooksAsTheSoftwareRenderersDoes) {
                                    << " pixels far off the software renderer's";
 }
 
+// Stage 5 started and waiting for a move, its goal popup gone, the hint showing.
+bool StartLevel(eng::Engine& engine) {
+  engine.RegisterScene("Level", [] { BuildPlayScene("5"); });
+  engine.LoadSceneNow("Level");
+  auto idle = [] {
+    MatchManager* mm = Current<MatchManager>();
+    return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
+           !mm->IsSwitching;
+  };
+  if (!engine.StepUntil(idle, 1200)) return false;
+  engine.StepFrames(120);
+  return true;
+}
+
 // A level waiting under its pause popup (the popup opening, then waiting
 // over the board's hint, the drifting clouds and the pulsing counters), each
 // frame filmed.
@@ -429,15 +445,7 @@ Film PausedLevel(bool window, int width, int height, std::vector<int64_t>* redra
   Film film;
   [&] {
     ASSERT_TRUE(renderer->ok());
-    engine->RegisterScene("Level", [] { BuildPlayScene("5"); });
-    engine->LoadSceneNow("Level");
-    auto idle = [] {
-      MatchManager* mm = Current<MatchManager>();
-      return mm && mm->CurrentMatchState == MatchState::Playing && mm->CurrentStepType == ProcessType::Wait &&
-             !mm->IsSwitching;
-    };
-    ASSERT_TRUE(engine->StepUntil(idle, 1200));
-    engine->StepFrames(120);  // the goal popup gone, the hint showing
+    ASSERT_TRUE(StartLevel(*engine));
     ASSERT_TRUE(Current<DialogManager>()->Open(DialogIds::PausePopup));
     for (int f = 0; f < 150; ++f) {
       Frame(window ? Drawing::Window : Drawing::Whole, *engine, *renderer, film);
@@ -486,6 +494,99 @@ TEST(WindowDrawing, AWindowIsKeptTallEnoughForItsTextToStayLegible) {
   renderer.SetOutputSize(800, 1200);
   EXPECT_EQ(eng::Screen::height(), 1200) << "a larger one is as asked";
 }
+
+// A window on an X server of the test's own: SDL's X11 frame buffer, as a
+// player's desktop without a GPU gives it.
+class OnServer {
+ public:
+  OnServer() : display_(640, 720) {
+    if (!display_.x) return;
+    for (const char* v : {"DISPLAY", "SDL_VIDEODRIVER"})
+      if (const char* was = std::getenv(v)) was_.emplace_back(v, was);
+    setenv("DISPLAY", display_.name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  ~OnServer() {
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    for (const auto& [v, was] : was_) setenv(v.c_str(), was.c_str(), 1);
+  }
+  bool ok() const { return display_.x != nullptr; }
+  // What the server shows of this process's window.
+  xtest::ServerPicture Shown() {
+    const xtest::XWindow w = xtest::WindowOf(display_.x, xtest::RootOf(display_.x), getpid());
+    if (w) return xtest::Shown(display_.x, w);
+    xtest::ServerPicture none;
+    none.why = "no window of the game on the server";
+    return none;
+  }
+
+ private:
+  xtest::VirtualDisplay display_;
+  std::vector<std::pair<std::string, std::string>> was_;
+};
+
+// A won level's result popup (the light turning round its card over the
+// dimmed level) in a window on the server, drawn straight into the window's
+// pixels or copied into them: after every frame, and after the window is made
+// larger and then smaller again, the server shows the renderer's picture.
+class WindowOnServer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowOnServer, ShowsTheRenderersPictureFrameByFrameAndAfterResizes) {
+  ASSERT_TRUE(xtest::OnPath("Xvfb")) << "Xvfb is not installed (scripts/deps installs it)";
+  OnServer server;
+  ASSERT_TRUE(server.ok()) << "no virtual display could be started";
+  eng::Audio::Init(eng::Audio::Backend::Recording);
+  eng::PlayerPrefs::OpenInMemory();
+  eng::Random::SeedAll(1);
+  auto engine = std::make_unique<eng::Engine>();
+  eng::RenderOptions ro;
+  ro.headless = false;
+  ro.width = 270;
+  ro.height = 480;
+  ro.windowDrawing = eng::WindowDrawing::Software;
+  ro.drawIntoWindow = GetParam();
+  auto renderer = std::make_unique<eng::Renderer>(ro);
+  auto input = std::make_unique<eng::Input>();
+  [&] {
+    ASSERT_TRUE(renderer->ok() && renderer->softwareWindow());
+    EXPECT_EQ(renderer->drawsIntoWindow(), GetParam());
+    ASSERT_TRUE(StartLevel(*engine));
+    MatchManager* mm = Current<MatchManager>();
+    mm->GameScore = 100000;
+    mm->ChangeMatchState(MatchState::GameClear);
+    int frame = 0;
+    auto frames = [&](int n, const char* when) {
+      for (int i = 0; i < n; ++i, ++frame) {
+        engine->StepFrames(1);
+        const xtest::ServerPicture shown = server.Shown();
+        ASSERT_EQ(shown.w, renderer->outputWidth()) << when << ", frame " << frame << ": " << shown.why;
+        ASSERT_EQ(shown.h, renderer->outputHeight()) << when << ", frame " << frame;
+        const Picture drawn = Target(*renderer);
+        size_t off = 0;
+        for (size_t p = 0; p < drawn.size() && p < shown.rgb.size(); ++p) off += shown.rgb[p] != drawn[p];
+        EXPECT_EQ(off, 0u) << when << ", frame " << frame << ": pixels the window shows otherwise";
+        EXPECT_EQ(renderer->drawsIntoWindow(), GetParam()) << when;
+      }
+    };
+    frames(150, "the result opening and waiting");
+    EXPECT_TRUE(Current<DialogManager>()->IsActive(DialogIds::GameResultPopup) && renderer->dimmedLastFrame())
+        << "the result popup waits over its dim";
+    renderer->SetOutputSize(300, 560);
+    frames(30, "made larger");
+    renderer->SetOutputSize(270, 480);
+    frames(30, "made smaller again");
+  }();
+  input.reset();
+  engine.reset();
+  renderer.reset();
+  eng::Audio::Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, WindowOnServer, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "IntoItsPixels" : "CopiedIntoThem");
+                         });
 
 TEST(WindowDrawing, TheSettingNamesAChoiceOrLeavesItToTheWindow) {
   EXPECT_EQ(eng::ParseWindowDrawing(""), eng::WindowDrawing::Auto);

@@ -8,8 +8,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,131 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ChildWait.h"
-
-extern char** environ;
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 std::string gGame;
 
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  for (std::string rest = path ? path : ""; !rest.empty();) {
-    const size_t colon = rest.find(':');
-    const std::string dir = rest.substr(0, colon);
-    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// A program started with `env` over this one's, asked to end (killed after
-// 5 s) when this goes; its output dropped when `quiet`.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, bool quiet) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      bool replaced = false;
-      for (const std::string& n : env) replaced |= v.compare(0, n.find('=') + 1, n, 0, n.find('=') + 1) == 0;
-      if (!replaced) vars.push_back(v);
-    }
-    vars.insert(vars.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (quiet) {
-      posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    }
-    if (posix_spawnp(&pid_, args[0].c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~Child() {
-    if (!Running()) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    childwait::Wait(pid_, &status, 5000);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    return false;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
-
+using namespace xtest;
 using Clock = std::chrono::steady_clock;
-
-// Xvfb at the first free display number of PRALINOR_TEST_DISPLAYS ("160-199"
-// unless set): one with no lock file, and the next when another server took
-// it first; ready once it takes a connection.
-struct VirtualDisplay {
-  std::string name;
-  std::unique_ptr<Child> server;
-  Display* x = nullptr;
-  VirtualDisplay(int w, int h) {
-    int first = 160, last = 199;
-    if (const char* r = std::getenv("PRALINOR_TEST_DISPLAYS")) std::sscanf(r, "%d-%d", &first, &last);
-    for (int n = first; n <= last && !x; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string d = ":" + std::to_string(n);
-      server = std::make_unique<Child>(
-          std::vector<std::string>{"Xvfb", d, "-screen", "0", std::to_string(w) + "x" + std::to_string(h) + "x24",
-                                   "-nolisten", "tcp"},
-          std::vector<std::string>{}, true);
-      for (const auto end = Clock::now() + std::chrono::seconds(20); server->Running() && Clock::now() < end;
-           std::this_thread::sleep_for(std::chrono::milliseconds(50)))
-        if ((x = XOpenDisplay(d.c_str()))) break;
-      if (x) name = d;
-      else server.reset();
-    }
-  }
-  ~VirtualDisplay() {
-    if (x) XCloseDisplay(x);
-  }
-};
-
-std::optional<long> CardinalOf(Display* x, Window w, const char* prop, int index = 0) {
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<long> v;
-  if (XGetWindowProperty(x, w, XInternAtom(x, prop, False), 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
-                         &data) == Success &&
-      data && format == 32 && long(n) > index)
-    v = reinterpret_cast<long*>(data)[index];
-  if (data) XFree(data);
-  return v;
-}
-
-// A viewable window of the process, searched under `w`.
-Window WindowOf(Display* x, Window w, pid_t pid) {
-  XWindowAttributes a;
-  if (CardinalOf(x, w, "_NET_WM_PID") == pid && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable)
-    return w;
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(x, w, &root, &parent, &kids, &n))
-    for (unsigned i = 0; i < n && !found; ++i) found = WindowOf(x, kids[i], pid);
-  if (kids) XFree(kids);
-  return found;
-}
 
 struct Seen {
   int x = 0, y = 0, w = 0, h = 0;  // the frame (the window itself with no manager), on the root
