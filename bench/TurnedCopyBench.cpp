@@ -1,9 +1,11 @@
 // The turned copy as the result popup's light draws it: an 840x840 picture
 // turning over a 1080x1920 surface, of twelve soft rays with clear gaps
 // between them (BM_TurnedLight), or shaped as the light's art is (BM_TurnedWedges:
-// hard-edged wedges of one colour at 0.55 over a small glow). px is the time
-// for one of the picture's own pixels. range(0): 0 keeps to the processor's
-// 128-bit arithmetic where it has wider.
+// hard-edged wedges of one colour at 0.55 over a glow in the middle), all of it or
+// only where it shows round the result's card (BM_TurnedWedgesShown: above
+// the card and a strip either side). px is the time for one of the picture's
+// own pixels. range(0): 0 keeps to the processor's 128-bit arithmetic where
+// it has wider.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,20 +57,21 @@ std::vector<uint32_t> Wedges(int size) {
   return px;
 }
 
-void Turned(benchmark::State& state, const std::vector<uint32_t>& light) {
-  constexpr int kSize = 840, kW = 1080, kH = 1920;
+constexpr int kSize = 840, kW = 1080, kH = 1920;
+
+void Turned(benchmark::State& state, const std::vector<uint32_t>& light,
+            const std::vector<SDL_Rect>& clips = {{0, 0, kW, kH}}) {
   std::vector<uint32_t> surface(size_t(kW) * kH, 0xFF3A2050u);
   eng::TurnedDraw d;
   d.src = light.data();
   d.w = d.h = kSize;
-  d.at = {(kW - kSize) / 2, (kH - kSize) / 2 - 200};
+  d.at = {(kW - kSize) / 2, 690 - kSize / 2};
   d.cx = d.cy = kSize / 2.0f;
-  const SDL_Rect clip{0, 0, kW, kH};
   const bool widest = eng::TurnedCopyWidest(state.range(0) != 0);
   int frame = 0;
   for (auto _ : state) {
     d.angle = 20 + (frame++ % 50) * 1.3;  // never a quarter turn
-    eng::DrawTurned(d, surface.data(), kW * 4, clip);
+    for (const SDL_Rect& clip : clips) eng::DrawTurned(d, surface.data(), kW * 4, clip);
     benchmark::DoNotOptimize(surface.data());
   }
   eng::TurnedCopyWidest(widest);
@@ -76,9 +79,13 @@ void Turned(benchmark::State& state, const std::vector<uint32_t>& light) {
   state.counters["px"] = benchmark::Counter(double(kSize) * kSize,
                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-void BM_TurnedLight(benchmark::State& state) { Turned(state, Rays(840)); }
-void BM_TurnedWedges(benchmark::State& state) { Turned(state, Wedges(840)); }
+void BM_TurnedLight(benchmark::State& state) { Turned(state, Rays(kSize)); }
+void BM_TurnedWedges(benchmark::State& state) { Turned(state, Wedges(kSize)); }
+void BM_TurnedWedgesShown(benchmark::State& state) {
+  Turned(state, Wedges(kSize), {{0, 0, kW, 435}, {0, 435, 85, 800}, {kW - 85, 435, 85, 800}});
+}
 BENCHMARK(BM_TurnedLight)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnedWedges)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedWedgesShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -295,13 +295,20 @@ struct PlainMix4 {
     const __m256i top = _mm256_set_m128i(top23, top01), bottom = _mm256_set_m128i(bottom23, bottom01);
     const __m256i left = _mm256_setr_epi8(PRALINOR_LEFT, PRALINOR_LEFT);
     const __m256i right = _mm256_setr_epi8(PRALINOR_RIGHT, PRALINOR_RIGHT);
-    const __m256i spread = _mm256_setr_epi8(PRALINOR_FIRST_TWO, PRALINOR_LAST_TWO);
-    const __m256i ex = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
-    const __m256i ey = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(y), spread);
-    const __m256i highX = _mm256_srai_epi16(ex, 15);
-    const __m256i t1 = Lerp16x(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), ex, highX);
-    const __m256i t2 = Lerp16x(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), ex, highX);
-    const __m256i s = Lerp16x(t1, t2, ey, _mm256_srai_epi16(ey, 15));
+    // a pixel whose four texels are alike is sampled as that texel: the
+    // light's rays are of one colour
+    __m256i s = _mm256_shuffle_epi8(top, left);
+    const __m256i alike = _mm256_and_si256(_mm256_cmpeq_epi32(top, bottom),
+                                           _mm256_cmpeq_epi32(top, _mm256_shuffle_epi32(top, 0xB1)));
+    if (_mm256_movemask_epi8(alike) != -1) {
+      const __m256i spread = _mm256_setr_epi8(PRALINOR_FIRST_TWO, PRALINOR_LAST_TWO);
+      const __m256i ex = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
+      const __m256i ey = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(y), spread);
+      const __m256i highX = _mm256_srai_epi16(ex, 15);
+      const __m256i t1 = Lerp16x(s, _mm256_shuffle_epi8(top, right), ex, highX);
+      const __m256i t2 = Lerp16x(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), ex, highX);
+      s = Lerp16x(t1, t2, ey, _mm256_srai_epi16(ey, 15));
+    }
     // blended as Plain2
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), byte = _mm256_set1_epi16(0xFF);
     const __m256i k = _mm256_sub_epi16(

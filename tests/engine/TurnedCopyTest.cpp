@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -177,6 +178,11 @@ uint32_t Ramp(int x, int y) { return (uint32_t(x * 37 + y * 101) & 0xFF) << 24 |
 // a result's turning light of one colour with no blue in it, clear round its rays
 uint32_t YellowRays(int x, int y) { return (x + 2 * y) % 9 < 5 ? 0xFFFFD000u : 0x00FFD000u; }
 uint32_t RedRays(int x, int y) { return (2 * x + y) % 7 < 4 ? 0xFFE01000u : 0; }
+// the light's art: wedges round the middle of one colour at 0.55, clear between
+uint32_t Wedges(int x, int y) {
+  const double turn = std::atan2(y - 19.5, x - 19.5) / (2 * M_PI) + 1;
+  return int(turn * 24) % 2 ? 0x8CFFF6A8u : 0x00FFF6A8u;
+}
 
 TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
   struct Edge {
@@ -202,6 +208,12 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
       {"tinted", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {200, 90, 255, 255}},
       {"a yellow light", 32, 32, YellowRays, {30.5f, 20.25f, 64, 64}, 17},
       {"a red light, faded", 32, 32, RedRays, {30.5f, 20.25f, 48, 48}, 101, SDL_FLIP_NONE, {255, 255, 255, 160}},
+      // four alike texels sampled as that texel, every way round
+      {"wedges of one colour, turned a little", 40, 40, Wedges, {30.5f, 20.25f, 60, 60}, 17},
+      {"wedges, turned past 45 degrees", 40, 40, Wedges, {30.5f, 20.25f, 60, 60}, 63},
+      {"wedges, past 135", 40, 40, Wedges, {30.25f, 20.5f, 60, 60}, 155},
+      {"wedges, past 225", 40, 40, Wedges, {30.25f, 20.5f, 60, 60}, 245},
+      {"wedges at their own size, past 315", 40, 40, Wedges, {50.75f, 40.5f, 40, 40}, -25},
   };
   std::mt19937 rng(54);
   std::vector<uint32_t> background(size_t(kW) * kH);
