@@ -133,9 +133,9 @@ struct Rows {
   }
 };
 
-// Over another picture, every pixel of `area` in `dst` is written: where the
-// turned one leaves it, with `under`'s.
-template <class Sample, class Blend, class Groups = OneByOne>
+// `over` another picture, every pixel of `area` in `dst` is written: where
+// the turned one leaves it, with `under`'s.
+template <bool over, class Sample, class Blend, class Groups = OneByOne>
 void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to, Sample sample, Blend blend,
          Groups groups = {}) {
   const SDL_FPoint centre{d.cx, d.cy};
@@ -160,13 +160,12 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to
     Inside(sdx, b.icos, xlo, xhi, begin, end);
     Inside(sdy, b.isin, ylo, yhi, begin, end);
     uint32_t* out = to.To(row) + area.x;
-    const uint32_t* from = to.From(row) + area.x;
-    const bool over = from != out;
+    const uint32_t* from = over ? to.From(row) + area.x : out;
     if (begin >= end) {
-      if (over) std::copy(from, from + area.w, out);
+      if constexpr (over) std::copy(from, from + area.w, out);
       continue;
     }
-    if (over) {
+    if constexpr (over) {
       std::copy(from, from + begin, out);
       std::copy(from + end, from + area.w, out + end);
     }
@@ -182,7 +181,7 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to
       uint32_t c00 = p[0], c01 = p[1], c10 = p[d.w], c11 = p[d.w + 1];
       // all four clear: so is the sample, which leaves what is under as it was
       if (((c00 | c01 | c10 | c11) >> 24) == 0) {
-        if (over) out[i] = from[i];
+        if constexpr (over) out[i] = from[i];
         continue;
       }
       if (d.flipX) {
@@ -248,26 +247,29 @@ PRALINOR_WIDE_FN bool Fetch4(const uint32_t* src, const uint32_t* below, __m128i
 
 // Four pixels whose samples are clear: what is under them, when that is
 // another picture.
+template <bool over>
 PRALINOR_WIDE_FN void Keep4(uint32_t* out, const uint32_t* from) {
-  if (from != out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  if constexpr (over)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
 // Four pixels at once: their texels fetched from `src` (the top pair of
 // each at `at`, the bottom pair below it), sampled at their 16.16 places x, y
-// and blended over `from` into `out` (`from`'s pixels where none shows). Two at a time, by
+// and blended over `from` into `out` (`from`'s pixels where none shows;
+// `from` is `out` unless `over`). Two at a time, by
 // `two` (Plain2s, Modulated2s).
-template <class Two>
+template <class Two, bool over>
 struct Mix2 {
   Two two;
   __attribute__((target("sse4.1"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
                                                     __m128i y, uint32_t* out, const uint32_t* from) const {
     __m128i top01, top23, bottom01, bottom23;
-    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4(out, from);
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4<over>(out, from);
     const __m128i firstTwo = _mm_setr_epi8(PRALINOR_FIRST_TWO), lastTwo = _mm_setr_epi8(PRALINOR_LAST_TWO);
     const __m128i zero = _mm_setzero_si128();
     const __m128i s01 = Sample2(top01, bottom01, _mm_shuffle_epi8(x, firstTwo), _mm_shuffle_epi8(y, firstTwo));
     const __m128i s23 = Sample2(top23, bottom23, _mm_shuffle_epi8(x, lastTwo), _mm_shuffle_epi8(y, lastTwo));
-    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over ? from : out));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(two(s01, _mm_unpacklo_epi8(under, zero)),
                                          two(s23, _mm_unpackhi_epi8(under, zero))));
   }
@@ -287,11 +289,12 @@ PRALINOR_WIDEST_FN __m256i Lerp16x(__m256i a, __m256i b, __m256i e, __m256i high
 }
 
 // Mix2 with Plain2s, all four pixels in one 256-bit register.
+template <bool over>
 struct PlainMix4 {
   __attribute__((target("avx2"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
                                                   __m128i y, uint32_t* out, const uint32_t* from) const {
     __m128i top01, top23, bottom01, bottom23;
-    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4(out, from);
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4<over>(out, from);
     const __m256i top = _mm256_set_m128i(top23, top01), bottom = _mm256_set_m128i(bottom23, bottom01);
     const __m256i left = _mm256_setr_epi8(PRALINOR_LEFT, PRALINOR_LEFT);
     const __m256i right = _mm256_setr_epi8(PRALINOR_RIGHT, PRALINOR_RIGHT);
@@ -315,7 +318,7 @@ struct PlainMix4 {
         _mm256_or_si256(a, _mm256_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF)),
         _mm256_cmpeq_epi16(a, byte));
     const __m256i inv = _mm256_sub_epi16(_mm256_xor_si256(a, byte), _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));
-    const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over ? from : out)));
     const __m256i mixed = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s, k), 8),
                                            _mm256_srli_epi16(_mm256_mullo_epi16(under, inv), 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
@@ -352,14 +355,15 @@ struct Groups {
 };
 
 // Run with the wide sample, everything inlined into code built for it.
-template <class Blend, class Mix>
+template <bool over, class Blend, class Mix>
 __attribute__((target("sse4.1"), flatten)) void RunWide(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
                                                         const Rows& to, Blend blend, Mix mix) {
-  Run(d, b, area, to, Wide{}, blend, Groups<Mix>{mix});
+  Run<over>(d, b, area, to, Wide{}, blend, Groups<Mix>{mix});
 }
+template <bool over>
 __attribute__((target("avx2"), flatten)) void RunWidest(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
                                                         const Rows& to) {
-  Run(d, b, area, to, Wide{}, PlainWide{}, Groups<PlainMix4>{});
+  Run<over>(d, b, area, to, Wide{}, PlainWide{}, Groups<PlainMix4<over>>{});
 }
 
 // (asked before any other static's constructor may have asked the processor)
@@ -388,6 +392,25 @@ bool TurnedDrawable(double angle) {
   return quarter != angle / 90;
 }
 
+namespace {
+template <bool over>
+void DrawArea(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to) {
+  const Modulated modulated = Modulated::Of(d.mod);
+  const bool plain = !modulated.colour && !modulated.alpha;
+#ifdef PRALINOR_PIXELS_WIDE
+  if (PixelBlendWideOn()) {
+    if (plain && widestOn) return RunWidest<over>(d, b, area, to);
+    if (plain) return RunWide<over>(d, b, area, to, PlainWide{}, Mix2<Plain2s, over>{});
+    const uint8_t* m = d.mod;
+    const ModulatedWide wide{modulated.colour, modulated.alpha, m[3], _mm_set_epi16(0, 0, 0, 0, 255, m[0], m[1], m[2])};
+    return RunWide<over>(d, b, area, to, wide, Mix2<Modulated2s, over>{{Tint2(m)}});
+  }
+#endif
+  if (plain) return Run<over>(d, b, area, to, Narrow{}, Plain{});
+  Run<over>(d, b, area, to, Narrow{}, modulated);
+}
+}  // namespace
+
 void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip) {
   DrawTurnedOver(d, dst, pitch, dst, pitch, clip);
 }
@@ -400,23 +423,8 @@ SDL_Rect DrawTurnedOver(const TurnedDraw& d, const uint32_t* under, int underPit
   SDL_Rect area{};
   if (!SDL_IntersectRect(&box, &clip, &area)) return {};
   const Rows to{under, underPitch, dst, pitch};
-  const Modulated modulated = Modulated::Of(d.mod);
-  const bool plain = !modulated.colour && !modulated.alpha;
-#ifdef PRALINOR_PIXELS_WIDE
-  if (PixelBlendWideOn()) {
-    if (plain && widestOn) RunWidest(d, b, area, to);
-    else if (plain) RunWide(d, b, area, to, PlainWide{}, Mix2<Plain2s>{});
-    else {
-      const uint8_t* m = d.mod;
-      const ModulatedWide wide{modulated.colour, modulated.alpha, m[3],
-                               _mm_set_epi16(0, 0, 0, 0, 255, m[0], m[1], m[2])};
-      RunWide(d, b, area, to, wide, Mix2<Modulated2s>{{Tint2(m)}});
-    }
-    return area;
-  }
-#endif
-  if (plain) Run(d, b, area, to, Narrow{}, Plain{});
-  else Run(d, b, area, to, Narrow{}, modulated);
+  if (under == dst && underPitch == pitch) DrawArea<false>(d, b, area, to);
+  else DrawArea<true>(d, b, area, to);
   return area;
 }
 
