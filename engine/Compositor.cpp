@@ -90,12 +90,18 @@ class SoftwareCompositor::DrawingThread {
 };
 
 
+namespace {
+SDL_BlendMode CopyMode(const DrawCall& c) {
+  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(c.tex, &own);
+  // an opaque picture drawn faded blends after all
+  return own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
+}
+}  // namespace
+
 void SoftwareCompositor::RunCopy(const DrawCall& c, bool partial) {
   SDL_Texture* tex = c.tex;
-  SDL_BlendMode own = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(tex, &own);
-  // an opaque picture drawn faded blends after all
-  const SDL_BlendMode mode = own == SDL_BLENDMODE_NONE && c.mod[3] < 255 ? SDL_BLENDMODE_BLEND : own;
+  const SDL_BlendMode mode = CopyMode(c);
   if ((c.angle != 0 || c.mirrored) && mode == SDL_BLENDMODE_BLEND && RunTurned(c, partial)) return;
   if (c.angle == 0 && !c.mirrored) {
     // where the software renderer puts it: whole pixels, truncated
@@ -179,23 +185,29 @@ bool SoftwareCompositor::TurnsOwn(SDL_Texture* tex) {
   return format == SDL_PIXELFORMAT_ARGB8888 && scale != SDL_ScaleModeNearest && OwnTurnedCopy();
 }
 
-bool SoftwareCompositor::RunTurned(const DrawCall& c, bool partial) {
-  if (!TurnedDrawable(c.angle) || SDL_GetRenderTarget(sdl_) || !TurnsOwn(c.tex)) return false;
+SoftwareCompositor::Scaled* SoftwareCompositor::TurnedKept(const DrawCall& c, bool partial) {
+  if (!TurnedDrawable(c.angle) || SDL_GetRenderTarget(sdl_) || !TurnsOwn(c.tex)) return nullptr;
   // where the renderer puts it: its size in whole pixels, truncated
   const int w = int(c.dst.w), h = int(c.dst.h);
-  if (w <= 0 || h <= 0) return false;
+  if (w <= 0 || h <= 0) return nullptr;
   auto [it, fresh] = scaled_.try_emplace(ScaledKey{c.tex, w, h, 0, 0, w, h, 0, true});
   Scaled& e = it->second;
   const int64_t before = e.lastUsed;
   e.lastUsed = frame_;
   if (!e.made()) {
-    if (!Keep(fresh, before, partial, int64_t(w) * h)) return false;
-    if (!TurnedSource(sdl_, c.tex, w, h, e.pixels)) return false;
+    if (!Keep(fresh, before, partial, int64_t(w) * h)) return nullptr;
+    if (!TurnedSource(sdl_, c.tex, w, h, e.pixels)) return nullptr;
     scaledPixels_ += int64_t(w) * h;
   }
+  return &e;
+}
+
+bool SoftwareCompositor::RunTurned(const DrawCall& c, bool partial) {
+  Scaled* e = TurnedKept(c, partial);
+  if (!e) return false;
   SDL_Rect clip{};
   if (!DirectClip(clip)) return true;
-  DrawTurned(TurnedFor(e.pixels.data(), c.dst, c.angle, c.mirrored, c.mod), static_cast<uint32_t*>(surface_->pixels),
+  DrawTurned(TurnedFor(e->pixels.data(), c.dst, c.angle, c.mirrored, c.mod), static_cast<uint32_t*>(surface_->pixels),
              surface_->pitch, clip);
   return true;
 }
@@ -606,6 +618,51 @@ void CopyRows(const uint8_t* from, size_t fromPitch, uint8_t* to, size_t toPitch
 }
 }  // namespace
 
+bool SoftwareCompositor::Shows(size_t i, const SDL_Rect& area, size_t to, SDL_Rect& clip) const {
+  const DrawCall& c = cur_->cmds[i];
+  if (!Overlap(c.bounds, area)) return false;
+  clip = area;
+  if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) return false;
+  // nothing of it shows from under a later cover
+  SDL_Rect drawn{};
+  if (!SDL_IntersectRect(&c.bounds, &clip, &drawn)) return false;
+  return std::none_of(covers_.begin(), covers_.end(), [&](const auto& k) {
+    return k.first > long(i) && k.first < long(to) && Inside(drawn, k.second);
+  });
+}
+
+size_t SoftwareCompositor::OverKept(const SDL_Rect& area, size_t from, size_t to) {
+  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  const size_t pitch = size_t(surface_->pitch), backPitch = size_t(outW_) * 4;
+  const auto* back = reinterpret_cast<const uint8_t*>(back_.data());
+  // the first call drawn here, when it is our own turned copy, reads what
+  // lies under it from the kept picture: the kept picture is copied only
+  // where it does not reach
+  size_t first = from;
+  SDL_Rect clip{};
+  while (first < to && !Shows(first, area, to, clip)) ++first;
+  Scaled* e = nullptr;
+  if (first < to) {
+    const DrawCall& c = cur_->cmds[first];
+    if (!c.fill && !c.geometry && (c.angle != 0 || c.mirrored) && CopyMode(c) == SDL_BLENDMODE_BLEND)
+      e = TurnedKept(c, !Inside(c.bounds, area));
+  }
+  if (!e) {
+    CopyRows(back, backPitch, pixels, pitch, area);
+    return from;
+  }
+  const DrawCall& c = cur_->cmds[first];
+  SDL_RenderFlush(sdl_);  // what SDL has queued lands first
+  const SDL_Rect drawn =
+      DrawTurnedOver(TurnedFor(e->pixels.data(), c.dst, c.angle, c.mirrored, c.mod), back_.data(), int(backPitch),
+                     static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip);
+  pieces_.clear();
+  if (drawn.w > 0 && drawn.h > 0) Outside(area, drawn, pieces_);
+  else pieces_.push_back(area);
+  for (const SDL_Rect& p : pieces_) CopyRows(back, backPitch, pixels, pitch, p);
+  return first + 1;
+}
+
 void SoftwareCompositor::DrawCalls(const SDL_Rect& area, size_t from, size_t to) {
   const SDL_Rect vr = viewRect_;
   const DrawFrame& f = *cur_;
@@ -628,16 +685,8 @@ void SoftwareCompositor::DrawCalls(const SDL_Rect& area, size_t from, size_t to)
   }
   for (size_t i = first; i < to; ++i) {
     const DrawCall& c = f.cmds[i];
-    if (!Overlap(c.bounds, area)) continue;
-    SDL_Rect clip = area;
-    if (c.clipOn && !SDL_IntersectRect(&c.clip, &area, &clip)) continue;
-    // nothing of it shows from under a later cover
-    SDL_Rect drawn{};
-    if (!SDL_IntersectRect(&c.bounds, &clip, &drawn)) continue;
-    if (std::any_of(covers_.begin(), covers_.end(), [&](const auto& k) {
-          return k.first > long(i) && k.first < long(to) && Inside(drawn, k.second);
-        }))
-      continue;
+    SDL_Rect clip{};
+    if (!Shows(i, area, to, clip)) continue;
     SDL_RenderSetClipRect(sdl_, &clip);
     const bool partial = !Inside(c.bounds, area);
     if (c.fill) RunFill(c);
@@ -703,8 +752,7 @@ void SoftwareCompositor::DrawAreas() {
         k += pieces_.size();
       }
     JoinStale();
-    CopyRows(back, backPitch, pixels, pitch, area);
-    DrawCalls(area, under, n);
+    DrawCalls(area, OverKept(area, under, n), n);
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
 }

@@ -116,6 +116,9 @@ class SoftwareCompositor {
   bool DirectClip(SDL_Rect& clip);
   // A turned copy drawn by our own turned blend; false: left to SDL.
   bool RunTurned(const DrawCall& c, bool partial);
+  // The picture our own turned blend samples for `c` (made now if it is to
+  // be kept); null: SDL draws it.
+  Scaled* TurnedKept(const DrawCall& c, bool partial);
   // Whether a copy not made yet is made now, by the rule for scaled copies
   // (`fresh`: first seen; `before`: the frame it was last seen); room is
   // made for its `pixels`.
@@ -141,6 +144,12 @@ class SoftwareCompositor {
   // Calls [from, to) of this frame drawn in `area`: from the last of them
   // covering it all, else from `from` (the background first when that is 0).
   void DrawCalls(const SDL_Rect& area, size_t from, size_t to);
+  // Whether call i of [.., to) shows in `area`, and its `clip` there.
+  bool Shows(size_t i, const SDL_Rect& area, size_t to, SDL_Rect& clip) const;
+  // The kept picture under the dim put in `area`, with the first of calls
+  // [from, to) drawn there when our own turned blend draws it over that
+  // picture as it goes; returns where the calls left to draw there begin.
+  size_t OverKept(const SDL_Rect& area, size_t from, size_t to);
   ChangeFinder finder_;
   std::vector<std::pair<long, SDL_Rect>> covers_;
   std::vector<SDL_Rect> pieces_;

@@ -115,7 +115,22 @@ void Inside(int64_t s0, int64_t inc, int64_t lo, int64_t hi, int& begin, int& en
 
 // Pixels one at a time.
 struct OneByOne {
-  int operator()(const TurnedDraw&, const Box&, uint32_t*, int i, int, int&, int&) const { return i; }
+  int operator()(const TurnedDraw&, const Box&, uint32_t*, const uint32_t*, int i, int, int&, int&) const { return i; }
+};
+
+// Where the turned picture is drawn: into `dst`, over `under` (lined up with
+// it; `dst` itself when drawn over what is there).
+struct Rows {
+  const uint32_t* under;
+  int underPitch;
+  uint32_t* dst;
+  int pitch;
+  const uint32_t* From(int y) const {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(under) + size_t(y) * size_t(underPitch));
+  }
+  uint32_t* To(int y) const {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(pitch));
+  }
 };
 
 // The pixels [begin, end) of `area`'s row `row` that take a sample, and the
@@ -149,25 +164,38 @@ void RowSpan(const TurnedDraw& d, const Box& b, const SDL_Rect& area, int row, i
   sdy += begin * b.isin;
 }
 
-template <class Sample, class Blend, class Groups = OneByOne>
-void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst, int pitch, Sample sample,
-         Blend blend, Groups groups = {}) {
+// `over` another picture, every pixel of `area` in `dst` is written: where
+// the turned one leaves it, with `under`'s.
+template <bool over, class Sample, class Blend, class Groups = OneByOne>
+void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to, Sample sample, Blend blend,
+         Groups groups = {}) {
   const int sw = d.w - 1, sh = d.h - 1;
   for (int row = area.y; row < area.y + area.h; ++row) {
     int sdx = 0, sdy = 0, begin = 0, end = 0;
     RowSpan(d, b, area, row, sdx, sdy, begin, end);
-    if (begin >= end) continue;
-    uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(row) * size_t(pitch)) + area.x;
+    uint32_t* out = to.To(row) + area.x;
+    const uint32_t* from = over ? to.From(row) + area.x : out;
+    if (begin >= end) {
+      if constexpr (over) std::copy(from, from + area.w, out);
+      continue;
+    }
+    if constexpr (over) {
+      std::copy(from, from + begin, out);
+      std::copy(from + end, from + area.w, out + end);
+    }
     int i = begin;
-    if (!d.flipX && !d.flipY) i = groups(d, b, out, i, end, sdx, sdy);
+    if (!d.flipX && !d.flipY) i = groups(d, b, out, from, i, end, sdx, sdy);
     for (; i < end; ++i, sdx += b.icos, sdy += b.isin) {
       int dx = sdx >> 16, dy = sdy >> 16;
       if (d.flipX) dx = sw - dx;
       if (d.flipY) dy = sh - dy;
       const uint32_t* p = d.src + size_t(dy) * size_t(d.w) + size_t(dx);
       uint32_t c00 = p[0], c01 = p[1], c10 = p[d.w], c11 = p[d.w + 1];
-      // all four clear: so is the sample, which leaves the surface as it was
-      if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+      // all four clear: so is the sample, which leaves what is under as it was
+      if (((c00 | c01 | c10 | c11) >> 24) == 0) {
+        if constexpr (over) out[i] = from[i];
+        continue;
+      }
       if (d.flipX) {
         std::swap(c00, c01);
         std::swap(c10, c11);
@@ -177,7 +205,7 @@ void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, uint32_t* dst,
         std::swap(c01, c11);
       }
       const int ex = sdx & 0xFFFF, ey = sdy & 0xFFFF;
-      out[i] = blend(sample(c00, c01, c10, c11, ex, ey), out[i]);
+      out[i] = blend(sample(c00, c01, c10, c11, ex, ey), from[i]);
     }
   }
 }
@@ -229,24 +257,32 @@ PRALINOR_WIDE_FN bool Fetch4(const uint32_t* src, const uint32_t* below, __m128i
   return !_mm_testz_si128(any, _mm_set1_epi32(int(0xFF000000u)));
 }
 
+// Four pixels whose samples are clear: what is under them, when that is
+// another picture.
+template <bool over>
+PRALINOR_WIDE_FN void Keep4(uint32_t* out, const uint32_t* from) {
+  if constexpr (over)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
 // Four pixels at once: their texels fetched from `src` (the top pair of
 // each at `at`, the bottom pair below it), sampled at their 16.16 places x, y
-// and blended onto `out`, where any of their texels shows. Two at a time, by
+// and blended over `from` into `out` (`from`'s pixels where none shows;
+// `from` is `out` unless `over`). Two at a time, by
 // `two` (Plain2s, Modulated2s).
-template <class Two>
+template <class Two, bool over>
 struct Mix2 {
   Two two;
   __attribute__((target("sse4.1"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
-                                                    __m128i y, uint32_t* out) const {
+                                                    __m128i y, uint32_t* out, const uint32_t* from) const {
     __m128i top01, top23, bottom01, bottom23;
-    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return;
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4<over>(out, from);
     const __m128i firstTwo = _mm_setr_epi8(PRALINOR_FIRST_TWO), lastTwo = _mm_setr_epi8(PRALINOR_LAST_TWO);
     const __m128i zero = _mm_setzero_si128();
     const __m128i s01 = Sample2(top01, bottom01, _mm_shuffle_epi8(x, firstTwo), _mm_shuffle_epi8(y, firstTwo));
     const __m128i s23 = Sample2(top23, bottom23, _mm_shuffle_epi8(x, lastTwo), _mm_shuffle_epi8(y, lastTwo));
-    auto* o = reinterpret_cast<__m128i*>(out);
-    const __m128i under = _mm_loadu_si128(o);
-    _mm_storeu_si128(o, _mm_packus_epi16(two(s01, _mm_unpacklo_epi8(under, zero)),
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over ? from : out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(two(s01, _mm_unpacklo_epi8(under, zero)),
                                          two(s23, _mm_unpackhi_epi8(under, zero))));
   }
 };
@@ -265,32 +301,39 @@ PRALINOR_WIDEST_FN __m256i Lerp16x(__m256i a, __m256i b, __m256i e, __m256i high
 }
 
 // Mix2 with Plain2s, all four pixels in one 256-bit register.
+template <bool over>
 struct PlainMix4 {
   __attribute__((target("avx2"))) void operator()(const uint32_t* src, const uint32_t* below, __m128i at, __m128i x,
-                                                  __m128i y, uint32_t* out) const {
+                                                  __m128i y, uint32_t* out, const uint32_t* from) const {
     __m128i top01, top23, bottom01, bottom23;
-    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return;
+    if (!Fetch4(src, below, at, top01, top23, bottom01, bottom23)) return Keep4<over>(out, from);
     const __m256i top = _mm256_set_m128i(top23, top01), bottom = _mm256_set_m128i(bottom23, bottom01);
     const __m256i left = _mm256_setr_epi8(PRALINOR_LEFT, PRALINOR_LEFT);
     const __m256i right = _mm256_setr_epi8(PRALINOR_RIGHT, PRALINOR_RIGHT);
-    const __m256i spread = _mm256_setr_epi8(PRALINOR_FIRST_TWO, PRALINOR_LAST_TWO);
-    const __m256i ex = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
-    const __m256i ey = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(y), spread);
-    const __m256i highX = _mm256_srai_epi16(ex, 15);
-    const __m256i t1 = Lerp16x(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), ex, highX);
-    const __m256i t2 = Lerp16x(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), ex, highX);
-    const __m256i s = Lerp16x(t1, t2, ey, _mm256_srai_epi16(ey, 15));
+    // a pixel whose four texels are alike is sampled as that texel: the
+    // light's rays are of one colour
+    __m256i s = _mm256_shuffle_epi8(top, left);
+    const __m256i alike = _mm256_and_si256(_mm256_cmpeq_epi32(top, bottom),
+                                           _mm256_cmpeq_epi32(top, _mm256_shuffle_epi32(top, 0xB1)));
+    if (_mm256_movemask_epi8(alike) != -1) {
+      const __m256i spread = _mm256_setr_epi8(PRALINOR_FIRST_TWO, PRALINOR_LAST_TWO);
+      const __m256i ex = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
+      const __m256i ey = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(y), spread);
+      const __m256i highX = _mm256_srai_epi16(ex, 15);
+      const __m256i t1 = Lerp16x(s, _mm256_shuffle_epi8(top, right), ex, highX);
+      const __m256i t2 = Lerp16x(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), ex, highX);
+      s = Lerp16x(t1, t2, ey, _mm256_srai_epi16(ey, 15));
+    }
     // blended as Plain2
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), byte = _mm256_set1_epi16(0xFF);
     const __m256i k = _mm256_sub_epi16(
         _mm256_or_si256(a, _mm256_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF)),
         _mm256_cmpeq_epi16(a, byte));
     const __m256i inv = _mm256_sub_epi16(_mm256_xor_si256(a, byte), _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));
-    auto* o = reinterpret_cast<__m128i*>(out);
-    const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(o));
+    const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over ? from : out)));
     const __m256i mixed = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s, k), 8),
                                            _mm256_srli_epi16(_mm256_mullo_epi16(under, inv), 8));
-    _mm_storeu_si128(o, _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
   }
 };
 
@@ -304,8 +347,8 @@ struct PlainMix4 {
 template <class Mix>
 struct Groups {
   Mix mix;
-  __attribute__((target("sse4.1"))) int operator()(const TurnedDraw& d, const Box& b, uint32_t* out, int i, int end,
-                                                   int& sdx, int& sdy) const {
+  __attribute__((target("sse4.1"))) int operator()(const TurnedDraw& d, const Box& b, uint32_t* out,
+                                                   const uint32_t* under, int i, int end, int& sdx, int& sdy) const {
     // (the places below take a texel's column and row as 16-bit numbers)
     if (end - i < 4 || d.w > 32767 || d.h > 32767) return i;
     const uint32_t *src = d.src, *below = d.src + d.w;
@@ -316,7 +359,7 @@ struct Groups {
     const __m128i place = _mm_set1_epi32(int((uint32_t(d.w) << 16) | 1u));
     const int from = i;
     for (; i + 4 <= end; i += 4, x = _mm_add_epi32(x, stepX), y = _mm_add_epi32(y, stepY))
-      mix(src, below, _mm_madd_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), place), x, y, out + i);
+      mix(src, below, _mm_madd_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), place), x, y, out + i, under + i);
     sdx += (i - from) * b.icos;
     sdy += (i - from) * b.isin;
     return i;
@@ -324,14 +367,15 @@ struct Groups {
 };
 
 // Run with the wide sample, everything inlined into code built for it.
-template <class Blend, class Mix>
+template <bool over, class Blend, class Mix>
 __attribute__((target("sse4.1"), flatten)) void RunWide(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
-                                                        uint32_t* dst, int pitch, Blend blend, Mix mix) {
-  Run(d, b, area, dst, pitch, Wide{}, blend, Groups<Mix>{mix});
+                                                        const Rows& to, Blend blend, Mix mix) {
+  Run<over>(d, b, area, to, Wide{}, blend, Groups<Mix>{mix});
 }
+template <bool over>
 __attribute__((target("avx2"), flatten)) void RunWidest(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
-                                                        uint32_t* dst, int pitch) {
-  Run(d, b, area, dst, pitch, Wide{}, PlainWide{}, Groups<PlainMix4>{});
+                                                        const Rows& to) {
+  Run<over>(d, b, area, to, Wide{}, PlainWide{}, Groups<PlainMix4<over>>{});
 }
 
 // (asked before any other static's constructor may have asked the processor)
@@ -360,25 +404,40 @@ bool TurnedDrawable(double angle) {
   return quarter != angle / 90;
 }
 
-void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip) {
-  if (!d.src || d.w <= 0 || d.h <= 0 || !TurnedDrawable(d.angle)) return;
-  const Box b = TurnedBox(d.w, d.h, d.angle, SDL_FPoint{d.cx, d.cy});
-  const SDL_Rect box{d.at.x + b.x, d.at.y + b.y, b.w, b.h};
-  SDL_Rect area{};
-  if (!SDL_IntersectRect(&box, &clip, &area)) return;
+namespace {
+template <bool over>
+void DrawArea(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to) {
   const Modulated modulated = Modulated::Of(d.mod);
   const bool plain = !modulated.colour && !modulated.alpha;
 #ifdef PRALINOR_PIXELS_WIDE
   if (PixelBlendWideOn()) {
-    if (plain && widestOn) return RunWidest(d, b, area, dst, pitch);
-    if (plain) return RunWide(d, b, area, dst, pitch, PlainWide{}, Mix2<Plain2s>{});
+    if (plain && widestOn) return RunWidest<over>(d, b, area, to);
+    if (plain) return RunWide<over>(d, b, area, to, PlainWide{}, Mix2<Plain2s, over>{});
     const uint8_t* m = d.mod;
     const ModulatedWide wide{modulated.colour, modulated.alpha, m[3], _mm_set_epi16(0, 0, 0, 0, 255, m[0], m[1], m[2])};
-    return RunWide(d, b, area, dst, pitch, wide, Mix2<Modulated2s>{{Tint2(m)}});
+    return RunWide<over>(d, b, area, to, wide, Mix2<Modulated2s, over>{{Tint2(m)}});
   }
 #endif
-  if (plain) return Run(d, b, area, dst, pitch, Narrow{}, Plain{});
-  Run(d, b, area, dst, pitch, Narrow{}, modulated);
+  if (plain) return Run<over>(d, b, area, to, Narrow{}, Plain{});
+  Run<over>(d, b, area, to, Narrow{}, modulated);
+}
+}  // namespace
+
+void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip) {
+  DrawTurnedOver(d, dst, pitch, dst, pitch, clip);
+}
+
+SDL_Rect DrawTurnedOver(const TurnedDraw& d, const uint32_t* under, int underPitch, uint32_t* dst, int pitch,
+                        const SDL_Rect& clip) {
+  if (!d.src || d.w <= 0 || d.h <= 0 || !TurnedDrawable(d.angle)) return {};
+  const Box b = TurnedBox(d.w, d.h, d.angle, SDL_FPoint{d.cx, d.cy});
+  const SDL_Rect box{d.at.x + b.x, d.at.y + b.y, b.w, b.h};
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&box, &clip, &area)) return {};
+  const Rows to{under, underPitch, dst, pitch};
+  if (under == dst && underPitch == pitch) DrawArea<false>(d, b, area, to);
+  else DrawArea<true>(d, b, area, to);
+  return area;
 }
 
 void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t few, std::vector<SDL_Rect>& out) {

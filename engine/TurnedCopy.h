@@ -33,6 +33,12 @@ bool TurnedDrawable(double angle);
 // the surface). The picture's own alpha blends; what lies outside it leaves
 // the surface as it was.
 void DrawTurned(const TurnedDraw& d, uint32_t* dst, int pitch, const SDL_Rect& clip);
+// The same drawn over `under` (ARGB8888, `underPitch` bytes a row, lined up
+// with `dst`) into `dst`, as a copy of `under` and then DrawTurned would:
+// every pixel of the rectangle returned (the part of `clip` the turned
+// picture's box reaches; empty: none) is written, the rest left.
+SDL_Rect DrawTurnedOver(const TurnedDraw& d, const uint32_t* under, int underPitch, uint32_t* dst, int pitch,
+                        const SDL_Rect& clip);
 
 // Where `d` may change pixels inside `clip`: bands of its rows, each only as
 // wide as the turned picture reaches in them, `rows` rows at first and

@@ -95,15 +95,7 @@ class RenderTest : public ::testing::Test {
     card->SetSliced(20);
     return {light, root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150})};
   }
-  // A popup's dim: a translucent fill over all of the window.
-  Mesh* Dim(UIRoot* root, const char* name) {
-    auto* dim = root->AddChild<Mesh>(name);
-    const Color k{0, 0, 0, 0.55f};
-    dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
-                     {0, 1, 2, 0, 2, 3});
-    return dim;
-  }
-  Sprite* Rays(UIRoot* root) {
+  Sprite* Rays(Node* root) {
     std::ofstream(dir_ / "Art/Test/rays.svg")
         << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
         << "<path d='M32 32 L64 20 L64 44 Z M32 32 L0 20 L0 44 Z M32 32 L20 0 L44 0 Z' fill='#ffff00' "
@@ -111,6 +103,14 @@ class RenderTest : public ::testing::Test {
     auto* light = root->AddChild<Sprite>("light", "Test", "rays", Vec2{560, 560});
     light->setLocalPosition({0, 180, 0});
     return light;
+  }
+  // A popup's dim: black at 0.55 over all.
+  static Mesh* Dim(Node* root, const char* name = "dim") {
+    auto* dim = root->AddChild<Mesh>(name);
+    const Color k{0, 0, 0, 0.55f};
+    dim->SetGeometry({{{-4000, -4000}, {}, k}, {{4000, -4000}, {}, k}, {{4000, 4000}, {}, k}, {{-4000, 4000}, {}, k}},
+                     {0, 1, 2, 0, 2, 3});
+    return dim;
   }
   Sprite* BoardSprite(const char* name, Vec3 at, float size = 1) {
     auto* s = Node::Create<Sprite>(name, nullptr, "Test", name, Vec2{size, size});
@@ -1138,6 +1138,63 @@ TEST_F(RenderTest, UnderAPopupsDimAChangeUnderTheLightIsNotJoinedWithItsBands) {
   }
 }
 
+// Over a popup's dim our own turned copy draws straight over the kept
+// picture of all under the dim: every frame looks as when SDL turns the
+// light itself over a copy of that picture, while it fades in, turns,
+// mirrored or not, inside a panel's clip that cuts its rows, behind a card
+// and a heroine over parts of it, once under a picture over all it shows.
+TEST_F(RenderTest, UnderAPopupsDimATurningLightLooksAsWhenSdlTurnsIt) {
+  std::ofstream(dir_ / "Art/Test/ramp.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+      << "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='1'><stop offset='0' stop-color='#ff0000'/>"
+      << "<stop offset='1' stop-color='#0000ff'/></linearGradient></defs>"
+      << "<rect x='0' y='0' width='64' height='64' fill='url(#g)'/></svg>";
+  auto frames = [&] {
+    Screen::SetSize(540, 960);
+    auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+    root->AddChild<Sprite>("under", "Test", "ramp", Vec2{720, 1280});
+    auto* cloud = root->AddChild<Sprite>("cloud", "Test", "red", Vec2{120, 60});
+    cloud->setLocalPosition({-200, 560, 0});
+    Dim(root);
+    auto* panel = root->AddChild<UIPanel>("Clip");
+    panel->SetClip({720, 1280});
+    Sprite* light = Rays(panel);
+    auto* card = root->AddChild<Sprite>("card", "Test", "blue", Vec2{620, 760});
+    card->setLocalPosition({0, -30, 0});
+    card->SetSliced(20);
+    auto* bob = root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150});
+    auto* sheet = root->AddChild<Sprite>("sheet", "Test", "green", Vec2{720, 1280});
+    sheet->SetActive(false);
+    std::vector<std::vector<Uint32>> shown;
+    for (int frame = 0; frame < 14; ++frame) {
+      light->setLocalRotation(-7.f * float(frame + 1));
+      light->setColor({1, 1, 1, std::min(1.f, 0.3f + 0.2f * float(frame))});
+      light->setFlip(frame >= 6 && frame < 9, false);
+      // the clip cuts the light's rows, and then its columns too
+      if (frame == 4) panel->SetClip({720, 420}, {0, 300});
+      if (frame == 10) panel->SetClip({300, 420}, {-40, 300});
+      bob->setLocalPosition({-262 + 9.f * float(frame), 372 + 2.f * float(frame % 3), 0});
+      if (frame == 3 || frame == 8) cloud->setLocalPosition(cloud->localPosition() + Vec3{3, 0, 0});
+      sheet->SetActive(frame == 12);
+      renderer_->Render();
+      shown.push_back(Pixels(*renderer_));
+    }
+    Node::Destroy(root);
+    return shown;
+  };
+  ASSERT_TRUE(OwnTurnedCopy()) << "this SDL turns pictures as our copy does";
+  const auto ours = frames();
+  SetOwnTurnedCopy(false);
+  renderer_.reset();
+  RenderOptions o;
+  o.background = Color::black();
+  renderer_ = std::make_unique<Renderer>(o);
+  const auto sdls = frames();
+  SetOwnTurnedCopy(true);
+  ASSERT_EQ(ours.size(), sdls.size());
+  for (size_t f = 0; f < ours.size(); ++f) EXPECT_TRUE(ours[f] == sdls[f]) << "frame " << f;
+}
+
 // A picture turning at one size is kept at one size: its sides, worked out
 // from its turned corners, are not a rounding off a whole pixel apart.
 // Under a popup's dim the scene shows as itself, dimmed once for each popup
@@ -1153,7 +1210,7 @@ TEST_F(RenderTest, UnderAPopupsDimTheSceneShowsAsItIsDimmed) {
   Mesh* dim = dimmer("dim");
   auto [light, bob] = LightBehindACard(root);
   Node* card = root->FindDescendant("card");
-  Mesh* dim2 = dimmer("dim2");
+  Mesh* dim2 = Dim(root, "dim2");
   auto* card2 = root->AddChild<Sprite>("card2", "Test", "red", Vec2{300, 200});
   card2->setLocalPosition({0, -460, 0});
   auto show = [&](bool dims, bool first, bool second) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -177,6 +178,11 @@ uint32_t Ramp(int x, int y) { return (uint32_t(x * 37 + y * 101) & 0xFF) << 24 |
 // a result's turning light of one colour with no blue in it, clear round its rays
 uint32_t YellowRays(int x, int y) { return (x + 2 * y) % 9 < 5 ? 0xFFFFD000u : 0x00FFD000u; }
 uint32_t RedRays(int x, int y) { return (2 * x + y) % 7 < 4 ? 0xFFE01000u : 0; }
+// the light's art: wedges round the middle of one colour at 0.55, clear between
+uint32_t Wedges(int x, int y) {
+  const double turn = std::atan2(y - 19.5, x - 19.5) / (2 * M_PI) + 1;
+  return int(turn * 24) % 2 ? 0x8CFFF6A8u : 0x00FFF6A8u;
+}
 
 TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
   struct Edge {
@@ -202,6 +208,12 @@ TEST_P(TurnedCopyWays, MatchesTheRenderersOwnAtTheEdgesOfItsGroups) {
       {"tinted", 24, 24, Ramp, {40, 30, 24, 24}, 33, SDL_FLIP_NONE, {200, 90, 255, 255}},
       {"a yellow light", 32, 32, YellowRays, {30.5f, 20.25f, 64, 64}, 17},
       {"a red light, faded", 32, 32, RedRays, {30.5f, 20.25f, 48, 48}, 101, SDL_FLIP_NONE, {255, 255, 255, 160}},
+      // four alike texels sampled as that texel, every way round
+      {"wedges of one colour, turned a little", 40, 40, Wedges, {30.5f, 20.25f, 60, 60}, 17},
+      {"wedges, turned past 45 degrees", 40, 40, Wedges, {30.5f, 20.25f, 60, 60}, 63},
+      {"wedges, past 135", 40, 40, Wedges, {30.25f, 20.5f, 60, 60}, 155},
+      {"wedges, past 225", 40, 40, Wedges, {30.25f, 20.5f, 60, 60}, 245},
+      {"wedges at their own size, past 315", 40, 40, Wedges, {50.75f, 40.5f, 40, 40}, -25},
   };
   std::mt19937 rng(54);
   std::vector<uint32_t> background(size_t(kW) * kH);
@@ -329,6 +341,73 @@ TEST_F(TurnedCopyTest, ItsReachHoldsEveryPixelATurnedCopyChanges) {
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_DestroyTexture(tex);
+}
+
+// Drawn over another picture, the turned copy writes every pixel of the part
+// of the clip its box reaches, as a copy of that picture and then the turned
+// draw over it would, and leaves the rest: over pictures with clear, uniform
+// and mixed texels, mirrored, faded, tinted, cut by clips anywhere.
+TEST_P(TurnedCopyWays, DrawnOverAnotherPictureItIsThatPictureThenTheTurnedDraw) {
+  std::mt19937 rng(7);
+  const std::vector<uint32_t (*)(int, int)> pictures = {Opaque, Clear, ClearRows, ClearColumns, Ramp, YellowRays,
+                                                         RedRays};
+  std::vector<uint32_t> under(size_t(kW) * kH), start(size_t(kW) * kH);
+  int met = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int w = 2 + int(rng() % 90), h = 2 + int(rng() % 90);
+    const auto texel = pictures[rng() % pictures.size()];
+    std::vector<uint32_t> src(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) src[size_t(y) * size_t(w) + size_t(x)] = texel(x, y);
+    TurnedDraw d;
+    d.src = src.data();
+    d.w = w;
+    d.h = h;
+    d.at = {int(rng() % (kW + 40)) - 40, int(rng() % (kH + 40)) - 40};
+    d.cx = float(w) / 2;
+    d.cy = float(h) / 2;
+    d.angle = 1 + double(rng() % 35800) / 100;  // never a quarter turn
+    d.flipX = rng() % 5 == 0;
+    d.flipY = !d.flipX && rng() % 4 == 0;
+    if (rng() % 4 == 0) d.mod[3] = uint8_t(rng());
+    if (rng() % 5 == 0) d.mod[0] = uint8_t(rng()), d.mod[2] = uint8_t(rng());
+    SDL_Rect clip{0, 0, kW, kH};
+    if (rng() % 2) {
+      clip.x = int(rng() % kW);
+      clip.y = int(rng() % kH);
+      clip.w = 1 + int(rng() % uint32_t(kW - clip.x));
+      clip.h = 1 + int(rng() % uint32_t(kH - clip.y));
+    }
+    for (uint32_t& p : under) p = uint32_t(rng());
+    for (uint32_t& p : start) p = uint32_t(rng());
+    // the copy and then the turned draw, within the clip
+    std::vector<uint32_t> want = start;
+    for (int y = clip.y; y < clip.y + clip.h; ++y)
+      std::copy_n(&under[size_t(y) * kW + size_t(clip.x)], clip.w, &want[size_t(y) * kW + size_t(clip.x)]);
+    DrawTurned(d, want.data(), kW * 4, clip);
+    std::vector<uint32_t> got = start;
+    const SDL_Rect drawn = DrawTurnedOver(d, under.data(), kW * 4, got.data(), kW * 4, clip);
+    met += drawn.w > 0;
+    std::string why;
+    for (int y = 0; y < kH && why.empty(); ++y)
+      for (int x = 0; x < kW; ++x) {
+        const size_t i = size_t(y) * kW + size_t(x);
+        const SDL_Point at{x, y};
+        const bool written = SDL_PointInRect(&at, &drawn), inClip = SDL_PointInRect(&at, &clip);
+        // inside what it wrote: the copy and the draw; elsewhere in the clip the draw left the copy alone
+        const uint32_t expect = written ? want[i] : start[i];
+        if (got[i] != expect || (inClip && !written && want[i] != under[i])) {
+          std::ostringstream o;
+          o << "round " << round << ": " << w << "x" << h << " turned " << d.angle << " at " << d.at.x << ","
+            << d.at.y << ", pixel " << x << "," << y << (written ? " written" : " left") << " is " << std::hex
+            << got[i] << ", not " << expect;
+          why = o.str();
+          break;
+        }
+      }
+    ASSERT_EQ(why, "");
+  }
+  EXPECT_GT(met, 150);
 }
 
 TEST_F(TurnedCopyTest, QuarterTurnsAreLeftToTheRenderer) {
