@@ -234,23 +234,29 @@ SoftwareCompositor::Scaled* SoftwareCompositor::ScaledCopy(SDL_Texture* src, int
   const bool clipped = SDL_RenderIsClipEnabled(sdl_);
   SDL_RenderGetClipRect(sdl_, &clip);
   SDL_BlendMode own = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(src, &own);
-  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  if (src) {
+    SDL_GetTextureBlendMode(src, &own);
+    SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  }
   SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
   SDL_Texture* out = whole;
   bool ok = SDL_SetRenderTarget(sdl_, whole) == 0;
   if (ok && shape) {
-    // the triangles moved to the texture's corner, untinted
+    // the triangles moved to the texture's corner, untinted; untextured ones
+    // in their colour, written as they are: blending each triangle over the
+    // picture then is what the renderer does with them
     const DrawFrame& f = *cur_;
     shapeVerts_.assign(f.verts.begin() + shape->v0, f.verts.begin() + shape->v0 + shape->vn);
     for (SDL_Vertex& v : shapeVerts_) {
       v.position.x -= float(shape->bounds.x);
       v.position.y -= float(shape->bounds.y);
-      v.color = {255, 255, 255, 255};
+      if (src) v.color = {255, 255, 255, 255};
     }
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     ok = SDL_RenderClear(sdl_) == 0 && SDL_RenderGeometry(sdl_, src, shapeVerts_.data(), int(shapeVerts_.size()),
                                                           f.idx.data() + shape->i0, int(shape->in)) == 0;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   } else if (ok) {
     ok = SDL_RenderCopy(sdl_, src, nullptr, nullptr) == 0;
   }
@@ -267,7 +273,7 @@ SoftwareCompositor::Scaled* SoftwareCompositor::ScaledCopy(SDL_Texture* src, int
     e.opaque = ok && std::all_of(e.pixels.begin(), e.pixels.end(), [](Uint32 p) { return (p >> 24) == 0xFF; });
   }
   SDL_SetRenderTarget(sdl_, nullptr);
-  SDL_SetTextureBlendMode(src, own);
+  if (src) SDL_SetTextureBlendMode(src, own);
   SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
   if (out) SDL_DestroyTexture(out);
   if (!ok) {
@@ -327,7 +333,8 @@ void SoftwareCompositor::DrawKept(Scaled& e, int w, int h, SDL_Point at, bool bl
 
 bool SoftwareCompositor::RunShape(const DrawCall& c, bool partial) {
   const DrawFrame& f = *cur_;
-  const SDL_Color k = f.verts[c.v0].color;
+  // a picture's triangles are kept untinted, plain ones in their colour
+  const SDL_Color k = c.tex ? f.verts[c.v0].color : SDL_Color{255, 255, 255, 255};
   Scaled* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
   if (!s) return false;
   const Uint8 mod[4] = {k.r, k.g, k.b, k.a};
@@ -691,7 +698,7 @@ void SoftwareCompositor::DrawCalls(const SDL_Rect& area, size_t from, size_t to)
     const bool partial = !Inside(c.bounds, area);
     if (c.fill) RunFill(c);
     else if (!c.geometry) RunCopy(c, partial);
-    else if (!c.exact || !c.tex || !RunShape(c, partial)) {
+    else if (!c.exact || !RunShape(c, partial)) {
       DrawPlainGeometry(sdl_, c.tex, f.verts.data() + c.v0, int(c.vn), f.idx.data() + c.i0, int(c.in));
     }
   }

@@ -78,8 +78,9 @@ class SoftwareCompositor {
   // a picture reaching past the surface through a temporary of its whole drawn
   // size): a picture drawn at the same size twice is kept at that size, cut to
   // the part inside the output when it is large, so each draw is a plain blit.
-  // Textured triangles of one colour (nine-slice pictures) are kept the same
-  // way, drawn once into a texture of their size.
+  // Textured triangles of one colour (nine-slice pictures) and untextured
+  // ones (a box's rounded outline) are kept the same way, drawn once into a
+  // texture of their size.
   struct ScaledKey {
     SDL_Texture* src;
     int w, h, cx, cy, cw, ch;  // drawn size; the part kept of it

@@ -1195,6 +1195,56 @@ TEST_F(RenderTest, UnderAPopupsDimATurningLightLooksAsWhenSdlTurnsIt) {
   for (size_t f = 0; f < ours.size(); ++f) EXPECT_TRUE(ours[f] == sdls[f]) << "frame " << f;
 }
 
+// A box of plain triangles in one colour (a rounded outline, a fan from its
+// middle) is kept as a picture and blended from it where part of it is drawn
+// again: every frame looks as SDL draws the triangles itself, translucent or
+// not, as a sprite crosses its edge and corner.
+TEST_F(RenderTest, APlainBoxDrawnAgainInPartLooksAsSdlDrawsItsTriangles) {
+  auto frames = [&](bool keeps) {
+    Screen::SetSize(540, 960);
+    auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
+    root->AddChild<Sprite>("under", "Test", "green", Vec2{720, 1280});
+    std::vector<Mesh*> boxes;
+    for (const float alpha : {0.55f, 1.f}) {
+      auto* box = root->AddChild<Mesh>("box");
+      const Color k{0.6f, 0.2f, 0.8f, alpha};
+      std::vector<LocalVertex> v{{{0, 0}, {}, k}};
+      std::vector<int> idx;
+      for (int i = 0; i <= 36; ++i) {
+        const float a = float(i % 36) * 10.f * kPi / 180.f, r = i % 9 < 2 ? 118.f : 130.f;
+        v.push_back({{1.6f * r * std::cos(a) + 0.3f, 0.7f * r * std::sin(a) + 0.6f}, {}, k});
+        if (i > 0) idx.insert(idx.end(), {0, i, i + 1 > 36 ? 1 : i + 1});
+      }
+      box->SetGeometry(std::move(v), std::move(idx));
+      box->setLocalPosition({0, alpha < 1 ? 200.f : -200.f, 0});
+      boxes.push_back(box);
+    }
+    auto* bob = root->AddChild<Sprite>("bob", "Test", "red", Vec2{40, 40});
+    std::vector<std::vector<Uint32>> shown;
+    for (int frame = 0; frame < 10; ++frame) {
+      bob->setLocalPosition({150 + 6.f * float(frame), (frame < 5 ? 200.f : -200.f) + 70 - 3.f * float(frame), 0});
+      if (!keeps) {
+        // a renderer of its own each frame keeps nothing: SDL draws it all
+        renderer_.reset();
+        RenderOptions o;
+        o.background = Color::black();
+        renderer_ = std::make_unique<Renderer>(o);
+      }
+      renderer_->Render();
+      shown.push_back(Pixels(*renderer_));
+      if (keeps && frame > 2) {
+        EXPECT_LT(renderer_->redrawnLastFrame(), 540 * 960 / 4) << "frame " << frame;
+      }
+    }
+    Node::Destroy(root);
+    return shown;
+  };
+  const auto ours = frames(true);
+  const auto sdls = frames(false);
+  ASSERT_EQ(ours.size(), sdls.size());
+  for (size_t f = 0; f < ours.size(); ++f) EXPECT_TRUE(ours[f] == sdls[f]) << "frame " << f;
+}
+
 // A picture turning at one size is kept at one size: its sides, worked out
 // from its turned corners, are not a rounding off a whole pixel apart.
 // Under a popup's dim the scene shows as itself, dimmed once for each popup
