@@ -338,7 +338,9 @@ bool SoftwareCompositor::RunShape(const DrawCall& c, bool partial) {
   Scaled* s = ScaledCopy(c.tex, c.bounds.w, c.bounds.h, {0, 0, c.bounds.w, c.bounds.h}, partial, &c);
   if (!s) return false;
   const Uint8 mod[4] = {k.r, k.g, k.b, k.a};
-  DrawKept(*s, c.bounds.w, c.bounds.h, {c.bounds.x, c.bounds.y}, true, mod);
+  // every pixel covering and untinted: a copy draws what a blend would
+  const bool tinted = (k.r & k.g & k.b & k.a) != 255;
+  DrawKept(*s, c.bounds.w, c.bounds.h, {c.bounds.x, c.bounds.y}, tinted || !s->opaque, mod);
   return true;
 }
 
