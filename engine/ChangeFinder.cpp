@@ -11,7 +11,8 @@ using namespace rects;
 
 bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& b, const DrawFrame& fb) {
   if (a.hash != b.hash || a.tex != b.tex || a.geometry != b.geometry || a.clipOn != b.clipOn ||
-      std::memcmp(&a.clip, &b.clip, sizeof a.clip) != 0 || std::memcmp(&a.cover, &b.cover, sizeof a.cover) != 0)
+      std::memcmp(&a.clip, &b.clip, sizeof a.clip) != 0 || std::memcmp(&a.cover, &b.cover, sizeof a.cover) != 0 ||
+      std::memcmp(&a.cover2, &b.cover2, sizeof a.cover2) != 0)
     return false;
   if (a.geometry)
     return a.vn == b.vn && a.in == b.in &&
@@ -95,10 +96,12 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
   coversCur_.clear();
   coversLast_.clear();
   for (size_t i = 0; i < n; ++i)
-    if (keep_[i] && cur.cmds[i].cover.w > 0) {
-      coversCur_.push_back({long(i), cur.cmds[i].cover});
-      coversLast_.push_back({match_[i], cur.cmds[i].cover});
-    }
+    if (keep_[i])
+      for (const SDL_Rect& k : {cur.cmds[i].cover, cur.cmds[i].cover2})
+        if (k.w > 0) {
+          coversCur_.push_back({long(i), k});
+          coversLast_.push_back({match_[i], k});
+        }
   auto dirty = [&](const DrawCall& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
     Reach(c, reach_);
     for (const SDL_Rect& r : reach_) {

@@ -677,7 +677,7 @@ void SoftwareCompositor::DrawCalls(const SDL_Rect& area, size_t from, size_t to)
   const DrawFrame& f = *cur_;
   // a call covering all of the area hides whatever comes before it
   size_t first = to;
-  while (first > from && !Inside(area, f.cmds[first - 1].cover)) --first;
+  while (first > from && !Covers(f.cmds[first - 1], area)) --first;
   if (first > from) {
     --first;
   } else if (from == 0) {
@@ -711,14 +711,15 @@ void SoftwareCompositor::DrawAreas() {
   const size_t n = f.cmds.size();
   covers_.clear();
   for (size_t i = 0; i < n; ++i)
-    if (f.cmds[i].cover.w > 0) covers_.push_back({long(i), f.cmds[i].cover});
+    for (const SDL_Rect& k : {f.cmds[i].cover, f.cmds[i].cover2})
+      if (k.w > 0) covers_.push_back({long(i), k});
   auto* pixels = static_cast<uint8_t*>(surface_->pixels);
   const size_t pitch = size_t(surface_->pitch), backPitch = size_t(outW_) * 4;
   auto* back = reinterpret_cast<uint8_t*>(back_.data());
   const size_t under = dimAt_ < 0 ? 0 : size_t(dimAt_) + 1;  // calls up to the dim, with it
   for (const SDL_Rect& area : finder_.areas()) {
     bool covered = false;  // by a call over the dim: what lies under it does not show
-    for (size_t i = n; i-- > under && !covered;) covered = Inside(area, f.cmds[i].cover);
+    for (size_t i = n; i-- > under && !covered;) covered = Covers(f.cmds[i], area);
     if (under == 0 || covered) {
       DrawCalls(area, 0, n);
       if (under == 0 || !covered) underDrawn_ += int64_t(area.w) * area.h;

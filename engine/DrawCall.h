@@ -37,8 +37,9 @@ struct DrawCall {
   // renderer's scaled blits do not: a clip shifts their sampling)
   bool exact = false;
   size_t hash = 0;
-  // pixels it writes whatever lies under them (empty: none)
-  SDL_Rect cover{};
+  // pixels it writes whatever lies under them (empty: none); a frame with
+  // rounded corners covers a cross, its other arm in `cover2`
+  SDL_Rect cover{}, cover2{};
   // two triangles of one colour making the rectangle `px`, untextured
   bool fill = false;
   bool slow = false;  // drawn by a slow decoration
@@ -120,5 +121,8 @@ inline void Outside(const SDL_Rect& p, const SDL_Rect& in, std::vector<SDL_Rect>
     if (q.w > 0 && q.h > 0) out.push_back(q);
 }
 }  // namespace rects
+
+// Whether `c` writes all of `r` whatever lies under it.
+inline bool Covers(const DrawCall& c, const SDL_Rect& r) { return rects::Inside(r, c.cover) || rects::Inside(r, c.cover2); }
 
 }  // namespace eng

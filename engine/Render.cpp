@@ -744,15 +744,20 @@ void Renderer::Flush() {
   batchIdx_.clear();
 }
 
-void Renderer::CoverLast(const SDL_Rect& r) {
+void Renderer::CoverLast(const SDL_Rect& r, const SDL_Rect& r2) {
   Flush();
   DrawFrame& f = *curFrame_;
   if (!keepsCovers() || lastFlushed_ == 0 || lastFlushed_ != f.cmds.size()) return;
   DrawCall& c = f.cmds.back();
-  SDL_Rect cover{};
-  if (!SDL_IntersectRect(&r, &c.bounds, &cover)) return;
+  SDL_Rect cover{}, cover2{};
+  if (!SDL_IntersectRect(&r, &c.bounds, &cover)) cover = {};
+  if (!SDL_IntersectRect(&r2, &c.bounds, &cover2)) cover2 = {};
+  if (cover.w == 0 || Inside(cover, cover2)) std::swap(cover, cover2);
+  if (cover.w == 0) return;
+  if (Inside(cover2, cover)) cover2 = {};
   c.cover = cover;
-  c.hash = HashBytes(c.hash, &c.cover, sizeof c.cover);
+  c.cover2 = cover2;
+  c.hash = HashBytes(HashBytes(c.hash, &c.cover, sizeof c.cover), &c.cover2, sizeof c.cover2);
 }
 
 bool Renderer::OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels) {

@@ -246,8 +246,9 @@ class Renderer {
 
   // The triangles just given (one drawable's) write every pixel inside `r`
   // (screen pixels) whatever lies under them: what is drawn before them
-  // there is hidden, and a change of it alone draws nothing again.
-  void CoverLast(const SDL_Rect& r);
+  // there is hidden, and a change of it alone draws nothing again. `r2`: a
+  // second such rectangle (a rounded frame's opaque pixels make a cross).
+  void CoverLast(const SDL_Rect& r, const SDL_Rect& r2 = {});
   // Whether every texel of `texels` in `tex` is opaque (software renderer;
   // elsewhere false). The answer is kept until the texture goes.
   bool OpaqueTexels(SDL_Texture* tex, const SDL_Rect& texels);

@@ -160,23 +160,30 @@ void Sprite::CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const {
   const CoverKey key{t.tex, r.textures().epoch(), t.w, t.h, rect, border_, slice_, flipX_, flipY_};
   if (!(cover_.key == key)) {
     cover_.key = key;
-    cover_.found = OpaqueBlock(r, t, rect, cover_.lx, cover_.ly);
+    // a frame with rounded corners is opaque in a cross: grown across
+    // first, its corners stop it growing up and down, and the other way round
+    cover_.found = OpaqueBlock(r, t, rect, cover_.lx[0], cover_.ly[0], false);
+    cover_.cross = cover_.found && OpaqueBlock(r, t, rect, cover_.lx[1], cover_.ly[1], true);
   }
   if (!cover_.found) return;
-  const float* lx = cover_.lx;
-  const float* ly = cover_.ly;
-  const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
-  if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
-  // whole pixels well inside, so that each is filled by an opaque slice
-  const float far = float(1 << 28);
-  const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
-  const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
-  const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
-  const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
-  if (x1 > x0 && y1 > y0) r.CoverLast({x0, y0, x1 - x0, y1 - y0});
+  SDL_Rect arms[2] = {};
+  for (int k = 0; k < (cover_.cross ? 2 : 1); ++k) {
+    const float* lx = cover_.lx[k];
+    const float* ly = cover_.ly[k];
+    const Vec2 a = ctx.ToScreen(this, {lx[0], ly[0]}), b = ctx.ToScreen(this, {lx[1], ly[1]});
+    if (!std::isfinite(a.x + a.y + b.x + b.y)) return;
+    // whole pixels well inside, so that each is filled by an opaque slice
+    const float far = float(1 << 28);
+    const int x0 = int(std::ceil(std::clamp(std::min(a.x, b.x), -far, far))) + 1;
+    const int x1 = int(std::floor(std::clamp(std::max(a.x, b.x), -far, far))) - 1;
+    const int y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -far, far))) + 1;
+    const int y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -far, far))) - 1;
+    if (x1 > x0 && y1 > y0) arms[k] = {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (arms[0].w > 0 || arms[1].w > 0) r.CoverLast(arms[0], arms[1]);
 }
 
-bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2]) const {
+bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2], bool downFirst) const {
   const float bx = std::min(border_, rect.w / 2), by = std::min(border_, rect.h / 2);
   const float xs[4] = {rect.x, rect.x + bx, rect.x + rect.w - bx, rect.x + rect.w};
   const float ys[4] = {rect.y, rect.y + by, rect.y + rect.h - by, rect.y + rect.h};
@@ -196,11 +203,12 @@ bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float 
       span(cuts[2 - j], cuts[3 - j], flipY_, t.h, y0, y1);
       opaque[i][j] = x1 > x0 && y1 > y0 && r.OpaqueTexels(t.tex, {x0, y0, x1 - x0, y1 - y0});
     }
-  // the largest block of opaque slices
+  // the largest block of opaque slices (down first: of the middle column,
+  // as the middle row's would stop at the corners going up)
   float best = 0;
   int bi0 = 0, bi1 = -1, bj0 = 0, bj1 = -1;
-  for (int i0 = 0; i0 < 3; ++i0)
-    for (int i1 = i0; i1 < 3; ++i1)
+  for (int i0 = downFirst ? 1 : 0; i0 < (downFirst ? 2 : 3); ++i0)
+    for (int i1 = i0; i1 < (downFirst ? 2 : 3); ++i1)
       for (int j0 = 0; j0 < 3; ++j0)
         for (int j1 = j0; j1 < 3; ++j1) {
           bool all = true;
@@ -245,10 +253,10 @@ bool Sprite::OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float 
       }
     }
   };
-  grow(true, 0);
-  grow(true, 1);
-  grow(false, 0);
-  grow(false, 1);
+  for (const bool alongX : {!downFirst, downFirst}) {
+    grow(alongX, 0);
+    grow(alongX, 1);
+  }
   return true;
 }
 

@@ -78,7 +78,9 @@ class Sprite : public Drawable {
   // picture just drawn write whatever lies under them.
   void CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const;
   // The largest block of the picture's slices that is opaque (local units).
-  bool OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2]) const;
+  // `downFirst`: from the middle column, grown up and down before across (a
+  // rounded frame's other arm).
+  bool OpaqueBlock(Renderer& r, const Texture& t, const Rect& rect, float lx[2], float ly[2], bool downFirst) const;
   // Local vertices of the picture (or of the placeholder).
   void BuildGeometry(std::vector<LocalVertex>& v, std::vector<int>& idx, bool slicedDraw) const;
 
@@ -109,8 +111,8 @@ class Sprite : public Drawable {
   };
   struct Cover {
     CoverKey key;
-    bool found = false;
-    float lx[2] = {0, 0}, ly[2] = {0, 0};
+    bool found = false, cross = false;  // the block; and its other arm
+    float lx[2][2] = {}, ly[2][2] = {};  // the block grown across first, and down first
   };
   mutable Cover cover_;
 };

@@ -976,6 +976,7 @@ struct CoverCase {
   float panelAlpha = 1;
   float turn = 0;    // degrees
   bool hidden;       // the change draws nothing again
+  bool rounded = false;  // the frame's corners rounded off, its edges opaque nearly to the rim
 };
 
 void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.what; }
@@ -986,7 +987,8 @@ TEST_P(RenderCoverTest, AChangeUnderAnOpaqueSliceDrawsNothingAgain) {
   const CoverCase& c = GetParam();
   std::ofstream(dir_ / "Art/Test/frame.svg")
       << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
-      << "<rect x='12' y='12' width='40' height='40' fill='#0000ff'/></svg>";
+      << (c.rounded ? "<rect x='2' y='2' width='60' height='60' rx='16' fill='#0000ff'/></svg>"
+                    : "<rect x='12' y='12' width='40' height='40' fill='#0000ff'/></svg>");
   Screen::SetSize(540, 960);
   auto* root = Node::Create<UIRoot>("UIRoot", nullptr);
   auto* under = root->AddChild<Sprite>("under", "Test", "green", Vec2{40, 40});
@@ -999,6 +1001,7 @@ TEST_P(RenderCoverTest, AChangeUnderAnOpaqueSliceDrawsNothingAgain) {
   frame->setColor({1, 1, 1, c.alpha});
   frame->setLocalRotation(c.turn);
   for (int i = 0; i < 3; ++i) renderer_->Render();  // kept copies made
+  DrawnWhole(*renderer_);  // and the picture all theirs, as a whole redraw's is
   for (int frameNo = 0; frameNo < 4; ++frameNo) {
     under->setLocalPosition({c.under.x + 3.f * float(frameNo + 1), c.under.y, 0});
     under->setSpriteName(frameNo % 2 ? "green" : "red");
@@ -1026,7 +1029,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"ItsPanelFaded", {0, 0}, 1, 0.9f, 0, false},
                       CoverCase{"FrameTurned", {0, 0}, 1, 1, 10, false},
                       CoverCase{"UnderTheOpaqueInsideOfAnEdge", {118, 0}, 1, 1, 0, true},
-                      CoverCase{"PartlyOutFromUnder", {150, 0}, 1, 1, 0, false}));
+                      CoverCase{"PartlyOutFromUnder", {150, 0}, 1, 1, 0, false},
+                      // between a rounded frame's corners, under its top and its side
+                      CoverCase{"UnderTheTopEdgeOfARoundedFrame", {0, 160}, 1, 1, 0, true, true},
+                      CoverCase{"UnderTheSideOfARoundedFrame", {-160, 0}, 1, 1, 0, true, true},
+                      CoverCase{"UnderARoundedCorner", {-170, 170}, 1, 1, 0, false, true}));
 
 // A light turning behind an opaque card, as over a result: each frame redraws
 // the strips of it that show around the card (and a small thing moving over
