@@ -18,7 +18,7 @@ void BoardPicture::ShowPicture(const std::string& name) {
 
 void BoardPicture::Draw(eng::DrawContext& ctx) {
   if (picture_.empty()) return;
-  if (eng::Atlas::Has(atlas(), spriteName())) {
+  if (HasPicture()) {
     eng::Sprite::Draw(ctx);
     return;
   }

@@ -206,6 +206,11 @@ void Refresh(Atlas::Kept& kept, const Info& info) {
 }
 }  // namespace
 
+bool Atlas::Has(const std::string& atlas, const std::string& sprite, const Kept& kept) {
+  // only a file found is kept
+  return kept.generation == Generation() || Has(atlas, sprite);
+}
+
 Vec2 Atlas::NaturalSize(const std::string& atlas, const std::string& sprite, Kept& kept) {
   if (kept.generation == Generation() && kept.sized) return kept.natural;
   const Vec2 n = NaturalSize(atlas, sprite);

@@ -53,6 +53,8 @@ class Atlas {
     Raster raster;
   };
   static Vec2 NaturalSize(const std::string& atlas, const std::string& sprite, Kept& kept);
+  // Has, known at once where `kept` already holds a look-up of the file.
+  static bool Has(const std::string& atlas, const std::string& sprite, const Kept& kept);
   static const Texture* GetTexture(Renderer& r, const std::string& atlas, const std::string& sprite, int pixels,
                                    Kept& kept);
   // Drawn `w` x `h` pixels (h 0: its larger side `w`).

@@ -74,6 +74,8 @@ class Sprite : public Drawable {
   void Draw(DrawContext& ctx) override;
 
  protected:
+  // Whether the picture's file is there.
+  bool HasPicture() const { return Atlas::Has(atlas_, sprite_, kept_); }
   // Tells the renderer which pixels the opaque slices of a nine-slice
   // picture just drawn write whatever lies under them.
   void CoverOpaqueSlices(DrawContext& ctx, const Texture& t) const;
