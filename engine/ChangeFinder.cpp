@@ -24,9 +24,21 @@ bool ChangeFinder::Same(const DrawCall& a, const DrawFrame& fa, const DrawCall& 
          std::memcmp(a.mod, b.mod, sizeof a.mod) == 0;
 }
 
+namespace {
+// Two turned calls of one picture at one size, alike but for their turn
+// and place (a turning light's corner moves a hair with its angle).
+bool TurnedOnly(const DrawCall& a, const DrawCall& b) {
+  return a.tex == b.tex && ChangeFinder::OwnTurned(b) && a.mirrored == b.mirrored && int(a.dst.w) == int(b.dst.w) &&
+         int(a.dst.h) == int(b.dst.h) && a.clipOn == b.clipOn && std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 &&
+         std::memcmp(&a.cover, &b.cover, sizeof a.cover) == 0 && std::memcmp(&a.cover2, &b.cover2, sizeof a.cover2) == 0 &&
+         std::memcmp(a.mod, b.mod, sizeof a.mod) == 0;
+}
+}  // namespace
+
 void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, long dimAt) {
   waste_ = dim >= 0 ? 32 : 4;
   dirty_.clear();
+  changes_.clear();
   followedAreas_.clear();
   underDim_.clear();
   // Draw calls alike in both frames, in the same order among themselves, leave
@@ -102,7 +114,22 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
           coversCur_.push_back({long(i), k});
           coversLast_.push_back({match_[i], k});
         }
-  auto dirty = [&](const DrawCall& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under) {
+  for (size_t i = 0; i < n; ++i)
+    if (keep_[i]) taken_[size_t(match_[i])] = 1;
+  // the pictures turned on since the last frame, each with its call there
+  turned_.clear();
+  turnedOf_.assign(m, -1);
+  turnedAt_.assign(n, -1);
+  for (size_t i = 0; i < n; ++i)
+    if (!keep_[i] && OwnTurned(cur.cmds[i]))
+      for (size_t j = 0; j < m; ++j)
+        if (!taken_[j] && turnedOf_[j] < 0 && TurnedOnly(cur.cmds[i], last.cmds[j])) {
+          turnedAt_[i] = turnedOf_[j] = long(turned_.size());
+          turned_.push_back({long(i), long(j)});
+          break;
+        }
+  auto dirty = [&](const DrawCall& c, long at, const std::vector<std::pair<long, SDL_Rect>>& covers, bool under,
+                   long turned) {
     Reach(c, reach_);
     for (const SDL_Rect& r : reach_) {
       if (under) underDim_.push_back(r);
@@ -111,15 +138,18 @@ void ChangeFinder::Find(const DrawFrame& cur, const DrawFrame& last, long dim, l
         if (p.w > 0 && p.h > 0) {
           Add(p);
           if (!c.slow) followedAreas_.push_back(p);
+          changes_.push_back({turned, p});
         }
     }
   };
-  for (size_t i = 0; i < n; ++i) {
-    if (keep_[i]) taken_[size_t(match_[i])] = 1;
-    else dirty(cur.cmds[i], long(i), coversCur_, long(i) < dim);
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!keep_[i]) dirty(cur.cmds[i], long(i), coversCur_, long(i) < dim, turnedAt_[i]);
   for (size_t j = 0; j < m; ++j)
-    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < dimAt);
+    if (!taken_[j]) dirty(last.cmds[j], long(j), coversLast_, long(j) < dimAt, turnedOf_[j]);
+}
+
+bool ChangeFinder::OwnTurned(const DrawCall& c) {
+  return !c.geometry && !c.fill && c.tex && c.exact && TurnedDrawable(c.angle) && int(c.dst.w) > 0 && int(c.dst.h) > 0;
 }
 
 
@@ -127,9 +157,7 @@ void ChangeFinder::Reach(const DrawCall& c, std::vector<SDL_Rect>& out) {
   // a picture turned by our own turned copy (the only turned copy that draws
   // the same under any clip) changes only the bands of it its turned
   // rectangle reaches, not its box's corners
-  const bool turned = !c.geometry && !c.fill && c.tex && c.exact && TurnedDrawable(c.angle) && int(c.dst.w) > 0 &&
-                      int(c.dst.h) > 0;
-  if (!turned) return void(out.assign(1, c.bounds));
+  if (!OwnTurned(c)) return void(out.assign(1, c.bounds));
   static constexpr uint8_t kPlain[4] = {255, 255, 255, 255};
   // bands of 8 rows; a join adding fewer pixels than a few rows of a
   // light's costs less than another area to walk the calls over
@@ -146,6 +174,8 @@ long ChangeFinder::DimAt(const DrawFrame& f, const SDL_Rect& output) {
 
 void ChangeFinder::Whole(const SDL_Rect& output) {
   dirty_.assign(1, output);
+  changes_.assign(1, {-1, output});
+  turned_.clear();
   followedAreas_.clear();
   underDim_.clear();
 }

@@ -32,6 +32,15 @@ class ChangeFinder {
   // The changes not a slow decoration's, before they are joined into areas.
   const std::vector<SDL_Rect>& followed() const { return followedAreas_; }
   const std::vector<SDL_Rect>& underDim() const { return underDim_; }
+  // Pictures turned on since the last frame, each alike in both but for its
+  // angle (and its place by a hair): their places among this frame's calls
+  // and the last one's.
+  struct Turned {
+    long at, was;
+  };
+  const std::vector<Turned>& turned() const { return turned_; }
+  // Every change found, each with the one of turned() it is of (-1: none).
+  const std::vector<std::pair<long, SDL_Rect>>& changes() const { return changes_; }
   // What a change of a call's pixels `r` leaves to be drawn again: less
   // what calls after it (`at` in its frame) cover and keep from frame to
   // frame (`covers`: their places and covers, in order).
@@ -41,11 +50,17 @@ class ChangeFinder {
   // Where a change of `c` may lie: its bounds, or for a turned copy the bands
   // of them it reaches.
   static void Reach(const DrawCall& c, std::vector<SDL_Rect>& out);
+  // Whether `c` is drawn by our own turned copy, as Reach takes it.
+  static bool OwnTurned(const DrawCall& c);
   // Pixels of `within` under at least one of `rects`.
   static int64_t UnionArea(const std::vector<SDL_Rect>& rects, const SDL_Rect& within);
 
  private:
   std::vector<SDL_Rect> dirty_, pieces_, followedAreas_, underDim_, reach_;
+  std::vector<Turned> turned_;
+  std::vector<std::pair<long, SDL_Rect>> changes_;
+  // of each call of this and the last frame: its place in turned_ (-1: none)
+  std::vector<long> turnedAt_, turnedOf_;
   int64_t waste_ = 4;  // a union adding more than 1 / waste_ of two areas' pixels is cut
   std::vector<std::pair<long, SDL_Rect>> coversCur_, coversLast_;
   std::vector<std::pair<size_t, size_t>> byHash_;

@@ -350,6 +350,8 @@ void SoftwareCompositor::FreeScaled(const ScaledKey& k, Scaled& e) {
   if (e.tex) SDL_DestroyTexture(e.tex);
   e.tex = nullptr;
   e.pixels = {};
+  e.alike = {};
+  e.blocks = {};
 }
 
 void SoftwareCompositor::DropScaled(SDL_Texture* src) {
@@ -480,6 +482,7 @@ void SoftwareCompositor::Compose(const DrawFrame& cur, const DrawFrame& last, bo
   const long dim = ChangeFinder::DimAt(cur, output);
   bool backKept = false;
   underDrawn_ = 0;
+  last_ = &last;
   if (full) {
     finder_.Whole(output);
   } else {
@@ -662,14 +665,65 @@ size_t SoftwareCompositor::OverKept(const SDL_Rect& area, size_t from, size_t to
   }
   const DrawCall& c = cur_->cmds[first];
   SDL_RenderFlush(sdl_);  // what SDL has queued lands first
-  const SDL_Rect drawn =
-      DrawTurnedOver(TurnedFor(e->pixels.data(), c.dst, c.angle, c.mirrored, c.mod), back_.data(), int(backPitch),
-                     static_cast<uint32_t*>(surface_->pixels), surface_->pitch, clip);
+  const TurnedDraw now = TurnedFor(e->pixels.data(), c.dst, c.angle, c.mirrored, c.mod);
+  auto* out = static_cast<uint32_t*>(surface_->pixels);
   pieces_.clear();
-  if (drawn.w > 0 && drawn.h > 0) Outside(area, drawn, pieces_);
-  else pieces_.push_back(area);
+  const auto& turned = finder_.turned();
+  const auto it = std::find_if(turned.begin(), turned.end(), [&](const auto& t) { return t.at == long(first); });
+  const DrawCall* before = it == turned.end() ? nullptr : &last_->cmds[size_t(it->was)];
+  if (before && !c.mirrored && !before->mirrored) {
+    // turned on from the last frame: where nothing else changed (nor the
+    // kept picture here, drawn again just now), its unchanged blocks stay
+    if (e->alike.cells.empty()) AlikeSquares(e->pixels.data(), now.w, now.h, e->alike);
+    moved_.assign(parts_.begin(), parts_.end());
+    const long self = long(it - turned.begin());
+    for (const auto& [of, m] : finder_.changes())
+      if (of != self && Overlap(m, clip)) moved_.push_back(m);
+    const TurnedDraw was = TurnedFor(e->pixels.data(), before->dst, before->angle, false, before->mod);
+    DrawTurnedOverAgain(now, was, e->alike, back_.data(), int(backPitch), out, surface_->pitch, clip, moved_, frame_,
+                        e->blocks, left_);
+    Outside(area, clip, pieces_);
+  } else {
+    const SDL_Rect drawn = DrawTurnedOver(now, back_.data(), int(backPitch), out, surface_->pitch, clip);
+    if (drawn.w > 0 && drawn.h > 0) Outside(area, drawn, pieces_);
+    else pieces_.push_back(area);
+  }
   for (const SDL_Rect& p : pieces_) CopyRows(back, backPitch, pixels, pitch, p);
   return first + 1;
+}
+
+void SoftwareCompositor::KeepLeft(const SDL_Rect& area, size_t from, size_t to) {
+  kept_.clear();
+  if (left_.empty()) return;
+  // what the calls over the turned picture draw of the blocks it left
+  drawnOver_.clear();
+  for (size_t i = from; i < to; ++i)
+    if (SDL_Rect clip{}, drawn{}; Shows(i, area, to, clip) && SDL_IntersectRect(&cur_->cmds[i].bounds, &clip, &drawn))
+      drawnOver_.push_back(drawn);
+  size_t pixels = 0;
+  for (const SDL_Rect& l : left_)
+    for (const SDL_Rect& d : drawnOver_)
+      if (SDL_Rect in{}; SDL_IntersectRect(&l, &d, &in)) {
+        kept_.push_back(in);
+        pixels += size_t(in.w) * size_t(in.h);
+      }
+  keptPixels_.resize(pixels);
+  const auto* base = static_cast<const uint8_t*>(surface_->pixels);
+  uint32_t* at = keptPixels_.data();
+  for (const SDL_Rect& r : kept_)
+    for (int y = r.y; y < r.y + r.h; ++y, at += r.w)
+      std::memcpy(at, base + size_t(y) * size_t(surface_->pitch) + size_t(r.x) * 4, size_t(r.w) * 4);
+}
+
+void SoftwareCompositor::PutLeftBack() {
+  if (kept_.empty()) return;
+  SDL_RenderFlush(sdl_);  // what SDL has queued lands first
+  auto* base = static_cast<uint8_t*>(surface_->pixels);
+  const uint32_t* at = keptPixels_.data();
+  for (const SDL_Rect& r : kept_)
+    for (int y = r.y; y < r.y + r.h; ++y, at += r.w)
+      std::memcpy(base + size_t(y) * size_t(surface_->pitch) + size_t(r.x) * 4, at, size_t(r.w) * 4);
+  kept_.clear();
 }
 
 void SoftwareCompositor::DrawCalls(const SDL_Rect& area, size_t from, size_t to) {
@@ -762,7 +816,11 @@ void SoftwareCompositor::DrawAreas() {
         k += pieces_.size();
       }
     JoinStale();
-    DrawCalls(area, OverKept(area, under, n), n);
+    left_.clear();
+    const size_t over = OverKept(area, under, n);
+    KeepLeft(area, over, n);
+    DrawCalls(area, over, n);
+    PutLeftBack();
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
 }

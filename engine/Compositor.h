@@ -18,6 +18,7 @@
 
 #include "engine/ChangeFinder.h"
 #include "engine/DrawCall.h"
+#include "engine/TurnedCopy.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -96,6 +97,8 @@ class SoftwareCompositor {
     SDL_Texture* tex = nullptr;    // made of them for a blit of the renderer's own
     int64_t lastUsed = 0;
     bool opaque = false;  // no pixel of it lets through what is under it
+    AlikeTexels alike;    // a turned copy's, made when first turned on
+    TurnedBlocks blocks;  // and what its blocks drew at the last turn
     bool made() const { return tex || !pixels.empty(); }
   };
   // `now`: made at once, even for a size not met before; null when not kept.
@@ -151,6 +154,14 @@ class SoftwareCompositor {
   // [from, to) drawn there when our own turned blend draws it over that
   // picture as it goes; returns where the calls left to draw there begin.
   size_t OverKept(const SDL_Rect& area, size_t from, size_t to);
+  // A picture turned on since the last frame and drawn over the kept
+  // picture leaves the blocks where its turn changes nothing (`left_`) as
+  // they are; the calls over it there are drawn and then taken back
+  // (`kept_`, `keptPixels_`).
+  void KeepLeft(const SDL_Rect& area, size_t from, size_t to);
+  void PutLeftBack();
+  std::vector<SDL_Rect> left_, moved_, kept_, drawnOver_;
+  std::vector<uint32_t> keptPixels_;
   ChangeFinder finder_;
   std::vector<std::pair<long, SDL_Rect>> covers_;
   std::vector<SDL_Rect> pieces_;
@@ -168,7 +179,8 @@ class SoftwareCompositor {
   int64_t redrawn_ = 0, followed_ = 0;
   SDL_Rect viewRect_{};
   uint8_t bgBytes_[3] = {0, 0, 0};
-  const DrawFrame* cur_ = nullptr;  // the frame being drawn
+  const DrawFrame* cur_ = nullptr;   // the frame being drawn
+  const DrawFrame* last_ = nullptr;  // and the one drawn before it
 
   // A software window rasterises on a thread of its own, as a GL on the CPU
   // does, and the main thread waits for it: the two never touch SDL at once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DrawCall.h"
 #include "engine/PixelBlend.h"
 #include "engine/PixelBlendOps.h"
 
@@ -164,48 +165,62 @@ void RowSpan(const TurnedDraw& d, const Box& b, const SDL_Rect& area, int row, i
   sdy += begin * b.isin;
 }
 
-// `over` another picture, every pixel of `area` in `dst` is written: where
-// the turned one leaves it, with `under`'s.
+// Of each row of an area, the parts drawn: [x0, x1) pairs from the area's
+// left, in order and apart (none: all of it).
+struct Spans {
+  const int* at = nullptr;
+  int n = 0;
+};
+
+// `over` another picture, every pixel of the spans of `area` in `dst` is
+// written: where the turned one leaves it, with `under`'s.
 template <bool over, class Sample, class Blend, class Groups = OneByOne>
 void Run(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to, Sample sample, Blend blend,
-         Groups groups = {}) {
+         Groups groups = {}, Spans spans = {}) {
   const int sw = d.w - 1, sh = d.h - 1;
+  const int whole[2] = {0, area.w};
+  if (spans.n == 0) spans = {whole, 1};
   for (int row = area.y; row < area.y + area.h; ++row) {
-    int sdx = 0, sdy = 0, begin = 0, end = 0;
-    RowSpan(d, b, area, row, sdx, sdy, begin, end);
+    int sdx0 = 0, sdy0 = 0, begin = 0, end = 0;
+    RowSpan(d, b, area, row, sdx0, sdy0, begin, end);
     uint32_t* out = to.To(row) + area.x;
     const uint32_t* from = over ? to.From(row) + area.x : out;
-    if (begin >= end) {
-      if constexpr (over) std::copy(from, from + area.w, out);
-      continue;
-    }
-    if constexpr (over) {
-      std::copy(from, from + begin, out);
-      std::copy(from + end, from + area.w, out + end);
-    }
-    int i = begin;
-    if (!d.flipX && !d.flipY) i = groups(d, b, out, from, i, end, sdx, sdy);
-    for (; i < end; ++i, sdx += b.icos, sdy += b.isin) {
-      int dx = sdx >> 16, dy = sdy >> 16;
-      if (d.flipX) dx = sw - dx;
-      if (d.flipY) dy = sh - dy;
-      const uint32_t* p = d.src + size_t(dy) * size_t(d.w) + size_t(dx);
-      uint32_t c00 = p[0], c01 = p[1], c10 = p[d.w], c11 = p[d.w + 1];
-      // all four clear: so is the sample, which leaves what is under as it was
-      if (((c00 | c01 | c10 | c11) >> 24) == 0) {
-        if constexpr (over) out[i] = from[i];
+    for (int k = 0; k < spans.n; ++k) {
+      const int x0 = spans.at[2 * k], x1 = spans.at[2 * k + 1];
+      const int lo = std::max(x0, begin), hi = std::min(x1, end);
+      if (lo >= hi) {
+        if constexpr (over) std::copy(from + x0, from + x1, out + x0);
         continue;
       }
-      if (d.flipX) {
-        std::swap(c00, c01);
-        std::swap(c10, c11);
+      if constexpr (over) {
+        std::copy(from + x0, from + lo, out + x0);
+        std::copy(from + hi, from + x1, out + hi);
       }
-      if (d.flipY) {
-        std::swap(c00, c10);
-        std::swap(c01, c11);
+      int sdx = sdx0 + (lo - begin) * b.icos, sdy = sdy0 + (lo - begin) * b.isin;
+      int i = lo;
+      if (!d.flipX && !d.flipY) i = groups(d, b, out, from, i, hi, sdx, sdy);
+      for (; i < hi; ++i, sdx += b.icos, sdy += b.isin) {
+        int dx = sdx >> 16, dy = sdy >> 16;
+        if (d.flipX) dx = sw - dx;
+        if (d.flipY) dy = sh - dy;
+        const uint32_t* p = d.src + size_t(dy) * size_t(d.w) + size_t(dx);
+        uint32_t c00 = p[0], c01 = p[1], c10 = p[d.w], c11 = p[d.w + 1];
+        // all four clear: so is the sample, which leaves what is under as it was
+        if (((c00 | c01 | c10 | c11) >> 24) == 0) {
+          if constexpr (over) out[i] = from[i];
+          continue;
+        }
+        if (d.flipX) {
+          std::swap(c00, c01);
+          std::swap(c10, c11);
+        }
+        if (d.flipY) {
+          std::swap(c00, c10);
+          std::swap(c01, c11);
+        }
+        const int ex = sdx & 0xFFFF, ey = sdy & 0xFFFF;
+        out[i] = blend(sample(c00, c01, c10, c11, ex, ey), from[i]);
       }
-      const int ex = sdx & 0xFFFF, ey = sdy & 0xFFFF;
-      out[i] = blend(sample(c00, c01, c10, c11, ex, ey), from[i]);
     }
   }
 }
@@ -369,13 +384,13 @@ struct Groups {
 // Run with the wide sample, everything inlined into code built for it.
 template <bool over, class Blend, class Mix>
 __attribute__((target("sse4.1"), flatten)) void RunWide(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
-                                                        const Rows& to, Blend blend, Mix mix) {
-  Run<over>(d, b, area, to, Wide{}, blend, Groups<Mix>{mix});
+                                                        const Rows& to, Blend blend, Mix mix, Spans spans) {
+  Run<over>(d, b, area, to, Wide{}, blend, Groups<Mix>{mix}, spans);
 }
 template <bool over>
 __attribute__((target("avx2"), flatten)) void RunWidest(const TurnedDraw& d, const Box& b, const SDL_Rect& area,
-                                                        const Rows& to) {
-  Run<over>(d, b, area, to, Wide{}, PlainWide{}, Groups<PlainMix4<over>>{});
+                                                        const Rows& to, Spans spans) {
+  Run<over>(d, b, area, to, Wide{}, PlainWide{}, Groups<PlainMix4<over>>{}, spans);
 }
 
 // (asked before any other static's constructor may have asked the processor)
@@ -406,20 +421,20 @@ bool TurnedDrawable(double angle) {
 
 namespace {
 template <bool over>
-void DrawArea(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to) {
+void DrawArea(const TurnedDraw& d, const Box& b, const SDL_Rect& area, const Rows& to, Spans spans = {}) {
   const Modulated modulated = Modulated::Of(d.mod);
   const bool plain = !modulated.colour && !modulated.alpha;
 #ifdef PRALINOR_PIXELS_WIDE
   if (PixelBlendWideOn()) {
-    if (plain && widestOn) return RunWidest<over>(d, b, area, to);
-    if (plain) return RunWide<over>(d, b, area, to, PlainWide{}, Mix2<Plain2s, over>{});
+    if (plain && widestOn) return RunWidest<over>(d, b, area, to, spans);
+    if (plain) return RunWide<over>(d, b, area, to, PlainWide{}, Mix2<Plain2s, over>{}, spans);
     const uint8_t* m = d.mod;
     const ModulatedWide wide{modulated.colour, modulated.alpha, m[3], _mm_set_epi16(0, 0, 0, 0, 255, m[0], m[1], m[2])};
-    return RunWide<over>(d, b, area, to, wide, Mix2<Modulated2s, over>{{Tint2(m)}});
+    return RunWide<over>(d, b, area, to, wide, Mix2<Modulated2s, over>{{Tint2(m)}}, spans);
   }
 #endif
-  if (plain) return Run<over>(d, b, area, to, Narrow{}, Plain{});
-  Run<over>(d, b, area, to, Narrow{}, modulated);
+  if (plain) return Run<over>(d, b, area, to, Narrow{}, Plain{}, OneByOne{}, spans);
+  Run<over>(d, b, area, to, Narrow{}, modulated, OneByOne{}, spans);
 }
 }  // namespace
 
@@ -517,6 +532,288 @@ void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t fe
     }
   if (!out.empty())
     while (out.back().h > 1 && empty(out.back().y + out.back().h - 1)) --out.back().h;
+}
+
+void AlikeSquares(const uint32_t* src, int w, int h, AlikeTexels& out) {
+  out = {};
+  if (w <= 0 || h <= 0) return;
+  const auto key = [](uint32_t t) { return (t >> 24) != 0 ? t : 0u; };
+  std::vector<uint8_t> side(size_t(w) * size_t(h), 1);
+  for (int y = h - 2; y >= 0; --y)
+    for (int x = w - 2; x >= 0; --x) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      const uint32_t k = key(src[i]);
+      if (key(src[i + 1]) != k || key(src[i + size_t(w)]) != k || key(src[i + size_t(w) + 1]) != k) continue;
+      side[i] = uint8_t(std::min(1 + std::min({side[i + 1], side[i + size_t(w)], side[i + size_t(w) + 1]}), 255));
+    }
+  // every other texel of every other row, each square's colour named by a
+  // number (a block's texels at a turn span more than three)
+  out.w = (w + 1) / 2;
+  out.cells.assign(size_t(out.w) * size_t((h + 1) / 2), 1);
+  out.colours.assign(1, 0u);
+  for (int y = 0; y < h; y += 2)
+    for (int x = 0; x < w; x += 2) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      if (side[i] < 3) continue;
+      const uint32_t k = key(src[i]);
+      auto at = std::find(out.colours.begin(), out.colours.end(), k);
+      if (at == out.colours.end()) {
+        if (out.colours.size() == 255) continue;  // too many: left unlike
+        at = out.colours.insert(at, k);
+      }
+      out.cells[size_t(y / 2) * size_t(out.w) + size_t(x / 2)] = uint16_t(side[i] | (at - out.colours.begin()) << 8);
+    }
+}
+
+namespace {
+// What a block of pixels draws at one turn, as far as its texels tell: one
+// colour (its number), nothing (every texel it reads is clear), or kMixed.
+constexpr uint64_t kMixed = ~uint64_t(0), kNothing = uint64_t(1) << 32;
+
+// A turned draw's places down one band of rows: those of the band's top and
+// bottom rows' first pixel, from which a block's corners follow.
+struct BandPlaces {
+  int64_t topX = 0, topY = 0, bottomX = 0, bottomY = 0;
+};
+
+BandPlaces PlacesOf(const TurnedDraw& d, const Box& b, int x, int top, int bottom) {
+  BandPlaces p;
+  int sx = 0, sy = 0, begin = 0, end = 0;
+  const SDL_Rect at{x, top, 1, 1};
+  RowSpan(d, b, at, top, sx, sy, begin, end, false);
+  p.topX = sx;
+  p.topY = sy;
+  RowSpan(d, b, at, bottom, sx, sy, begin, end, false);
+  p.bottomX = sx;
+  p.bottomY = sy;
+  return p;
+}
+
+// `blk` (its left `dx` pixels from where `p` was taken) at one turn.
+uint64_t BlockDraws(const TurnedDraw& d, const Box& b, const SDL_Rect& box, const AlikeTexels& alike, const BandPlaces& p,
+                    int dx, const SDL_Rect& blk) {
+  if (!rects::Overlap(blk, box)) return kNothing;
+  // the 16.16 places its corner pixels sample: each place moves one way
+  // along a row and down the rows, so a block's lie between its corners'
+  const int64_t left = int64_t(dx) * b.icos, right = int64_t(dx + blk.w - 1) * b.icos;
+  const int64_t leftY = int64_t(dx) * b.isin, rightY = int64_t(dx + blk.w - 1) * b.isin;
+  const int64_t sx[4] = {p.topX + left, p.topX + right, p.bottomX + left, p.bottomX + right};
+  const int64_t sy[4] = {p.topY + leftY, p.topY + rightY, p.bottomY + leftY, p.bottomY + rightY};
+  const int64_t minX = std::min({sx[0], sx[1], sx[2], sx[3]}), maxX = std::max({sx[0], sx[1], sx[2], sx[3]});
+  const int64_t minY = std::min({sy[0], sy[1], sy[2], sy[3]}), maxY = std::max({sy[0], sy[1], sy[2], sy[3]});
+  // the texels those read (a sample reads the ones right of and below it
+  // too), inside the picture
+  const int x0 = int(std::max<int64_t>(minX >> 16, 0)), x1 = int(std::min<int64_t>((maxX >> 16) + 1, d.w - 1));
+  const int y0 = int(std::max<int64_t>(minY >> 16, 0)), y1 = int(std::min<int64_t>((maxY >> 16) + 1, d.h - 1));
+  if (x0 > x1 || y0 > y1) return kNothing;
+  // alike when the square from the even texel at or before their corner holds them all
+  const int ex = x0 & ~1, ey = y0 & ~1;
+  const uint16_t cell = alike.cells[size_t(ey / 2) * size_t(alike.w) + size_t(ex / 2)];
+  if ((cell & 0xFF) < std::max(x1 - ex, y1 - ey) + 1) return kMixed;
+  const uint64_t first = cell >> 8;
+  // all clear: nothing drawn, wherever it samples
+  if (first == 0) return kNothing;
+  // one colour: the same only where every pixel samples it
+  const int64_t xhi = int64_t(d.w - 1) << 16, yhi = int64_t(d.h - 1) << 16;
+  if (!rects::Inside(blk, box) || minX < 0 || minY < 0 || maxX >= xhi || maxY >= yhi) return kMixed;
+  return first;
+}
+}  // namespace
+
+namespace {
+void CopyUnder(const Rows& to, const SDL_Rect& r) {
+  for (int y = r.y; y < r.y + r.h; ++y) std::copy(to.From(y) + r.x, to.From(y) + r.x + r.w, to.To(y) + r.x);
+}
+
+// The runs [x0, x1) of rows [y0, y1) (`runs`: pairs, in order and apart)
+// drawn as DrawTurnedOver draws them, a row of them at a time.
+void DrawRuns(const TurnedDraw& d, const Box& b, const SDL_Rect& box, const Rows& to, int y0, int y1,
+              const std::vector<int>& runs, std::vector<int>& spans) {
+  const int n = int(runs.size() / 2);
+  const auto under = [&](int x0, int x1, int top, int bottom) {
+    if (x1 > x0 && bottom > top) CopyUnder(to, {x0, top, x1 - x0, bottom - top});
+  };
+  const int top = std::max(y0, box.y), bottom = std::min(y1, box.y + box.h);
+  if (top >= bottom) {
+    for (int k = 0; k < n; ++k) under(runs[2 * k], runs[2 * k + 1], y0, y1);
+    return;
+  }
+  // above and below the box, and beside it
+  spans.clear();
+  const int left = std::max(runs.front(), box.x), right = std::min(runs.back(), box.x + box.w);
+  for (int k = 0; k < n; ++k) {
+    const int x0 = runs[2 * k], x1 = runs[2 * k + 1];
+    under(x0, x1, y0, top);
+    under(x0, x1, bottom, y1);
+    const int lo = std::max(x0, box.x), hi = std::min(x1, box.x + box.w);
+    if (lo >= hi) {
+      under(x0, x1, top, bottom);
+      continue;
+    }
+    under(x0, lo, top, bottom);
+    under(hi, x1, top, bottom);
+    spans.push_back(lo - left);
+    spans.push_back(hi - left);
+  }
+  if (!spans.empty()) DrawArea<true>(d, b, {left, top, right - left, bottom - top}, to, {spans.data(), int(spans.size() / 2)});
+}
+
+// `r` drawn as DrawTurnedOver draws it: the picture where its box reaches,
+// what is under it elsewhere.
+void DrawRun(const TurnedDraw& d, const Box& b, const SDL_Rect& box, const Rows& to, const SDL_Rect& r) {
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&r, &box, &area)) return CopyUnder(to, r);
+  DrawArea<true>(d, b, area, to);
+  const SDL_Rect parts[4] = {{r.x, r.y, r.w, area.y - r.y},
+                             {r.x, area.y + area.h, r.w, r.y + r.h - (area.y + area.h)},
+                             {r.x, area.y, area.x - r.x, area.h},
+                             {area.x + area.w, area.y, r.x + r.w - (area.x + area.w), area.h}};
+  for (const SDL_Rect& q : parts)
+    if (q.w > 0 && q.h > 0) CopyUnder(to, q);
+}
+}  // namespace
+
+void DrawTurnedOverAgain(const TurnedDraw& d, const TurnedDraw& was, const AlikeTexels& alike, const uint32_t* under,
+                         int underPitch, uint32_t* dst, int pitch, const SDL_Rect& clip,
+                         const std::vector<SDL_Rect>& moved, int64_t frame, TurnedBlocks& blocks,
+                         std::vector<SDL_Rect>& left) {
+  left.clear();
+  if (clip.w <= 0 || clip.h <= 0) return;
+  const Rows to{under, underPitch, dst, pitch};
+  const bool drawable = d.src && d.w > 0 && d.h > 0 && TurnedDrawable(d.angle);
+  const Box bd = drawable ? TurnedBox(d.w, d.h, d.angle, SDL_FPoint{d.cx, d.cy}) : Box{};
+  const SDL_Rect boxD{d.at.x + bd.x, d.at.y + bd.y, bd.w, bd.h};
+  // what cannot be compared block by block is drawn whole
+  const bool alikeOf = drawable && was.w == d.w && was.h == d.h && TurnedDrawable(was.angle) && !d.flipX &&
+                       !d.flipY && !was.flipX && !was.flipY && alike.w == (d.w + 1) / 2 &&
+                       alike.cells.size() == size_t(alike.w) * size_t((d.h + 1) / 2);
+  if (!alikeOf) {
+    if (drawable) DrawRun(d, bd, boxD, to, clip);
+    else CopyUnder(to, clip);
+    return;
+  }
+  const Box bw = TurnedBox(was.w, was.h, was.angle, SDL_FPoint{was.cx, was.cy});
+  const SDL_Rect boxW{was.at.x + bw.x, was.at.y + bw.y, bw.w, bw.h};
+  // What each block draws at this turn is kept for the next frame, where
+  // it is what the block drew at that one's last turn.
+  const auto sameTurn = [](const TurnedDraw& a, const TurnedDraw& b) {
+    return a.src == b.src && a.w == b.w && a.h == b.h && a.at.x == b.at.x && a.at.y == b.at.y && a.cx == b.cx &&
+           a.cy == b.cy && a.angle == b.angle && a.flipX == b.flipX && a.flipY == b.flipY;
+  };
+  if (blocks.frame != frame) {
+    blocks.before = blocks.turn;
+    blocks.beforeFrame = blocks.frame;
+    blocks.turn = d;
+    blocks.frame = frame;
+  }
+  const bool keeps = sameTurn(blocks.turn, d);  // else another picture's this frame
+  const bool kept = keeps && blocks.beforeFrame == frame - 1 && sameTurn(blocks.before, was);
+  const uint64_t stamp = uint64_t(uint32_t(frame) + 1u) << 32, stampBefore = uint64_t(uint32_t(frame)) << 32;
+  // Blocks of twice kBlock on the grid are looked at first, and only where
+  // one changes are its four quarters.
+  constexpr int kBlock = 8, kBig = 2 * kBlock;
+  const int gx = clip.x / kBig * kBig, gy = clip.y / kBig * kBig;
+  const int right = clip.x + clip.w, bottom = clip.y + clip.h;
+  const int cols = (right - gx + kBig - 1) / kBig;
+  const int gridCols = (pitch / 4 + kBig - 1) / kBig * 2;  // quarters a row of the output
+  if (blocks.cols != gridCols) {
+    blocks.cols = gridCols;
+    blocks.found.clear();
+  }
+  const size_t most = size_t((bottom + kBlock - 1) / kBlock) * size_t(gridCols);
+  if (blocks.found.size() < most) blocks.found.resize(most, 0);
+  std::vector<SDL_Rect> near;  // of `moved`, those reaching a band
+  std::vector<int> runs, spans;  // of a half-band, to draw
+  std::vector<char> quiet(size_t(cols) * 4);  // each half-band's quarters
+  const auto touches = [&](const SDL_Rect& r) {
+    return std::any_of(near.begin(), near.end(), [&](const SDL_Rect& m) { return rects::Overlap(m, r); });
+  };
+  // what a block draws, in 16 bits
+  const auto code = [](uint64_t v) -> uint64_t { return v == kMixed ? 0xFFFF : v == kNothing ? 0xFFFE : v & 0xFFFF; };
+  size_t above = 0;  // where those of `left` reaching the last half-band's bottom begin
+  for (int top = gy; top < bottom; top += kBig) {
+    const int y0 = std::max(top, clip.y), y1 = std::min(top + kBig, bottom);
+    if (y1 <= y0) continue;
+    near.clear();
+    for (const SDL_Rect& m : moved)
+      if (m.y < y1 && y0 < m.y + m.h) near.push_back(m);
+    const int mid = std::clamp(top + kBlock, y0, y1);
+    const int halfTop[2] = {y0, mid}, halfEnd[2] = {mid, y1};
+    // the places of whole blocks, whatever the clip cuts off them
+    const BandPlaces wd = PlacesOf(d, bd, gx, top, top + kBig - 1), ww = PlacesOf(was, bw, gx, top, top + kBig - 1);
+    const BandPlaces hd[2] = {PlacesOf(d, bd, gx, top, top + kBlock - 1),
+                              PlacesOf(d, bd, gx, top + kBlock, top + kBig - 1)};
+    const BandPlaces hw[2] = {PlacesOf(was, bw, gx, top, top + kBlock - 1),
+                              PlacesOf(was, bw, gx, top + kBlock, top + kBig - 1)};
+    std::fill(quiet.begin(), quiet.end(), 0);
+    for (int col = 0; col < cols; ++col) {
+      const int bx = gx + col * kBig;
+      const int x0 = std::max(bx, clip.x), x1 = std::min(bx + kBig, right);
+      if (x1 <= x0) continue;
+      const SDL_Rect big{bx, top, kBig, kBig};
+      uint64_t bigNow = 0, bigWas = 0;  // 0: not looked at
+      for (int k = 0; k < 2; ++k)
+        for (int q = 0; q < 2; ++q) {
+          const int qx0 = std::max(bx + q * kBlock, x0), qx1 = std::min(bx + (q + 1) * kBlock, x1);
+          if (halfEnd[k] <= halfTop[k] || qx1 <= qx0) continue;
+          const SDL_Rect quarter{bx + q * kBlock, top + k * kBlock, kBlock, kBlock};
+          uint64_t* found = keeps ? &blocks.found[size_t(quarter.y / kBlock) * size_t(gridCols) + size_t(quarter.x / kBlock)]
+                                  : nullptr;
+          uint64_t now = 0, before = 0;
+          if (found && (*found & ~uint64_t(0xFFFFFFFF)) == stamp) {
+            now = (*found >> 16) & 0xFFFF;
+            before = *found & 0xFFFF;
+          } else {
+            if (!bigNow) bigNow = code(BlockDraws(d, bd, boxD, alike, wd, bx - gx, big));
+            now = bigNow != 0xFFFF ? bigNow : code(BlockDraws(d, bd, boxD, alike, hd[k], quarter.x - gx, quarter));
+            if (found && kept && (*found & ~uint64_t(0xFFFFFFFF)) == stampBefore) {
+              before = (*found >> 16) & 0xFFFF;
+            } else {
+              if (!bigWas) bigWas = code(BlockDraws(was, bw, boxW, alike, ww, bx - gx, big));
+              before = bigWas != 0xFFFF ? bigWas : code(BlockDraws(was, bw, boxW, alike, hw[k], quarter.x - gx, quarter));
+            }
+            if (found) *found = stamp | now << 16 | before;
+          }
+          quiet[size_t(k) * size_t(cols) * 2 + size_t(col) * 2 + size_t(q)] =
+              now != 0xFFFF && now == before && !touches(SDL_Rect{qx0, halfTop[k], qx1 - qx0, halfEnd[k] - halfTop[k]});
+        }
+    }
+    // runs of quarters alike drawn, or left; a run left below one left of
+    // the same width grows it
+    for (int k = 0; k < 2; ++k) {
+      if (halfEnd[k] <= halfTop[k]) continue;
+      const size_t fresh = left.size();
+      const char* flags = &quiet[size_t(k) * size_t(cols) * 2];
+      runs.clear();
+      for (int c = 0; c < cols * 2;) {
+        int e = c + 1;
+        while (e < cols * 2 && flags[e] == flags[c]) ++e;
+        const int rx0 = std::max(gx + c * kBlock, clip.x), rx1 = std::min(gx + e * kBlock, right);
+        const SDL_Rect run{rx0, halfTop[k], rx1 - rx0, halfEnd[k] - halfTop[k]};
+        c = e;
+        if (run.w <= 0) continue;
+        if (!flags[e - 1]) {
+          runs.push_back(rx0);
+          runs.push_back(rx1);
+          continue;
+        }
+        auto grown = std::find_if(left.begin() + long(above), left.begin() + long(fresh), [&](const SDL_Rect& l) {
+          return l.x == run.x && l.w == run.w && l.y + l.h == run.y;
+        });
+        if (grown != left.begin() + long(fresh)) {
+          grown->h += run.h;
+          continue;
+        }
+        left.push_back(run);
+      }
+      if (!runs.empty()) DrawRuns(d, bd, boxD, to, halfTop[k], halfEnd[k], runs, spans);
+      // those not reaching this half's bottom cannot grow any more
+      size_t open = above;
+      for (size_t i = above; i < left.size(); ++i)
+        if (left[i].y + left[i].h != halfEnd[k]) std::swap(left[open++], left[i]);
+      above = open;
+    }
+  }
 }
 
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out) {

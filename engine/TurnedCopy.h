@@ -47,6 +47,41 @@ SDL_Rect DrawTurnedOver(const TurnedDraw& d, const uint32_t* under, int underPit
 // turning behind a card need not be drawn there.
 void TurnedReach(const TurnedDraw& d, const SDL_Rect& clip, int rows, int64_t few, std::vector<SDL_Rect>& out);
 
+// Where a picture's texels draw alike (all clear, or all one colour): for
+// every other texel of every other row, the side of the largest such square
+// from it rightwards and down (at most 255) and which of `colours` it is
+// (0: clear), in 16 bits; small enough to stay in a cache.
+struct AlikeTexels {
+  int w = 0;                      // cells a row: half the picture's, rounded up
+  std::vector<uint16_t> cells;    // side | colour << 8
+  std::vector<uint32_t> colours;  // at most 255
+};
+// What DrawTurnedOverAgain reads of a picture (w x h, rows packed).
+void AlikeSquares(const uint32_t* src, int w, int h, AlikeTexels& out);
+
+// What DrawTurnedOverAgain found each block of the output to draw at one
+// frame's turn of a picture, kept for the next frame (where it is `was`).
+struct TurnedBlocks {
+  TurnedDraw turn, before;  // the turns of the last frame it was used in, and the one before
+  int64_t frame = -1, beforeFrame = -1;
+  int cols = 0;                 // blocks a row
+  std::vector<uint64_t> found;  // each block's: frame, what it draws then and at the turn before
+};
+
+// DrawTurnedOver once more, where `dst` already holds `was` (the same
+// picture turned another way, unmirrored, from the same `under`) drawn so:
+// the blocks of 8 pixels on the output's grid where both sample only clear
+// texels, or only texels of one colour, the same at both, are left as they
+// are and listed in `left` (a light's rays of one colour change only along
+// their edges). `moved`: where anything else has changed; no block touching
+// one is left. Every other pixel of `clip` is written. `alike`: AlikeSquares
+// of the picture; `frame`: the frame being drawn (one after the one `was`
+// was drawn in), for what `blocks` keeps.
+void DrawTurnedOverAgain(const TurnedDraw& d, const TurnedDraw& was, const AlikeTexels& alike, const uint32_t* under,
+                         int underPitch, uint32_t* dst, int pitch, const SDL_Rect& clip,
+                         const std::vector<SDL_Rect>& moved, int64_t frame, TurnedBlocks& blocks,
+                         std::vector<SDL_Rect>& left);
+
 // The pixels of `tex` drawn at w x h by the renderer's own scaling, as its
 // turned copy samples them; false when the renderer cannot make them.
 bool TurnedSource(SDL_Renderer* r, SDL_Texture* tex, int w, int h, std::vector<uint32_t>& out);

@@ -1148,8 +1148,9 @@ TEST_F(RenderTest, UnderAPopupsDimAChangeUnderTheLightIsNotJoinedWithItsBands) {
 // Over a popup's dim our own turned copy draws straight over the kept
 // picture of all under the dim: every frame looks as when SDL turns the
 // light itself over a copy of that picture, while it fades in, turns,
-// mirrored or not, inside a panel's clip that cuts its rows, behind a card
-// and a heroine over parts of it, once under a picture over all it shows.
+// mirrored or not, inside a panel's clip that cuts its rows, behind a card,
+// a heroine and a translucent ribbon over parts of it, once under a picture
+// over all it shows.
 TEST_F(RenderTest, UnderAPopupsDimATurningLightLooksAsWhenSdlTurnsIt) {
   std::ofstream(dir_ / "Art/Test/ramp.svg")
       << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
@@ -1170,6 +1171,10 @@ TEST_F(RenderTest, UnderAPopupsDimATurningLightLooksAsWhenSdlTurnsIt) {
     card->setLocalPosition({0, -30, 0});
     card->SetSliced(20);
     auto* bob = root->AddChild<Sprite>("bob", "Test", "red", Vec2{150, 150});
+    // a ribbon over the light's rays that never moves, half see-through
+    auto* ribbon = root->AddChild<Sprite>("ribbon", "Test", "green", Vec2{300, 80});
+    ribbon->setLocalPosition({40, 450, 0});
+    ribbon->setColor({1, 1, 1, 0.5f});
     auto* sheet = root->AddChild<Sprite>("sheet", "Test", "green", Vec2{720, 1280});
     sheet->SetActive(false);
     std::vector<std::vector<Uint32>> shown;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/DrawCall.h"
 #include "engine/PixelBlend.h"
 #include "engine/TurnedCheck.h"
 #include "engine/TurnedCopy.h"
@@ -408,6 +409,124 @@ TEST_P(TurnedCopyWays, DrawnOverAnotherPictureItIsThatPictureThenTheTurnedDraw) 
     ASSERT_EQ(why, "");
   }
   EXPECT_GT(met, 150);
+}
+
+// Drawn again over a picture holding the same light at its last turn, the
+// blocks it leaves are those where the new turn draws the same: the result
+// is what a whole redraw gives, pixel for pixel, where the picture under it
+// changed in places (those given as moved) too; pictures of alike and mixed
+// texels, small and large steps, a corner moved a pixel, faded, clipped
+// anywhere, with what it kept of the last turn's blocks and without. A
+// light of one-colour rays turned a step leaves most of itself.
+TEST_P(TurnedCopyWays, DrawnAgainAtTheNextTurnItLeavesOnlyWhatDrawsTheSame) {
+  constexpr int W = 320, H = 280;
+  std::mt19937 rng(11);
+  const auto plain = [](int, int) { return 0xC0FFE080u; };
+  // four wide rays of one colour round the middle, clear between
+  const auto rays = [](int x, int y) {
+    const double turn = std::atan2(y - 119.5, x - 119.5) / (2 * M_PI) + 1;
+    return std::fmod(turn * 4, 1.0) < 0.45 ? 0x8CFFF6A8u : 0x00FFF6A8u;
+  };
+  const std::vector<uint32_t (*)(int, int)> pictures = {rays, plain, Clear, YellowRays, Ramp, RedRays, Opaque};
+  std::vector<uint32_t> under(size_t(W) * H), before, want, got;
+  std::vector<SDL_Rect> left;
+  AlikeTexels alike;
+  int64_t raysLeft = 0, raysDrawn = 0;
+  for (int round = 0; round < 200; ++round) {
+    const int which = round < 30 ? 0 : int(rng() % pictures.size());
+    const int w = which == 0 ? 240 : 2 + int(rng() % 150), h = which == 0 ? 240 : 2 + int(rng() % 150);
+    std::vector<uint32_t> src(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) src[size_t(y) * size_t(w) + size_t(x)] = pictures[size_t(which)](x, y);
+    AlikeSquares(src.data(), w, h, alike);
+    TurnedDraw was;
+    was.src = src.data();
+    was.w = w;
+    was.h = h;
+    was.at = {int(rng() % (W + 40)) - 60, int(rng() % (H + 40)) - 60};
+    was.cx = float(w) / 2 + float(rng() % 8) / 8;
+    was.cy = float(h) / 2;
+    was.angle = 1 + double(rng() % 35800) / 100;
+    if (!TurnedDrawable(was.angle)) was.angle += 0.5;
+    if (rng() % 4 == 0) was.mod[3] = uint8_t(rng());
+    TurnedDraw now = was;
+    now.angle = was.angle + (round % 3 ? 0.25 + double(rng() % 400) / 100 : double(rng() % 9000) / 100);
+    if (!TurnedDrawable(now.angle)) now.angle += 1;
+    if (round % 4 == 3) now.at.x += 1;  // its corner crossed a pixel as it turned
+    SDL_Rect clip{0, 0, W, H};
+    if (rng() % 3 == 0) {
+      clip.x = int(rng() % W);
+      clip.y = int(rng() % H);
+      clip.w = 1 + int(rng() % uint32_t(W - clip.x));
+      clip.h = 1 + int(rng() % uint32_t(H - clip.y));
+    }
+    if (round < 10) {  // the light whole in view, turned a step
+      was.at = {40 + round, 20};
+      now = was;
+      now.angle = was.angle + 2;
+      clip = {0, 0, W, H};
+    }
+    // the last frame: the picture under it with the light at its last turn;
+    // then two more turns, the second with what the first kept of its
+    // blocks (unless a frame went by between them)
+    for (uint32_t& p : under) p = uint32_t(rng());
+    TurnedDraw third = now;
+    third.angle = now.angle + (round % 2 ? 2 : 0.5);
+    if (!TurnedDrawable(third.angle)) third.angle += 1;
+    const TurnedDraw turns[3] = {was, now, third};
+    TurnedBlocks blocks;
+    std::vector<SDL_Rect> moved;
+    for (int t = 1; t < 3; ++t) {
+      before = under;
+      DrawTurned(turns[t - 1], before.data(), W * 4, {0, 0, W, H});
+      // a part of the picture under it changed too
+      moved.clear();
+      if ((round + t) % 2) {
+        const SDL_Rect m{int(rng() % W), int(rng() % H), 1 + int(rng() % 60), 1 + int(rng() % 60)};
+        for (int y = m.y; y < std::min(m.y + m.h, H); ++y)
+          for (int x = m.x; x < std::min(m.x + m.w, W); ++x) under[size_t(y) * W + size_t(x)] = uint32_t(rng());
+        moved.push_back(m);
+      }
+      want = before;
+      for (int y = clip.y; y < clip.y + clip.h; ++y)
+        std::copy_n(&under[size_t(y) * W + size_t(clip.x)], clip.w, &want[size_t(y) * W + size_t(clip.x)]);
+      DrawTurned(turns[t], want.data(), W * 4, clip);
+      got = before;
+      const int64_t frame = round % 5 == 4 ? 2 * t : t;
+      // another light of the same picture keeping its blocks in the same
+      // place, drawn after this one and then before it
+      const auto other = [&] {
+        TurnedDraw o[2] = {turns[t - 1], turns[t]};
+        for (TurnedDraw& k : o) k.angle += 40;
+        std::vector<uint32_t> otherBefore = under;
+        DrawTurned(o[0], otherBefore.data(), W * 4, {0, 0, W, H});
+        std::vector<uint32_t> otherWant = under, otherGot = otherBefore;
+        DrawTurned(o[1], otherWant.data(), W * 4, {0, 0, W, H});
+        std::vector<SDL_Rect> l;
+        DrawTurnedOverAgain(o[1], o[0], alike, under.data(), W * 4, otherGot.data(), W * 4, {0, 0, W, H}, moved, frame,
+                            blocks, l);
+        EXPECT_TRUE(otherGot == otherWant) << "round " << round << ", turn " << t << ": the other light";
+      };
+      if (round % 5 == 2 && t == 2) other();
+      DrawTurnedOverAgain(turns[t], turns[t - 1], alike, under.data(), W * 4, got.data(), W * 4, clip, moved, frame,
+                          blocks, left);
+      if (round % 5 == 2 && t == 1) other();
+      const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+      ASSERT_EQ(size_t(at), want.size()) << "round " << round << ", turn " << t << ": picture " << which << " " << w
+                                         << "x" << h << " turned " << turns[t - 1].angle << " then " << turns[t].angle
+                                         << ": pixel " << at % W << "," << at / W << " is " << std::hex
+                                         << got[size_t(at)] << ", not " << want[size_t(at)];
+      for (const SDL_Rect& r : left) {
+        ASSERT_TRUE(r.w > 0 && r.h > 0 && rects::Inside(r, clip)) << "round " << round;
+        for (const SDL_Rect& m : moved) ASSERT_FALSE(rects::Overlap(r, m)) << "round " << round;
+      }
+    }
+    if (round < 10)
+      for (const SDL_Rect& r : left) raysLeft += int64_t(r.w) * r.h;
+    if (round < 10) raysDrawn += int64_t(W) * H;
+  }
+  // of the light's box (240 turned: 300 across at most), most is left
+  EXPECT_GT(double(raysLeft), 0.5 * double(raysDrawn)) << raysLeft << " of " << raysDrawn;
 }
 
 TEST_F(TurnedCopyTest, QuarterTurnsAreLeftToTheRenderer) {
