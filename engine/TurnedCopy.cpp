@@ -658,19 +658,6 @@ void DrawRuns(const TurnedDraw& d, const Box& b, const SDL_Rect& box, const Rows
   if (!spans.empty()) DrawArea<true>(d, b, {left, top, right - left, bottom - top}, to, {spans.data(), int(spans.size() / 2)});
 }
 
-// `r` drawn as DrawTurnedOver draws it: the picture where its box reaches,
-// what is under it elsewhere.
-void DrawRun(const TurnedDraw& d, const Box& b, const SDL_Rect& box, const Rows& to, const SDL_Rect& r) {
-  SDL_Rect area{};
-  if (!SDL_IntersectRect(&r, &box, &area)) return CopyUnder(to, r);
-  DrawArea<true>(d, b, area, to);
-  const SDL_Rect parts[4] = {{r.x, r.y, r.w, area.y - r.y},
-                             {r.x, area.y + area.h, r.w, r.y + r.h - (area.y + area.h)},
-                             {r.x, area.y, area.x - r.x, area.h},
-                             {area.x + area.w, area.y, r.x + r.w - (area.x + area.w), area.h}};
-  for (const SDL_Rect& q : parts)
-    if (q.w > 0 && q.h > 0) CopyUnder(to, q);
-}
 }  // namespace
 
 void DrawTurnedOverAgain(const TurnedDraw& d, const TurnedDraw& was, const AlikeTexels& alike, const uint32_t* under,
@@ -687,10 +674,11 @@ void DrawTurnedOverAgain(const TurnedDraw& d, const TurnedDraw& was, const Alike
   const bool alikeOf = drawable && was.w == d.w && was.h == d.h && TurnedDrawable(was.angle) && !d.flipX &&
                        !d.flipY && !was.flipX && !was.flipY && alike.w == (d.w + 1) / 2 &&
                        alike.cells.size() == size_t(alike.w) * size_t((d.h + 1) / 2);
+  std::vector<int> runs, spans;  // of a half-band, to draw
   if (!alikeOf) {
-    if (drawable) DrawRun(d, bd, boxD, to, clip);
-    else CopyUnder(to, clip);
-    return;
+    if (!drawable) return CopyUnder(to, clip);
+    runs = {clip.x, clip.x + clip.w};
+    return DrawRuns(d, bd, boxD, to, clip.y, clip.y + clip.h, runs, spans);
   }
   const Box bw = TurnedBox(was.w, was.h, was.angle, SDL_FPoint{was.cx, was.cy});
   const SDL_Rect boxW{was.at.x + bw.x, was.at.y + bw.y, bw.w, bw.h};
@@ -723,7 +711,6 @@ void DrawTurnedOverAgain(const TurnedDraw& d, const TurnedDraw& was, const Alike
   const size_t most = size_t((bottom + kBlock - 1) / kBlock) * size_t(gridCols);
   if (blocks.found.size() < most) blocks.found.resize(most, 0);
   std::vector<SDL_Rect> near;  // of `moved`, those reaching a band
-  std::vector<int> runs, spans;  // of a half-band, to draw
   std::vector<char> quiet(size_t(cols) * 4);  // each half-band's quarters
   const auto touches = [&](const SDL_Rect& r) {
     return std::any_of(near.begin(), near.end(), [&](const SDL_Rect& m) { return rects::Overlap(m, r); });

@@ -416,7 +416,7 @@ TEST_P(TurnedCopyWays, DrawnOverAnotherPictureItIsThatPictureThenTheTurnedDraw) 
 // is what a whole redraw gives, pixel for pixel, where the picture under it
 // changed in places (those given as moved) too; pictures of alike and mixed
 // texels, small and large steps, a corner moved a pixel, faded, clipped
-// anywhere, with what it kept of the last turn's blocks and without. A
+// anywhere, mirrored, with what it kept of the last turn's blocks and without. A
 // light of one-colour rays turned a step leaves most of itself.
 TEST_P(TurnedCopyWays, DrawnAgainAtTheNextTurnItLeavesOnlyWhatDrawsTheSame) {
   constexpr int W = 320, H = 280;
@@ -449,6 +449,7 @@ TEST_P(TurnedCopyWays, DrawnAgainAtTheNextTurnItLeavesOnlyWhatDrawsTheSame) {
     was.angle = 1 + double(rng() % 35800) / 100;
     if (!TurnedDrawable(was.angle)) was.angle += 0.5;
     if (rng() % 4 == 0) was.mod[3] = uint8_t(rng());
+    was.flipY = round % 7 == 5;  // mirrored: drawn whole
     TurnedDraw now = was;
     now.angle = was.angle + (round % 3 ? 0.25 + double(rng() % 400) / 100 : double(rng() % 9000) / 100);
     if (!TurnedDrawable(now.angle)) now.angle += 1;
